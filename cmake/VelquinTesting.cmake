@@ -1,0 +1,68 @@
+# Test helpers. Every test process runs through the isolating launcher (a
+# private mount and IPC namespace with its own /tmp, /usr/local/etc, /sys and
+# /proc/cpuinfo), so product code keeps its literal absolute paths.
+
+include_guard(GLOBAL)
+
+set(VELQUIN_LAUNCHER ${PROJECT_BINARY_DIR}/isolate)
+configure_file(${PROJECT_SOURCE_DIR}/tests/isolate.in ${VELQUIN_LAUNCHER} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Cross builds prepend their emulator (qemu) after the launcher.
+set(VELQUIN_TEST_EMULATOR ${VELQUIN_LAUNCHER} ${VELQUIN_EMULATOR})
+
+# velquin_test(<area> SOURCES ... [LIBS ...] [LABELS ...] [SHARDS n] [SIMULATED])
+# One GoogleTest executable per area, named test_<area>, registered as n CTest
+# tests <area>/k (GoogleTest shards, so CTest runs them in parallel), labelled
+# <area> plus LABELS (default: unit). SIMULATED links the device wrappers so
+# the product objects reach the models of sim/devices.
+function(velquin_test area)
+  cmake_parse_arguments(A "SIMULATED" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
+  set(t test_${area})
+  add_executable(${t} ${A_SOURCES})
+  target_link_libraries(${t} PRIVATE ${A_LIBS} velquin_test_support GTest::gtest GTest::gmock Threads::Threads)
+  if(A_SIMULATED)
+    velquin_link_simulated(${t})
+  endif()
+  set_target_properties(${t} PROPERTIES CROSSCOMPILING_EMULATOR "${VELQUIN_TEST_EMULATOR}")
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(k RANGE ${last})
+    add_test(NAME ${area}/${k} COMMAND ${t} --gtest_color=no)
+    set_tests_properties(${area}/${k} PROPERTIES
+      LABELS "${area};${A_LABELS}"
+      TIMEOUT 600
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${k}")
+  endforeach()
+endfunction()
+
+# velquin_fuzzer(<name> SOURCES ... [LIBS ...] [SIMULATED])
+# A file that defines LLVMFuzzerTestOneInput. With VELQUIN_FUZZ (clang) it
+# becomes the libFuzzer program fuzz_<name>. In every build it also becomes
+# the test replay_<name>, which runs every input kept in tests/fuzz/<name>/
+# (seed corpus and crashers found earlier) through the same function.
+function(velquin_fuzzer name)
+  cmake_parse_arguments(A "SIMULATED" "" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/${name})
+  add_executable(replay_${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_link_libraries(replay_${name} PRIVATE ${A_LIBS})
+  if(A_SIMULATED)
+    velquin_link_simulated(replay_${name})
+  endif()
+  set_target_properties(replay_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VELQUIN_TEST_EMULATOR}")
+  add_test(NAME replay_${name} COMMAND replay_${name} ${corpus})
+  set_tests_properties(replay_${name} PROPERTIES LABELS "fuzz;unit" TIMEOUT 300)
+  if(VELQUIN_FUZZ)
+    add_executable(fuzz_${name} ${A_SOURCES})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
+    if(A_SIMULATED)
+      velquin_link_simulated(fuzz_${name})
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,364 @@
+// Mvt_Ini: the text format as read and written, the lookup cursor, the set
+// operations and the node operations.
+#include "Mvt_Ini.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+char* C(const char* s) { return const_cast<char*>(s); }
+char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
+
+std::optional<std::string> Opt(const char* s) {
+    return s ? std::optional<std::string>(s) : std::nullopt;
+}
+
+// Loads `text` from a file, checks the load succeeded.
+void LoadText(Mvt_Ini& ini, const std::string& text) {
+    const std::string path = testing_support::MakeTempDir("ini") + "/in.ini";
+    WriteFile(path, text);
+    ASSERT_EQ(ini.loadFile(C(path)), 0);
+}
+
+std::string SaveText(Mvt_Ini& ini) {
+    const std::string path = testing_support::MakeTempDir("ini") + "/out.ini";
+    EXPECT_EQ(ini.saveFile(C(path)), 0);
+    return ReadFile(path);
+}
+
+// The whole object as "[name]" and "key|value" rows, absent texts as "<null>".
+std::vector<std::string> Dump(Mvt_Ini& ini) {
+    std::vector<std::string> rows;
+    auto show = [](const char* s) { return s ? std::string(s) : std::string("<null>"); };
+    for (Mvt_Ini::LLSection* s = ini.m_pSectionHead; s; s = s->getNextSection()) {
+        rows.push_back("[" + show(s->m_pName) + "]");
+        for (Mvt_Ini::LLKeyValue* kv = s->getHeadKeyValue(); kv; kv = kv->getNextKeyValue())
+            rows.push_back(show(kv->m_pKey) + "|" + show(kv->m_pValue));
+    }
+    return rows;
+}
+
+struct PairCase {
+    const char* line;
+    std::optional<std::string> key;
+    std::optional<std::string> value;
+};
+
+TEST(MvtIniParse, PairLinesFollowTheQuoteAndTrimRules) {
+    const PairCase cases[] = {
+        {"NAME = a b \n", "NAME", "a b"},
+        {"K='x y' z\n", "K", "'x y'"},
+        {"K=it's\n", "K", std::nullopt},
+        {"K=\n", "K", ""},
+        {"=v\n", "", "v"},
+        {"K=a=b=c\n", "K", "a=b=c"},
+        {"\tK\t=\t v \r\n", "K", "v"},
+        {"K = 'a' 'b' \n", "K", "'a' 'b'"},
+        {"'k ey'=1\n", "'k ey'", "1"},
+        {"k'=1\n", std::nullopt, "1"},
+        {"K=\xc3\xa9t\xc3\xa9\n", "K", "t"},               // UTF-8 at both ends is lost
+        {"K=caf\xc3\xa9\n", "K", "caf"},
+        {"K='caf\xc3\xa9'\n", "K", "'caf\xc3\xa9'"},        // quoted text is kept whole
+        {"K=\x7f" "a\x01\n", "K", "a"},                      // DEL and controls trimmed
+        {"; comment = with equals\n", "; comment", "with equals"},
+    };
+    Mvt_Ini ini;
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        char* key = C("untouched");
+        char* value = C("untouched");
+        ASSERT_EQ(ini.getKeyValue_needfree(C(c.line), &key, &value), 0);
+        EXPECT_EQ(Opt(key), c.key);
+        EXPECT_EQ(Opt(value), c.value);
+        std::free(key);
+        std::free(value);
+    }
+    char* key = C("untouched");
+    char* value = C("untouched");
+    EXPECT_EQ(ini.getKeyValue_needfree(C("no equals sign\n"), &key, &value), -1);
+    EXPECT_STREQ(key, "untouched");
+}
+
+TEST(MvtIniParse, SectionLinesTakeTheTextBetweenTheFirstBracketPair) {
+    const struct {
+        const char* line;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"[MAIN]\n", "MAIN"},
+        {"[ spaced name ]\r\n", " spaced name "},
+        {"PATH=/data/[a]/x\n", "a"},
+        {"x [s] y ] z\n", "s"},
+        {"[]\n", ""},
+        {"] [\n", std::nullopt},
+        {"[open\n", std::nullopt},
+        {"plain\n", std::nullopt},
+    };
+    Mvt_Ini ini;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        char* name = nullptr;
+        int rc = ini.getSection_needfree(C(c.line), &name);
+        EXPECT_EQ(rc == 0, c.name.has_value());
+        EXPECT_EQ(Opt(name), c.name);
+        std::free(name);
+    }
+}
+
+TEST(MvtIniLoad, BuildsSectionsAndPairsInFileOrder) {
+    Mvt_Ini ini;
+    LoadText(ini,
+             "TOP=dropped\n"
+             "\n"
+             "[S]\r\n"
+             "A = 1 \r\n"
+             "B\n"
+             "A=2\n"
+             "# note = kept as a pair\n"
+             "PATH=/x/[T]/y\n"
+             "C=3\n"
+             "[]\n"
+             "D=4");  // last line without a line feed
+    EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[S]", "A|1", "A|2", "# note|kept as a pair", "[T]",
+                                                    "C|3", "[]", "D|4"}));
+    EXPECT_EQ(SaveText(ini), "[S]\nA=1\nA=2\n# note=kept as a pair\n[T]\nC=3\n[]\nD=4\n");
+}
+
+TEST(MvtIniLoad, LongLinesAreSplitAfter254Bytes) {
+    Mvt_Ini ini;
+    std::string value(300 - 3, 'v');  // "K=" + value + "\n" is 300 bytes
+    LoadText(ini, "[S]\nK=" + value + "\n");
+    // 254 bytes: "K=" and 252 v; the remaining 45 v and the line feed have no "=".
+    EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[S]", "K|" + std::string(252, 'v')}));
+
+    Mvt_Ini split;
+    LoadText(split, "[S]\nK=" + std::string(252, 'v') + "X=tail\n");
+    EXPECT_EQ(Dump(split), (std::vector<std::string>{"[S]", "K|" + std::string(252, 'v'), "X|tail"}));
+}
+
+TEST(MvtIniLoad, MissingFileFailsAndKeepsTheContents) {
+    Mvt_Ini ini;
+    LoadText(ini, "[S]\nK=1\n");
+    EXPECT_EQ(ini.loadFile(C("/tmp/no/such/file.ini")), -1);
+    EXPECT_STREQ(ini.getStrValue(C("S"), C("K")), "1");
+}
+
+TEST(MvtIniLoad, ReloadReplacesEverythingAndResetsTheCursor) {
+    Mvt_Ini ini;
+    LoadText(ini, "[A]\nK=1\n[B]\nK=2\n");
+    LoadText(ini, "[C]\nK=3\n");
+    EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[C]", "K|3"}));
+    EXPECT_EQ(ini.m_pSectionCursor, ini.m_pSectionHead);
+}
+
+TEST(MvtIniLookup, RepeatedSectionsAreFoundThroughTheCursor) {
+    Mvt_Ini ini;
+    LoadText(ini, "[S]\nK=1\n[S]\nK=2\n");
+    EXPECT_STREQ(ini.getStrValue(C("S"), C("K")), "2");  // cursor is the last S read
+
+    Mvt_Ini withTail;
+    LoadText(withTail, "[S]\nK=1\n[S]\nK=2\n[T]\nK=3\n");
+    EXPECT_STREQ(withTail.getStrValue(C("S"), C("K")), "1");  // scan from the start
+    // The successor of the cursor is taken before a scan.
+    EXPECT_STREQ(withTail.getStrValue(C("S"), C("K")), "1");
+    withTail.m_pSectionCursor = withTail.m_pSectionHead;
+    ASSERT_NE(withTail.findSection(C("S")), nullptr);
+    EXPECT_EQ(withTail.m_pSectionCursor, withTail.m_pSectionHead);
+    Mvt_Ini::LLSection* second = withTail.m_pSectionHead->m_pNext;
+    withTail.m_pSectionCursor = second;
+    EXPECT_EQ(withTail.findSection(C("T")), second->m_pNext);
+    EXPECT_EQ(withTail.m_pSectionCursor, second->m_pNext);
+
+    EXPECT_EQ(SaveText(withTail), "[S]\nK=1\n[S]\nK=2\n[T]\nK=3\n");
+}
+
+TEST(MvtIniLookup, NamesAndKeysCompareExactly) {
+    Mvt_Ini ini;
+    LoadText(ini, "[Sec]\nKey=1\n[]\nX=2\n");
+    EXPECT_EQ(ini.getStrValue(C("sec"), C("Key")), nullptr);
+    EXPECT_EQ(ini.getStrValue(C("Sec"), C("key")), nullptr);
+    EXPECT_EQ(ini.findSection(nullptr), nullptr);  // unnamed sections never match
+    EXPECT_EQ(ini.findKeyValue(C("Sec"), nullptr), nullptr);
+    EXPECT_EQ(ini.findKeyValue(static_cast<Mvt_Ini::LLSection*>(nullptr), C("Key")), nullptr);
+}
+
+TEST(MvtIniValues, IntegerAndTextReads) {
+    Mvt_Ini ini;
+    LoadText(ini,
+             "[S]\n"
+             "plain=42\n"
+             "padded=  -7  \n"
+             "trailing=2x\n"
+             "quoted='1'\n"
+             "absent=it's\n"
+             "empty=\n"
+             "big=99999999999\n"
+             "small=-99999999999\n"
+             "u64=-1\n");
+    const struct {
+        const char* key;
+        int rc;
+        int value;
+    } cases[] = {
+        {"plain", 0, 42},    {"padded", 0, -7},           {"trailing", 0, 2},
+        {"quoted", 0, 0},    {"absent", 0, 0},            {"empty", 0, 0},
+        {"big", 0, INT32_MAX}, {"small", 0, INT32_MIN},   {"missing", -1, 1234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        int out = 1234;
+        EXPECT_EQ(ini.getIntValue(C("S"), C(c.key), &out), c.rc);
+        EXPECT_EQ(out, c.value);
+    }
+    int out = 5;
+    EXPECT_EQ(ini.getIntValue(C("Nope"), C("plain"), &out), -1);
+    EXPECT_EQ(out, 5);
+    EXPECT_EQ(ini.getStrValue(C("S"), C("absent")), nullptr);
+    EXPECT_STREQ(ini.getStrValue(C("S"), C("empty")), "");
+
+    unsigned long long u = 0;
+    EXPECT_EQ(ini.getU64IntValue(C("S"), C("u64"), &u), 0);
+    EXPECT_EQ(u, ~0ULL);
+    EXPECT_EQ(ini.getU64IntValue(C("S"), C("big"), &u), 0);
+    EXPECT_EQ(u, 99999999999ULL);
+}
+
+TEST(MvtIniSet, SetOperationsBuildTheFileInOrder) {
+    Mvt_Ini ini;
+    EXPECT_EQ(ini.setIntValue(C("S"), C("N"), -5), 0);
+    EXPECT_EQ(SaveText(ini), "[S]\nN=-5\n");
+
+    EXPECT_EQ(ini.setStrValue(C("S"), C("T"), C("text")), 0);   // appended to S
+    EXPECT_EQ(ini.setStrValue(C("S"), C("N"), C("6")), 0);      // replaced in place
+    EXPECT_EQ(ini.setStrValue(C("U"), C("A"), nullptr), 0);     // pair without a value
+    EXPECT_EQ(ini.setU64IntValue(C("U"), C("B"), 1ULL << 63), 0);
+    EXPECT_EQ(ini.setStrValue(nullptr, C("X"), C("1")), 0);     // unnamed section
+    EXPECT_EQ(ini.setStrValue(nullptr, C("Y"), C("2")), 0);     // and another one
+    EXPECT_EQ(SaveText(ini), "[S]\nN=6\nT=text\n[U]\nB=-9223372036854775808\n[]\nX=1\n[]\nY=2\n");
+
+    unsigned long long u = 0;
+    EXPECT_EQ(ini.getU64IntValue(C("U"), C("B"), &u), 0);
+    EXPECT_EQ(u, 1ULL << 63);
+}
+
+TEST(MvtIniSave, EmptyObjectAndUnwritablePath) {
+    Mvt_Ini ini;
+    EXPECT_EQ(SaveText(ini), "");
+    EXPECT_EQ(ini.saveFile(C("/tmp/no/such/dir/out.ini")), -1);
+}
+
+TEST(MvtIniSave, FullDeviceIsReportedAsFailure) {
+    Mvt_Ini ini;
+    ini.setStrValue(C("S"), C("K"), C("v"));
+    if (!testing_support::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(ini.saveFile(C("/dev/full")), -1);
+}
+
+TEST(MvtIniQuotes, AddAndRemoveMarks) {
+    Mvt_Ini ini;
+    char* out = nullptr;
+    ASSERT_EQ(ini.addStrMark_needfree(C("a b"), &out), 0);
+    EXPECT_STREQ(out, "'a b'");
+    std::free(out);
+    EXPECT_EQ(ini.addStrMark_needfree(nullptr, &out), -1);
+
+    const struct {
+        const char* in;
+        int rc;
+        const char* out;
+    } cases[] = {
+        {"'x y'", 0, "x y"}, {"a'b'c'd", 0, "b'c"}, {"''", 0, ""},
+        {"it's", -1, "untouched"}, {"plain", -1, "untouched"}, {nullptr, -1, "untouched"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in ? c.in : "<null>");
+        char* r = C("untouched");
+        EXPECT_EQ(ini.removeStrMark_needfree(C(c.in), &r), c.rc);
+        EXPECT_STREQ(r, c.out);
+        if (c.rc == 0) std::free(r);
+    }
+
+    LoadText(ini, "[S]\nA='one'\nB=two\nC=it's\nD='x'y'\n");
+    EXPECT_EQ(ini.removeInsideValueStrMark(), 0);
+    EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[S]", "A|one", "B|two", "C|<null>", "D|x'y"}));
+}
+
+TEST(MvtIniNodes, NodeOperations) {
+    Mvt_Ini::LLSection section(C("S"));
+    char* name = nullptr;
+    EXPECT_EQ(section.getSectionName(&name), 0);
+    EXPECT_STREQ(name, "S");
+    EXPECT_EQ(section.setSectionName(C("R")), 0);
+    EXPECT_STREQ(section.m_pName, "R");
+    EXPECT_EQ(section.getHeadKeyValue(), nullptr);
+
+    EXPECT_EQ(section.setHeadKeyValue(C("k1"), C("v1")), 0);   // creates the first pair
+    EXPECT_EQ(section.setHeadKeyValue(C("k0"), C("v0")), 0);   // replaces it
+    Mvt_Ini::LLKeyValue* head = section.getHeadKeyValue();
+    char* k = nullptr;
+    char* v = nullptr;
+    EXPECT_EQ(head->getKeyValue(&k, &v), 0);
+    EXPECT_STREQ(k, "k0");
+    EXPECT_STREQ(v, "v0");
+    EXPECT_EQ(head->setNextKeyValue(C("k2"), nullptr), 0);
+    EXPECT_EQ(head->setNextKeyValue(C("k3"), C("v3")), -1);     // a successor exists
+    EXPECT_STREQ(head->getNextKeyValue()->m_pKey, "k2");
+    EXPECT_EQ(head->getNextKeyValue()->m_pValue, nullptr);
+    EXPECT_EQ(head->getNextKeyValue()->setKeyValue(nullptr, C("v")), 0);
+    EXPECT_EQ(head->getNextKeyValue()->m_pKey, nullptr);
+
+    EXPECT_EQ(section.setNextSection(nullptr), 0);
+    EXPECT_EQ(section.setNextSection(C("T")), -1);
+    EXPECT_EQ(section.getNextSection()->m_pName, nullptr);
+
+    // Copies, not the caller's buffers.
+    char buf[] = "key";
+    Mvt_Ini::LLKeyValue pair(buf, buf);
+    buf[0] = 'X';
+    EXPECT_STREQ(pair.m_pKey, "key");
+    EXPECT_STREQ(pair.m_pValue, "key");
+}
+
+TEST(MvtIniNodes, AppendAndFindLast) {
+    Mvt_Ini ini;
+    EXPECT_EQ(ini.findLastSection(), nullptr);
+    EXPECT_EQ(ini.appendKeyValue(nullptr, C("k"), C("v")), nullptr);
+    Mvt_Ini::LLSection* a = ini.appendSection(C("A"));
+    Mvt_Ini::LLSection* b = ini.appendSection(C("B"));
+    EXPECT_EQ(ini.m_pSectionCursor, b);
+    ini.m_pSectionCursor = a;
+    EXPECT_EQ(ini.findLastSection(), b);  // walks, then moves the cursor
+    EXPECT_EQ(ini.m_pSectionCursor, b);
+    EXPECT_EQ(ini.findLastKeyValue(a), nullptr);
+    Mvt_Ini::LLKeyValue* first = ini.appendKeyValue(a, C("k"), C("1"));
+    Mvt_Ini::LLKeyValue* second = ini.appendKeyValue(a, C("k"), C("2"));
+    EXPECT_EQ(ini.findLastKeyValue(a), second);
+    EXPECT_EQ(ini.findKeyValue(a, C("k")), first);  // duplicates: the first one wins
+}
+
+TEST(MvtIniNodes, LongChainsAreDestroyedWithoutRecursion) {
+    // A million pairs and sections: a recursive destructor would exhaust the stack.
+    Mvt_Ini ini;
+    Mvt_Ini::LLSection* s = ini.appendSection(C("S"));
+    Mvt_Ini::LLKeyValue* tail = ini.appendKeyValue(s, C("k"), C("v"));
+    for (int i = 0; i < 1000000; ++i) {
+        tail->setNextKeyValue(C("k"), C("v"));
+        tail = tail->getNextKeyValue();
+    }
+    Mvt_Ini::LLSection* last = s;
+    for (int i = 0; i < 1000000; ++i) {
+        last->setNextSection(C("T"));
+        last = last->getNextSection();
+    }
+}
+
+}  // namespace
