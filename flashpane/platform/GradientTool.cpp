@@ -31,6 +31,9 @@ Layout layoutOf(int format) {
 // (den 0) has no inside to blend across and gives ratio 0, the start colour.
 int ratioOf(long long num, long long den) {
     if (den == 0) return 0;
+    // 32-bit division when it cannot overflow: the common, per-pixel case.
+    if (num > -(1 << 23) && num < (1 << 23) && den > -(1LL << 31) && den < (1LL << 31))
+        return static_cast<int>(num) * 255 / static_cast<int>(den);
     return static_cast<int>(num * 255 / den);
 }
 
@@ -44,6 +47,15 @@ int GradientTool::BlendChannel(int a, int b, int ratio) {
 }
 
 uint32_t GradientTool::BlendColor(uint32_t a, uint32_t b, int ratio, int format) {
+    if (format == 2 || format == 3 || format == 10) {  // fast path: four 8-bit channels
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= (static_cast<uint32_t>(BlendChannel(static_cast<int>(a >> shift & 0xFF),
+                                                       static_cast<int>(b >> shift & 0xFF), ratio)) &
+                    0xFF)
+                   << shift;
+        return out;
+    }
     const Layout l = layoutOf(format);
     uint32_t out = 0;
     for (int i = 0; i < l.count; ++i) {
@@ -55,42 +67,48 @@ uint32_t GradientTool::BlendColor(uint32_t a, uint32_t b, int ratio, int format)
     return out;
 }
 
-uint32_t GradientTool::GradientColor(const uint32_t pair[2], int x, int y) const {
-    const uint32_t start = pair[0], end = pair[1];
+// Where a point lies on the gradients: at the start colour, at the end
+// colour, or between them at a ratio (one division, shared by both pairs).
+GradientTool::Position GradientTool::Locate(int x, int y) const {
     const Rect& r = m_rect;
     const Box& b = m_inner;
     switch (m_kind) {
     case HORIZONTAL:
-        if (x <= r.x) return start;
-        if (x >= r.x + r.w) return end;
-        return BlendColor(end, start, ratioOf(x - r.x, r.w), m_format);
+        if (x <= r.x) return {AT_START, 0};
+        if (x >= r.x + r.w) return {AT_END, 0};
+        return {BETWEEN, ratioOf(x - r.x, r.w)};
     case VERTICAL:
-        if (y <= r.y) return start;
-        if (y >= r.y + r.h) return end;
-        return BlendColor(end, start, ratioOf(y - r.y, r.h), m_format);
+        if (y <= r.y) return {AT_START, 0};
+        if (y >= r.y + r.h) return {AT_END, 0};
+        return {BETWEEN, ratioOf(y - r.y, r.h)};
     case DIAGONAL_DOWN:
-        if (x <= std::min(r.x, b.x1) || y <= std::min(r.y, b.y1)) return start;
+        if (x <= std::min(r.x, b.x1) || y <= std::min(r.y, b.y1)) return {AT_START, 0};
         if (x < std::max(r.x + r.w, b.x2) && y < std::max(r.y + r.h, b.y2))
-            return BlendColor(end, start,
-                              ratioOf(static_cast<long long>(x - b.x1) * (y - b.y1),
-                                      static_cast<long long>(b.x2 - b.x1) * (b.y2 - b.y1)),
-                              m_format);
-        return end;
+            return {BETWEEN, ratioOf(static_cast<long long>(x - b.x1) * (y - b.y1),
+                                     static_cast<long long>(b.x2 - b.x1) * (b.y2 - b.y1))};
+        return {AT_END, 0};
     case DIAGONAL_UP:
-        if (x <= std::min(r.x, b.x1) || y >= std::max(b.y1, r.y + r.h)) return start;
-        if (x >= std::max(b.x2, r.x + r.w) || y <= std::min(r.y, b.y2)) return end;
-        return BlendColor(end, start,
-                          ratioOf(static_cast<long long>(x - b.x1) * (y - b.y2),
-                                  static_cast<long long>(b.x2 - b.x1) * (b.y1 - b.y2)),
-                          m_format);
+        if (x <= std::min(r.x, b.x1) || y >= std::max(b.y1, r.y + r.h)) return {AT_START, 0};
+        if (x >= std::max(b.x2, r.x + r.w) || y <= std::min(r.y, b.y2)) return {AT_END, 0};
+        return {BETWEEN, ratioOf(static_cast<long long>(x - b.x1) * (y - b.y2),
+                                 static_cast<long long>(b.x2 - b.x1) * (b.y1 - b.y2))};
     default:
-        return 0;
+        return {NONE, 0};
     }
 }
 
-uint32_t GradientTool::GetGradientColorA(int x, int y) { return GradientColor(m_colourA, x, y); }
+uint32_t GradientTool::ColorAt(const uint32_t pair[2], Position p) const {
+    switch (p.where) {
+    case AT_START: return pair[0];
+    case AT_END: return pair[1];
+    case BETWEEN: return BlendColor(pair[1], pair[0], p.ratio, m_format);
+    default: return 0;
+    }
+}
 
-uint32_t GradientTool::GetGradientColorB(int x, int y) { return GradientColor(m_colourB, x, y); }
+uint32_t GradientTool::GetGradientColorA(int x, int y) { return ColorAt(m_colourA, Locate(x, y)); }
+
+uint32_t GradientTool::GetGradientColorB(int x, int y) { return ColorAt(m_colourB, Locate(x, y)); }
 
 uint32_t GradientTool::GetBlendColor(int x, int y, unsigned char alpha) {
     const Rect& r = m_rect;
@@ -118,5 +136,6 @@ uint32_t GradientTool::GetBlendColor(int x, int y, unsigned char alpha) {
     }
     if (atStart) return m_colourB[0];
     if (atEnd) return m_colourB[1];
-    return BlendColor(GetGradientColorA(x, y), GetGradientColorB(x, y), alpha, m_format);
+    const Position p = Locate(x, y);
+    return BlendColor(ColorAt(m_colourA, p), ColorAt(m_colourB, p), alpha, m_format);
 }

@@ -33,5 +33,11 @@ public:
     static int BlendChannel(int a, int b, int ratio);
 
 private:
-    uint32_t GradientColor(const uint32_t pair[2], int x, int y) const;
+    enum Where { AT_START, AT_END, BETWEEN, NONE };
+    struct Position {
+        Where where;
+        int ratio;
+    };
+    Position Locate(int x, int y) const;
+    uint32_t ColorAt(const uint32_t pair[2], Position p) const;
 };

@@ -42,8 +42,18 @@ TEST(GradientBlend, ColourPerPixelFormat) {
         {11, 0xFFFF, 0x0000, (15u << 11) | (15u << 6) | (15u << 1) | 0u},
         {4, 0xFFFFFFFF, 0x12345678, 0},  // no channels: 0
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(GradientTool::BlendColor(c.a, c.b, 128, c.format), c.expected) << "format " << c.format;
+        // Through GetBlendColor: constant text colour a over constant background b at coverage 128.
+        GradientTool g;
+        g.m_kind = GradientTool::HORIZONTAL;
+        g.m_format = c.format;
+        g.m_rect = {0, 0, 10, 10};
+        g.m_colourA[0] = g.m_colourA[1] = c.a;
+        g.m_colourB[0] = g.m_colourB[1] = c.b;
+        EXPECT_EQ(g.GetBlendColor(5, 5, 128), c.expected) << "format " << c.format;
+        EXPECT_EQ(g.GetBlendColor(0, 5, 128), c.b) << "outside: unblended";
+    }
     // Channels never bleed into each other, and the upper bits of 16-bit formats stay clear.
     EXPECT_EQ(GradientTool::BlendColor(0xFFFFFFFF, 0xFFFFFFFF, 77, 1), 0xFFFFu);
     EXPECT_EQ(GradientTool::BlendColor(0x12345678, 0x12345678, 77, 2), 0x12345678u);
