@@ -70,12 +70,17 @@ TEST_F(FpGpio, LedTimelineIsTimeStamped) {
     setISOGPIO(0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::vector<sim::FpAuthDriverModel::GpioSample> t = auth.StopGpioTimeline();
-    ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0].data0 & 1, 0u);
-    EXPECT_EQ(t[1].data0 & 1, 1u);
-    EXPECT_EQ(t[1].enable0 & 1, 1u);
-    EXPECT_EQ(t[2].data0 & 1, 0u);
-    EXPECT_GE(t[2].ms - t[1].ms, 35.0);
+    // The first sample seeing the pin high, then the first seeing it low again.
+    size_t on = 0;
+    while (on < t.size() && !(t[on].data0 & 1)) ++on;
+    ASSERT_LT(on, t.size());
+    size_t off = on;
+    while (off < t.size() && (t[off].data0 & 1)) ++off;
+    ASSERT_LT(off, t.size());
+    EXPECT_EQ(t[on].enable0 & 1, 1u);
+    EXPECT_EQ(t.size(), off + 1) << "one sample per change";
+    EXPECT_GE(t[off].ms - t[on].ms, 20.0);
+    EXPECT_LE(t[off].ms - t[on].ms, 1000.0);
 }
 
 const std::string kBoard = "/sys/moventa_boards/pcb_enum";

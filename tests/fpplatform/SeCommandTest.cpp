@@ -2,10 +2,13 @@
 // and what it does with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "FpAuthDriverModel.h"
 #include "FpPhysicalMemory.h"
+#include "PLI_kcpu.h"
 #include "SeLibVantorin.h"
 #include "SeTestSupport.h"
 
@@ -295,6 +298,40 @@ TEST_F(SeCommand, FillOfAFormatTheEngineCannotFillIsAnError) {
     Run();
     ASSERT_EQ(engine.Errors().size(), 1u);
     EXPECT_EQ(engine.Errors()[0], "fill of colour format 10");
+}
+
+}  // namespace
+
+namespace {
+
+// The two models together: the engine fills memory that the platform layer
+// took from the driver, and the CPU sees it through the uncached alias.
+TEST_F(SeCommand, FillsMemoryFromThePlatformDriver) {
+    sim::FpAuthDriverModel auth;
+    sim::Attach("/dev/auth", &auth);
+    ASSERT_EQ(pli_init(), 0);
+    uint32_t alias = 0, phys = 0;
+    void* cached = pli_allocContinuousMemoryMesg("surface", 64 * 16 * 4, &alias, &phys);
+    ASSERT_NE(cached, nullptr);
+    uint32_t* cpu = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(alias));
+    std::fill(cpu, cpu + 64 * 16, 0u);
+
+    const int options[4] = {0, 1, 1, 1};
+    ASSERT_EQ(SE_ConfigColorFormat(0, 7, 0, 0, 0, 0, options), HR_OK);
+    SE_SetAddressAndPitch(0, 0, phys, 256, 0);
+    SE_SetAddressAndPitch(0, 1, phys, 256, 0);
+    SE_SetConstColor(0, 0x00FF8000);
+    SE_SetConstAlpha(0, 0xFF);
+    const SE_RECT r0 = Rect(60, 14, 4, 2, 0), r1 = Rect(60, 14, 4, 2, 1);
+    SE_BitBltEx(0, nullptr, &r0, 0, &r1, 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 3, nullptr, 0);
+    Run();
+    EXPECT_EQ(cpu[14 * 64 + 59], 0u);
+    EXPECT_EQ(cpu[14 * 64 + 60], 0xFFFF8000u);
+    EXPECT_EQ(cpu[15 * 64 + 63], 0xFFFF8000u);
+    EXPECT_EQ(static_cast<uint32_t*>(cached)[15 * 64 + 63], 0xFFFF8000u);
+    EXPECT_TRUE(engine.Errors().empty());
+    pli_close();
+    sim::Detach("/dev/auth");
 }
 
 }  // namespace
