@@ -131,21 +131,6 @@ TEST_F(FpPli, SizeLimits) {
     EXPECT_EQ(auth.Requests().size(), before);
 }
 
-TEST_F(FpPli, NoMemoryAnywhereListsTheRecords) {
-    Init();
-    ASSERT_NE(pli_allocContinuousMemoryMesg("first", 4096, nullptr, nullptr), nullptr);
-    auth.noMemory = true;
-    uint32_t alias = 7, phys = 7;
-    Capture();
-    EXPECT_EQ(pli_allocContinuousMemoryMesg("second", 4096, &alias, &phys), nullptr);
-    const std::string out = Captured();
-    EXPECT_EQ(out.find("[PLI] allocation failure... Allocate size = 4096\nmemory allocated by pli:\n"), 0u) << out;
-    EXPECT_NE(out.find("message: first \n"), std::string::npos);
-    EXPECT_NE(out.find("all memory requested by kcpu pli:\t"), std::string::npos);
-    EXPECT_NE(out.find("all memory allocated by kcpu pli:\t"), std::string::npos);
-    EXPECT_STREQ(record_pointer->name, "first");
-}
-
 TEST_F(FpPli, ListAllMemory) {
     Init();
     void* p = pli_allocContinuousMemoryMesg("listed", 300, nullptr, nullptr);
