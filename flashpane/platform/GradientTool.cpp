@@ -1,6 +1,7 @@
 #include "GradientTool.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -34,6 +35,8 @@ int ratioOf(long long num, long long den) {
     // 32-bit division when it cannot overflow: the common, per-pixel case.
     if (num > -(1 << 23) && num < (1 << 23) && den > -(1LL << 31) && den < (1LL << 31))
         return static_cast<int>(num) * 255 / static_cast<int>(den);
+    // Only the low 8 bits are used; keep the product within 64 bits.
+    if (num > LLONG_MAX / 255 || num < LLONG_MIN / 255) return static_cast<int>(num / den * 255);
     return static_cast<int>(num * 255 / den);
 }
 

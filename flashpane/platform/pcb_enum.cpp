@@ -69,6 +69,8 @@ int pcb_enum_parse(pcb_enum_t** out) {
 }
 
 int pcb_enum_init() {
+    pcb_enum_free(g_pcb_enum);  // a second call replaces the table
+    g_pcb_enum = nullptr;
     pcb_enum_parse(&g_pcb_enum);
     return 0;
 }
