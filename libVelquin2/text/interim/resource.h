@@ -1,0 +1,22 @@
+// INTERIM, for this branch only: ResourceMgr with just what the character
+// decoding uses (the singleton holder and the renderer). The resource
+// manager's own resource.h replaces this folder.
+#ifndef VELQUIN_INTERIM_RESOURCE_H
+#define VELQUIN_INTERIM_RESOURCE_H
+
+#include "SetupClass.h"
+
+class FontRenderer;
+
+class ResourceMgr {
+ public:
+  class AutoPtr {
+   public:
+    ResourceMgr* m_p;
+    operator ResourceMgr*() const { return m_p; }
+  };
+  static AutoPtr p;
+  bool GetFontRenderer(FontRenderer** out, osd_language language);
+};
+
+#endif
