@@ -325,7 +325,11 @@ char TextEncodingToCharset(text_encoding encoding)
 {
   static const unsigned char kCharsets[11] = {0x21, 0x20, 0x10, 0x12, 0x13, 0x11,
                                               0x15, 0x16, 0x17, 0x22, 0x23};
-  const long value = static_cast<long>(encoding);
+  // The store keeps whatever value the host set, which need not be one of
+  // the enumeration's: read the representation, not the enumerator.
+  int value = 0;
+  static_assert(sizeof encoding == sizeof value, "text_encoding is an int-sized enumeration");
+  memcpy(&value, &encoding, sizeof value);
   if (value >= 1 && value <= 11)
     return static_cast<char>(kCharsets[value - 1]);
   return static_cast<char>(CHARSET_UTF8);

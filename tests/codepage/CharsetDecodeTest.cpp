@@ -20,7 +20,8 @@ class Text {
  public:
   explicit Text(const Bytes& bytes) : storage_(bytes.size() + 5, 0)
   {
-    memcpy(storage_.data() + 1, bytes.data(), bytes.size());
+    if (!bytes.empty())
+      memcpy(storage_.data() + 1, bytes.data(), bytes.size());
   }
   char* get() { return storage_.data() + 1; }
 
