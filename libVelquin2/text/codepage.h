@@ -37,6 +37,7 @@ struct BytePair {
   uint16_t byte;
   uint16_t code;
 };
+static_assert(sizeof(BytePair) == 4, "a pair is two 16-bit values");
 
 extern const DoubleByteTable big5;
 extern const DoubleByteTable gbk;
