@@ -18,9 +18,36 @@
 #include "rpc_procedures.h"
 #include "rpc_stubs.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RPC_TEST_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RPC_TEST_LSAN 1
+#endif
+#endif
+#ifdef RPC_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using sim::MediaProcessorModel;
+
+// A stub keeps its result block once part of a message went out (the peer
+// may still write the reply there): allocations in this scope are not leaks.
+struct KeptBlockScope {
+    explicit KeptBlockScope(bool active) : m_active(active) {
+#ifdef RPC_TEST_LSAN
+        if (m_active) __lsan_disable();
+#endif
+    }
+    ~KeptBlockScope() {
+#ifdef RPC_TEST_LSAN
+        if (m_active) __lsan_enable();
+#endif
+    }
+    bool m_active;
+};
 using sim::RpcCall;
 
 uint32_t tid() {
@@ -269,7 +296,11 @@ TEST_F(RpcTransport, FailedWriteReturnsMinusOneAndRestoresTheMask) {
         model.Reset();
         model.FailWrites(1, c.result);
         testing::internal::CaptureStdout();
-        void* r = rpc_proc_3184(&window, c.client);
+        void* r;
+        {
+            KeptBlockScope kept(c.result > 0);
+            r = rpc_proc_3184(&window, c.client);
+        }
         EXPECT_EQ(c.printed, testing::internal::GetCapturedStdout());
         EXPECT_EQ(RPC_CALL_FAILED, r);
         EXPECT_FALSE(replySignalBlocked());
@@ -330,6 +361,36 @@ TEST_F(RpcTransport, RemoteAllocationThroughTheStubForm) {
     EXPECT_EQ(0, *none);  // the pool is used up
     std::free(fits);
     std::free(none);
+}
+
+// The platform layer's own stub: the steps written out, a malloc'd result.
+int32_t* remoteAllocByHand(int32_t* size, RPC_CLIENT* client) {
+    int32_t* result = static_cast<int32_t*>(std::malloc(4));
+    RPC_STRUCT header = fillRPCHeader(client, result);
+    if (submitRPC(&header, 1, client->flags, xdrproc<xdr_int>, size, 4) != 0) return nullptr;
+    waitReply();
+    XDR x;
+    xdrmem_create(&x, reinterpret_cast<char*>(result), 4, XDR_DECODE);
+    xdr_int(&x, result);
+    return result;
+}
+
+TEST_F(RpcTransport, HandWrittenStubGetsItsReplyWhereverItsBlockLies) {
+    // Blocks of other threads freed here end up reused by this thread's
+    // malloc: the reply must still reach the block the header names.
+    std::vector<void*> foreign(64);
+    std::thread([&] {
+        for (void*& p : foreign) p = std::malloc(4);
+    }).join();
+    for (void* p : foreign) std::free(p);
+    RPC_CLIENT client = initRPCClient(0x13, 98, 0);
+    for (int i = 0; i < 8; ++i) {
+        int32_t size = 4096;
+        int32_t* r = remoteAllocByHand(&size, &client);
+        ASSERT_NE(nullptr, r);
+        EXPECT_EQ(0x86000000u + 4096u * i, static_cast<uint32_t>(*r));
+        std::free(r);
+    }
 }
 
 TEST_F(RpcTransport, EveryStubSendsItsProcedureAndArgument) {
