@@ -38,7 +38,7 @@ rpc_detail::value_of<ResRoutine>* rpcStub(uint32_t procedure, rpc_detail::value_
                                           RPC_CLIENT* client) {
     using Arg = rpc_detail::value_of<ArgRoutine>;
     using Res = rpc_detail::value_of<ResRoutine>;
-    return static_cast<Res*>(rpcStubCall(procedure, xdrproc<ArgRoutine>, const_cast<void*>(static_cast<const void*>(argp)),
+    return static_cast<Res*>(rpcStubCall(procedure, xdrproc<ArgRoutine>, static_cast<void*>(argp),
                                          rpc_detail::value_size<Arg>::value, xdrproc<ResRoutine>,
                                          static_cast<uint32_t>(sizeof(Res)), client));
 }
