@@ -171,11 +171,11 @@ int submitRPC(RPC_STRUCT* header, uint32_t procedureNumber, uint32_t flags, xdrp
 }
 
 int writeRPCDevice(uint32_t flags, const char* buffer, uint32_t length) {
-    int fd = rpcChannelFd[channelSlot(flags)];
     if (!rpcOpened.load()) {
         errno = EBADF;  // no channel is open yet
         return -1;
     }
+    int fd = rpcChannelFd[channelSlot(flags)];
     RPC_WAIT_BLOCK* block = waitBlock();
     if (block == nullptr) {
         block = static_cast<RPC_WAIT_BLOCK*>(std::calloc(1, sizeof(RPC_WAIT_BLOCK)));

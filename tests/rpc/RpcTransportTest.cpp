@@ -441,3 +441,22 @@ TEST_F(RpcTransport, AnArgumentThatCannotBeEncodedEndsTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RpcTransportUnopened, CallsBeforeOpeningFailWithoutTouchingTheMask) {
+    // A fresh process (threadsafe death tests re-run the program) in which
+    // openRPC has not run yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RPC_CLIENT client = initRPCClient(0x03, 100, 0);
+            void* r = rpc_proc_3210(nullptr, &client);
+            bool ok = r == RPC_CALL_FAILED && !replySignalBlocked() &&
+                      MediaProcessorModel::Instance().Calls().empty();
+            std::exit(ok ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
