@@ -26,6 +26,7 @@
 // reply's size that it allocates itself in the calling thread.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -89,7 +90,7 @@ public:
 
     // The next count writes return result (a short count writes that many
     // bytes; -1 writes nothing and sets errno to error).
-    void FailWrites(int count, ssize_t result, int error = 5 /* EIO */);
+    void FailWrites(int count, ssize_t result, int error = EIO);
 
     // Adds a block to the table that maps reply addresses back to blocks.
     void MapReplyAddress(void* block);
