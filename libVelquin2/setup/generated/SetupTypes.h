@@ -232,8 +232,8 @@ struct _audio_setting {
     int32_t AudioDrcBoostValue;
     int32_t AudioLossLessMode;
     _audio_mode_setting AudioMode[7];
-    int32_t AudioMTSMode;
-    int32_t AudioBillingualMode;
+    uint32_t AudioMTSMode;
+    uint32_t AudioBillingualMode;
     int32_t AudioOuput;
     int32_t HdmiAudioSource;
     int32_t HdmiAudioSource2;
@@ -347,7 +347,7 @@ struct _system_setting {
     uint8_t pad_4233[3];
     uint8_t SsuFlag;
     uint8_t pad_4237[3];
-    int32_t TmpVersionNoSSU;
+    uint32_t TmpVersionNoSSU;
     uint8_t IsNoSignalBlue;
     uint8_t IsDynamicScan;
     uint8_t AtvTransEffectBlue;
@@ -559,7 +559,7 @@ struct _misc_setting {
     char PfPhotoFilePath[512];
     char PfMusicFilePath[512];
     int32_t TuningBand;
-    int32_t AppLocationNumber[18];
+    uint32_t AppLocationNumber[18];
     int32_t PlaybackDevice;
     int32_t PowerUpMode;
 };
