@@ -7,6 +7,10 @@
 #include "render.h"
 #include "resource.h"
 
+// ResourceMgr::p, referenced weakly: while the resource manager is not part
+// of the library its address is null and no manager can exist.
+extern ResourceMgr::AutoPtr g_resourceMgrHolder asm("_ZN11ResourceMgr1pE") __attribute__((weak));
+
 namespace {
 
 typedef unsigned int (*Converter)(char* p, int* length);
@@ -105,7 +109,9 @@ FontRenderer* LigatureRenderer(FontRenderer* renderer)
 {
   if (renderer != nullptr)
     return renderer;
-  ResourceMgr* manager = ResourceMgr::p;
+  if (&g_resourceMgrHolder == nullptr)
+    return nullptr;
+  ResourceMgr* manager = g_resourceMgrHolder;
   if (manager == nullptr)
     return nullptr;
   FontRenderer* found = nullptr;

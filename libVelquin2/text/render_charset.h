@@ -6,7 +6,7 @@
 
 #include <otf.h>
 
-#include "SetupClass.h"  // text_encoding
+#include "SetupTypes.h"  // text_encoding, osd_language
 
 // Charset codes (the char charset argument of every text call). Any other
 // code decodes like CHARSET_SINGLE_BYTE.

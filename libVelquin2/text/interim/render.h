@@ -9,7 +9,9 @@
 class FontRenderer {
  public:
   FONTRENDERER_CHARSET_HELPERS
-  int getLigatureWidth(unsigned long* codes, int n);
+  // Weak until the renderer is part of the library: only reached through a
+  // resource manager, which is absent then too.
+  int getLigatureWidth(unsigned long* codes, int n) __attribute__((weak));
 };
 
 #endif

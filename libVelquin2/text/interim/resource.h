@@ -4,7 +4,7 @@
 #ifndef VELQUIN_INTERIM_RESOURCE_H
 #define VELQUIN_INTERIM_RESOURCE_H
 
-#include "SetupClass.h"
+#include "SetupTypes.h"
 
 class FontRenderer;
 
@@ -16,7 +16,9 @@ class ResourceMgr {
     operator ResourceMgr*() const { return m_p; }
   };
   static AutoPtr p;
-  bool GetFontRenderer(FontRenderer** out, osd_language language);
+  // Weak until the resource manager is part of the library, so the library
+  // loads without it (see LigatureRenderer).
+  bool GetFontRenderer(FontRenderer** out, osd_language language) __attribute__((weak));
 };
 
 #endif
