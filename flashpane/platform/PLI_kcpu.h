@@ -60,6 +60,14 @@ void pli_flushRange(uint32_t start, uint32_t end);
 void pli_listAllMemory(void);
 void* pli_allocGraphicMemory(int size, void* out);
 uint32_t pli_roundUpPow2(uint32_t size);
+// Memory from a media processor (RPC program 98): its kernel-segment
+// address, or 0.
 uint32_t pli_allocRemoteMemory(uint32_t size);
 
 }  // extern "C"
+
+struct RPC_CLIENT;
+// The remote allocation's stub: procedure 1 with the size; the caller frees
+// the result block (null for a client that does not block, RPC_CALL_FAILED
+// when the message did not go out).
+int* remote_alloc_0(int* size, RPC_CLIENT* client);
