@@ -79,4 +79,17 @@ TEST_F(FpPliRemote, NeitherSideHasMemory) {
     EXPECT_STREQ(record_pointer->name, "fits");
 }
 
+TEST_F(FpPliRemote, FailedSubmissionCountsAsNoMemory) {
+    Init();
+    auth.noMemory = true;
+    mp.FailWrites(1, -1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pli_allocRemoteMemory(4096), 0u);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cnt: -1, size_ToShm: 32\n");
+    // A successful call afterwards gets its address from the default pool.
+    EXPECT_NE(pli_allocRemoteMemory(4096), 0u);
+    EXPECT_EQ(mp.CallsOf(98, 1).size(), 1u);
+}
+
 }  // namespace
