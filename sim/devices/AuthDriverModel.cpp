@@ -268,7 +268,20 @@ int AuthDriverModel::Close(int) {
     return 0;
 }
 
-int AuthDriverModel::Ioctl(int, unsigned long command, void* arg) {
+int AuthDriverModel::Ioctl(int fd, unsigned long command, void* arg) {
+    int rc = handle(fd, command, arg);
+    if (command == 0xC0106B0F && rc == 0 && onTaskName) {
+        uint32_t id;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            id = m_lastTaskId;
+        }
+        onTaskName(id);
+    }
+    return rc;
+}
+
+int AuthDriverModel::handle(int, unsigned long command, void* arg) {
     std::lock_guard<std::mutex> g(m_lock);
     const Known* k = lookUp(command);
     if (!k || !consistent(*k)) {
@@ -342,6 +355,7 @@ int AuthDriverModel::Ioctl(int, unsigned long command, void* arg) {
     }
     case 0xC0106B0F: {
         uint32_t id = word(arg, 0);
+        m_lastTaskId = id;
         auto it = m_taskNames.find(id);
         std::string name = it != m_taskNames.end() ? it->second : "task" + std::to_string(id);
         unsigned char record[16] = {};

@@ -13,6 +13,7 @@
 #include "SimDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -78,12 +79,16 @@ public:
     void SetStopAnswer(uint32_t offset, uint32_t flags);
     void SetTaskName(uint32_t id, const std::string& name);  // up to 16 bytes
     bool Logging() const;
+    // Runs (outside the model's lock) after each task-name request: a test
+    // may change the ring there, as the driver would between two passes.
+    std::function<void(uint32_t id)> onTaskName;
 
     int Open(int fd, int flags) override;
     int Close(int fd) override;
     int Ioctl(int fd, unsigned long request, void* arg) override;
 
 private:
+    int handle(int fd, unsigned long request, void* arg);
     bool mapWindow();
     uint32_t allocate(uint32_t size);
     unsigned char* at(uint32_t address) const;
@@ -107,6 +112,7 @@ private:
     bool m_logWrapped = false, m_logging = false;
     bool m_stopOverride = false;
     uint32_t m_stopOffset = 0, m_stopFlags = 0;
+    uint32_t m_lastTaskId = 0;
 };
 
 // "/dev/rpc100": the reset request of the RPC channels.
