@@ -74,8 +74,9 @@ pli_record_t* makeRecord(uint32_t address, uint32_t attribute, uint32_t size, ui
     r->attribute = attribute;
     r->size = size;
     r->alloc = alloc;
-    strncpy(r->name, name ? name : "", sizeof r->name - 1);
-    r->name[sizeof r->name - 1] = '\0';
+    size_t n = name ? strnlen(name, sizeof r->name - 1) : 0;  // cut to 9 characters
+    memcpy(r->name, name, n);
+    r->name[n] = '\0';
     return r;
 }
 

@@ -116,7 +116,11 @@ HRESULT osal_MutexUnlock(osal_mutex_t* pThis) {
 }
 
 HRESULT osal_MutexDestroy(osal_mutex_t* pThis) {
-    pthread_mutex_unlock(&pThis->mutex);
+    // Unlocked only when the caller holds it (or it was free): unlocking a
+    // mutex of another thread is not ours to do.
+    bool acquired = pthread_mutex_trylock(&pThis->mutex) == 0;
+    if (acquired || ownedByCaller(&pThis->mutex, &acquired) || acquired)
+        pthread_mutex_unlock(&pThis->mutex);
     pthread_mutex_destroy(&pThis->mutex);
     pThis->tag = 0;
     return HR_OK;

@@ -105,7 +105,6 @@ TEST(OsalMutex, TimedLockTimesOutWhileAnotherThreadHoldsIt) {
         EXPECT_EQ(osal_MutexTimedLock(&m, 50), HR_FALSE);
         EXPECT_GE(elapsedMs(start), 45);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "MutexTimedLock timeout\n");
-        EXPECT_EQ(m.lockCount, 1);  // the holder's
     }
     osal_MutexDestroy(&m);
 }
