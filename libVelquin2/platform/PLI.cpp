@@ -45,9 +45,6 @@ const int kCopyChunk = 1 << 20;
 const uint32_t kPTSLow = 0xB801B690;
 const uint32_t kPTSHigh = 0xB801B694;
 
-// Handed to the driver at initialisation: the text and zero bytes.
-const char dvr_auth[20] = "Moventa DVR";
-
 // 0 until pli_init; the descriptor while open.
 int g_fd = 0;
 
@@ -151,6 +148,8 @@ using pli_internal::request;
 
 extern "C" {
 
+// Handed to the driver at initialisation: the text and zero bytes.
+char dvr_auth[20] = "Moventa DVR";
 uint32_t start_addr = 0;
 pli_record_t* record_pointer = nullptr;
 pthread_mutex_t record_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -262,7 +261,7 @@ uint32_t pli_allocContinuousMemorySpecific(uint32_t size, uint32_t* alias, uint3
                                            int zone) {
     if (alias) *alias = 0;
     if (physical) *physical = 0;
-    if (driver() < 0) return 0;
+    if (size == 0 || driver() < 0) return 0;
     uint32_t attribute = size & PLI_ATTR_MASK;
     size &= PLI_SIZE_MASK;
 

@@ -49,6 +49,7 @@ typedef struct pli_log_t {
 extern "C" {
 #endif
 
+extern char dvr_auth[20];  // identification record handed to the driver
 extern uint32_t start_addr;
 extern pli_record_t* record_pointer;
 extern pthread_mutex_t record_mutex;

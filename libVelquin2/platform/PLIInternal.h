@@ -6,7 +6,7 @@
 namespace pli_internal {
 
 // Source name used in the layer's messages and assertions.
-inline constexpr char kSource[] = "PLI";
+constexpr char kSource[] = "PLI";
 
 // Descriptor of the platform driver when pli_init succeeded, else -1:
 // requests and window accesses are made only through a ready driver.

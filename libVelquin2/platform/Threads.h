@@ -11,11 +11,12 @@
 #include <stdint.h>
 #include <time.h>
 
+// Result words, shared with the drawing layers (same definition there).
 #ifndef HR_OK
-typedef long HRESULT;
-#define HR_OK 0
-#define HR_FALSE 1
-#define HR_FAIL (-1)
+typedef int HRESULT;
+#define HR_OK ((HRESULT)0x10000000)
+#define HR_FALSE ((HRESULT)0x10000001)
+#define HR_FAIL ((HRESULT)0x20010001)
 #endif
 
 #define OSAL_TAG_THREAD 0x7ABC0000u

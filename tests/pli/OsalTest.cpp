@@ -246,10 +246,16 @@ struct Waiters {
         for (osal_thread_t& t : threads) osal_ThreadBegin(wait, this, 0, 0, &t);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let both block
     }
-    // Both finished within the limit.
+    // Both finished within the limit. Whoever is still blocked afterwards
+    // is released with units of its own, so the test ends either way.
     bool End(long ms) {
         bool all = true;
-        for (osal_thread_t& t : threads) all = osal_ThreadEnd(&t, ms) == HR_OK && all;
+        for (osal_thread_t& t : threads) {
+            if (osal_ThreadEnd(&t, ms) == HR_OK) continue;
+            all = false;
+            osal_SemSetCount(s, s->max);
+            osal_ThreadEnd(&t, -1);
+        }
         return all;
     }
 };

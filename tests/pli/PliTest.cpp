@@ -174,7 +174,6 @@ TEST_F(PliTest, RegistersLieAboveTheWindow) {
 TEST_F(PliTest, PresentationTimeStampJoinsTheTwoRegisters) {
     // Not open yet: the first read opens the driver.
     out.Start();
-    driver->SetRegister(0xB801B690, 0);  // no window yet: ignored
     uint64_t before = pli_getPTS();
     out.Take();
     EXPECT_EQ(before, 0u);
