@@ -216,12 +216,17 @@ int pli_stopLog(const char* path) {
 }
 
 void pli_writeVcdLog(const char* path, unsigned char* oldest, int wrapped) {
+    unsigned char* buffer = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(log_struct.address));
+    uint32_t size = log_struct.size;
+    // The walk ends only when it comes back to oldest: it must be an entry
+    // of the buffer.
+    if (!buffer || oldest < buffer || oldest >= buffer + size || (oldest - buffer) % 8 != 0) {
+        printf("error, log mechanism must be initialized first...\n");
+        return;
+    }
     int cpus = countProcessors();
     if (cpus == 0) return;
     printf("cpu count: %d \n", cpus);
-
-    unsigned char* buffer = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(log_struct.address));
-    uint32_t size = log_struct.size;
 
     // First pass: every (id, CPU) pair of each kind gets a signal number.
     Signal tasks[kMaxTasks], events[kMaxEvents], interrupts[kMaxInterrupts];

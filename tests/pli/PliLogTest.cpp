@@ -114,6 +114,19 @@ TEST_F(PliLog, StopWithoutALogRefuses) {
     EXPECT_FALSE(FileExists(path));
 }
 
+TEST_F(PliLog, WriterRefusesAStartOutsideTheLog) {
+    unsigned char elsewhere[16];
+    out.Start();
+    pli_writeVcdLog(path.c_str(), elsewhere, 0);  // no log at all
+    ASSERT_EQ(pli_initLog(64), 0);
+    unsigned char* buffer = At(log_struct.address);
+    for (unsigned char* oldest : {buffer + 64, buffer + 4, buffer - 8}) pli_writeVcdLog(path.c_str(), oldest, 1);
+    std::string printed = out.Take();
+    std::string once = "error, log mechanism must be initialized first...\n";
+    EXPECT_EQ(printed, once + once + once + once);
+    EXPECT_FALSE(FileExists(path));
+}
+
 TEST_F(PliLog, StopRefusesAnOffsetTheDriverCannotHaveWritten) {
     ASSERT_EQ(pli_initLog(64), 0);
     for (uint32_t offset : {12u, 64u, 72u}) {
