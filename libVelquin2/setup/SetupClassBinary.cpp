@@ -1,10 +1,28 @@
 // Construction of the settings store and its block layout in memory.
 #include "SetupClassBinary.h"
+#include "Threads.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 unsigned int SetupClassBinary::m_AutoSaveTimerID = 0;
+osal_mutex_t SetupClassBinary::m_isfcopy;
+unsigned char SetupClassBinary::m_isSync = 0;
+unsigned char SetupClassBinary::m_isForceSync = 0;
+unsigned char SetupClassBinary::m_isBackup_Etc_to_Factory = 0;
+unsigned char g_ProjectID = 0;
+
+void SetProjectSwitchID(unsigned char id)
+{
+    g_ProjectID = id;
+}
+
+namespace {
+// The copy mutex is shared by every store (the host's and the keyboard's live
+// at once): it is made by the first store and destroyed with the last, never
+// re-created under a store that may be copying.
+int g_storeCount = 0;
+}
 
 const char* _factory_init_[11] = {
     "-", "FactoryInit_6", "FactoryInit_9", "Botswana", "US", "Canada",
@@ -27,6 +45,8 @@ SetupClassBinary::SetupClassBinary()
 
 SetupClassBinary::~SetupClassBinary()
 {
+    if (--g_storeCount == 0)
+        osal_MutexDestroy(&m_isfcopy);
     free(m_pUserBlock);
     free(m_pFactory);
     free(m_pHotel);
@@ -34,6 +54,9 @@ SetupClassBinary::~SetupClassBinary()
 
 void SetupClassBinary::InitData()
 {
+    if (g_storeCount++ == 0)
+        osal_MutexCreate(&m_isfcopy);
+
     m_pFactory = static_cast<_factory_setup_block*>(malloc(kFactoryBlockSize));
     if (m_pFactory != nullptr) {
         memset(m_pFactory, 0, kFactoryBlockSize);

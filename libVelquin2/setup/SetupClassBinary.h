@@ -7,6 +7,8 @@
 
 #include "SetupClass.h"
 
+struct osal_mutex_t;  // Threads.h
+
 constexpr size_t kUserBlockSize = sizeof(_user_setup_block);        // 20,292
 constexpr size_t kFactoryBlockSize = sizeof(_factory_setup_block);  // 384
 constexpr size_t kHotelBlockSize = sizeof(_hotel_setting);          // 60
@@ -19,6 +21,10 @@ static_assert(kUserSignatureOffset == 20276 && kFactorySignatureOffset == 368, "
 // Names of the factory destinations (GetFCDestName).
 extern const char* _factory_init_[11];
 
+// Project switch of the host, kept for it; nothing in the library reads it.
+extern unsigned char g_ProjectID;
+void SetProjectSwitchID(unsigned char id);
+
 class SetupClassBinary : public SetupClass {
 public:
     class AutoSaveTimerHandler;
@@ -29,6 +35,11 @@ public:
 
     // Host id of the auto-save timer, 0 for none; shared by every store.
     static unsigned int m_AutoSaveTimerID;
+    // Held by every file copy, so that two copies never interleave.
+    static osal_mutex_t m_isfcopy;
+    static unsigned char m_isSync;       // saves of the user block in progress
+    static unsigned char m_isForceSync;  // a forced save is running
+    static unsigned char m_isBackup_Etc_to_Factory;
 
 protected:
     // Allocates and zeroes the three blocks and points every record pointer

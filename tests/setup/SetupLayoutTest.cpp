@@ -8,6 +8,7 @@
 
 #include "SetupBytes.h"
 #include "SetupClassBinary.h"
+#include "Threads.h"
 #include "SetupClassNullOps.h"
 #include "SetupDefaultImages.h"
 
@@ -268,6 +269,31 @@ TEST(SetupBytes, UnalignedFieldsRoundTripLittleEndian)
     EXPECT_EQ(0x08, block[11]);
     EXPECT_EQ(0, block[2]);
     EXPECT_EQ(0, block[7]);
+}
+
+}  // namespace
+
+namespace {
+
+// The file-copy mutex is shared: the host's store and the keyboard's live at
+// the same time, and the one destroyed first must not take it from the other.
+TEST(SetupCopyMutex, MadeByTheFirstStoreAndKeptUntilTheLast)
+{
+    auto* host = new FreshStore;
+    EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX);
+    auto* keyboard = new FreshStore;
+    EXPECT_EQ(osal_MutexLock(&SetupClassBinary::m_isfcopy), HR_OK);  // a copy in progress
+    delete keyboard;
+    EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX);
+    EXPECT_EQ(osal_MutexUnlock(&SetupClassBinary::m_isfcopy), HR_OK);
+    delete host;
+    EXPECT_NE(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX);
+}
+
+TEST(SetupStatics, ProjectSwitchIsKept)
+{
+    SetProjectSwitchID(7);
+    EXPECT_EQ(g_ProjectID, 7);
 }
 
 }  // namespace
