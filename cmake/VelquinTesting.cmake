@@ -40,6 +40,23 @@ function(velquin_test area)
   endforeach()
 endfunction()
 
+# velquin_program_path(<var> <target>)
+# Sets <var> to the path by which a test runs the program <target> itself
+# (testing_support::RunProgram): its file in host builds; in cross builds a
+# small script next to it that runs it under ${VELQUIN_EMULATOR}.
+function(velquin_program_path var target)
+  if(VELQUIN_EMULATOR)
+    set(path ${CMAKE_CURRENT_BINARY_DIR}/${target}.emulated)
+    list(JOIN VELQUIN_EMULATOR "\" \"" emulator)
+    file(GENERATE OUTPUT ${path}
+      CONTENT "#!/bin/sh\nexec \"${emulator}\" \"$<TARGET_FILE:${target}>\" \"\$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    set(path $<TARGET_FILE:${target}>)
+  endif()
+  set(${var} ${path} PARENT_SCOPE)
+endfunction()
+
 # velquin_fuzzer(<name> SOURCES ... [LIBS ...] [SIMULATED])
 # A file that defines LLVMFuzzerTestOneInput. With VELQUIN_FUZZ (clang) it
 # becomes the libFuzzer program fuzz_<name>. In every build it also becomes
