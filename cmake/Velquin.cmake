@@ -102,14 +102,17 @@ macro(velquin_requires)
   endforeach()
 endmacro()
 
-# Dependencies whose code is not run under the target emulator: test
-# executables that reach one of them through their link libraries are built
-# in cross builds, and their tests registered but disabled.
-set(VELQUIN_NOT_EMULATED PkgConfig::DIRECTFB)
+# Libraries whose code is not run under the target emulator (a regular
+# expression on link items, lower case: library paths, and the names of
+# imported targets that are out of sight in another folder): test executables
+# that reach one through their link libraries are built in cross builds, and
+# their tests registered but disabled. DirectFB needs its runtime system
+# (modules, shared memory), which qemu-user does not provide.
+set(VELQUIN_NOT_EMULATED "directfb|::dfb$")
 
 # velquin_emulated_tests(<executable target> <tests>...)
 # In cross builds, disables <tests> (of the current folder) once the folder is
-# read, if <executable target> links a dependency of VELQUIN_NOT_EMULATED.
+# read, if <executable target> links a library matching VELQUIN_NOT_EMULATED.
 function(velquin_emulated_tests target)
   if(CMAKE_CROSSCOMPILING)
     cmake_language(EVAL CODE "
@@ -117,25 +120,26 @@ function(velquin_emulated_tests target)
   endif()
 endfunction()
 function(_velquin_disable_not_emulated target)
-  velquin_links_any(needs ${target} FROM ${VELQUIN_NOT_EMULATED})
+  velquin_links_matching(needs ${target} MATCHING "${VELQUIN_NOT_EMULATED}")
   if(needs)
-    message(STATUS "${VELQUIN_TARGET}: ${target} is built, not run (needs one of ${VELQUIN_NOT_EMULATED})")
+    message(STATUS "${VELQUIN_TARGET}: ${target} is built, not run (links ${needs})")
     set_tests_properties(${ARGN} PROPERTIES DISABLED TRUE)
   endif()
 endfunction()
 
-# velquin_links_any(<var> <link items> FROM <targets>...): TRUE in <var> when
-# the link items reach one of <targets>, directly or through the link
-# libraries of the targets they name.
-function(velquin_links_any var)
-  cmake_parse_arguments(A "" "" "FROM" ${ARGN})
+# velquin_links_matching(<var> <link items> MATCHING <regex>): sets <var> to
+# the first link item, reached directly or through the link libraries of the
+# targets named, whose lower-case text matches <regex>; else to "".
+function(velquin_links_matching var)
+  cmake_parse_arguments(A "" "MATCHING" "" ${ARGN})
   set(queue ${A_UNPARSED_ARGUMENTS})
   set(seen "")
   while(queue)
     list(POP_FRONT queue item)
     string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
-    if(item IN_LIST A_FROM)
-      set(${var} TRUE PARENT_SCOPE)
+    string(TOLOWER "${item}" lower)
+    if(lower MATCHES "${A_MATCHING}")
+      set(${var} ${item} PARENT_SCOPE)
       return()
     endif()
     if(item IN_LIST seen OR NOT TARGET ${item})
@@ -149,5 +153,5 @@ function(velquin_links_any var)
       endif()
     endforeach()
   endwhile()
-  set(${var} FALSE PARENT_SCOPE)
+  set(${var} "" PARENT_SCOPE)
 endfunction()
