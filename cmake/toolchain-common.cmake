@@ -50,7 +50,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT ${_velquin_rpath_link})
 set(CMAKE_SHARED_LINKER_FLAGS_INIT ${_velquin_rpath_link})
 
 # Target programs run under qemu-user with the sysroot as their root for the
-# loader and libraries. The test launcher puts itself in front of this.
+# loader and libraries. The test launcher puts itself in front of this for
+# the test executables. CMAKE_CROSSCOMPILING_EMULATOR stays unset: CMake would
+# put it in front of every executable target made after it, imported host
+# programs too (Python3::Interpreter of a generator check).
 find_program(VELQUIN_QEMU_PROGRAM ${VELQUIN_QEMU} REQUIRED)
 set(VELQUIN_EMULATOR ${VELQUIN_QEMU_PROGRAM} -L ${VELQUIN_SYSROOT})
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VELQUIN_EMULATOR})
