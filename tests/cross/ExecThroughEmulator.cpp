@@ -9,10 +9,12 @@
 // allocation, and no open/read/close symbols (test programs may wrap those).
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 extern char** environ;
@@ -55,6 +57,10 @@ int Exec(const char* path, char* const argv[], char* const envp[]) {
             args[count++] = argv[i];
         }
         args[count] = nullptr;
+        // A target program that dies of a signal makes qemu dump a core
+        // into the test's folder; a death test's child is meant to die.
+        const struct { uint64_t current, maximum; } noCore = {0, 0};
+        syscall(SYS_prlimit64, 0, RLIMIT_CORE, &noCore, nullptr);
         return static_cast<int>(syscall(SYS_execve, kEmulator[0], args, envp));
     }
     return static_cast<int>(syscall(SYS_execve, path, argv, envp));
