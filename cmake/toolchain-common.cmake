@@ -43,6 +43,11 @@ set(ENV{PKG_CONFIG_LIBDIR}
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${VELQUIN_SYSROOT})
 unset(ENV{PKG_CONFIG_PATH})
 
+# GCC's notes on the ARM parameter passing that changed in GCC 7.1 concern
+# code built by older compilers; everything here is built by this one.
+set(CMAKE_C_FLAGS_INIT "-Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
+
 # The sysroot's shared libraries need their own dependencies at link time.
 set(_velquin_rpath_link
     "-Wl,-rpath-link,${VELQUIN_SYSROOT}/usr/lib/${VELQUIN_TRIPLET} -Wl,-rpath-link,${VELQUIN_SYSROOT}/lib/${VELQUIN_TRIPLET}")
