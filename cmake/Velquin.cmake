@@ -51,9 +51,9 @@ endfunction()
 # PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, and
 # velquin_freetype_static (FreeType with libpng, zlib and brotli as static
 # archives, for programs linked with -static). Host builds require them all.
-# A target's sysroot may lack some (the MIPS one has no DirectFB or libotf):
-# there the target simply does not exist, and the areas and test folders that
-# need it skip themselves with velquin_requires().
+# In cross builds they are optional: a target's sysroot that lacks one (see
+# scripts/cross) has no such target, and the areas and test folders that need
+# it skip themselves with velquin_requires().
 macro(velquin_find_dependencies)
   if(VELQUIN_TARGET STREQUAL "host")
     set(_velquin_required REQUIRED)
