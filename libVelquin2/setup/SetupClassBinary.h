@@ -1,0 +1,69 @@
+// The settings store over its three raw blocks: the user block (20,292 bytes,
+// the settings file), the factory block (384) and the hotel block (60).
+// Every setting lives at a fixed offset of one block (SetupTypes.h); the
+// object only keeps pointers to the blocks and their records.
+#ifndef VELQUIN_SETUP_SETUPCLASSBINARY_H
+#define VELQUIN_SETUP_SETUPCLASSBINARY_H
+
+#include "SetupClass.h"
+
+constexpr size_t kUserBlockSize = sizeof(_user_setup_block);        // 20,292
+constexpr size_t kFactoryBlockSize = sizeof(_factory_setup_block);  // 384
+constexpr size_t kHotelBlockSize = sizeof(_hotel_setting);          // 60
+constexpr size_t kUserSignatureOffset = SetupOffset::user_setup_block::UserSignature;
+constexpr size_t kFactorySignatureOffset = SetupOffset::factory_setup_block::Signature;
+static_assert(kUserBlockSize == 20292 && kFactoryBlockSize == 384 && kHotelBlockSize == 60,
+              "settings block sizes");
+static_assert(kUserSignatureOffset == 20276 && kFactorySignatureOffset == 368, "signature offsets");
+
+// Names of the factory destinations (GetFCDestName).
+extern const char* _factory_init_[11];
+
+class SetupClassBinary : public SetupClass {
+public:
+    class AutoSaveTimerHandler;
+
+    // No auto-save timer: changes reach the files only through explicit saves.
+    SetupClassBinary();
+    ~SetupClassBinary() override;
+
+    // Host id of the auto-save timer, 0 for none; shared by every store.
+    static unsigned int m_AutoSaveTimerID;
+
+protected:
+    // Allocates and zeroes the three blocks and points every record pointer
+    // at its offset. A block whose allocation failed stays null, and so do
+    // the pointers into it.
+    void InitData();
+
+    _language_setting* m_pLanguage;
+    _video_setting* m_pVideo;
+    _audio_setting* m_pAudio;
+    _media_setting* m_pMedia;
+    _system_setting* m_pSystem;
+    _network_setting* m_pNetwork;
+    _tv_setting* m_pTvSetting[2];  // 0 air, 1 cable
+    bool m_bPasswordReVerifyStatus;  // not persisted
+    _subtitle_setting* m_pSubtitle;
+    _picture_tuning_setting* m_pPictureTuning;
+    _hotel_setting* m_pHotel;
+    _factory_setup_block* m_pFactory;
+    unsigned char* m_pFactorySignature;
+    _misc_setting* m_pMisc;
+    _THREE_D_SETTING* m_p3dSetting[33];
+    _resume_info* m_pResume;
+    _user_setup_block* m_pUserBlock;
+    unsigned char* m_pUserSignature;
+    bool m_bDirty;
+    bool m_bFactoryDirty;
+    bool m_bLoadFromDefault;
+    // In memory only, cleared by Init.
+    int32_t m_factoryInitDone;
+    int32_t m_factoryEepClear;
+    int32_t m_factoryTestPattern;
+    int32_t m_factoryNewTestPattern;
+    _StructScreenModeInfo_Setupdef* m_pVgaModeTable;
+    AutoSaveTimerHandler* m_pAutoSaveTimerHandler;
+};
+
+#endif

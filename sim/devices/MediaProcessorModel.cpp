@@ -1,0 +1,386 @@
+// RPC channel devices and the media processors answering them.
+#include "MediaProcessorModel.h"
+
+#include "SimDevice.h"
+
+#include "../../flashpane/rpc/rpc_procedures.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+const char* const kChannelPaths[] = {"/dev/rpc0", "/dev/rpc1", "/dev/rpc4",  "/dev/rpc5",
+                                     "/dev/rpc8", "/dev/rpc9", "/dev/rpc14", "/dev/rpc15"};
+const uint32_t kDisplayProgram = 100;
+const uint32_t kRemoteAllocProgram = 98;
+const uint32_t kHeaderSize = 28;
+const uint32_t kDefaultPoolBase = 0x86000000u;
+const uint32_t kDefaultPoolSize = 64u << 20;
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+void putBe32(std::vector<uint8_t>& out, uint32_t v) {
+    out.assign({uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+pid_t threadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+struct PendingReply {
+    std::chrono::steady_clock::time_point due;
+    void* block;
+    std::vector<uint8_t> bytes;
+    pid_t task;
+};
+
+}  // namespace
+
+uint32_t RpcCall::Word(size_t offset) const {
+    return offset + 4 <= param.size() ? be32(&param[offset]) : 0;
+}
+
+uint16_t RpcCall::Half(size_t offset) const {
+    return offset + 2 <= param.size() ? uint16_t((param[offset] << 8) | param[offset + 1]) : 0;
+}
+
+uint8_t RpcCall::Byte(size_t offset) const {
+    return offset < param.size() ? param[offset] : 0;
+}
+
+// One channel device; every write goes to the model.
+class RpcChannelDevice : public Device {
+public:
+    RpcChannelDevice(MediaProcessorModel* model, std::string path) : m_model(model), m_path(std::move(path)) {}
+    ssize_t Write(int fd, const void* buf, size_t count) override { return m_model->Write(m_path, fd, buf, count); }
+
+private:
+    MediaProcessorModel* m_model;
+    std::string m_path;
+};
+
+struct MediaProcessorModel::State {
+    mutable std::mutex lock;
+    std::condition_variable wake;     // worker: new pending reply
+    std::condition_variable drained;  // waiters: nothing pending
+    std::vector<RpcCall> calls;
+    std::map<std::pair<uint32_t, uint32_t>, Answer> answers;
+    std::map<uint32_t, int32_t> nextWindow;  // per plane
+    uint32_t poolBase = kDefaultPoolBase, poolSize = kDefaultPoolSize, poolUsed = 0;
+    bool fromOwnThread = false;
+    std::chrono::milliseconds delay{0};
+    std::deque<PendingReply> pending;
+    int inFlight = 0;  // taken off the queue, not yet delivered
+    int delivered = 0;
+    int failCount = 0;
+    ssize_t failResult = -1;
+    int failErrno = EIO;
+    std::map<uint32_t, void*> addressTable;
+    bool workerStarted = false;
+    std::vector<RpcChannelDevice*> devices;
+};
+
+MediaProcessorModel& MediaProcessorModel::Instance() {
+    // Lives for the whole process: the product keeps its channels open.
+    static MediaProcessorModel* model = new MediaProcessorModel;
+    return *model;
+}
+
+MediaProcessorModel::MediaProcessorModel() : m_state(new State) {
+    for (const char* path : kChannelPaths) {
+        auto* device = new RpcChannelDevice(this, path);
+        m_state->devices.push_back(device);
+        Attach(path, device);
+    }
+    Reset();
+}
+
+void MediaProcessorModel::Reset() {
+    WaitForReplies(std::chrono::seconds(5));
+    std::lock_guard<std::mutex> g(m_state->lock);
+    State& s = *m_state;
+    s.calls.clear();
+    s.answers.clear();
+    s.nextWindow.clear();
+    s.poolBase = kDefaultPoolBase;
+    s.poolSize = kDefaultPoolSize;
+    s.poolUsed = 0;
+    s.fromOwnThread = false;
+    s.delay = std::chrono::milliseconds(0);
+    s.delivered = 0;
+    s.failCount = 0;
+    s.addressTable.clear();
+
+    State* st = m_state;
+    s.answers[{kDisplayProgram, 3184}] = [st](const RpcCall& call, std::vector<uint8_t>& reply) {
+        std::lock_guard<std::mutex> g(st->lock);
+        int32_t& next = st->nextWindow[call.Word(0)];
+        int32_t id = next < 16 ? next++ : -1;
+        putBe32(reply, static_cast<uint32_t>(id));
+        return true;
+    };
+    for (const RpcProcedureInfo& p : rpcProcedureTable) {
+        if (p.procedure == 3184 || std::strcmp(p.result, "RPC_RESULT") != 0) continue;
+        s.answers[{kDisplayProgram, p.procedure}] = [](const RpcCall&, std::vector<uint8_t>& reply) {
+            putBe32(reply, 0);
+            return true;
+        };
+    }
+    s.answers[{kRemoteAllocProgram, 1}] = [st](const RpcCall& call, std::vector<uint8_t>& reply) {
+        std::lock_guard<std::mutex> g(st->lock);
+        uint64_t size = (uint64_t(call.Word(0)) + 4095) & ~uint64_t(4095);
+        uint32_t address = 0;
+        if (size != 0 && st->poolUsed + size <= st->poolSize) {
+            address = st->poolBase + st->poolUsed;
+            st->poolUsed += static_cast<uint32_t>(size);
+        }
+        putBe32(reply, address);
+        return true;
+    };
+}
+
+std::vector<RpcCall> MediaProcessorModel::Calls() const {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    return m_state->calls;
+}
+
+std::vector<RpcCall> MediaProcessorModel::CallsOn(const std::string& device) const {
+    std::vector<RpcCall> out;
+    for (RpcCall& c : Calls())
+        if (c.device == device) out.push_back(std::move(c));
+    return out;
+}
+
+std::vector<RpcCall> MediaProcessorModel::CallsOf(uint32_t program, uint32_t procedure) const {
+    std::vector<RpcCall> out;
+    for (RpcCall& c : Calls())
+        if (c.complete && c.programNumber == program && c.procedureNumber == procedure) out.push_back(std::move(c));
+    return out;
+}
+
+void MediaProcessorModel::SetAnswer(uint32_t program, uint32_t procedure, Answer answer) {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->answers[{program, procedure}] = std::move(answer);
+}
+
+void MediaProcessorModel::AnswerValue(uint32_t program, uint32_t procedure, int32_t value) {
+    SetAnswer(program, procedure, [value](const RpcCall&, std::vector<uint8_t>& reply) {
+        putBe32(reply, static_cast<uint32_t>(value));
+        return true;
+    });
+}
+
+void MediaProcessorModel::NoAnswer(uint32_t program, uint32_t procedure) {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->answers.erase({program, procedure});
+}
+
+void MediaProcessorModel::SetRemoteMemory(uint32_t base, uint32_t size) {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->poolBase = base;
+    m_state->poolSize = size;
+    m_state->poolUsed = 0;
+}
+
+void MediaProcessorModel::ReplyDuringWrite() {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->fromOwnThread = false;
+}
+
+void MediaProcessorModel::ReplyFromOwnThread(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->fromOwnThread = true;
+    m_state->delay = delay;
+}
+
+bool MediaProcessorModel::WaitForReplies(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> g(m_state->lock);
+    return m_state->drained.wait_for(g, timeout,
+                                     [this] { return m_state->pending.empty() && m_state->inFlight == 0; });
+}
+
+int MediaProcessorModel::RepliesDelivered() const {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    return m_state->delivered;
+}
+
+void MediaProcessorModel::FailWrites(int count, ssize_t result, int error) {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->failCount = count;
+    m_state->failResult = result;
+    m_state->failErrno = error;
+}
+
+void MediaProcessorModel::MapReplyAddress(void* block) {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->addressTable[static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block))] = block;
+}
+
+namespace {
+
+// Writable mappings of the process, from /proc/self/maps.
+std::vector<std::pair<uint64_t, uint64_t>> writableMappings() {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    FILE* f = std::fopen("/proc/self/maps", "r");
+    if (f == nullptr) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long begin = 0, end = 0;
+        char perms[8] = {};
+        if (std::sscanf(line, "%llx-%llx %7s", &begin, &end, perms) == 3 && perms[0] == 'r' && perms[1] == 'w')
+            out.emplace_back(begin, end);
+    }
+    std::fclose(f);
+    return out;
+}
+
+// The block behind a 32-bit reply address. Runs in the calling thread, right
+// after the product allocated its result block there. On 64-bit hosts the
+// high half is lost on the wire: the candidates are the writable places with
+// that low half; several are told apart by a block of the same size that
+// the model allocates in the same thread (same heap region).
+void* replyBlock(uint32_t address, size_t length, const std::map<uint32_t, void*>& table) {
+    if (sizeof(void*) == 4) return reinterpret_cast<void*>(uintptr_t(address));
+    auto it = table.find(address);
+    if (it != table.end()) return it->second;
+    std::vector<std::pair<uint64_t, uint64_t>> maps = writableMappings();
+    std::vector<uint64_t> candidates;
+    for (const auto& m : maps) {
+        for (uint64_t high = m.first >> 32; high <= (m.second - 1) >> 32; ++high) {
+            uint64_t c = (high << 32) | address;
+            if (c >= m.first && c + length <= m.second) candidates.push_back(c);
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (candidates.empty()) return nullptr;
+    if (candidates.size() == 1) return reinterpret_cast<void*>(static_cast<uintptr_t>(candidates[0]));
+    void* probe = std::calloc(1, length ? length : 1);
+    if (probe == nullptr) return nullptr;
+    uint64_t near = reinterpret_cast<uintptr_t>(probe);
+    std::free(probe);
+    uint64_t best = candidates[0];
+    for (uint64_t c : candidates)
+        if ((c > near ? c - near : near - c) < (best > near ? best - near : near - best)) best = c;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(best));
+}
+
+void deliver(void* block, const std::vector<uint8_t>& bytes, pid_t task) {
+    std::memcpy(block, bytes.data(), bytes.size());
+    syscall(SYS_tgkill, getpid(), task, SIGUSR1);
+}
+
+}  // namespace
+
+ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void* buf, size_t count) {
+    State& s = *m_state;
+    RpcCall call;
+    call.device = device;
+    call.fd = fd;
+    call.writerTid = threadId();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.failCount > 0) {
+            --s.failCount;
+            if (s.failResult < 0) {
+                errno = s.failErrno;
+                return -1;
+            }
+            count = std::min(count, static_cast<size_t>(s.failResult));
+            call.message.assign(static_cast<const uint8_t*>(buf), static_cast<const uint8_t*>(buf) + count);
+            s.calls.push_back(call);  // partial: recorded, never answered
+            return static_cast<ssize_t>(count);
+        }
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(buf);
+    call.message.assign(bytes, bytes + count);
+    if (count >= kHeaderSize) {
+        call.programNumber = be32(bytes);
+        call.versionNumber = be32(bytes + 4);
+        call.procedureNumber = be32(bytes + 8);
+        call.taskId = be32(bytes + 12);
+        call.peerId = be32(bytes + 16);
+        call.paramSize = be32(bytes + 20);
+        call.replyAddress = be32(bytes + 24);
+        call.param.assign(bytes + kHeaderSize, bytes + count);
+        call.complete = call.paramSize == count - kHeaderSize;
+    }
+    Answer answer;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        s.calls.push_back(call);
+        auto it = s.answers.find({call.programNumber, call.procedureNumber});
+        if (call.complete && call.taskId != 0 && call.replyAddress != 0 && it != s.answers.end())
+            answer = it->second;
+    }
+    if (!answer) return static_cast<ssize_t>(count);
+    std::vector<uint8_t> reply;
+    if (!answer(call, reply)) return static_cast<ssize_t>(count);
+
+    std::unique_lock<std::mutex> g(s.lock);
+    void* block = replyBlock(call.replyAddress, reply.size(), s.addressTable);
+    if (block == nullptr) {
+        std::fprintf(stderr, "MediaProcessorModel: no block at reply address 0x%08x, reply dropped\n",
+                     call.replyAddress);
+        return static_cast<ssize_t>(count);
+    }
+    if (!s.fromOwnThread) {
+        deliver(block, reply, static_cast<pid_t>(call.taskId));  // held pending: the caller blocked it
+        ++s.delivered;
+        return static_cast<ssize_t>(count);
+    }
+    s.pending.push_back({std::chrono::steady_clock::now() + s.delay, block, std::move(reply),
+                         static_cast<pid_t>(call.taskId)});
+    if (!s.workerStarted) {
+        s.workerStarted = true;
+        std::thread([this] {
+            State& st = *m_state;
+            std::unique_lock<std::mutex> lk(st.lock);
+            for (;;) {
+                if (st.pending.empty()) {
+                    st.wake.wait(lk);
+                    continue;
+                }
+                auto due = st.pending.front().due;
+                if (std::chrono::steady_clock::now() < due) {
+                    st.wake.wait_until(lk, due);
+                    continue;
+                }
+                PendingReply r = std::move(st.pending.front());
+                st.pending.pop_front();
+                ++st.inFlight;
+                lk.unlock();
+                deliver(r.block, r.bytes, r.task);
+                lk.lock();
+                --st.inFlight;
+                ++st.delivered;
+                if (st.pending.empty() && st.inFlight == 0) st.drained.notify_all();
+            }
+        }).detach();
+    }
+    s.wake.notify_one();
+    return static_cast<ssize_t>(count);
+}
+
+namespace {
+// The channels exist from start-up, as the devices of the board do.
+[[maybe_unused]] const bool channelsAttached = (MediaProcessorModel::Instance(), true);
+}  // namespace
+
+}  // namespace sim
