@@ -45,3 +45,113 @@ function(velquin_link_simulated target)
   endforeach()
   target_link_libraries(${target} PRIVATE sim_devices)
 endfunction()
+
+# The libraries the areas build on, found once for the whole tree (global
+# imported targets): PkgConfig::DIRECTFB, PkgConfig::FREETYPE,
+# PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, and
+# velquin_freetype_static (FreeType with libpng, zlib and brotli as static
+# archives, for programs linked with -static). Host builds require them all.
+# In cross builds they are optional: a target's sysroot that lacks one (see
+# scripts/cross) has no such target, and the areas and test folders that need
+# it skip themselves with velquin_requires().
+macro(velquin_find_dependencies)
+  if(VELQUIN_TARGET STREQUAL "host")
+    set(_velquin_required REQUIRED)
+  else()
+    set(_velquin_required "")
+  endif()
+  foreach(_velquin_dep DIRECTFB:directfb FREETYPE:freetype2 LIBOTF:libotf LIBPNG:libpng ZLIB:zlib)
+    string(REPLACE ":" ";" _velquin_dep "${_velquin_dep}")
+    list(GET _velquin_dep 0 _velquin_prefix)
+    list(GET _velquin_dep 1 _velquin_module)
+    pkg_check_modules(${_velquin_prefix} ${_velquin_required} QUIET IMPORTED_TARGET GLOBAL ${_velquin_module})
+    if(NOT TARGET PkgConfig::${_velquin_prefix})
+      message(STATUS "${VELQUIN_TARGET}: no ${_velquin_module}; what needs PkgConfig::${_velquin_prefix} is skipped")
+    endif()
+  endforeach()
+  if(TARGET PkgConfig::FREETYPE AND NOT TARGET velquin_freetype_static)
+    add_library(velquin_freetype_static INTERFACE IMPORTED GLOBAL)
+    target_include_directories(velquin_freetype_static INTERFACE ${FREETYPE_STATIC_INCLUDE_DIRS})
+    foreach(_velquin_lib ${FREETYPE_STATIC_LIBRARIES})
+      # The C library's own parts (libm) stay as they are linked otherwise.
+      unset(VELQUIN_STATIC_${_velquin_lib})
+      if(NOT _velquin_lib MATCHES "^(c|m|dl|rt|pthread)$")
+        find_library(VELQUIN_STATIC_${_velquin_lib} NAMES lib${_velquin_lib}.a
+                     HINTS ${FREETYPE_STATIC_LIBRARY_DIRS} NO_CACHE)
+      endif()
+      if(VELQUIN_STATIC_${_velquin_lib})
+        target_link_libraries(velquin_freetype_static INTERFACE ${VELQUIN_STATIC_${_velquin_lib}})
+      else()
+        target_link_libraries(velquin_freetype_static INTERFACE ${_velquin_lib})
+      endif()
+    endforeach()
+  endif()
+endmacro()
+
+# velquin_requires(<targets>...)
+# First line of an area's or test folder's CMakeLists.txt (or .cmake part):
+# when one of these targets does not exist in this build (a dependency the
+# target's sysroot does not give, or an area skipped for that reason), the
+# rest of the file is skipped with a note, and the build goes on without it.
+macro(velquin_requires)
+  foreach(_velquin_dep ${ARGN})
+    if(NOT TARGET ${_velquin_dep})
+      message(STATUS "${VELQUIN_TARGET}: skipped ${CMAKE_CURRENT_LIST_FILE} (no ${_velquin_dep})")
+      return()
+    endif()
+  endforeach()
+endmacro()
+
+# Libraries whose code is not run under the target emulator (a regular
+# expression on link items, lower case: library paths, and the names of
+# imported targets that are out of sight in another folder): test executables
+# that reach one through their link libraries are built in cross builds, and
+# their tests registered but disabled. DirectFB needs its runtime system
+# (modules, shared memory), which qemu-user does not provide.
+set(VELQUIN_NOT_EMULATED "directfb|::dfb$")
+
+# velquin_emulated_tests(<executable target> <tests>...)
+# In cross builds, disables <tests> (of the current folder) once the folder is
+# read, if <executable target> links a library matching VELQUIN_NOT_EMULATED.
+function(velquin_emulated_tests target)
+  if(CMAKE_CROSSCOMPILING)
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER CALL _velquin_disable_not_emulated [[${target}]] ${ARGN})")
+  endif()
+endfunction()
+function(_velquin_disable_not_emulated target)
+  velquin_links_matching(needs ${target} MATCHING "${VELQUIN_NOT_EMULATED}")
+  if(needs)
+    message(STATUS "${VELQUIN_TARGET}: ${target} is built, not run (links ${needs})")
+    set_tests_properties(${ARGN} PROPERTIES DISABLED TRUE)
+  endif()
+endfunction()
+
+# velquin_links_matching(<var> <link items> MATCHING <regex>): sets <var> to
+# the first link item, reached directly or through the link libraries of the
+# targets named, whose lower-case text matches <regex>; else to "".
+function(velquin_links_matching var)
+  cmake_parse_arguments(A "" "MATCHING" "" ${ARGN})
+  set(queue ${A_UNPARSED_ARGUMENTS})
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    string(TOLOWER "${item}" lower)
+    if(lower MATCHES "${A_MATCHING}")
+      set(${var} ${item} PARENT_SCOPE)
+      return()
+    endif()
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    foreach(property INTERFACE_LINK_LIBRARIES LINK_LIBRARIES)
+      get_target_property(deps ${item} ${property})
+      if(deps)
+        list(APPEND queue ${deps})
+      endif()
+    endforeach()
+  endwhile()
+  set(${var} "" PARENT_SCOPE)
+endfunction()

@@ -29,6 +29,10 @@ function(velquin_test area)
   if(A_SIMULATED)
     velquin_link_simulated(${t})
   endif()
+  if(CMAKE_CROSSCOMPILING)
+    # Starts target programs (death tests' re-runs) through the emulator.
+    target_link_libraries(${t} PRIVATE velquin_exec_through_emulator)
+  endif()
   set_target_properties(${t} PROPERTIES CROSSCOMPILING_EMULATOR "${VELQUIN_TEST_EMULATOR}")
   math(EXPR last "${A_SHARDS} - 1")
   foreach(k RANGE ${last})
@@ -37,7 +41,26 @@ function(velquin_test area)
       LABELS "${area};${A_LABELS}"
       TIMEOUT 600
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${k}")
+    list(APPEND tests ${area}/${k})
   endforeach()
+  velquin_emulated_tests(${t} ${tests})
+endfunction()
+
+# velquin_program_path(<var> <target>)
+# Sets <var> to the path by which a test runs the program <target> itself
+# (testing_support::RunProgram): its file in host builds; in cross builds a
+# small script next to it that runs it under ${VELQUIN_EMULATOR}.
+function(velquin_program_path var target)
+  if(VELQUIN_EMULATOR)
+    set(path ${CMAKE_CURRENT_BINARY_DIR}/${target}.emulated)
+    list(JOIN VELQUIN_EMULATOR "\" \"" emulator)
+    file(GENERATE OUTPUT ${path}
+      CONTENT "#!/bin/sh\nexec \"${emulator}\" \"$<TARGET_FILE:${target}>\" \"\$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    set(path $<TARGET_FILE:${target}>)
+  endif()
+  set(${var} ${path} PARENT_SCOPE)
 endfunction()
 
 # velquin_fuzzer(<name> SOURCES ... [LIBS ...] [SIMULATED])
@@ -56,6 +79,7 @@ function(velquin_fuzzer name)
   set_target_properties(replay_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VELQUIN_TEST_EMULATOR}")
   add_test(NAME replay_${name} COMMAND replay_${name} ${corpus})
   set_tests_properties(replay_${name} PROPERTIES LABELS "fuzz;unit" TIMEOUT 300)
+  velquin_emulated_tests(replay_${name} replay_${name})
   if(VELQUIN_FUZZ)
     add_executable(fuzz_${name} ${A_SOURCES})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

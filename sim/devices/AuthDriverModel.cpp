@@ -121,12 +121,32 @@ bool AuthDriverModel::mapWindow() {
             p = MAP_FAILED;
         }
     }
-    if (p == MAP_FAILED) p = __real_mmap(nullptr, kWindowBytes, PROT_NONE, reserve | MAP_32BIT, -1, 0);
+#ifdef MAP_32BIT
+    const int low = MAP_32BIT;  // x86-64: below 2 GiB
+#else
+    const int low = 0;  // 32-bit targets: checked below
+#endif
+    if (p == MAP_FAILED) p = __real_mmap(nullptr, kWindowBytes, PROT_NONE, reserve | low, -1, 0);
+    if (p != MAP_FAILED && static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) + kWindowBytes > 0x80000000ull) {
+        // A 32-bit process may have no room left low enough where the kernel
+        // (or qemu-user) looks first: try every 16 MiB below 2 GiB, highest first.
+        __real_munmap(p, kWindowBytes);
+        p = MAP_FAILED;
+        for (uint32_t at = (0x80000000u - kWindowBytes) & ~0xFFFFFFu; p == MAP_FAILED && at >= 0x1000000u;
+             at -= 0x1000000u) {
+            void* want = reinterpret_cast<void*>(static_cast<uintptr_t>(at));
+            p = __real_mmap(want, kWindowBytes, PROT_NONE, reserve | MAP_FIXED_NOREPLACE, -1, 0);
+            if (p != MAP_FAILED && p != want) {
+                __real_munmap(p, kWindowBytes);
+                p = MAP_FAILED;
+            }
+        }
+    }
     if (p == MAP_FAILED) return false;
     uintptr_t base = reinterpret_cast<uintptr_t>(p);
     // The layer keeps addresses in 32-bit fields and the driver answers
     // through the int result of ioctl.
-    if (base + kWindowBytes > 0x100000000ull || base >= 0x80000000ull) {
+    if (static_cast<uint64_t>(base) + kWindowBytes > 0x100000000ull || base >= 0x80000000ull) {
         __real_munmap(p, kWindowBytes);
         return false;
     }

@@ -157,10 +157,12 @@ TEST_F(PliTest, FailedInitLeavesNoDriverAndCanBeRetried) {
 }
 
 TEST_F(PliTest, RegistersLieAboveTheWindow) {
-    Attach(std::make_unique<sim::AuthDriverModel>(1u << 20, 0x40000000));
+    // 0x50000000: free on x86-64 and under qemu-user, which loads the test
+    // program itself at 0x40000000.
+    Attach(std::make_unique<sim::AuthDriverModel>(1u << 20, 0x50000000));
     Init();
-    ASSERT_EQ(start_addr, 0x40000000u);
-    EXPECT_EQ(pli_getIOAddress(0xB801B690), reinterpret_cast<void*>(0x6001B690));
+    ASSERT_EQ(start_addr, 0x50000000u);
+    EXPECT_EQ(pli_getIOAddress(0xB801B690), reinterpret_cast<void*>(0x7001B690));
 
     driver->SetRegister(0xB8008004, 0x00020000);
     EXPECT_EQ(pli_readReg32(0xB8008004), 0x00020000u);
