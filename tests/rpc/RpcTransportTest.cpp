@@ -486,12 +486,13 @@ TEST_F(RpcTransport, AnArgumentThatCannotBeEncodedEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
             RPC_CLIENT client = initRPCClient(0x02, 100, 0);
             RPC_STRUCT header = fillRPCHeader(&client, nullptr);
             int32_t value = 0;
             submitRPC(&header, 20, client.flags, failingArgument, &value, 4);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "\nXDR error \n$");
 }
 
 }  // namespace
