@@ -349,11 +349,11 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
                 PendingReply r = std::move(st.pending.front());
                 st.pending.pop_front();
                 ++st.inFlight;
+                ++st.delivered;  // counted before the signal: a woken caller never sees it behind
                 lk.unlock();
                 deliver(r.block, r.bytes, r.task);
                 lk.lock();
                 --st.inFlight;
-                ++st.delivered;
                 if (st.pending.empty() && st.inFlight == 0) st.drained.notify_all();
             }
         }).detach();

@@ -253,6 +253,19 @@ TEST_F(RpcTransport, DelayedReplyFromTheModelsThread) {
     EXPECT_EQ(1, model.RepliesDelivered());
 }
 
+TEST_F(RpcTransport, ADelayedReplyIsCountedByTheTimeItsCallerWakes) {
+    model.ReplyFromOwnThread(std::chrono::milliseconds(1));
+    RPC_CLIENT client = initRPCClient(0x03, 100, 0);
+    RPC_ARG_20 arg = {0, 0, 0, 0, 0};
+    for (int i = 1; i <= 100; ++i) {
+        RPC_RESULT* r = rpc_proc_20(&arg, &client);
+        ASSERT_NE(nullptr, r);
+        ASSERT_NE(RPC_CALL_FAILED, static_cast<void*>(r));
+        std::free(r);
+        ASSERT_EQ(i, model.RepliesDelivered());
+    }
+}
+
 TEST_F(RpcTransport, EachThreadWaitsForItsOwnReply) {
     model.ReplyFromOwnThread(std::chrono::milliseconds(30));
     model.SetAnswer(100, 20, [](const RpcCall& call, std::vector<uint8_t>& reply) {
