@@ -349,7 +349,7 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
                 PendingReply r = std::move(st.pending.front());
                 st.pending.pop_front();
                 ++st.inFlight;
-                ++st.delivered;  // counted before the signal: a woken caller never sees it behind
+                ++st.delivered;  // counted before the caller can wake and look
                 lk.unlock();
                 deliver(r.block, r.bytes, r.task);
                 lk.lock();

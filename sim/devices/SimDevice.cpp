@@ -134,29 +134,21 @@ using sim::DeviceOf;
 
 extern "C" {
 
-int __wrap_open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (sim::Device* d = sim::findPath(path)) return sim::openDevice(d, flags);
-    return __real_open(path, flags, mode);
-}
+// open and open64 take the mode only with O_CREAT or O_TMPFILE.
+#define VELQUIN_WRAP_OPEN(real)                                            \
+    mode_t mode = 0;                                                       \
+    if (flags & (O_CREAT | O_TMPFILE)) {                                   \
+        va_list ap;                                                        \
+        va_start(ap, flags);                                               \
+        mode = va_arg(ap, mode_t);                                         \
+        va_end(ap);                                                        \
+    }                                                                      \
+    if (sim::Device* d = sim::findPath(path)) return sim::openDevice(d, flags); \
+    return real(path, flags, mode)
 
-int __wrap_open64(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (sim::Device* d = sim::findPath(path)) return sim::openDevice(d, flags);
-    return __real_open64(path, flags, mode);
-}
+int __wrap_open(const char* path, int flags, ...) { VELQUIN_WRAP_OPEN(__real_open); }
+
+int __wrap_open64(const char* path, int flags, ...) { VELQUIN_WRAP_OPEN(__real_open64); }
 
 int __wrap_close(int fd) {
     if (sim::Device* d = DeviceOf(fd)) {

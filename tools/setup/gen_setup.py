@@ -7,7 +7,8 @@
 Outputs (into OUTDIR): SetupTypes.h (parameter types, packed block records
 with static_asserts, offset constants), SetupClass.h (the interface),
 SetupDefaultImages.h/.cpp (constant default images), SetupClassNullOps.h
-(every operation answering zero, for stand-ins) and SetupClassFake.cpp.
+(every operation answering zero, for stand-ins) and SetupClassNullOps.cpp
+(its one instantiation).
 
 usage: gen_setup.py DATADIR OUTDIR
 """

@@ -1,0 +1,182 @@
+// The engine driver: mappings, the command ring, completion by counts.
+#include <gtest/gtest.h>
+
+#include "SeLibVantorin.h"
+#include "SeTestSupport.h"
+
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+// One register-write command of eight words.
+Words writeRegisterCommand(uint32_t reg, uint32_t value) {
+    return {1u | reg << 4, value, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
+}
+
+TEST_F(SeEngine, OpenMapsTheThreeRegionsAndCountsOpens) {
+    Open();
+    EXPECT_EQ(engine.MappedOffsets(), (std::vector<off_t>{0, 0x10140000, 0x1800C000}));
+    EXPECT_EQ(pSeRegisters, engine.registers());
+    ASSERT_EQ(se_open(), HR_OK);  // only counts
+    EXPECT_EQ(engine.MappedOffsets().size(), 3u);
+    se_close();
+    uint32_t rec[2];
+    EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_OK) << "the extra close closed the engine";
+    se_close();
+    EXPECT_EQ(pSeDeviceInfo, nullptr);
+    EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_FAIL);
+    se_close();  // one close too many is harmless
+    EXPECT_EQ(se_open(), HR_OK);
+}
+
+TEST_F(SeEngine, MissingDeviceFailsAndEngineCallsFail) {
+    sim::Detach("/dev/se0");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(se_open(), HR_FAIL);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SE Open File Error\nSE Error no is : 2\nSE Error description is : "), std::string::npos)
+        << out;
+    EXPECT_EQ(pSeDeviceInfo, nullptr);
+    const Words cmd = writeRegisterCommand(144, 1);
+    EXPECT_EQ(se_write(0, cmd.data(), 32, 7), 0);
+    se_flush(0);
+    EXPECT_EQ(se_checkfinish(0, 0), 1);  // nothing can be outstanding
+    uint32_t rec[2] = {9, 9};
+    EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_FAIL);
+    EXPECT_EQ(rec[0], 9u);
+    sim::Attach("/dev/se0", &engine);
+    EXPECT_EQ(se_open(), HR_OK);
+}
+
+TEST_F(SeEngine, FailedMappingResetsTheState) {
+    for (int which : {0, 1, 2}) {
+        engine.failMapping = which;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(se_open(), HR_FAIL) << which;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Error mmapping the file"), std::string::npos);
+        EXPECT_EQ(pSeDeviceInfo, nullptr);
+        EXPECT_EQ(pSeRegisters, nullptr);
+        EXPECT_EQ(sim::OpenDeviceCount(), 0) << "descriptor left open";
+    }
+    engine.failMapping = -1;
+    Open();  // a later open starts afresh
+    se_close();
+    EXPECT_EQ(pSeDeviceInfo, nullptr);
+}
+
+TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
+    Open();
+    engine.SetRunning(false);
+    const uint32_t base = sim::SeEngineModel::kRingBase;
+    const uint32_t start = base + 0x4000 - 64;  // room for two commands before the end
+    engine.counters()[SE_CNT_WRITE_PTR] = start;
+    engine.registers()[SE_REG_READ_PTR] = start;
+    engine.registers()[SE_REG_WRITE_PTR] = start;
+
+    Words all;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const Words c = writeRegisterCommand(144, 0x100 + i);
+        all.insert(all.end(), c.begin(), c.end());
+        ASSERT_EQ(se_write(0, c.data(), 32, 7), 32);
+    }
+    se_flush(0);
+    EXPECT_EQ(engine.counters()[SE_CNT_WRITE_PTR], base + 64);
+    EXPECT_EQ(engine.registers()[SE_REG_WRITE_PTR], base + 64);
+    EXPECT_EQ(engine.registers()[SE_REG_CONTROL], 7u);
+    for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(engine.ring()[(0x4000 - 64) / 4 + i], all[i]) << i;
+        EXPECT_EQ(engine.ring()[i], all[16 + i]) << i;
+    }
+    EXPECT_EQ(Issued(), 28u);
+    EXPECT_EQ(se_checkfinish(0, 0), 0);  // started, not yet run
+
+    engine.RunPending();
+    EXPECT_EQ(engine.ConsumedWords(), all);
+    EXPECT_EQ(engine.Completed(), 28u);
+    EXPECT_EQ(engine.registers()[36], 0x103u);  // the last value written to register 144
+    EXPECT_EQ(se_checkfinish(0, 0), 1);
+}
+
+TEST_F(SeEngine, FullBufferFlushCompletes) {
+    Open();
+    // 512 commands fill the 16 KiB buffer exactly: as large as the ring,
+    // which is never filled completely, so the flush goes in pieces.
+    for (uint32_t i = 0; i < 512; ++i) SE_WriteRegister(0, 0, 160, i);
+    EXPECT_EQ(pSeDeviceInfo->cmdLength, 16384u);
+    se_flush(0);
+    SE_WaitComplete(0);
+    EXPECT_EQ(pSeDeviceInfo->cmdLength, 0u);
+    EXPECT_EQ(engine.Completed(), 512u * 7);
+    EXPECT_EQ(Issued(), 512u * 7);
+    EXPECT_EQ(engine.ConsumedWords().size(), 512u * 8);
+    EXPECT_EQ(engine.registers()[40], 511u);
+    EXPECT_TRUE(engine.Errors().empty());
+}
+
+TEST_F(SeEngine, OneCommandMoreThanTheBufferStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            se_open();
+            for (uint32_t i = 0; i < 513; ++i) SE_WriteRegister(0, 0, 160, i);
+        },
+        "pSeDeviceInfo->cmdLength\\+dwCommandLength <= \\(4\\*4096\\)");
+}
+
+TEST_F(SeEngine, IdleFallbackPullsTheIssuedCountBack) {
+    Open();
+    SE_SetConstColor(0, 1);
+    SE_Flush(0);
+    SE_WaitComplete(0);
+    ASSERT_EQ(engine.Completed(), 7u);
+    // Another process counted instructions that this engine will never run.
+    engine.counters()[SE_CNT_ISSUED_LO] = 1000;
+    engine.SetRunning(false);
+    engine.registers()[SE_REG_CONTROL] = 2;  // busy: no fallback yet
+    EXPECT_EQ(se_checkfinish(0, 1u << 28), 0);
+    EXPECT_EQ(Issued(), 1000u);
+    engine.registers()[SE_REG_CONTROL] = 0;
+    EXPECT_EQ(se_checkfinish(0, 1u << 28), 1);
+    EXPECT_EQ(Issued(), 7u);
+}
+
+TEST_F(SeEngine, CheckFinishAgainstAnExplicitCount) {
+    Open();
+    engine.SetRunning(false);
+    SE_SetConstColor(0, 1);
+    SE_Flush(0);
+    // Count 7 is not reached while the engine has not run; the queue number
+    // in the top bits of high is no part of the count.
+    EXPECT_EQ(se_checkfinish(7, 0x10000000), 0);
+    EXPECT_EQ(se_checkfinish(0, 0x00000001), 0);
+    engine.RunPending();
+    EXPECT_EQ(se_checkfinish(7, 0x10000000), 1);
+    EXPECT_EQ(engine.counters()[SE_CNT_COMPLETED_LO], 7u);  // refreshed from the registers
+    EXPECT_EQ(se_checkfinish(8, 0), 1) << "idle with an empty ring counts as done";
+}
+
+TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount) {
+    Open();
+    engine.counters()[SE_CNT_ISSUED_LO] = 0x11223344;
+    engine.counters()[SE_CNT_ISSUED_HI] = 5;
+    uint32_t rec[2] = {1, 0};
+    EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_OK);
+    EXPECT_EQ(rec[0], 0x11223344u);
+    EXPECT_EQ(rec[1], 5u);
+    uint32_t other[4] = {1, 2, 3, 4};
+    EXPECT_EQ(se_ioctl(0x80046B0F, other), HR_FAIL);
+    EXPECT_EQ(other[0], 1u);
+    EXPECT_EQ(other[3], 4u);
+}
+
+TEST_F(SeEngine, QueueOneSharesTheDirectQueue) {
+    Open();
+    SE_SetConstAlpha(1, 0x55);
+    EXPECT_EQ(pSeDeviceInfo->cmdLength, 32u);
+    SE_Flush(1);
+    SE_WaitComplete(1);
+    EXPECT_EQ(engine.Completed(), 7u);
+    EXPECT_EQ(engine.registers()[40], 0x55u);
+}
+
+}  // namespace

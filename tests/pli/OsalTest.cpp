@@ -1,0 +1,400 @@
+// The OS abstraction: recursive mutexes, events, counting semaphores and
+// threads, exercised across real threads (also run under ThreadSanitizer).
+#include "Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long elapsedMs(Clock::time_point since) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// What a second thread gets from osal_MutexTryLock (releasing it again).
+HRESULT tryFromOtherThread(osal_mutex_t* m) {
+    HRESULT hr = HR_OK;
+    std::thread t([&] {
+        hr = osal_MutexTryLock(m);
+        if (hr == HR_OK) osal_MutexUnlock(m);
+    });
+    t.join();
+    return hr;
+}
+
+class OsalDeath : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST(OsalMutex, OwnerRelocksAndOnlyTheLastUnlockReleases) {
+    osal_mutex_t m;
+    ASSERT_EQ(osal_MutexCreate(&m), HR_OK);
+    EXPECT_EQ(m.tag, OSAL_TAG_MUTEX);
+    EXPECT_EQ(m.lockCount, 0);
+    EXPECT_EQ(tryFromOtherThread(&m), HR_OK);
+
+    EXPECT_EQ(osal_MutexLock(&m), HR_OK);
+    EXPECT_EQ(osal_MutexLock(&m), HR_OK);      // the owner again: counted, not blocked
+    EXPECT_EQ(osal_MutexTryLock(&m), HR_OK);   // the owner's try-lock counts too
+    EXPECT_EQ(osal_MutexTimedLock(&m, 10), HR_OK);
+    EXPECT_EQ(m.lockCount, 4);
+
+    for (int left = 3; left >= 1; left--) {
+        EXPECT_EQ(osal_MutexUnlock(&m), HR_OK);
+        EXPECT_EQ(m.lockCount, left);
+        EXPECT_EQ(tryFromOtherThread(&m), HR_FAIL) << "released with " << left << " locks left";
+    }
+    EXPECT_EQ(osal_MutexUnlock(&m), HR_OK);
+    EXPECT_EQ(tryFromOtherThread(&m), HR_OK);
+
+    EXPECT_EQ(osal_MutexDestroy(&m), HR_OK);
+    EXPECT_EQ(m.tag, 0u);
+}
+
+TEST(OsalMutex, BoostedLockIsCountedLikeAPlainOne) {
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    errno = 0;
+    int before = getpriority(PRIO_PROCESS, 0);
+    EXPECT_EQ(osal_MutexLock_BoostPriority(&m, before), HR_OK);
+    EXPECT_EQ(osal_MutexLock_BoostPriority(&m, before), HR_OK);
+    EXPECT_EQ(m.lockCount, 2);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), before);
+    osal_MutexUnlock(&m);
+    EXPECT_EQ(tryFromOtherThread(&m), HR_FAIL);
+    osal_MutexUnlock(&m);
+    EXPECT_EQ(tryFromOtherThread(&m), HR_OK);
+    osal_MutexDestroy(&m);
+}
+
+// A helper thread holds the mutex for holdMs, then releases it.
+struct Holder {
+    osal_mutex_t* m;
+    std::atomic<bool> holding{false};
+    std::thread thread;
+    Holder(osal_mutex_t* mutex, int holdMs) : m(mutex) {
+        thread = std::thread([this, holdMs] {
+            osal_MutexLock(m);
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            osal_MutexUnlock(m);
+        });
+        while (!holding) std::this_thread::yield();
+    }
+    ~Holder() { thread.join(); }
+};
+
+TEST(OsalMutex, TimedLockTimesOutWhileAnotherThreadHoldsIt) {
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    {
+        Holder h(&m, 400);
+        testing::internal::CaptureStdout();
+        auto start = Clock::now();
+        EXPECT_EQ(osal_MutexTimedLock(&m, 50), HR_FALSE);
+        EXPECT_GE(elapsedMs(start), 45);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "MutexTimedLock timeout\n");
+    }
+    osal_MutexDestroy(&m);
+}
+
+TEST(OsalMutex, TimedLockTakesMillisecondsOfAnySize) {
+    // A deadline of more than a second away is valid and the lock is had
+    // when the holder lets go.
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    {
+        Holder h(&m, 100);
+        EXPECT_EQ(osal_MutexTimedLock(&m, 1999), HR_OK);
+        EXPECT_EQ(m.lockCount, 1);
+        osal_MutexUnlock(&m);
+    }
+    EXPECT_EQ(osal_MutexTimedLock(&m, 0), HR_OK);  // free: no waiting needed
+    osal_MutexUnlock(&m);
+    osal_MutexDestroy(&m);
+}
+
+TEST_F(OsalDeath, UnlockingMoreOftenThanLockingEndsTheProgram) {
+    EXPECT_DEATH(
+        {
+            osal_mutex_t m;
+            osal_MutexCreate(&m);
+            osal_MutexLock(&m);
+            osal_MutexLock(&m);
+            osal_MutexUnlock(&m);
+            osal_MutexUnlock(&m);
+            osal_MutexUnlock(&m);
+        },
+        "Threads:638: HRESULT osal_MutexUnlock\\(osal_mutex_t\\*\\): Assertion `pThis->lockCount >= 0' failed");
+}
+
+TEST(OsalEvent, WaitWithoutTimeOutAnsweredAtOnce) {
+    osal_event_t e;
+    ASSERT_EQ(osal_EventCreate(&e), HR_OK);
+    EXPECT_EQ(e.tag, OSAL_TAG_EVENT);
+    auto start = Clock::now();
+    EXPECT_EQ(osal_EventWait(&e, 0), HR_FAIL);
+    EXPECT_EQ(osal_EventTest(&e), HR_FAIL);
+    EXPECT_LT(elapsedMs(start), 1000);
+    osal_EventSet(&e);
+    EXPECT_EQ(osal_EventWait(&e, 0), HR_OK);
+    EXPECT_EQ(osal_EventTest(&e), HR_OK);
+    osal_EventReset(&e);
+    EXPECT_EQ(osal_EventTest(&e), HR_FAIL);
+    osal_EventDestroy(&e);
+    EXPECT_EQ(e.tag, 0u);
+}
+
+TEST(OsalEvent, TimedWaitEndsAtItsDeadline) {
+    osal_event_t e;
+    osal_EventCreate(&e);
+    auto start = Clock::now();
+    EXPECT_EQ(osal_EventWait(&e, 80), HR_FAIL);
+    EXPECT_GE(elapsedMs(start), 75);
+    osal_EventDestroy(&e);
+}
+
+TEST(OsalEvent, EveryWaiterWakesOnSet) {
+    osal_event_t e;
+    osal_EventCreate(&e);
+    std::atomic<int> woken{0};
+    std::thread a([&] { woken += osal_EventWait(&e, -1) == HR_OK; });
+    std::thread b([&] { woken += osal_EventWait(&e, 5000) == HR_OK; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    osal_EventSet(&e);
+    a.join();
+    b.join();
+    EXPECT_EQ(woken, 2);
+    osal_EventDestroy(&e);
+}
+
+TEST(OsalCondWait, DeadlineIsComputedOnceAndKept) {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+    struct timespec deadline = {0, 0};
+    pthread_mutex_lock(&mutex);
+    auto start = Clock::now();
+    EXPECT_EQ(posix_cond_wait(&cond, &mutex, 60, &deadline), ETIMEDOUT);
+    EXPECT_GE(elapsedMs(start), 55);
+    EXPECT_NE(deadline.tv_sec, 0);
+    EXPECT_GE(deadline.tv_nsec, 0);
+    EXPECT_LT(deadline.tv_nsec, 1000000000L);
+    struct timespec kept = deadline;
+    // The same deadline again: already past, and not recomputed.
+    start = Clock::now();
+    EXPECT_EQ(posix_cond_wait(&cond, &mutex, 60, &deadline), ETIMEDOUT);
+    EXPECT_LT(elapsedMs(start), 50);
+    EXPECT_EQ(deadline.tv_sec, kept.tv_sec);
+    EXPECT_EQ(deadline.tv_nsec, kept.tv_nsec);
+    pthread_mutex_unlock(&mutex);
+}
+
+void waitWithZeroTimeOut() {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+    struct timespec deadline = {0, 0};
+    pthread_mutex_lock(&mutex);
+    posix_cond_wait(&cond, &mutex, 0, &deadline);
+}
+
+TEST_F(OsalDeath, ZeroTimeOutForACondWaitEndsTheProgram) {
+    EXPECT_DEATH(waitWithZeroTimeOut(), "Threads:665: .*Assertion `millisecondsTimeout != 0' failed");
+}
+
+TEST(OsalSem, CountStaysWithinItsBounds) {
+    osal_sem_t s;
+    ASSERT_EQ(osal_SemCreate(4, 4, &s), HR_OK);
+    EXPECT_EQ(s.tag, OSAL_TAG_SEM);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(osal_SemTryWait(&s), HR_OK) << i;
+    EXPECT_EQ(osal_SemTryWait(&s), HR_FAIL);
+    EXPECT_EQ(osal_SemTest(&s), HR_FAIL);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(osal_SemGive(&s), HR_OK) << i;
+    EXPECT_EQ(osal_SemGive(&s), HR_FAIL);  // full
+    EXPECT_EQ(s.count, 4u);
+    EXPECT_EQ(osal_SemTest(&s), HR_OK);
+    EXPECT_EQ(osal_SemSetCount(&s, 1), HR_OK);
+    EXPECT_EQ(osal_SemWait(&s, 0), HR_OK);
+    EXPECT_EQ(osal_SemWait(&s, 0), HR_FAIL);
+    auto start = Clock::now();
+    EXPECT_EQ(osal_SemWait(&s, 60), HR_FAIL);
+    EXPECT_GE(elapsedMs(start), 55);
+    osal_SemDestroy(&s);
+    EXPECT_EQ(s.tag, 0u);
+}
+
+// Waiters blocked without limit on an empty semaphore; each reports success.
+struct Waiters {
+    osal_sem_t* s;
+    std::atomic<int> obtained{0};
+    osal_thread_t threads[2];
+    static void wait(void* self) {
+        Waiters* w = static_cast<Waiters*>(self);
+        if (osal_SemWait(w->s, -1) == HR_OK) w->obtained++;
+    }
+    explicit Waiters(osal_sem_t* sem) : s(sem) {
+        for (osal_thread_t& t : threads) osal_ThreadBegin(wait, this, 0, 0, &t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let both block
+    }
+    // Both finished within the limit. Whoever is still blocked afterwards
+    // is released with units of its own, so the test ends either way.
+    bool End(long ms) {
+        bool all = true;
+        for (osal_thread_t& t : threads) {
+            if (osal_ThreadEnd(&t, ms) == HR_OK) continue;
+            all = false;
+            osal_SemSetCount(s, s->max);
+            osal_ThreadEnd(&t, -1);
+        }
+        return all;
+    }
+};
+
+TEST(OsalSem, EveryGivenUnitReachesAWaiter) {
+    osal_sem_t s;
+    osal_SemCreate(2, 0, &s);
+    Waiters w(&s);
+    EXPECT_EQ(osal_SemGive(&s), HR_OK);
+    EXPECT_EQ(osal_SemGive(&s), HR_OK);
+    EXPECT_TRUE(w.End(5000));
+    EXPECT_EQ(w.obtained, 2);
+    EXPECT_EQ(s.count, 0u);
+    osal_SemDestroy(&s);
+}
+
+TEST(OsalSem, SettingTheCountWakesAsManyWaiters) {
+    osal_sem_t s;
+    osal_SemCreate(2, 0, &s);
+    Waiters w(&s);
+    EXPECT_EQ(osal_SemSetCount(&s, 2), HR_OK);
+    EXPECT_TRUE(w.End(2000));
+    EXPECT_EQ(w.obtained, 2);
+    osal_SemDestroy(&s);
+}
+
+TEST_F(OsalDeath, SemaphoreProgrammingErrorsEndTheProgram) {
+    struct Case {
+        unsigned max, initial;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 0, "Threads:806: .*Assertion `maxCount > 0 && initialCount <= maxCount' failed"},
+        {2, 3, "Threads:806: .*Assertion `maxCount > 0 && initialCount <= maxCount' failed"},
+    };
+    for (const Case& c : cases) {
+        osal_sem_t s;
+        EXPECT_DEATH(osal_SemCreate(c.max, c.initial, &s), c.expected) << c.max << "," << c.initial;
+    }
+    osal_sem_t s;
+    osal_SemCreate(2, 0, &s);
+    EXPECT_DEATH(osal_SemSetCount(&s, 3),
+                 "Threads:913: HRESULT osal_SemSetCount\\(osal_sem_t\\*, unsigned int\\): "
+                 "Assertion `pThis->count <= pThis->max' failed");
+    osal_SemDestroy(&s);
+}
+
+struct Worker {
+    std::atomic<int> calls{0};
+    std::atomic<bool> done{false};
+    int sleepMs = 0;
+    static void run(void* self) {
+        Worker* w = static_cast<Worker*>(self);
+        w->calls++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(w->sleepMs));
+        w->done = true;
+    }
+};
+
+TEST(OsalThread, RunsTheFunctionAndEndsWithIt) {
+    Worker w;
+    osal_thread_t t;
+    ASSERT_EQ(osal_ThreadBegin(Worker::run, &w, 0, 0, &t), HR_OK);
+    EXPECT_EQ(t.tag, OSAL_TAG_THREAD);
+    EXPECT_EQ(osal_ThreadEnd(&t, -1), HR_OK);
+    EXPECT_EQ(w.calls, 1);
+    EXPECT_TRUE(w.done);
+    EXPECT_EQ(t.tag, 0u);
+}
+
+TEST(OsalThread, EndGivesUpAfterItsLimitAndTheThreadGoesOn) {
+    Worker w;
+    w.sleepMs = 1000;
+    osal_thread_t t;
+    ASSERT_EQ(osal_ThreadBegin(Worker::run, &w, 0, 0, &t), HR_OK);
+    auto start = Clock::now();
+    EXPECT_EQ(osal_ThreadEnd(&t, 100), HR_FAIL);
+    EXPECT_GE(elapsedMs(start), 95);
+    EXPECT_LT(elapsedMs(start), 900);
+    EXPECT_FALSE(w.done);
+    EXPECT_EQ(t.tag, OSAL_TAG_THREAD);  // still running, still owned
+    EXPECT_EQ(osal_ThreadEnd(&t, -1), HR_OK);
+    EXPECT_TRUE(w.done);
+}
+
+struct SchedProbe {
+    int policy = -1;
+    int priority = -1;
+    static void run(void* self) {
+        SchedProbe* p = static_cast<SchedProbe*>(self);
+        struct sched_param param;
+        int policy;
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        p->policy = policy;
+        p->priority = param.sched_priority;
+    }
+};
+
+TEST(OsalThread, PolicyAndClampedPriorityTakeEffect) {
+    // SCHED_OTHER allows priority 0 only: 50 is clamped, so creation works.
+    SchedProbe other;
+    osal_thread_t t;
+    ASSERT_EQ(osal_ThreadBeginEx(SchedProbe::run, &other, 0, 0, 50, &t), HR_OK);
+    osal_ThreadEnd(&t, -1);
+    EXPECT_EQ(other.policy, SCHED_OTHER);
+    EXPECT_EQ(other.priority, 0);
+
+    // A real-time policy is applied to the new thread, not inherited: where
+    // the process may not use it, creation fails instead of silently
+    // running the thread under the creator's policy.
+    struct sched_param rt = {};
+    rt.sched_priority = 1;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attr, SCHED_RR);
+    pthread_attr_setschedparam(&attr, &rt);
+    pthread_t probe;
+    bool realTimeAllowed = pthread_create(&probe, &attr, [](void*) -> void* { return nullptr; }, nullptr) == 0;
+    if (realTimeAllowed) pthread_join(probe, nullptr);
+    pthread_attr_destroy(&attr);
+
+    SchedProbe rr;
+    HRESULT hr = osal_ThreadBeginEx(SchedProbe::run, &rr, 0, 2, 1000, &t);
+    if (realTimeAllowed) {
+        ASSERT_EQ(hr, HR_OK);
+        osal_ThreadEnd(&t, -1);
+        EXPECT_EQ(rr.policy, SCHED_RR);
+        EXPECT_EQ(rr.priority, sched_get_priority_max(SCHED_RR));
+    } else {
+        EXPECT_EQ(hr, HR_FAIL);
+        EXPECT_EQ(t.tag, 0u);
+    }
+}
+
+TEST(OsalThread, SleepSleepsMilliseconds) {
+    auto start = Clock::now();
+    EXPECT_EQ(osal_Sleep(30), 0);
+    EXPECT_GE(elapsedMs(start), 29);
+}
+
+}  // namespace

@@ -1,0 +1,653 @@
+// The platform layer against the model of the platform driver: the
+// initialisation request, the register window, the allocation ledger, the
+// byte-swapping shared-memory access, the host copy engine and the failure
+// paths.
+#include "PliFixture.h"
+
+#include "CopyEngine.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using pli_test::At;
+using pli_test::PliTest;
+using pli_test::Words;
+
+const unsigned long kInit = 0x40146B01;
+const unsigned long kAlloc = 0x40086B02;
+const unsigned long kFree = 0x00006B03;
+const unsigned long kFreeAll = 0x00006B04;
+const unsigned long kAllocAV = 0x40086B08;
+const unsigned long kFreeAV = 0x00006B09;
+
+// The descriptor the layer holds on the model, or -1.
+int modelDescriptor(const sim::Device* model) {
+    for (int fd = 0; fd < 1024; fd++)
+        if (sim::DeviceOf(fd) == model) return fd;
+    return -1;
+}
+
+TEST_F(PliTest, InitHandsTheIdentificationRecordAndKeepsTheWindowBase) {
+    out.Start();
+    EXPECT_EQ(pli_init(), 0);
+    EXPECT_EQ(out.Take(),
+              "[PLI,317] L1_lsize=0, L1_sets=0, L1_ways=0, L1_csize=00000000\n"
+              "pli initialization...\n");
+
+    std::vector<sim::DriverRequest> requests = driver->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].command, kInit);
+    const char expected[20] = {'M', 'o', 'v', 'e', 'n', 't', 'a', ' ', 'D', 'V', 'R'};
+    EXPECT_EQ(requests[0].bytes, std::vector<uint8_t>(expected, expected + 20));
+    EXPECT_NE(start_addr, 0u);
+    EXPECT_EQ(start_addr, driver->Base());
+    EXPECT_EQ(pli_getStartAddress(), driver->Base());
+
+    int fd = modelDescriptor(driver.get());
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+
+    out.Start();
+    EXPECT_EQ(pli_init(), 1);
+    EXPECT_EQ(out.Take(), "open pli interface twice...\n");
+    EXPECT_EQ(driver->Requests().size(), 1u);
+    EXPECT_EQ(driver->OpenCount(), 1);
+
+    pli_close();
+    EXPECT_EQ(driver->OpenCount(), 0);
+}
+
+TEST_F(PliTest, InitPrintsNoCacheLineWhenTheHostSetTheGeometry) {
+    L1_lsize = 32;
+    out.Start();
+    EXPECT_EQ(pli_init(), 0);
+    L1_lsize = 0;
+    EXPECT_EQ(out.Take(), "pli initialization...\n");
+}
+
+// Every function that needs the driver, with what it answers when the
+// driver is not ready.
+struct DriverUse {
+    const char* name;
+    std::function<bool()> answersFailure;
+};
+
+std::vector<DriverUse> driverUses() {
+    return {
+        {"alloc", [] { uint32_t a = 7, p = 7; return pli_allocContinuousMemoryMesg("x", 100, &a, &p) == 0 && a == 7 && p == 7; }},
+        {"allocSpecific", [] { uint32_t a = 7, p = 7; return pli_allocContinuousMemorySpecific(100, &a, &p, 1) == 0 && a == 0 && p == 0; }},
+        {"allocAV", [] { return pli_allocAVContinuousMemorySpecific(100, 1) == 0; }},
+        {"ioAddress", [] { return pli_getIOAddress(0xB801B690) == nullptr; }},
+        {"readReg", [] { return pli_readReg32(0xB801B690) == 0; }},
+        {"writeReg", [] { pli_writeReg32(0xB801B690, 1); return true; }},
+        {"free", [] { pli_freeContinuousMemoryMesg("x", 0x1000); return true; }},
+        {"freeAV", [] { pli_freeAVContinuousMemory(0x1000); return true; }},
+        {"showInfo", [] { pli_showInfo(); return true; }},
+        {"overlapped", [] { return pli_allocOverlappedMemory(1) == -1 && pli_freeOverlappedMemory(1) == -1; }},
+        {"dcu", [] { return pli_getDCUSize(1) == -1 && pli_clearCacheMemory() == -1; }},
+        {"dirty", [] { unsigned char r[44] = {}; return pli_startRecordDirty(r) == -1 && pli_endRecordDirty() == -1; }},
+        {"meta", [] { return pli_syncMetaData(1) == -1 && pli_startDetectOccupy(1) == -1; }},
+        {"threadName", [] { return pli_setThreadName(nullptr) == 0; }},
+        {"log", [] { return pli_initLog(1000) == 1 && log_struct.address == 0; }},
+        {"flush", [] { return pli_flushMemory(0x1000, 8) == -1; }},
+        {"hwsem", [] { return pli_initHWSem() == 0 && pli_lockHWSem() == 0 && pli_unlockHWSem() == -1; }},
+    };
+}
+
+void expectNothingReachesTheDriver(const sim::AuthDriverModel& driver, const char* when) {
+    for (const DriverUse& use : driverUses()) {
+        pli_test::Output out;
+        out.Start();
+        bool failed = use.answersFailure();
+        out.Take();
+        EXPECT_TRUE(failed) << use.name << " " << when;
+    }
+    for (const sim::DriverRequest& r : driver.Requests())
+        EXPECT_EQ(r.command, kInit) << std::hex << r.command << " sent " << when;
+}
+
+TEST_F(PliTest, NothingReachesTheDriverBeforeInit) {
+    expectNothingReachesTheDriver(*driver, "before pli_init");
+    EXPECT_TRUE(driver->Requests().empty());
+}
+
+TEST_F(PliTest, FailedInitLeavesNoDriverAndCanBeRetried) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::AuthDriverModel&, bool)> fail;
+        const char* message;
+        size_t initRequests;
+    };
+    const Case cases[] = {
+        {"open fails", [](sim::AuthDriverModel& d, bool on) { d.failOpen = on; },
+         "pli initialization...\ncan't open device file...\n", 0},
+        {"init refused", [](sim::AuthDriverModel& d, bool on) { d.failInit = on; },
+         "pli initialization...\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attach(std::make_unique<sim::AuthDriverModel>());
+        L1_lsize = 32;
+        c.fail(*driver, true);
+        out.Start();
+        EXPECT_EQ(pli_init(), 1);
+        EXPECT_EQ(out.Take(), c.message);
+        EXPECT_EQ(driver->Requests().size(), c.initRequests);
+        EXPECT_EQ(driver->OpenCount(), 0);  // closed again
+        EXPECT_EQ(modelDescriptor(driver.get()), -1);
+
+        expectNothingReachesTheDriver(*driver, c.name);
+
+        c.fail(*driver, false);
+        out.Start();
+        EXPECT_EQ(pli_init(), 0);
+        EXPECT_EQ(out.Take(), "pli initialization...\n");
+        L1_lsize = 0;
+        EXPECT_EQ(start_addr, driver->Base());
+    }
+}
+
+TEST_F(PliTest, RegistersLieAboveTheWindow) {
+    Attach(std::make_unique<sim::AuthDriverModel>(1u << 20, 0x40000000));
+    Init();
+    ASSERT_EQ(start_addr, 0x40000000u);
+    EXPECT_EQ(pli_getIOAddress(0xB801B690), reinterpret_cast<void*>(0x6001B690));
+
+    driver->SetRegister(0xB8008004, 0x00020000);
+    EXPECT_EQ(pli_readReg32(0xB8008004), 0x00020000u);
+    pli_writeReg32(0xB8061108, 0xA5A50001);
+    EXPECT_EQ(driver->Register(0xB8061108), 0xA5A50001u);
+    uint32_t direct;
+    memcpy(&direct, pli_getIOAddress(0xB8061108), 4);
+    EXPECT_EQ(direct, 0xA5A50001u);
+}
+
+TEST_F(PliTest, PresentationTimeStampJoinsTheTwoRegisters) {
+    // Not open yet: the first read opens the driver.
+    out.Start();
+    uint64_t before = pli_getPTS();
+    out.Take();
+    EXPECT_EQ(before, 0u);
+    ASSERT_EQ(driver->RequestsOf(kInit).size(), 1u);
+
+    driver->SetRegister(0xB801B690, 0x89ABCDEF);
+    driver->SetRegister(0xB801B694, 0x00000001);
+    EXPECT_EQ(pli_getPTS(), 0x189ABCDEFull);
+    driver->SetRegister(0xB801B694, 0x1234);
+    EXPECT_EQ(pli_getPTS(), 0x123489ABCDEFull);
+}
+
+struct Allocation {
+    uint32_t argument;   // size with attribute bits
+    uint32_t size;       // recorded as requested
+    uint32_t accounted;  // power of two, at least 16
+    uint32_t* counter;   // the kind's total
+};
+
+TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind) {
+    Init();
+    const Allocation cases[] = {
+        {100, 100, 128, &alloc_size_s},
+        {0x10000100, 256, 256, &alloc_size_a},
+        {0x20000010, 16, 16, &alloc_size_v},
+        {1, 1, 16, &alloc_size_s},
+        {0x00300001, 0x00300001, 0x00400000, &alloc_size_s},
+        {0x30000040, 64, 64, &alloc_size_s},  // other attributes count as system
+    };
+    uint32_t requested = 0, accounted = 0;
+    for (const Allocation& c : cases) {
+        SCOPED_TRACE(c.argument);
+        uint32_t kindBefore = *c.counter;
+        driver->ClearRequests();
+        uint32_t alias = 0, physical = 0;
+        uint32_t address = pli_allocContinuousMemoryMesg("a-very-long-name", c.argument, &alias, &physical);
+        ASSERT_NE(address, 0u);
+        EXPECT_EQ(alias, address + 0x10000000u);
+        EXPECT_EQ(physical, driver->PhysicalOf(address));
+        EXPECT_EQ(driver->PriorityAtLastAllocation(), 19);
+
+        std::vector<sim::DriverRequest> sent = driver->RequestsOf(kAlloc);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, Words({c.size, 0}));
+
+        ASSERT_NE(record_pointer, nullptr);
+        EXPECT_EQ(record_pointer->address, address);
+        EXPECT_EQ(record_pointer->attribute, c.argument & 0xF0000000u);
+        EXPECT_EQ(record_pointer->size, c.size);
+        EXPECT_EQ(record_pointer->alloc, c.accounted);
+        EXPECT_STREQ(record_pointer->name, "a-very-lo");
+        requested += c.size;
+        accounted += c.accounted;
+        EXPECT_EQ(total_size, requested);
+        EXPECT_EQ(alloc_size, accounted);
+        EXPECT_EQ(*c.counter, kindBefore + c.accounted);
+    }
+    EXPECT_EQ(alloc_size, alloc_size_s + alloc_size_a + alloc_size_v);
+    EXPECT_EQ(pli_allocContinuousMemoryMesg("zero", 0, nullptr, nullptr), 0u);
+}
+
+TEST_F(PliTest, CachedAddressAndAliasAreTheSameMemory) {
+    Init();
+    uint32_t alias = 0;
+    uint32_t address = pli_allocContinuousMemoryMesg("shared", 4096, &alias, nullptr);
+    ASSERT_NE(address, 0u);
+    memcpy(At(alias) + 100, "through the alias", 18);
+    EXPECT_STREQ(reinterpret_cast<char*>(At(address) + 100), "through the alias");
+}
+
+TEST_F(PliTest, ListShowsEveryRecordAndTheTotals) {
+    Init();
+    uint32_t a = pli_allocContinuousMemoryMesg("osd", 100, nullptr, nullptr);
+    uint32_t b = pli_allocContinuousMemoryMesg("audio", 0x10000100, nullptr, nullptr);
+    char expected[1024];
+    snprintf(expected, sizeof expected,
+             "memory allocated by pli:\n"
+             "\taddress: %p, size:      256, alloc:      256, message: audio \n"
+             "\taddress: %p, size:      100, alloc:      128, message: osd \n"
+             "all memory requested by pli:\t     356\n"
+             "all memory allocated by pli:\t     384\n"
+             "all memory allocated by system:\t     128\n"
+             "all memory allocated by audio:\t     256\n"
+             "all memory allocated by video:\t       0\n",
+             static_cast<void*>(At(b)), static_cast<void*>(At(a)));
+    out.Start();
+    pli_listAllMemory();
+    EXPECT_EQ(out.Take(), expected);
+}
+
+TEST_F(PliTest, FreeingThroughTheAliasFreesTheAllocation) {
+    Init();
+    uint32_t alias = 0;
+    uint32_t address = pli_allocContinuousMemoryMesg("osd", 100, &alias, nullptr);
+    ASSERT_EQ(driver->Allocations().count(address), 1u);
+    driver->ClearRequests();
+
+    out.Start();
+    pli_freeContinuousMemoryMesg("osd", static_cast<int>(alias));
+    EXPECT_EQ(out.Take(), "");
+    std::vector<sim::DriverRequest> sent = driver->RequestsOf(kFree);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value, address);
+    EXPECT_EQ(driver->Allocations().count(address), 0u);
+    EXPECT_EQ(record_pointer, nullptr);
+    EXPECT_EQ(total_size, 0u);
+    EXPECT_EQ(alloc_size, 0u);
+    EXPECT_EQ(alloc_size_s, 0u);
+    EXPECT_EQ(driver->BadFrees(), 0);
+}
+
+TEST_F(PliTest, FreeingWithoutARecordStillAsksTheDriver) {
+    Init();
+    uint32_t kept = pli_allocContinuousMemoryMesg("kept", 100, nullptr, nullptr);
+    driver->ClearRequests();
+    uint32_t stray = start_addr + 0x100000;
+    out.Start();
+    pli_freeContinuousMemoryMesgSpecific("stray", static_cast<int>(stray));
+    EXPECT_EQ(out.Take(), "error in removeRecord: stray...\n");
+    std::vector<sim::DriverRequest> sent = driver->RequestsOf(kFree);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value, stray);
+    ASSERT_NE(record_pointer, nullptr);
+    EXPECT_EQ(record_pointer->address, kept);  // the ledger is untouched
+    EXPECT_EQ(alloc_size, 128u);
+}
+
+TEST_F(PliTest, FreeingOutsideTheWindowIsRefused) {
+    Init();
+    driver->ClearRequests();
+    for (uint32_t address : {start_addr - 16, start_addr + 0x20000000u}) {
+        out.Start();
+        pli_freeContinuousMemoryMesg("outside", static_cast<int>(address));
+        EXPECT_EQ(out.Take(), "error in pli_freeContinuousMemory()...\n");
+    }
+    EXPECT_TRUE(driver->Requests().empty());
+}
+
+TEST_F(PliTest, DriverWithoutMemory) {
+    Init();
+    pli_allocContinuousMemoryMesg("kept", 100, nullptr, nullptr);
+    driver->outOfMemory = true;
+    uint32_t alias = 5, physical = 5;
+    out.Start();
+    EXPECT_EQ(pli_allocContinuousMemoryMesg("big", 0x200, &alias, &physical), 0u);
+    std::string printed = out.Take();
+    EXPECT_EQ(printed.rfind("[PLI] allocation failure... Allocate size = 512\n"
+                            "memory allocated by pli:\n",
+                            0),
+              0u)
+        << printed;
+    EXPECT_NE(printed.find("all memory requested by pli:\t     100\n"), std::string::npos);
+    EXPECT_EQ(alias, 5u);
+
+    EXPECT_EQ(pli_allocContinuousMemorySpecific(100, &alias, &physical, 1), 0u);
+    EXPECT_EQ(alias, 0u);
+    EXPECT_EQ(physical, 0u);
+
+    out.Start();
+    EXPECT_EQ(pli_allocAVContinuousMemorySpecific(0x10000100, 1), 0u);
+    EXPECT_EQ(out.Take(), "##### phys_addr: ffffffff size: 100 cpu: 10000000\n");
+    EXPECT_EQ(total_size, 100u);  // nothing recorded for the failures
+}
+
+TEST_F(PliTest, ZoneAllocationsAccountTheirOwnSizeAndAreNamedByZone) {
+    Init();
+    struct Case {
+        uint32_t argument;
+        int zone;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0x10000064, 1, "DCU1, AUD"},
+        {0x20000064, 2, "DCU2, VID"},
+        {0x00000064, 1, "DCU1"},
+        {0x10000064, 3, ", AUDIO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->ClearRequests();
+        uint32_t alias = 0, physical = 0;
+        uint32_t address = pli_allocContinuousMemorySpecific(c.argument, &alias, &physical, c.zone);
+        ASSERT_NE(address, 0u);
+        EXPECT_EQ(alias, address + 0x10000000u);
+        EXPECT_EQ(physical, driver->PhysicalOf(address));
+        std::vector<sim::DriverRequest> sent = driver->RequestsOf(kAlloc);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, Words({100, static_cast<uint32_t>(c.zone)}));
+        EXPECT_STREQ(record_pointer->name, c.name);
+        EXPECT_EQ(record_pointer->alloc, 100u);
+    }
+}
+
+TEST_F(PliTest, AudioVideoMemoryIsRecordedByItsPhysicalAddress) {
+    Init();
+    out.Start();
+    uint32_t physical = pli_allocAVContinuousMemorySpecific(0x20001000, 2);
+    char expected[128];
+    snprintf(expected, sizeof expected, "##### phys_addr: %x size: 1000 cpu: 20000000\n", physical);
+    EXPECT_EQ(out.Take(), expected);
+    ASSERT_NE(physical, 0u);
+    EXPECT_EQ(driver->AVAllocations().count(physical), 1u);
+    EXPECT_EQ(driver->RequestsOf(kAllocAV).at(0).bytes, Words({0x1000, 2}));
+    EXPECT_EQ(record_pointer->address, physical | 0x80000000u);
+    EXPECT_STREQ(record_pointer->name, "DCU2, VID");
+    EXPECT_EQ(alloc_size_v, 0x1000u);
+
+    out.Start();
+    pli_freeAVContinuousMemory(physical);
+    EXPECT_EQ(out.Take(), "");
+    EXPECT_EQ(driver->RequestsOf(kFreeAV).at(0).value, physical);
+    EXPECT_EQ(driver->AVAllocations().size(), 0u);
+    EXPECT_EQ(alloc_size_v, 0u);
+    EXPECT_EQ(record_pointer, nullptr);
+
+    out.Start();
+    pli_freeAVContinuousMemory(0x0A100000);
+    EXPECT_EQ(out.Take(), "error in removeRecord @ a100000...\n");
+    EXPECT_EQ(driver->RequestsOf(kFreeAV).size(), 2u);
+}
+
+TEST_F(PliTest, FreeAllEmptiesTheLedgerAndTheDriver) {
+    Init();
+    pli_allocContinuousMemoryMesg("a", 100, nullptr, nullptr);
+    pli_allocContinuousMemorySpecific(0x10000100, nullptr, nullptr, 1);
+    pli_allocAVContinuousMemorySpecific(0x20000100, 2);
+    pli_freeAllMemory();
+    EXPECT_EQ(driver->RequestsOf(kFreeAll).size(), 1u);
+    EXPECT_EQ(record_pointer, nullptr);
+    for (uint32_t total : {total_size, alloc_size, alloc_size_s, alloc_size_a, alloc_size_v})
+        EXPECT_EQ(total, 0u);
+    EXPECT_TRUE(driver->Allocations().empty());
+}
+
+TEST_F(PliTest, LedgerStaysConsistentUnderConcurrentUse) {
+    Init();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([] {
+            for (int i = 0; i < 50; i++) {
+                uint32_t a = pli_allocContinuousMemoryMesg("worker", 100 + i, nullptr, nullptr);
+                if (a) pli_freeContinuousMemoryMesg("worker", static_cast<int>(a));
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(record_pointer, nullptr);
+    EXPECT_EQ(total_size, 0u);
+    EXPECT_EQ(alloc_size, 0u);
+    EXPECT_EQ(driver->RequestsOf(kAlloc).size(), 200u);
+    EXPECT_TRUE(driver->Allocations().empty());
+    EXPECT_EQ(driver->BadFrees(), 0);
+}
+
+struct OneCommand {
+    const char* name;
+    std::function<int()> call;
+    unsigned long command;
+    unsigned long value;
+};
+
+TEST_F(PliTest, OneCommandFunctionsPassTheDriverResult) {
+    Init();
+    const OneCommand cases[] = {
+        {"allocOverlapped", [] { return pli_allocOverlappedMemory(0x1234); }, 0x00006B1E, 0x1234},
+        {"freeOverlapped", [] { return pli_freeOverlappedMemory(0x1234); }, 0x00006B1F, 0x1234},
+        {"clearCache", [] { return pli_clearCacheMemory(); }, 0x00006B17, 0},
+        {"detectOccupy", [] { return pli_startDetectOccupy(3); }, 0x00006B18, 3},
+        {"dcuSize", [] { return pli_getDCUSize(2); }, 0x00006B14, 2},
+        {"endDirty", [] { return pli_endRecordDirty(); }, 0x00006B15, 0},
+        {"syncMeta", [] { return pli_syncMetaData(9); }, 0x00006B16, 9},
+        {"showInfo", [] { pli_showInfo(); return 77; }, 0x00006B07, 0},
+    };
+    for (const OneCommand& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->ClearRequests();
+        driver->SetResult(c.command, 77);
+        EXPECT_EQ(c.call(), 77);
+        std::vector<sim::DriverRequest> sent = driver->Requests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].command, c.command);
+        EXPECT_EQ(sent[0].value, c.value);
+    }
+
+    unsigned char record[44];
+    for (int i = 0; i < 44; i++) record[i] = static_cast<unsigned char>(i);
+    driver->ClearRequests();
+    EXPECT_EQ(pli_startRecordDirty(record), 0);
+    EXPECT_EQ(driver->RequestsOf(0xC02C6B14).at(0).bytes, std::vector<uint8_t>(record, record + 44));
+}
+
+TEST_F(PliTest, ThreadNameGoesToTheSystemAndTheDriver) {
+    Init();
+    struct Case {
+        const char* given;
+        const char* kept;
+    };
+    const Case cases[] = {{"tty_led", "tty_led"}, {"a-name-of-twenty-chr", "a-name-of-twent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        driver->ClearRequests();
+        char seen[32] = {};
+        std::thread t([&] {
+            EXPECT_EQ(pli_setThreadName(c.given), 0);
+            pthread_getname_np(pthread_self(), seen, sizeof seen);
+        });
+        t.join();
+        EXPECT_STREQ(seen, c.kept);
+        std::vector<uint8_t> expected(16, 0);
+        memcpy(expected.data(), c.kept, strlen(c.kept));
+        EXPECT_EQ(driver->RequestsOf(0x40106B10).at(0).bytes, expected);
+    }
+}
+
+TEST(PliRpc, ResetGoesToTheRpcDevice) {
+    sim::Rpc100Model rpc;
+    sim::Attach("/dev/rpc100", &rpc);
+    pli_resetRPC();
+    EXPECT_EQ(rpc.Resets(), 1);
+    EXPECT_EQ(sim::OpenDeviceCount(), 0);  // closed again
+    sim::Detach("/dev/rpc100");
+
+    testing::internal::CaptureStderr();
+    pli_resetRPC();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("reset rpc:: ", 0), 0u);
+}
+
+TEST(PliIpc, WordsAreStoredBigEndian) {
+    alignas(8) unsigned char memory[16] = {};
+    pli_IPCWriteULONG(memory, 0x11223344);
+    EXPECT_EQ(std::vector<uint8_t>(memory, memory + 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(pli_IPCReadULONG(memory), 0x11223344u);
+    pli_IPCWriteULONGLONG(memory + 8, 0x1122334455667788ull);
+    EXPECT_EQ(std::vector<uint8_t>(memory + 8, memory + 16),
+              (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
+    EXPECT_EQ(pli_IPCReadULONGLONG(memory + 8), 0x1122334455667788ull);
+}
+
+TEST(PliIpc, MisalignedAccessIsReportedAndStillMade) {
+    alignas(8) unsigned char memory[16] = {};
+    struct Case {
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { pli_IPCWriteULONG(memory + 2, 0xAABBCCDD); }, "error in pli_IPCWriteULONG()...\n"},
+        {[&] { pli_IPCWriteULONGLONG(memory + 6, 0x0102030405060708ull); }, "error in pli_IPCWriteULONG()...\n"},
+        {[&] { EXPECT_EQ(pli_IPCReadULONG(memory + 2), 0xAABBCCDDu); }, "error in pli_IPCReadULONG()...\n"},
+        {[&] { EXPECT_EQ(pli_IPCReadULONGLONG(memory + 6), 0x0102030405060708ull); }, "error in pli_IPCReadULONG()...\n"},
+    };
+    for (const Case& c : cases) {
+        pli_test::Output out;
+        out.Start();
+        c.call();
+        EXPECT_EQ(out.Take(), c.message);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(memory + 2, memory + 14),
+              (std::vector<uint8_t>{0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(PliIpc, CopySwapsWordsAndNeverTouchesBytesBeyondTheLength) {
+    alignas(8) unsigned char src[16], dst[16];
+    for (int i = 0; i < 16; i++) src[i] = static_cast<unsigned char>(0x10 + i);
+
+    memset(dst, 0xEE, sizeof dst);
+    pli_test::Output out;
+    out.Start();
+    pli_IPCCopyMemory(src, dst, 8);
+    EXPECT_EQ(out.Take(), "");
+    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 9),
+              (std::vector<uint8_t>{0x13, 0x12, 0x11, 0x10, 0x17, 0x16, 0x15, 0x14, 0xEE}));
+
+    memset(dst, 0xEE, sizeof dst);
+    out.Start();
+    pli_IPCCopyMemory(src, dst, 10);
+    EXPECT_EQ(out.Take(), "error in pli_IPCCopyMemory()...\n");
+    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 12),
+              (std::vector<uint8_t>{0x13, 0x12, 0x11, 0x10, 0x17, 0x16, 0x15, 0x14, 0x18, 0x19, 0xEE, 0xEE}));
+
+    out.Start();
+    pli_IPCCopyMemory(src + 1, dst, 4);
+    EXPECT_EQ(out.Take(), "error in pli_IPCCopyMemory()...\n");
+    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 4), (std::vector<uint8_t>{0x14, 0x13, 0x12, 0x11}));
+}
+
+class PliCopy : public ::testing::Test {
+protected:
+    void SetUp() override { sim::ResetCopyEngine(); }
+};
+
+TEST_F(PliCopy, LargeCopiesGoToTheHostInPiecesOfOneMiB) {
+    const int length = 5 << 19;  // 2.5 MiB
+    std::vector<unsigned char> src(length), dst(length, 0);
+    for (int i = 0; i < length; i++) src[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
+    EXPECT_EQ(pli_ddrCopy(dst.data(), src.data(), length), 3u);  // the third task
+    std::vector<sim::CopyEngineCall> calls = sim::CopyEngineCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    const int lengths[] = {1 << 20, 1 << 20, 1 << 19};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(calls[i].dst, dst.data() + i * (1 << 20));
+        EXPECT_EQ(calls[i].src, src.data() + i * (1 << 20));
+        EXPECT_EQ(calls[i].length, lengths[i]);
+        EXPECT_EQ(calls[i].flags, 0);
+    }
+    EXPECT_EQ(dst, src);
+}
+
+TEST_F(PliCopy, AFailedPieceStopsTheCopy) {
+    const int length = 3 << 20;
+    std::vector<unsigned char> src(length, 0x5A), dst(length, 0);
+    sim::FailCopyAt(1);
+    EXPECT_EQ(pli_ddrCopy(dst.data(), src.data(), length), 0u);
+    EXPECT_EQ(sim::CopyEngineCalls().size(), 2u);
+    EXPECT_EQ(dst[(1 << 20) - 1], 0x5A);
+    EXPECT_EQ(dst[1 << 20], 0);
+
+    sim::ResetCopyEngine();
+    EXPECT_EQ(pli_ddrCopy(dst.data(), src.data(), 0), 0u);
+    EXPECT_TRUE(sim::CopyEngineCalls().empty());
+}
+
+TEST_F(PliCopy, TaskCompletionIsTheHostsAnswer) {
+    sim::SetCheckFinishResult(0x1234567890ull);
+    EXPECT_EQ(pli_checkTaskCompletion(1, 2, 3, 4), 0x1234567890ull);
+    ASSERT_EQ(sim::CheckFinishCalls().size(), 1u);
+    EXPECT_EQ(sim::CheckFinishCalls()[0], (std::array<uint32_t, 4>{1, 2, 3, 4}));
+}
+
+TEST(PliClock, ClocksFollowTheSystemClocks) {
+    struct timespec mono;
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    uint64_t expectedMs = static_cast<uint64_t>(mono.tv_sec) * 1000 + mono.tv_nsec / 1000000;
+    uint64_t ms = pli_getMilliseconds();
+    EXPECT_GE(ms, expectedMs);
+    EXPECT_LT(ms, expectedMs + 1000);
+
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    uint64_t expectedScr = (static_cast<uint64_t>(now.tv_sec) * 1000000 + now.tv_usec) * 27;
+    uint64_t scr = pli_getSCR();
+    EXPECT_GE(scr, expectedScr);
+    EXPECT_LT(scr, expectedScr + 27000000ull);  // within a second
+    EXPECT_EQ(scr % 27, 0u);
+
+    struct tm got = {}, local = {};
+    time_t t = time(nullptr);
+    EXPECT_EQ(pli_getTime(&got), 0);
+    localtime_r(&t, &local);
+    EXPECT_EQ(got.tm_year, local.tm_year);
+    EXPECT_EQ(got.tm_yday, local.tm_yday);
+    EXPECT_EQ(got.tm_isdst, local.tm_isdst);
+
+    pli_test::Output out;
+    out.Start();
+    EXPECT_EQ(pli_print_time(nullptr, 0), 0);
+    EXPECT_THAT(out.Take(), testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\n"));
+}
+
+TEST(PliDiscarded, GraphicMemoryFunctionsOnlySaySo) {
+    pli_test::Output out;
+    out.Start();
+    EXPECT_EQ(pli_allocGraphicMemory(100, nullptr), 0u);
+    EXPECT_EQ(pli_getGraphicEndAddress(), 0u);
+    pli_freeGraphicMemory(0x1000);
+    EXPECT_EQ(out.Take(),
+              "<<< This function is discarded >>>\n"
+              "<<< This function is discarded >>>\n"
+              "<<< This function is discarded >>>\n");
+}
+
+TEST(PliDeath, PrefetchIsNotSupported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    unsigned char line[64];
+    EXPECT_DEATH(pli_prefetchCache(line, 64),
+                 "PLI:1863: void pli_prefetchCache\\(void\\*, long int\\): Assertion `0' failed");
+}
+
+}  // namespace
