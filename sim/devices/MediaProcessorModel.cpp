@@ -91,7 +91,6 @@ struct MediaProcessorModel::State {
     int failCount = 0;
     ssize_t failResult = -1;
     int failErrno = EIO;
-    std::map<uint32_t, void*> addressTable;
     bool workerStarted = false;
     std::vector<RpcChannelDevice*> devices;
 };
@@ -125,7 +124,6 @@ void MediaProcessorModel::Reset() {
     s.delay = std::chrono::milliseconds(0);
     s.delivered = 0;
     s.failCount = 0;
-    s.addressTable.clear();
 
     State* st = m_state;
     s.answers[{kDisplayProgram, 3184}] = [st](const RpcCall& call, std::vector<uint8_t>& reply) {
@@ -227,58 +225,41 @@ void MediaProcessorModel::FailWrites(int count, ssize_t result, int error) {
     m_state->failErrno = error;
 }
 
-void MediaProcessorModel::MapReplyAddress(void* block) {
-    std::lock_guard<std::mutex> g(m_state->lock);
-    m_state->addressTable[static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block))] = block;
-}
-
 namespace {
 
-// Writable mappings of the process, from /proc/self/maps.
-std::vector<std::pair<uint64_t, uint64_t>> writableMappings() {
-    std::vector<std::pair<uint64_t, uint64_t>> out;
-    FILE* f = std::fopen("/proc/self/maps", "r");
-    if (f == nullptr) return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned long long begin = 0, end = 0;
-        char perms[8] = {};
-        if (std::sscanf(line, "%llx-%llx %7s", &begin, &end, perms) == 3 && perms[0] == 'r' && perms[1] == 'w')
-            out.emplace_back(begin, end);
-    }
-    std::fclose(f);
-    return out;
+// The blocks the calling thread allocated last. malloc and calloc of the
+// simulated objects are wrapped, and a stub allocates its result block just
+// before it writes its message, so the block that the 32-bit reply address
+// names is among them: on 64-bit hosts it is found here by that address,
+// without guessing the lost high half.
+const unsigned kRecentBlocks = 16;
+struct RecentBlocks {
+    void* block[kRecentBlocks];
+    size_t size[kRecentBlocks];
+    unsigned next;
+};
+thread_local RecentBlocks recentBlocks;  // zero-initialised: usable inside malloc
+
+void noteBlock(void* block, size_t size) {
+    if (block == nullptr) return;
+    RecentBlocks& r = recentBlocks;
+    unsigned i = r.next++ % kRecentBlocks;
+    r.block[i] = block;
+    r.size[i] = size;
 }
 
-// The block behind a 32-bit reply address. Runs in the calling thread, right
-// after the product allocated its result block there. On 64-bit hosts the
-// high half is lost on the wire: the candidates are the writable places with
-// that low half; several are told apart by a block of the same size that
-// the model allocates in the same thread (same heap region).
-void* replyBlock(uint32_t address, size_t length, const std::map<uint32_t, void*>& table) {
-    if (sizeof(void*) == 4) return reinterpret_cast<void*>(uintptr_t(address));
-    auto it = table.find(address);
-    if (it != table.end()) return it->second;
-    std::vector<std::pair<uint64_t, uint64_t>> maps = writableMappings();
-    std::vector<uint64_t> candidates;
-    for (const auto& m : maps) {
-        for (uint64_t high = m.first >> 32; high <= (m.second - 1) >> 32; ++high) {
-            uint64_t c = (high << 32) | address;
-            if (c >= m.first && c + length <= m.second) candidates.push_back(c);
+// The newest of the blocks whose address has the reply address as its low
+// 32 bits, with its size; null when the thread allocated none.
+void* replyBlock(const RecentBlocks& seen, uint32_t address, size_t* size) {
+    for (unsigned k = 1; k <= kRecentBlocks; ++k) {
+        unsigned i = (seen.next - k) % kRecentBlocks;
+        uintptr_t block = reinterpret_cast<uintptr_t>(seen.block[i]);
+        if (block != 0 && static_cast<uint32_t>(block) == address) {
+            *size = seen.size[i];
+            return seen.block[i];
         }
     }
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    if (candidates.empty()) return nullptr;
-    if (candidates.size() == 1) return reinterpret_cast<void*>(static_cast<uintptr_t>(candidates[0]));
-    void* probe = std::calloc(1, length ? length : 1);
-    if (probe == nullptr) return nullptr;
-    uint64_t near = reinterpret_cast<uintptr_t>(probe);
-    std::free(probe);
-    uint64_t best = candidates[0];
-    for (uint64_t c : candidates)
-        if ((c > near ? c - near : near - c) < (best > near ? best - near : near - best)) best = c;
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(best));
+    return nullptr;
 }
 
 void deliver(void* block, const std::vector<uint8_t>& bytes, pid_t task) {
@@ -289,6 +270,7 @@ void deliver(void* block, const std::vector<uint8_t>& bytes, pid_t task) {
 }  // namespace
 
 ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void* buf, size_t count) {
+    const RecentBlocks seen = recentBlocks;  // before the model allocates anything itself
     State& s = *m_state;
     RpcCall call;
     call.device = device;
@@ -334,12 +316,14 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
     if (!answer(call, reply)) return static_cast<ssize_t>(count);
 
     std::unique_lock<std::mutex> g(s.lock);
-    void* block = replyBlock(call.replyAddress, reply.size(), s.addressTable);
+    size_t blockSize = 0;
+    void* block = replyBlock(seen, call.replyAddress, &blockSize);
     if (block == nullptr) {
         std::fprintf(stderr, "MediaProcessorModel: no block at reply address 0x%08x, reply dropped\n",
                      call.replyAddress);
         return static_cast<ssize_t>(count);
     }
+    if (reply.size() > blockSize) reply.resize(blockSize);  // never beyond the caller's block
     if (!s.fromOwnThread) {
         deliver(block, reply, static_cast<pid_t>(call.taskId));  // held pending: the caller blocked it
         ++s.delivered;
@@ -378,6 +362,27 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
     return static_cast<ssize_t>(count);
 }
 
+}  // namespace sim
+
+// Every allocation of the simulated objects passes here (see noteBlock).
+extern "C" {
+void* __real_malloc(size_t size);
+void* __real_calloc(size_t count, size_t size);
+
+void* __wrap_malloc(size_t size) {
+    void* block = __real_malloc(size);
+    sim::noteBlock(block, size);
+    return block;
+}
+
+void* __wrap_calloc(size_t count, size_t size) {
+    void* block = __real_calloc(count, size);
+    sim::noteBlock(block, count * size);  // no overflow when it succeeded
+    return block;
+}
+}
+
+namespace sim {
 namespace {
 // The channels exist from start-up, as the devices of the board do.
 [[maybe_unused]] const bool channelsAttached = (MediaProcessorModel::Instance(), true);

@@ -21,9 +21,10 @@
 // Anything else gets no reply (the caller would wait forever).
 //
 // On 64-bit hosts the 32-bit reply address of the header cannot hold a
-// pointer; the model maps it back to the block through its own table
-// (MapReplyAddress), or else to the heap block nearest to a block of the
-// reply's size that it allocates itself in the calling thread.
+// pointer. malloc and calloc of simulated programs are wrapped and record the
+// last blocks each thread allocated; the reply goes to the newest of the
+// calling thread's blocks whose address ends in those 32 bits (the result
+// block the stub allocated just before its write), never beyond its size.
 #pragma once
 
 #include <cerrno>
@@ -65,7 +66,7 @@ public:
     static MediaProcessorModel& Instance();
 
     // Forgets the calls, restores the default answers, the remote pool,
-    // replies during the write, no failing writes, an empty address table.
+    // replies during the write, no failing writes.
     void Reset();
 
     std::vector<RpcCall> Calls() const;
@@ -91,9 +92,6 @@ public:
     // The next count writes return result (a short count writes that many
     // bytes; -1 writes nothing and sets errno to error).
     void FailWrites(int count, ssize_t result, int error = EIO);
-
-    // Adds a block to the table that maps reply addresses back to blocks.
-    void MapReplyAddress(void* block);
 
 private:
     MediaProcessorModel();

@@ -17,7 +17,9 @@ static int replay(const std::string& path) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
     std::fclose(f);
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    // libFuzzer never passes a null pointer, not even for an empty input.
+    static const uint8_t none = 0;
+    LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -252,6 +253,19 @@ TEST_F(RpcTransport, DelayedReplyFromTheModelsThread) {
     EXPECT_EQ(1, model.RepliesDelivered());
 }
 
+TEST_F(RpcTransport, ADelayedReplyIsCountedByTheTimeItsCallerWakes) {
+    model.ReplyFromOwnThread(std::chrono::milliseconds(1));
+    RPC_CLIENT client = initRPCClient(0x03, 100, 0);
+    RPC_ARG_20 arg = {0, 0, 0, 0, 0};
+    for (int i = 1; i <= 100; ++i) {
+        RPC_RESULT* r = rpc_proc_20(&arg, &client);
+        ASSERT_NE(nullptr, r);
+        ASSERT_NE(RPC_CALL_FAILED, static_cast<void*>(r));
+        std::free(r);
+        ASSERT_EQ(i, model.RepliesDelivered());
+    }
+}
+
 TEST_F(RpcTransport, EachThreadWaitsForItsOwnReply) {
     model.ReplyFromOwnThread(std::chrono::milliseconds(30));
     model.SetAnswer(100, 20, [](const RpcCall& call, std::vector<uint8_t>& reply) {
@@ -393,6 +407,59 @@ TEST_F(RpcTransport, HandWrittenStubGetsItsReplyWhereverItsBlockLies) {
     }
 }
 
+TEST_F(RpcTransport, ReplyGoesToTheCallersBlockNotToAnAliasOfItsAddress) {
+    if (sizeof(void*) == 4) GTEST_SKIP() << "the reply address is the block's own address";
+    // A result block mapped apart from the heap, and a writable page near the
+    // heap whose addresses share the block's low 32 bits: only the block the
+    // caller allocated may receive the reply.
+    const size_t big = size_t(64) << 20;  // above malloc's mapping threshold
+    char* block = static_cast<char*>(std::malloc(big));
+    ASSERT_NE(nullptr, block);
+    const uintptr_t lowMask = 0xFFFFFFFFu;
+    void* small = std::malloc(4);
+    uintptr_t high = reinterpret_cast<uintptr_t>(small) & ~lowMask;
+    std::free(small);
+    static char staticByte;
+    if (high == (reinterpret_cast<uintptr_t>(block) & ~lowMask))  // small blocks from the same region
+        high = reinterpret_cast<uintptr_t>(&staticByte) & ~lowMask;
+    const uintptr_t low = reinterpret_cast<uintptr_t>(block) & lowMask;
+    void* want = reinterpret_cast<void*>(high | (low & ~uintptr_t(0xFFF)));
+    void* page = mmap(want, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (page != want) {
+        if (page != MAP_FAILED) munmap(page, 8192);
+        std::free(block);
+        GTEST_SKIP() << "no room for the alias page";
+    }
+    RPC_CLIENT client = initRPCClient(0x13, 98, 0);
+    RPC_STRUCT header = fillRPCHeader(&client, block);
+    int32_t size = 4096;
+    ASSERT_EQ(0, submitRPC(&header, 1, client.flags, xdrproc<xdr_int>, &size, 4));
+    waitReply();
+    XDR x;
+    xdrmem_create(&x, block, 4, XDR_DECODE);
+    int32_t address = 0;
+    xdr_int(&x, &address);
+    EXPECT_EQ(0x86000000u, static_cast<uint32_t>(address));
+    const std::vector<char> untouched(8192, 0);
+    EXPECT_EQ(0, std::memcmp(untouched.data(), page, 8192));
+    munmap(page, 8192);
+    std::free(block);
+}
+
+TEST_F(RpcTransport, AReplyLongerThanTheResultStopsAtTheBlocksEnd) {
+    model.SetAnswer(100, 20, [](const RpcCall&, std::vector<uint8_t>& reply) {
+        reply = {0, 0, 0, 7, 0xDE, 0xAD, 0xBE, 0xEF};  // 8 bytes for a 4-byte result
+        return true;
+    });
+    RPC_CLIENT client = initRPCClient(0x03, 100, 0);
+    RPC_ARG_20 arg = {1, 2, 3, 4, 5};
+    RPC_RESULT* r = rpc_proc_20(&arg, &client);
+    ASSERT_NE(nullptr, r);
+    ASSERT_NE(RPC_CALL_FAILED, static_cast<void*>(r));
+    EXPECT_EQ(7, *r);
+    std::free(r);
+}
+
 TEST_F(RpcTransport, EveryStubSendsItsProcedureAndArgument) {
     ASSERT_EQ(rpcProcedureCount, rpcStubCatalogSize);
     RPC_CLIENT plain = initRPCClient(0x00, 100, 0);
@@ -432,12 +499,13 @@ TEST_F(RpcTransport, AnArgumentThatCannotBeEncodedEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
             RPC_CLIENT client = initRPCClient(0x02, 100, 0);
             RPC_STRUCT header = fillRPCHeader(&client, nullptr);
             int32_t value = 0;
             submitRPC(&header, 20, client.flags, failingArgument, &value, 4);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "\nXDR error \n$");
 }
 
 }  // namespace
