@@ -1,0 +1,191 @@
+#include "DfbFixture.h"
+
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+
+namespace dfbtest {
+
+IDirectFB* Dfb()
+{
+    static IDirectFB* instance = [] {
+        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
+        int argc = 1;
+        char arg0[] = "velquin-test";
+        char* argvBuf[] = {arg0, nullptr};
+        char** argv = argvBuf;
+        IDirectFB* d = nullptr;
+        if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&d) != DFB_OK) {
+            fprintf(stderr, "DirectFB dummy system not available\n");
+            abort();
+        }
+        return d;
+    }();
+    return instance;
+}
+
+bool Pixels::Solid(int x, int y, int w, int h, uint32_t value) const
+{
+    return Count(x, y, w, h, value) == w * h;
+}
+
+int Pixels::Count(int x, int y, int w, int h, uint32_t value) const
+{
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            n += at(i, j) == value ? 1 : 0;
+    return n;
+}
+
+namespace {
+int BytesPerPixel(DFBSurfacePixelFormat f) { return DFB_BYTES_PER_PIXEL(f); }
+}  // namespace
+
+Pixels ReadPixels(IDirectFBSurface* s)
+{
+    Pixels p;
+    s->GetSize(s, &p.width, &p.height);
+    DFBSurfacePixelFormat f;
+    s->GetPixelFormat(s, &f);
+    p.words.assign((size_t)p.width * p.height, 0);
+    void* data;
+    int pitch;
+    if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK) {
+        ADD_FAILURE() << "cannot lock surface for reading";
+        return p;
+    }
+    int bpp = BytesPerPixel(f);
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(data) + (size_t)y * pitch;
+        for (int x = 0; x < p.width; ++x) {
+            uint32_t v = 0;
+            memcpy(&v, row + (size_t)x * bpp, bpp);
+            p.words[(size_t)y * p.width + x] = v;
+        }
+    }
+    s->Unlock(s);
+    return p;
+}
+
+void FillPixels(IDirectFBSurface* s, int x, int y, int w, int h, uint32_t value)
+{
+    DFBSurfacePixelFormat f;
+    s->GetPixelFormat(s, &f);
+    void* data;
+    int pitch;
+    ASSERT_EQ(DFB_OK, s->Lock(s, DSLF_WRITE, &data, &pitch));
+    int bpp = BytesPerPixel(f);
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            memcpy(static_cast<uint8_t*>(data) + (size_t)j * pitch + (size_t)i * bpp, &value, bpp);
+    s->Unlock(s);
+}
+
+void FillPixels(IDirectFBSurface* s, uint32_t value)
+{
+    int w, h;
+    s->GetSize(s, &w, &h);
+    FillPixels(s, 0, 0, w, h, value);
+}
+
+bool DumpPng(IDirectFBSurface* s, const std::string& path)
+{
+    Pixels p = ReadPixels(s);
+    DFBSurfacePixelFormat f;
+    s->GetPixelFormat(s, &f);
+    FILE* fp = fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(fp);
+        return false;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((size_t)p.width * 4);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            uint32_t v = p.at(x, y);
+            uint8_t a = 255, r, g, b;
+            if (f == DSPF_RGB16) {
+                r = (v >> 8) & 0xF8, g = (v >> 3) & 0xFC, b = (v << 3) & 0xF8;
+            } else {
+                a = v >> 24, r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            }
+            png_byte* o = &row[(size_t)x * 4];
+            o[0] = r, o[1] = g, o[2] = b, o[3] = a;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(fp);
+    return true;
+}
+
+void DfbTest::SetUp()
+{
+    dfb = Dfb();
+    Scale::SetCoeff(1, 1, 1, 1);
+}
+
+void DfbTest::TearDown()
+{
+    if (HasFailure() && !m_tracked.empty()) {
+        std::string dir = std::string(VELQUIN_BINARY_DIR) + "/test-output";
+        mkdir(dir.c_str(), 0777);
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        for (auto& tracked : m_tracked) {
+            std::string path = dir + "/" + t->test_suite_name() + "." + t->name() + "-" +
+                               tracked.second + ".png";
+            for (char& c : path)
+                if (c == '/' && &c > &path[dir.size()])
+                    c = '_';
+            if (DumpPng(tracked.first, path))
+                printf("surface dumped to %s\n", path.c_str());
+        }
+    }
+    for (IDirectFBSurface* s : m_made)
+        s->Release(s);
+    m_made.clear();
+    m_tracked.clear();
+    Scale::SetCoeff(1, 1, 1, 1);
+}
+
+IDirectFBSurface* DfbTest::MakeSurface(int w, int h, DFBSurfacePixelFormat format,
+                                       const char* name)
+{
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    d.width = w;
+    d.height = h;
+    d.pixelformat = format;
+    IDirectFBSurface* s = nullptr;
+    IDirectFB* d0 = Dfb();
+    if (d0->CreateSurface(d0, &d, &s) != DFB_OK) {
+        ADD_FAILURE() << "CreateSurface " << w << "x" << h;
+        return nullptr;
+    }
+    m_made.push_back(s);
+    if (name)
+        Track(s, name);
+    return s;
+}
+
+void DfbTest::Track(IDirectFBSurface* s, const std::string& name)
+{
+    m_tracked.emplace_back(s, name);
+}
+
+}  // namespace dfbtest
