@@ -189,3 +189,10 @@ void DfbTest::Track(IDirectFBSurface* s, const std::string& name)
 }
 
 }  // namespace dfbtest
+
+// The process's IDirectFB lives until exit, as in the TV application;
+// DirectFB's own allocations behind it are not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdirectfb-1.7.so\nleak:libdirect-1.7.so\nleak:libfusion-1.7.so\n";
+}
