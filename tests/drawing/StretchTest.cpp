@@ -41,7 +41,7 @@ bool operator==(const Pass& a, const Pass& b)
 // surfaces the layer creates, with the blitting flags in force.
 class StretchRecorder {
 public:
-    explicit StretchRecorder(IDirectFBSurface* dst) : m_dst(dst)
+    explicit StretchRecorder(IDirectFBSurface* dst)
     {
         Watch(dst);
         m_create.reset(new DfbHook<&IDirectFB::CreateSurface>(
@@ -94,7 +94,6 @@ private:
             }));
     }
 
-    IDirectFBSurface* m_dst;
     std::map<IDirectFBSurface*, int> m_current;
     std::unique_ptr<DfbHook<&IDirectFB::CreateSurface>> m_create;
     std::vector<std::unique_ptr<DfbHook<&IDirectFBSurface::StretchBlit>>> m_stretch;
