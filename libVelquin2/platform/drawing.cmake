@@ -23,3 +23,8 @@ velquin_area(vq_drawing IN_LIBRARY
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_png.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_entry.cpp
   LIBS PkgConfig::DIRECTFB PkgConfig::LIBPNG vq_host_services Threads::Threads)
+
+# libFuzzer sees the readers' branches only when they are instrumented.
+if(VELQUIN_FUZZ)
+  target_compile_options(vq_drawing PRIVATE -fsanitize=fuzzer-no-link)
+endif()
