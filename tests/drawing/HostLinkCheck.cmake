@@ -1,10 +1,11 @@
 # Links the stand-in host against libVelquin2.so refusing undefined symbols
-# in the library, then runs it with immediate binding.
+# in the library (kept even when main uses none of it), then runs it with
+# immediate binding.
 get_filename_component(libdir ${LIBRARY} DIRECTORY)
 execute_process(COMMAND nm -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE undefined)
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 execute_process(
-  COMMAND ${CXX} ${flags} -o ${OUT} ${MAIN} ${OBJECTS} ${LIBRARY}
+  COMMAND ${CXX} ${flags} -o ${OUT} ${MAIN} ${OBJECTS} -Wl,--no-as-needed ${LIBRARY}
           -Wl,--no-allow-shlib-undefined -Wl,-rpath,${libdir} -pthread
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
