@@ -3,6 +3,10 @@
 // Helpers read surfaces back, dump them as PNG when a test fails, and swap
 // one function pointer of one DirectFB interface instance to record calls
 // or inject failures.
+//
+// Link the static library velquin_dfb_fixture together with the areas vq_drawing and
+// vq_scale (it sets the drawing layer's `dfb` and resets `Scale`). It also
+// holds ImageFiles.h, which writes PNG, bitmap and "MV" fixtures.
 #ifndef TESTS_DRAWING_DFBFIXTURE_H
 #define TESTS_DRAWING_DFBFIXTURE_H
 
