@@ -216,6 +216,62 @@ TEST_F(PngDrawTest, KeepAspectFitsAndTakesTheScaledPath)
     EXPECT_EQ("100x65", created.sizes[2]);
 }
 
+TEST_F(PngDrawTest, ScaledPathDecodesBandsWithKeyAndCarry)
+{
+    // 8 x 70: two bands. The pixel equal to the key stays at the clear
+    // colour; the others are stored as B, G, R, A from the top byte down;
+    // the second band starts with the four rows carried over.
+    DGIMAGEHDR* h = Header("k.png", imagefiles::RgbaPng(8, 70, Pattern));
+    IDirectFBSurface* s = MakeSurface(32, 200, DSPF_ARGB);
+    const uint32_t key = Argb(Pattern(1, 0));
+    CreatedSurfaces created(dfb);
+    IDirectFBSurface* band = nullptr;
+    std::vector<Pixels> bands;
+    bool reading = false;
+    std::unique_ptr<DfbHook<&IDirectFBSurface::Unlock>> unlock;
+    created.onCreate = [&](IDirectFBSurface* made) {
+        if (band)
+            return;
+        band = made;
+        band->AddRef(band);
+        unlock.reset(new DfbHook<&IDirectFBSurface::Unlock>(
+            band, [&](auto original, IDirectFBSurface* self) {
+                DFBResult r = original(self);
+                if (!reading) {  // ReadPixels unlocks through this hook too
+                    reading = true;
+                    bands.push_back(ReadPixels(self));
+                    reading = false;
+                }
+                return r;
+            }));
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 16, 140, false, h, 0, 0, 8, 70, COLORKEY_SRC, key,
+                                      ALPHAMODE_2, 255, 0, nullptr, false));
+    testing::internal::GetCapturedStdout();
+    unlock.reset();
+    ASSERT_NE(nullptr, band);
+    band->Release(band);
+    auto stored = [](uint32_t rgba) {  // 0xRRGGBBAA -> B, G, R, A
+        return ((rgba >> 8) & 0xFF) << 24 | ((rgba >> 16) & 0xFF) << 16 | (rgba >> 24) << 8 |
+               (rgba & 0xFF);
+    };
+    ASSERT_EQ(2u, bands.size());
+    EXPECT_EQ(DG_TRANSPARENT_COLOR, bands[0].at(1, 0));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (x != 1 || y != 0) {
+                ASSERT_EQ(stored(Pattern(x, y)), bands[0].at(x, y)) << x << "," << y;
+            }
+    for (int y = 0; y < 4; ++y)  // carried rows 60..63
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
+    for (int y = 4; y < 10; ++y)  // rows 64..69
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
+    EXPECT_TRUE(bands[1].Solid(0, 10, 8, 54, DG_TRANSPARENT_COLOR));
+}
+
 TEST_F(PngDrawTest, SizeLimits)
 {
     IDirectFBSurface* s = MakeSurface(64, 64, DSPF_ARGB);
