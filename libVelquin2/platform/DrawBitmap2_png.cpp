@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "DirectGraphicsInternal.h"
 #include "DrawBitmap2Internal.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -128,19 +129,7 @@ bool Stopped(bool* stop) { return stop && *stop; }
 
 IDirectFBSurface* ArgbSurface(int w, int h, DFBResult* result)
 {
-    if (!dfb) {
-        *result = DFB_THIZNULL;
-        return nullptr;
-    }
-    DFBSurfaceDescription d;
-    memset(&d, 0, sizeof d);
-    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-    d.width = w;
-    d.height = h;
-    d.pixelformat = DSPF_ARGB;
-    IDirectFBSurface* s = nullptr;
-    *result = dfb->CreateSurface(dfb, &d, &s);
-    return *result == DFB_OK ? s : nullptr;
+    return dg_internal::CreatePlainSurface(w, h, DSCAPS_NONE, DSPF_ARGB, result);
 }
 
 void Release(IDirectFBSurface** s)

@@ -1,11 +1,11 @@
 #include "DfbFixture.h"
 
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
 namespace dfbtest {
@@ -98,39 +98,13 @@ bool DumpPng(IDirectFBSurface* s, const std::string& path)
     Pixels p = ReadPixels(s);
     DFBSurfacePixelFormat f;
     s->GetPixelFormat(s, &f);
-    FILE* fp = fopen(path.c_str(), "wb");
-    if (!fp)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(fp);
-        return false;
-    }
-    png_init_io(png, fp);
-    png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row((size_t)p.width * 4);
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            uint32_t v = p.at(x, y);
-            uint8_t a = 255, r, g, b;
-            if (f == DSPF_RGB16) {
-                r = (v >> 8) & 0xF8, g = (v >> 3) & 0xFC, b = (v << 3) & 0xF8;
-            } else {
-                a = v >> 24, r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-            }
-            png_byte* o = &row[(size_t)x * 4];
-            o[0] = r, o[1] = g, o[2] = b, o[3] = a;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(fp);
-    return true;
+    imagefiles::Png png = imagefiles::RgbaPng(p.width, p.height, [&](int x, int y) {
+        uint32_t v = p.at(x, y);
+        if (f == DSPF_RGB16)  // 5-6-5, opaque
+            return ((v >> 8) & 0xF8) << 24 | ((v >> 3) & 0xFC) << 16 | ((v << 3) & 0xF8) << 8 | 0xFFu;
+        return (v << 8) | (v >> 24);  // ARGB -> RGBA
+    });
+    return imagefiles::WritePng(path, png);
 }
 
 void DfbTest::SetUp()
