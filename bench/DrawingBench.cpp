@@ -1,0 +1,159 @@
+// The drawing layer against the same DirectFB calls made directly, on
+// dummy-system ARGB surfaces. Each iteration times both, interleaved; the
+// counter "ratio" is layer time / direct time (goal: at most 1.05).
+#include <benchmark/benchmark.h>
+#include <directfb.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+
+namespace {
+
+IDirectFBSurface* Surface(int w, int h)
+{
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    d.width = w;
+    d.height = h;
+    d.pixelformat = DSPF_ARGB;
+    IDirectFBSurface* s = nullptr;
+    if (dfb->CreateSurface(dfb, &d, &s) != DFB_OK)
+        abort();
+    return s;
+}
+
+void Compare(benchmark::State& state, const std::function<void()>& layerCall,
+             const std::function<void()>& directCall)
+{
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](const std::function<void()>& call) {
+        auto t0 = Clock::now();
+        call();
+        dfb->WaitIdle(dfb);
+        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    };
+    double layerNs = 0, directNs = 0;
+    bool layerFirst = true;
+    for (auto _ : state) {
+        // Alternate the order so neither side always meets the warmer cache.
+        double l, d;
+        if (layerFirst) {
+            l = timed(layerCall);
+            d = timed(directCall);
+        } else {
+            d = timed(directCall);
+            l = timed(layerCall);
+        }
+        layerFirst = !layerFirst;
+        layerNs += l;
+        directNs += d;
+        state.SetIterationTime(l * 1e-9);
+    }
+    state.counters["layer_us"] = layerNs / state.iterations() / 1000;
+    state.counters["direct_us"] = directNs / state.iterations() / 1000;
+    state.counters["ratio"] = directNs > 0 ? layerNs / directNs : 0;
+}
+
+void BM_DrawRectangle(benchmark::State& state)
+{
+    int w = state.range(0), h = state.range(1);
+    IDirectFBSurface* s = Surface(w, h);
+    Compare(state, [&] { DG_DrawRectangle(s, 0, 0, w, h, (int)0xFF102030, nullptr); },
+            [&] {
+                s->SetColor(s, 0x10, 0x20, 0x30, 0xFF);
+                s->FillRectangle(s, 0, 0, w, h);
+            });
+    s->Release(s);
+}
+
+void BM_BitBlt(benchmark::State& state)
+{
+    int w = state.range(0), h = state.range(1);
+    IDirectFBSurface* src = Surface(w, h);
+    IDirectFBSurface* dst = Surface(w, h);
+    DFBRectangle r = {0, 0, w, h};
+    Compare(state, [&] { DG_BitBlt(dst, 0, 0, w, h, src, 0, 0, 0, 11, nullptr, START_CONER_TOP_LEFT); },
+            [&] {
+                dst->SetBlittingFlags(dst, DSBLIT_NOFX);
+                dst->Blit(dst, src, &r, 0, 0);
+            });
+    src->Release(src);
+    dst->Release(dst);
+}
+
+void BM_AlphaBlt(benchmark::State& state)
+{
+    int w = state.range(0), h = state.range(1);
+    IDirectFBSurface* src = Surface(w, h);
+    IDirectFBSurface* dst = Surface(w, h);
+    DFBRectangle r = {0, 0, w, h};
+    Compare(state,
+            [&] {
+                DG_AlphaBlt(dst, 0, 0, w, h, src, 0, 0, 0, ALPHAMODE_2, 255, 0, 0, 0, COLORKEY_SRC,
+                            0x00FF00FF, nullptr, START_CONER_TOP_LEFT);
+            },
+            [&] {
+                src->SetSrcColorKey(src, 0xFF, 0x00, 0xFF);
+                dst->SetBlittingFlags(dst, DSBLIT_SRC_COLORKEY);
+                dst->SetPorterDuff(dst, DSPD_NONE);
+                dst->Blit(dst, src, &r, 0, 0);
+            });
+    src->Release(src);
+    dst->Release(dst);
+}
+
+void BM_Stretch4x(benchmark::State& state)
+{
+    int w = state.range(0), h = state.range(1);
+    IDirectFBSurface* src = Surface(w / 4, h / 4);
+    IDirectFBSurface* dst = Surface(w, h);
+    DFBRectangle from = {0, 0, w / 4, h / 4}, to = {0, 0, w, h};
+    Compare(state,
+            [&] {
+                DG_Stretch(dst, 0, 0, w, h, src, 0, 0, w / 4, h / 4, COLORKEY_NONE, 0, false,
+                           nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
+            },
+            [&] {
+                dst->SetBlittingFlags(dst, DSBLIT_NOFX);
+                dst->StretchBlit(dst, src, &from, &to);
+            });
+    src->Release(src);
+    dst->Release(dst);
+}
+
+#define SIZES Args({720, 576})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_DrawRectangle)->SIZES;
+BENCHMARK(BM_BitBlt)->SIZES;
+BENCHMARK(BM_AlphaBlt)->SIZES;
+BENCHMARK(BM_Stretch4x)->SIZES;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
+    if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&dfb) != DFB_OK)
+        return 1;
+    // The layer prints a line per fill; keep it out of the report.
+    int report = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    std::ofstream out("/proc/self/fd/" + std::to_string(report));
+    benchmark::Initialize(&argc, argv);
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&out);
+    reporter.SetErrorStream(&out);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,629 @@
+// Drawing image files into DirectFB surfaces: PNG decoded with libpng band
+// by band (64 rows) into an ARGB band surface, other files through
+// DirectFB's image provider; and the streaming PNG decoder for the host.
+//
+// libpng reports errors by long jump: every function that calls into libpng
+// after setjmp keeps its state in a plain record reached through a pointer
+// and has no C++ object alive across the jump.
+#include <png.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "DirectGraphicsInternal.h"
+#include "DrawBitmap2Internal.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+
+namespace {
+
+const char kSource[] = "DrawBitmap2";
+const int kBandRows = 64;
+const int kCarryRows = 4;
+const uint64_t kMaxWholeImagePixels = 2000000;
+
+// One PNG being decoded to R, G, B, A rows.
+struct PngDecode {
+    FILE* fp;
+    png_structp png;
+    png_infop info;
+    int width;
+    int height;
+    bool interlaced;
+    png_bytep row;    // one row (not interlaced)
+    png_bytepp rows;  // the whole image (interlaced)
+    int nextRow;      // next row png_read_row delivers
+};
+
+void PngDecodeFree(PngDecode* d)
+{
+    if (d->png)
+        png_destroy_read_struct(&d->png, d->info ? &d->info : nullptr, nullptr);
+    d->png = nullptr;
+    d->info = nullptr;
+    if (d->rows) {
+        for (int i = 0; i < d->height; ++i)
+            free(d->rows[i]);
+        free(d->rows);
+        d->rows = nullptr;
+    }
+    free(d->row);
+    d->row = nullptr;
+    if (d->fp)
+        fclose(d->fp);
+    d->fp = nullptr;
+}
+
+bool PngDecodeCreate(PngDecode* d)
+{
+    d->png = dg_png::CreateReadStruct();
+    d->info = d->png ? png_create_info_struct(d->png) : nullptr;
+    return d->info != nullptr;
+}
+
+// Header, transforms to R, G, B, A and the interlace decision. Must be
+// called from the frame that did setjmp(png_jmpbuf(d->png)).
+void PngDecodeStart(PngDecode* d, bool updateInfo)
+{
+    png_structp png = d->png;
+    png_infop info = d->info;
+    png_init_io(png, d->fp);
+    png_read_info(png, info);
+    png_uint_32 w, h;
+    int depth, colourType;
+    png_get_IHDR(png, info, &w, &h, &depth, &colourType, nullptr, nullptr, nullptr);
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (depth < 8)
+        png_set_packing(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    d->interlaced = png_set_interlace_handling(png) != 1;
+    if (updateInfo)
+        png_read_update_info(png, info);
+    d->width = (int)w;
+    d->height = (int)h;
+}
+
+// Buffers: the whole image when interlaced (at most 2,000,000 pixels), else
+// one row. False (after the message) when refused or out of memory.
+bool PngDecodeBuffers(PngDecode* d)
+{
+    size_t rowBytes = (size_t)d->width * 4;
+    if (d->interlaced) {
+        if ((uint64_t)d->width * (uint64_t)d->height > kMaxWholeImagePixels) {
+            puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!");
+            return false;
+        }
+        d->rows = static_cast<png_bytepp>(calloc((size_t)d->height, sizeof(png_bytep)));
+        if (!d->rows)
+            return false;
+        for (int i = 0; i < d->height; ++i)
+            if (!(d->rows[i] = static_cast<png_bytep>(malloc(rowBytes))))
+                return false;
+        png_read_image(d->png, d->rows);
+        return true;
+    }
+    d->row = static_cast<png_bytep>(malloc(rowBytes));
+    return d->row != nullptr;
+}
+
+// The next image row as R, G, B, A bytes.
+png_bytep PngDecodeRow(PngDecode* d)
+{
+    int r = d->nextRow++;
+    if (d->interlaced)
+        return d->rows[r];
+    png_read_row(d->png, d->row, nullptr);
+    return d->row;
+}
+
+bool Stopped(bool* stop) { return stop && *stop; }
+
+IDirectFBSurface* ArgbSurface(int w, int h, DFBResult* result)
+{
+    return dg_internal::CreatePlainSurface(w, h, DSCAPS_NONE, DSPF_ARGB, result);
+}
+
+void Release(IDirectFBSurface** s)
+{
+    if (*s)
+        (*s)->Release(*s);
+    *s = nullptr;
+}
+
+// Clipped rectangles of a drawing call; false after the message naming fn.
+bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* header, unsigned x,
+               unsigned y, unsigned w, unsigned h, unsigned sx, unsigned sy, unsigned sw,
+               unsigned sh, rect_t* src, rect_t* dst)
+{
+    rect_t image = {0, 0, header->width, header->height};
+    rect_t s = {(int)sx, (int)sy, (int)sw, (int)sh};
+    GetIntersectRect(src, &s, &image);
+    if (src->w <= 0 || src->h <= 0) {
+        printf("%s: Invalid source rectangle!\n", fn);
+        return false;
+    }
+    rect_t bounds = {0, 0, 0, 0};
+    target->GetSize(target, &bounds.w, &bounds.h);
+    rect_t d = {(int)x, (int)y, (int)w, (int)h};
+    GetIntersectRect(dst, &d, &bounds);
+    if (dst->w <= 0 || dst->h <= 0) {
+        printf("%s: Invalid dest rectangle!\n", fn);
+        return false;
+    }
+    return true;
+}
+
+// ---- Direct drawer ----------------------------------------------------------------
+
+struct DirectJob {
+    PngDecode dec;
+    IDirectFBSurface* target;
+    IDirectFBSurface* band;
+    rect_t dst;  // clipped target rectangle
+};
+
+bool DrawDirect(DirectJob* job)
+{
+    PngDecode* d = &job->dec;
+    if (setjmp(png_jmpbuf(d->png)))
+        return false;
+    PngDecodeStart(d, true);
+    if (!PngDecodeBuffers(d))
+        return false;
+    DFBResult res;
+    job->band = ArgbSurface(d->width, kBandRows, &res);
+    if (!job->band) {
+        printf("create  surface  fail,res=%d\n", (int)res);
+        return false;
+    }
+    IDirectFBSurface* band = job->band;
+    IDirectFBSurface* target = job->target;
+    // Bands go next to each other from the scaled origin, in surface pixels.
+    int originX = Scale::AdjustX(job->dst.x), originY = Scale::AdjustY(job->dst.y);
+    DFBRectangle bounds = {0, 0, 0, 0};
+    target->GetSize(target, &bounds.w, &bounds.h);
+    int copyW = d->width < job->dst.w ? d->width : job->dst.w;
+    for (int done = 0; done < job->dst.h && d->nextRow < d->height;) {
+        int rows = d->height - d->nextRow < kBandRows ? d->height - d->nextRow : kBandRows;
+        puts("DG_DrawPngCommon_basic 111>>><><>dddd<><>>111");
+        void* pixels;
+        int pitch;
+        DFBResult lr = band->Lock(band, DSLF_WRITE, &pixels, &pitch);
+        if (lr != DFB_OK) {
+            printf("Lock failed!res=%d\n", (int)lr);
+            return false;
+        }
+        printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
+        if (d->nextRow + rows >= d->height)
+            printf("Ysrc_s =%d\n", d->nextRow);
+        for (int r = 0; r < rows; ++r) {
+            png_bytep in = PngDecodeRow(d);
+            uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
+            for (int i = 0; i < d->width; ++i, in += 4)
+                out[i] = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) | ((uint32_t)in[1] << 8) | in[2];
+        }
+        band->Unlock(band);
+        int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;
+        DFBRectangle to0 = {originX, originY + done, copyW, copyH};
+        DFBRectangle to = DirectFB_GetIntersectRect(&to0, &bounds);
+        if (to.w > 0 && to.h > 0) {
+            DFBRectangle from = {to.x - originX, to.y - originY - done, to.w, to.h};
+            target->SetBlittingFlags(target, DSBLIT_NOFX);
+            target->SetPorterDuff(target, DSPD_NONE);
+            target->Blit(target, band, &from, to.x, to.y);
+        }
+        puts("DG_DrawPngCommon_basic 111>>>222222222>111");
+        done += rows;
+    }
+    puts("DG_DrawPngCommon_basic 111>>>666>111");
+    return true;
+}
+
+// ---- Scaled path --------------------------------------------------------------------
+
+struct ScaledJob {
+    PngDecode dec;
+    IDirectFBSurface* target;
+    IDirectFBSurface* band;
+    IDirectFBSurface* carry;
+    IDirectFBSurface* work1;
+    IDirectFBSurface* work2;
+    rect_t src, dst;
+    _COLORKEYMODE keyMode;
+    unsigned colorKey;
+    _ALPHAMODE alphaMode;
+    unsigned char alpha1, alpha2;
+    bool* stop;
+    bool stoppedBeforeBands;
+};
+
+bool DrawScaled(ScaledJob* job)
+{
+    PngDecode* d = &job->dec;
+    if (setjmp(png_jmpbuf(d->png)))
+        return false;
+    if (Stopped(job->stop)) {
+        job->stoppedBeforeBands = true;
+        return false;
+    }
+    PngDecodeStart(d, true);
+    if (!PngDecodeBuffers(d))
+        return false;
+    DFBResult res;
+    int workH = (int)((int64_t)job->dst.h * kBandRows / job->src.h + 1);
+    job->band = ArgbSurface(d->width, kBandRows, &res);
+    job->carry = job->band ? ArgbSurface(d->width, kCarryRows, &res) : nullptr;
+    job->work1 = job->carry ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
+    job->work2 = job->work1 ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
+    if (!job->work2) {
+        printf("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
+        return false;
+    }
+    IDirectFBSurface* surfaces[] = {job->band, job->carry, job->work1, job->work2};
+    for (IDirectFBSurface* s : surfaces)
+        s->SetColor(s, 0x38, 0x22, 0x0C, 0x00);
+
+    // Rows of the target a full band covers.
+    int share = CarryToIntByRatioDevide(kBandRows, job->src.h / job->dst.h);
+    int carried = 0, targetDone = 0;
+    for (bool first = true; d->nextRow < d->height; first = false) {
+        if (Stopped(job->stop)) {
+            job->stoppedBeforeBands = first;
+            return !first;
+        }
+        DG_DrawRectangle(job->band, 0, 0, d->width, kBandRows, (int)DG_TRANSPARENT_COLOR, nullptr);
+        if (carried)
+            DG_BitBlt(job->band, 0, 0, d->width, carried, job->carry, 0, 0, 0, 11, nullptr,
+                      START_CONER_TOP_LEFT);
+        int rows = d->height - d->nextRow < kBandRows - carried ? d->height - d->nextRow
+                                                                 : kBandRows - carried;
+        void* pixels;
+        int pitch;
+        if (job->band->Lock(job->band, DSLF_WRITE, &pixels, &pitch) != DFB_OK)
+            return false;
+        for (int r = 0; r < rows; ++r) {
+            png_bytep in = PngDecodeRow(d);
+            uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                        (size_t)(carried + r) * pitch);
+            for (int i = 0; i < d->width; ++i, in += 4) {
+                uint32_t argb = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) |
+                                ((uint32_t)in[1] << 8) | in[2];
+                if (argb != job->colorKey)
+                    out[i] = ((uint32_t)in[2] << 24) | ((uint32_t)in[1] << 16) |
+                             ((uint32_t)in[0] << 8) | in[3];
+            }
+        }
+        job->band->Unlock(job->band);
+        int bandRows = carried + rows;
+        // Rows decoded beyond this band's share go to the carry surface.
+        int beyond = bandRows - share;
+        carried = beyond > 0 ? (beyond < kCarryRows ? beyond : kCarryRows) : 0;
+        if (carried)
+            DG_BitBlt(job->carry, 0, 0, d->width, carried, job->band, 0, 0, bandRows - carried, 11,
+                      nullptr, START_CONER_TOP_LEFT);
+        // A share beyond the decoded rows: read and drop rows until reached.
+        while (share > bandRows && d->nextRow < d->height) {
+            PngDecodeRow(d);
+            ++bandRows;
+        }
+        int shareH = share < job->dst.h - targetDone ? share : job->dst.h - targetDone;
+        DG_Stretch(job->work1, 0, 0, job->dst.w, shareH, job->band, 0, 0, d->width,
+                   bandRows - carried, COLORKEY_SRC, DG_TRANSPARENT_COLOR, false, nullptr,
+                   STRETCH_COEFF_DEFAULT, 0, 0);
+        DG_FormatConv(job->work2, job->target, job->dst.x, job->dst.y + targetDone, job->dst.w,
+                      shareH);
+        DG_AlphaBlt(job->work2, 0, 0, job->dst.w, shareH, job->work1, 0, 0, 0, job->alphaMode,
+                    job->alpha1, job->alpha2, 0, 0, job->keyMode, job->colorKey, nullptr,
+                    START_CONER_TOP_LEFT);
+        DG_FormatConv(job->target, job->work2, job->dst.x, job->dst.y + targetDone, job->dst.w,
+                      shareH);
+        targetDone += shareH;
+    }
+    return true;
+}
+
+}  // namespace
+
+HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
+                               DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw,
+                               unsigned sh, _COLORKEYMODE, unsigned, _ALPHAMODE, unsigned char,
+                               unsigned char)
+{
+    IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
+    if (!target || !header || !header->filename)
+        return HR_FAIL;
+    DirectJob job;
+    memset(&job, 0, sizeof job);
+    job.target = target;
+    job.dec.fp = fopen(header->filename, "rb");
+    if (!job.dec.fp)
+        return HR_FAIL;
+    rect_t src;
+    bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, x, y, w, h, sx, sy, sw, sh, &src,
+                        &job.dst) &&
+              PngDecodeCreate(&job.dec) && DrawDirect(&job);
+    Release(&job.band);
+    PngDecodeFree(&job.dec);
+    return ok ? HR_OK : HR_FAIL;
+}
+
+HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
+                         bool keepAspect, DGIMAGEHDR* header, unsigned sx, unsigned sy,
+                         unsigned sw, unsigned sh, _COLORKEYMODE keyMode, unsigned colorKey,
+                         _ALPHAMODE alphaMode, unsigned char alpha1, unsigned char alpha2,
+                         bool* stop, bool)
+{
+    IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
+    if (!target || !header)
+        return HR_FAIL;
+    if (w == 0 || h == 0) {
+        printf("[%s:%d]:%s()- target [w, h] = [%d, %d] can NOT display!!!!!\n", kSource, 1012,
+               "DG_DrawPngCommon", w, h);
+        return HR_FAIL;
+    }
+    if (header->width > 4096 && header->height > 4096) {
+        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!");
+        return HR_FAIL;
+    }
+    if (header->width <= 0 || header->height <= 0 || !header->filename)
+        return HR_FAIL;
+    DFBSurfacePixelFormat format = DSPF_UNKNOWN;
+    target->GetPixelFormat(target, &format);
+    if ((unsigned)header->width == w && (unsigned)header->height == h && !keepAspect &&
+        getDGSurFormat(format) == PIXELFORMAT_ARGB8888) {
+        puts("+++++++++++++++++++++++++++++");
+        return DG_DrawPngCommon_basic(handleDes, x, y, w, h, header, sx, sy, sw, sh, keyMode,
+                                      colorKey, alphaMode, alpha1, alpha2);
+    }
+    if (keepAspect) {
+        uint64_t iw = (unsigned)header->width, ih = (unsigned)header->height;
+        if ((double)iw / ih < (double)w / h) {
+            unsigned fitted = (unsigned)(iw * h / ih);
+            x += (w - fitted) / 2;
+            w = fitted;
+        } else {
+            unsigned fitted = (unsigned)(ih * w / iw);
+            y += (h - fitted) / 2;
+            h = fitted;
+        }
+    }
+    ScaledJob job;
+    memset(&job, 0, sizeof job);
+    job.target = target;
+    job.keyMode = keyMode;
+    job.colorKey = colorKey;
+    job.alphaMode = alphaMode;
+    job.alpha1 = alpha1;
+    job.alpha2 = alpha2;
+    job.stop = stop;
+    job.dec.fp = fopen(header->filename, "rb");
+    if (!job.dec.fp)
+        return HR_FAIL;
+    bool ok = !Stopped(stop) &&
+              ClipRects("DG_DrawPngCommon", target, header, x, y, w, h, sx, sy, sw, sh, &job.src,
+                        &job.dst) &&
+              !Stopped(stop) && PngDecodeCreate(&job.dec) && !Stopped(stop);
+    if (ok)
+        ok = DrawScaled(&job);
+    else
+        job.stoppedBeforeBands = Stopped(stop);
+    Release(&job.band);
+    Release(&job.carry);
+    Release(&job.work1);
+    Release(&job.work2);
+    PngDecodeFree(&job.dec);
+    return ok ? HR_OK : HR_FAIL;
+}
+
+// ---- Image provider -------------------------------------------------------------
+
+HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
+{
+    IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
+    if (!header)
+        return HR_FAIL;
+    if (header->ori_width == 0 || header->ori_height == 0) {
+        printf("%s: Invalid source rectangle!\n", "DG_DrawBitmap");
+        return HR_FAIL;
+    }
+    if (!target || !header->filename)
+        return HR_FAIL;
+    IDirectFBImageProvider* provider = nullptr;
+    DFBResult res = dfb ? dfb->CreateImageProvider(dfb, header->filename, &provider) : DFB_THIZNULL;
+    if (res != DFB_OK) {
+        printf("CreateImageProvider failed!res%d\n", (int)res);
+        return HR_FAIL;
+    }
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
+    d.width = header->ori_width;
+    d.height = header->ori_height;
+    IDirectFBSurface* temp = nullptr;
+    if (dfb->CreateSurface(dfb, &d, &temp) != DFB_OK) {
+        puts("create surface failed!");
+        provider->Release(provider);
+        return HR_FAIL;
+    }
+    provider->RenderTo(provider, temp, nullptr);
+    provider->Release(provider);
+    target->Blit(target, temp, nullptr, x, y);
+    temp->Release(temp);
+    return HR_OK;
+}
+
+// ---- Streaming decoder ------------------------------------------------------------
+
+namespace {
+
+bool StreamStart(PngDecode* d)
+{
+    if (setjmp(png_jmpbuf(d->png)))
+        return false;
+    PngDecodeStart(d, false);
+    if (d->interlaced)
+        puts("########### - SW dec PNG  - =======================> Interlaced !! ");
+    else
+        puts("########### - SW dec PNG  - =======================> NOT Interlaced !! ");
+    if (!PngDecodeBuffers(d))
+        return false;
+    if (!d->interlaced)
+        PngDecodeRow(d);  // the first row
+    return true;
+}
+
+// Copies whole pixels into buffer from the current position; returns the
+// bytes written (StreamCopy: -1 when libpng fails).
+int CopyPixels(dec_info_sw* s, PngDecode* d, char* buffer, unsigned length, unsigned written)
+{
+    png_dec_geometry* g = s->geometry;
+    while (length - written >= 4 && g->row <= g->height) {
+        const unsigned char* row = d->interlaced ? s->rows[g->row - 1] : s->rows[0];
+        memcpy(buffer + written, row + (size_t)g->column * 4, 4);
+        written += 4;
+        if (++g->column == g->width) {
+            g->column = 0;
+            if (++g->row <= g->height && !d->interlaced)
+                png_read_row(d->png, s->rows[0], nullptr);
+        }
+    }
+    return (int)written;
+}
+
+int StreamCopy(dec_info_sw* s, PngDecode* d, char* buffer, unsigned length, unsigned written)
+{
+    if (setjmp(png_jmpbuf(d->png)))
+        return -1;
+    return CopyPixels(s, d, buffer, length, written);
+}
+
+// Reads the rest of the file; an error (rows left unread, a truncated file)
+// only ends the reading.
+void FinishRead(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)) == 0)
+        png_read_end(png, info);
+}
+
+}  // namespace
+
+HRESULT open_decompress_PNG_File(char* path, dec_info_sw* state, int, int, int, int)
+{
+    if (!path || !state)
+        return HR_FAIL;
+    DGIMAGEHDR* header = nullptr;
+    if (DG_GetPngHeader(path, &header) != HR_OK)
+        return HR_FAIL;
+    if (header->width > 4096 && header->height > 4096) {
+        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!");
+        DG_FreePngHeader(header);
+        return HR_FAIL;
+    }
+    PngDecode d;
+    memset(&d, 0, sizeof d);
+    d.fp = fopen(path, "rb");
+    png_dec_context* ctx = static_cast<png_dec_context*>(calloc(1, sizeof(png_dec_context)));
+    png_dec_geometry* g = static_cast<png_dec_geometry*>(calloc(1, sizeof(png_dec_geometry)));
+    bool ok = d.fp && ctx && g && PngDecodeCreate(&d) && StreamStart(&d);
+    if (!ok) {
+        PngDecodeFree(&d);
+        free(ctx);
+        free(g);
+        DG_FreePngHeader(header);
+        return HR_FAIL;
+    }
+    ctx->header = header;
+    ctx->png = d.png;
+    ctx->info = d.info;
+    ctx->interlaced = d.interlaced;
+    g->width = g->outWidth = d.width;
+    g->height = g->outHeight = d.height;
+    g->bytes_per_pixel = 4;
+    g->scaleX = g->scaleY = 1.0f;
+    g->column = 0;
+    g->row = 1;
+    memset(state, 0, sizeof *state);
+    state->file = d.fp;
+    state->ctx = ctx;
+    if (d.interlaced) {
+        state->rows = d.rows;
+    } else {
+        state->rows = static_cast<unsigned char**>(malloc(sizeof(unsigned char*)));
+        if (!state->rows) {
+            state->geometry = g;
+            close_PNG_File(state);
+            free(d.row);
+            return HR_FAIL;
+        }
+        state->rows[0] = d.row;
+    }
+    state->geometry = g;
+    state->geometrySize = (int)sizeof(png_dec_geometry);
+    state->sizeDelivered = 0;
+    return HR_OK;
+}
+
+int read_PNG_Data(dec_info_sw* state, char* buffer, unsigned length)
+{
+    if (!state || !state->ctx || !state->geometry || !state->rows || !buffer)
+        return -1;
+    png_dec_geometry* g = state->geometry;
+    if (g->row > g->height)
+        return -1;
+    unsigned written = 0;
+    if (!state->sizeDelivered) {
+        if (length < 8)
+            return -1;
+        int32_t size[2] = {g->width, g->height};
+        memcpy(buffer, size, 8);
+        written = 8;
+        state->sizeDelivered = 1;
+    }
+    PngDecode d;
+    memset(&d, 0, sizeof d);
+    d.png = state->ctx->png;
+    d.interlaced = state->ctx->interlaced;
+    int r = StreamCopy(state, &d, buffer, length, written);
+    if (r < 0)
+        g->row = g->height + 1;  // libpng failed: nothing more to deliver
+    return r;
+}
+
+HRESULT close_PNG_File(dec_info_sw* state)
+{
+    if (!state)
+        return HR_OK;
+    png_dec_context* ctx = state->ctx;
+    int height = state->geometry ? state->geometry->height : 0;
+    if (ctx && ctx->png) {
+        PngDecode d;
+        memset(&d, 0, sizeof d);
+        d.png = ctx->png;
+        d.info = ctx->info;
+        FinishRead(d.png, d.info);
+        png_destroy_read_struct(&ctx->png, ctx->info ? &ctx->info : nullptr, nullptr);
+    }
+    if (state->rows) {
+        int n = ctx && ctx->interlaced ? height : 1;
+        for (int i = 0; i < n; ++i)
+            free(state->rows[i]);
+        free(state->rows);
+    }
+    free(state->geometry);
+    if (ctx)
+        DG_FreePngHeader(ctx->header);
+    free(ctx);
+    if (state->file)
+        fclose(state->file);
+    memset(state, 0, sizeof *state);
+    return HR_OK;
+}

@@ -1,0 +1,30 @@
+# Drawing over DirectFB, image files, coordinate scaling.
+
+# Scale and GetIntersectRect: also built into flashpane, which links this
+# area alone.
+velquin_area(vq_scale IN_LIBRARY
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Scale.cpp)
+
+# Declarations of the host program's services (left undefined in the shared
+# library; the host supplies them).
+add_library(vq_host_services INTERFACE)
+target_include_directories(vq_host_services INTERFACE ${CMAKE_CURRENT_LIST_DIR})
+
+pkg_check_modules(DIRECTFB REQUIRED IMPORTED_TARGET GLOBAL directfb)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
+
+velquin_area(vq_drawing IN_LIBRARY
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/DirectGraphicsOnBoard3.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DirectGraphicsOnBoard3_blit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DirectGraphicsOnBoard3_inert.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BackgroundSurface.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_png.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_entry.cpp
+  LIBS PkgConfig::DIRECTFB PkgConfig::LIBPNG vq_host_services Threads::Threads)
+
+# libFuzzer sees the readers' branches only when they are instrumented.
+if(VELQUIN_FUZZ)
+  target_compile_options(vq_drawing PRIVATE -fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,23 @@
+// Fuzz inputs go through a file: the readers take paths.
+#ifndef TESTS_DRAWING_IMAGEFUZZCOMMON_H
+#define TESTS_DRAWING_IMAGEFUZZCOMMON_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+
+inline std::string FuzzInputFile(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/velquin-fuzz-" + std::to_string(getpid()) + ".img";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return "";
+    fwrite(data, 1, size, f);
+    fclose(f);
+    return path;
+}
+
+#endif

@@ -1,0 +1,577 @@
+// Drawing PNG and bitmap files into dummy-system surfaces, and the
+// streaming PNG decoder.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <string.h>
+
+#include "DfbFixture.h"
+#include "ImageFiles.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+#include "TestFiles.h"
+
+using dfbtest::DfbHook;
+using dfbtest::DfbTest;
+using dfbtest::FillPixels;
+using dfbtest::Pixels;
+using dfbtest::ReadPixels;
+
+namespace {
+
+const uint32_t kBack = 0xFF203040;
+
+// 0xRRGGBBAA of the test pattern: every pixel different, alpha varied.
+uint32_t Pattern(int x, int y)
+{
+    return ((uint32_t)(x * 7 + 1) << 24) | ((uint32_t)(y * 3 + 2) << 16) |
+           ((uint32_t)((x + y) & 0xFF) << 8) | (uint32_t)((x * 5 + y * 11) & 0xFF);
+}
+uint32_t Noise(int x, int y)
+{
+    uint32_t v = (uint32_t)x * 2654435761u ^ (uint32_t)y * 40503u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    return v ^ (v >> 15);
+}
+// The ARGB word the surface should hold for it.
+uint32_t Argb(uint32_t rgba) { return (rgba >> 8) | (rgba << 24); }
+
+class PngDrawTest : public DfbTest {
+protected:
+    void SetUp() override
+    {
+        DfbTest::SetUp();
+        dir = testing_support::MakeTempDir("png");
+    }
+    void TearDown() override
+    {
+        for (DGIMAGEHDR* h : headers)
+            DG_FreePngHeader(h);
+        DfbTest::TearDown();
+    }
+    // Writes the PNG and reads its header (freed by the fixture).
+    DGIMAGEHDR* Header(const std::string& name, const imagefiles::Png& png)
+    {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(imagefiles::WritePng(path, png));
+        DGIMAGEHDR* h = nullptr;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_GetPngHeader(const_cast<char*>(path.c_str()), &h));
+        testing::internal::GetCapturedStdout();
+        if (h)
+            headers.push_back(h);
+        return h;
+    }
+    void ExpectImageAt(const Pixels& p, int x0, int y0, int w, int h)
+    {
+        int bad = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (p.at(x0 + x, y0 + y) != Argb(Pattern(x, y)) && bad++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
+                                  << p.at(x0 + x, y0 + y) << " want " << Argb(Pattern(x, y));
+        EXPECT_EQ(0, bad);
+    }
+
+    std::string dir;
+    std::vector<DGIMAGEHDR*> headers;
+};
+
+TEST_F(PngDrawTest, SameSizeBoxDrawsExactArgbWords)
+{
+    DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(100, 50, Pattern));
+    IDirectFBSurface* s = MakeSurface(200, 100, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 10, 20, 100, 50, h, COLORKEY_SRC, 0xFFFFFFFF));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("+++++++++++++++++++++++++++++\n"));
+    EXPECT_NE(std::string::npos, out.find("DG_DrawPngCommon_basic 111>>>666>111\n"));
+    Pixels p = ReadPixels(s);
+    ExpectImageAt(p, 10, 20, 100, 50);
+    EXPECT_EQ(200 * 100 - 100 * 50, p.Count(0, 0, 200, 100, kBack));
+}
+
+TEST_F(PngDrawTest, BandsFollowEachOther)
+{
+    // 150 rows: three bands (64, 64, 22), clipped by the surface's bottom.
+    DGIMAGEHDR* h = Header("tall.png", imagefiles::RgbaPng(30, 150, Pattern));
+    IDirectFBSurface* s = MakeSurface(40, 140, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPng(s, 5, 0, h, nullptr));
+    std::string out = testing::internal::GetCapturedStdout();
+    Pixels p = ReadPixels(s);
+    ExpectImageAt(p, 5, 0, 30, 140);
+    EXPECT_EQ(40 * 140 - 30 * 140, p.Count(0, 0, 40, 140, kBack));
+    // Three bands started, the last at row 128.
+    size_t bands = 0;
+    for (size_t at = 0; (at = out.find("111>>><><>dddd<><>>111", at)) != std::string::npos; ++at)
+        ++bands;
+    EXPECT_EQ(3u, bands);
+    EXPECT_NE(std::string::npos, out.find("Ysrc_s =128\n"));
+}
+
+TEST_F(PngDrawTest, BandsStartAtTheScaledOrigin)
+{
+    Scale::SetCoeff(2, 3, 2, 3);
+    DGIMAGEHDR* h = Header("tall.png", imagefiles::RgbaPng(20, 130, Pattern));
+    IDirectFBSurface* s = MakeSurface(60, 200, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 4, 2, 20, 130, h, COLORKEY_NONE, 0));
+    testing::internal::GetCapturedStdout();
+    Pixels p = ReadPixels(s);
+    ExpectImageAt(p, 6, 3, 20, 130);  // no gap and no overlap between bands
+    EXPECT_EQ(60 * 200 - 20 * 130, p.Count(0, 0, 60, 200, kBack));
+}
+
+TEST_F(PngDrawTest, InterlacedImageReadWithAllPasses)
+{
+    DGIMAGEHDR* h = Header("i.png", imagefiles::RgbaPng(40, 100, Pattern, true));
+    IDirectFBSurface* s = MakeSurface(40, 100, DSPF_ARGB, "target");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPng(s, 0, 0, h, nullptr));
+    testing::internal::GetCapturedStdout();
+    ExpectImageAt(ReadPixels(s), 0, 0, 40, 100);
+}
+
+TEST_F(PngDrawTest, OtherColourTypesBecomeArgb)
+{
+    imagefiles::Png grey;
+    grey.width = 3;
+    grey.height = 1;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.data = {0x00, 0x80, 0xFF};
+    imagefiles::Png pal;
+    pal.width = 2;
+    pal.height = 1;
+    pal.colourType = PNG_COLOR_TYPE_PALETTE;
+    pal.palette = {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0};
+    pal.trns = {0x40};
+    pal.data = {0x00, 0x01};
+    const struct {
+        const char* name;
+        imagefiles::Png png;
+        std::vector<uint32_t> argb;
+    } cases[] = {
+        {"grey", grey, {0xFF000000, 0xFF808080, 0xFFFFFFFF}},
+        {"palette with tRNS", pal, {0x40102030, 0xFFA0B0C0}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGIMAGEHDR* h = Header(std::string(c.name) + ".png", c.png);
+        IDirectFBSurface* s = MakeSurface(c.png.width, 1, DSPF_ARGB);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_DrawPng(s, 0, 0, h, nullptr));
+        testing::internal::GetCapturedStdout();
+        Pixels p = ReadPixels(s);
+        for (size_t i = 0; i < c.argb.size(); ++i)
+            EXPECT_EQ(c.argb[i], p.at((int)i, 0)) << i;
+    }
+}
+
+// Records the size of every surface the layer creates.
+struct CreatedSurfaces {
+    explicit CreatedSurfaces(IDirectFB* d)
+        : hook(d, [this](auto original, IDirectFB* self, const DFBSurfaceDescription* desc,
+                         IDirectFBSurface** out) {
+              sizes.push_back(std::to_string(desc->width) + "x" + std::to_string(desc->height));
+              DFBResult r = original(self, desc, out);
+              if (r == DFB_OK && onCreate)
+                  onCreate(*out);
+              return r;
+          })
+    {
+    }
+    std::vector<std::string> sizes;
+    std::function<void(IDirectFBSurface*)> onCreate;
+    DfbHook<&IDirectFB::CreateSurface> hook;
+};
+
+TEST_F(PngDrawTest, KeepAspectFitsAndTakesTheScaledPath)
+{
+    DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(100, 50, Pattern));
+    IDirectFBSurface* s = MakeSurface(300, 100, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    CreatedSurfaces created(dfb);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 200, 50, true, h, 0, 0, 100, 50, COLORKEY_NONE, 0,
+                                      ALPHAMODE_2, 255, 0, nullptr, false));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, out.find("+++++++++++++++++++++++++++++"));
+    // Band and carry as wide as the image, two work surfaces of the fitted
+    // 100 x 50 box: 50 * 64 / 50 + 1 rows.
+    EXPECT_EQ((std::vector<std::string>{"100x64", "100x4", "100x65", "100x65"}), created.sizes);
+    // This library's scaled path leaves the target as it was.
+    EXPECT_EQ(300 * 100, ReadPixels(s).Count(0, 0, 300, 100, kBack));
+
+    // A box taller than the image's ratio: the height is fitted.
+    created.sizes.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 100, 100, true, h, 0, 0, 100, 50, COLORKEY_NONE, 0,
+                                      ALPHAMODE_2, 255, 0, nullptr, false));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(4u, created.sizes.size());
+    EXPECT_EQ("100x65", created.sizes[2]);
+}
+
+TEST_F(PngDrawTest, ScaledPathDecodesBandsWithKeyAndCarry)
+{
+    // 8 x 70: two bands. The pixel equal to the key stays at the clear
+    // colour; the others are stored as B, G, R, A from the top byte down;
+    // the second band starts with the four rows carried over.
+    DGIMAGEHDR* h = Header("k.png", imagefiles::RgbaPng(8, 70, Pattern));
+    IDirectFBSurface* s = MakeSurface(32, 200, DSPF_ARGB);
+    const uint32_t key = Argb(Pattern(1, 0));
+    CreatedSurfaces created(dfb);
+    IDirectFBSurface* band = nullptr;
+    std::vector<Pixels> bands;
+    bool reading = false;
+    std::unique_ptr<DfbHook<&IDirectFBSurface::Unlock>> unlock;
+    created.onCreate = [&](IDirectFBSurface* made) {
+        if (band)
+            return;
+        band = made;
+        band->AddRef(band);
+        unlock.reset(new DfbHook<&IDirectFBSurface::Unlock>(
+            band, [&](auto original, IDirectFBSurface* self) {
+                DFBResult r = original(self);
+                if (!reading) {  // ReadPixels unlocks through this hook too
+                    reading = true;
+                    bands.push_back(ReadPixels(self));
+                    reading = false;
+                }
+                return r;
+            }));
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 16, 140, false, h, 0, 0, 8, 70, COLORKEY_SRC, key,
+                                      ALPHAMODE_2, 255, 0, nullptr, false));
+    testing::internal::GetCapturedStdout();
+    unlock.reset();
+    ASSERT_NE(nullptr, band);
+    band->Release(band);
+    auto stored = [](uint32_t rgba) {  // 0xRRGGBBAA -> B, G, R, A
+        return ((rgba >> 8) & 0xFF) << 24 | ((rgba >> 16) & 0xFF) << 16 | (rgba >> 24) << 8 |
+               (rgba & 0xFF);
+    };
+    ASSERT_EQ(2u, bands.size());
+    EXPECT_EQ(DG_TRANSPARENT_COLOR, bands[0].at(1, 0));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (x != 1 || y != 0) {
+                ASSERT_EQ(stored(Pattern(x, y)), bands[0].at(x, y)) << x << "," << y;
+            }
+    for (int y = 0; y < 4; ++y)  // carried rows 60..63
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
+    for (int y = 4; y < 10; ++y)  // rows 64..69
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
+    EXPECT_TRUE(bands[1].Solid(0, 10, 8, 54, DG_TRANSPARENT_COLOR));
+}
+
+TEST_F(PngDrawTest, SizeLimits)
+{
+    IDirectFBSurface* s = MakeSurface(64, 64, DSPF_ARGB);
+    DGIMAGEHDR fake;
+    memset(&fake, 0, sizeof fake);
+    char name[] = "/nonexistent.png";
+    fake.filename = name;
+    fake.ENUM_IMG_TYPE = IMG_TYPE_PNG;
+    fake.width = fake.height = fake.ori_width = fake.ori_height = 5000;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 0, 0, 64, 64, &fake, 0, 0, 64, 64, COLORKEY_NONE, 0,
+                                     ALPHAMODE_0, 255, 0, nullptr));
+    EXPECT_EQ("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!\n",
+              testing::internal::GetCapturedStdout());
+
+    // Only both dimensions above 4096 are refused.
+    DGIMAGEHDR* wide = Header("wide.png", imagefiles::RgbaPng(5000, 10, Pattern));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngEx1(s, 0, 0, 64, 10, wide, 0, 0, 5000, 10, COLORKEY_NONE, 0,
+                                   ALPHAMODE_0, 255, 0, nullptr));
+    testing::internal::GetCapturedStdout();
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 0, 0, 0, 10, wide, 0, 0, 5000, 10, COLORKEY_NONE, 0,
+                                     ALPHAMODE_0, 255, 0, nullptr));
+    EXPECT_EQ("[DrawBitmap2:1012]:DG_DrawPngCommon()- target [w, h] = [0, 10] can NOT display!!!!!\n",
+              testing::internal::GetCapturedStdout());
+}
+
+TEST_F(PngDrawTest, InterlacedAboveTwoMillionPixelsRefused)
+{
+    // 2000 x 1001 = 2,002,000 pixels.
+    imagefiles::Png big = imagefiles::RgbaPng(2000, 1001, [](int, int) { return 0x10203040u; }, true);
+    DGIMAGEHDR* h = Header("big.png", big);
+    IDirectFBSurface* s = MakeSurface(2000, 1001, DSPF_ARGB);
+    const std::string refusal =
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!\n";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(s, 0, 0, 1000, 500, false, h, 0, 0, 2000, 1001,
+                                        COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(refusal));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPng(s, 0, 0, h, nullptr));  // the direct drawer too
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(refusal));
+    dec_info_sw state;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, open_decompress_PNG_File(h->filename, &state, 0, 0, 0, 0));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(refusal));
+}
+
+TEST_F(PngDrawTest, StopFlag)
+{
+    DGIMAGEHDR* h = Header("tall.png", imagefiles::RgbaPng(30, 200, Pattern));
+    IDirectFBSurface* s = MakeSurface(100, 100, DSPF_ARGB);
+    bool stop = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(s, 0, 0, 60, 60, false, h, 0, 0, 30, 200, COLORKEY_NONE,
+                                        0, ALPHAMODE_0, 255, 0, &stop, false));
+    testing::internal::GetCapturedStdout();
+
+    // Raised during the first band: the call ends after it, successfully.
+    stop = false;
+    CreatedSurfaces created(dfb);
+    int locks = 0;
+    std::unique_ptr<DfbHook<&IDirectFBSurface::Lock>> bandLock;
+    IDirectFBSurface* bandSurface = nullptr;
+    created.onCreate = [&](IDirectFBSurface* band) {
+        if (bandLock)
+            return;
+        bandSurface = band;
+        band->AddRef(band);  // outlives the layer's Release until unhooked
+        bandLock.reset(new DfbHook<&IDirectFBSurface::Lock>(
+            band, [&](auto original, IDirectFBSurface* self, DFBSurfaceLockFlags f, void** p,
+                      int* pitch) {
+                ++locks;
+                stop = true;
+                return original(self, f, p, pitch);
+            }));
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 60, 60, false, h, 0, 0, 30, 200, COLORKEY_NONE, 0,
+                                      ALPHAMODE_0, 255, 0, &stop, false));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1, locks);
+    bandLock.reset();
+    if (bandSurface)
+        bandSurface->Release(bandSurface);
+}
+
+TEST_F(PngDrawTest, TruncatedFileFailsCleanly)
+{
+    std::string path = dir + "/cut.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(64, 64, Noise)));
+    DGIMAGEHDR* h = nullptr;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(HR_OK, DG_GetPngHeader(const_cast<char*>(path.c_str()), &h));
+    testing::internal::GetCapturedStdout();
+    headers.push_back(h);
+    std::string bytes = testing_support::ReadFile(path);
+    testing_support::WriteFile(path, bytes.substr(0, bytes.size() / 2));
+    IDirectFBSurface* s = MakeSurface(64, 64, DSPF_ARGB);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmapEx(s, 0, 0, 64, 64, h, COLORKEY_NONE, 0));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(s, 0, 0, 32, 32, false, h, 0, 0, 64, 64, COLORKEY_NONE, 0,
+                                        ALPHAMODE_0, 255, 0, nullptr, false));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(PngDrawTest, RectangleChecks)
+{
+    DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(10, 10, Pattern));
+    IDirectFBSurface* s = MakeSurface(20, 20, DSPF_ARGB);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 0, 0, 10, 10, h, 10, 0, 5, 5, COLORKEY_NONE, 0,
+                                     ALPHAMODE_0, 255, 0, nullptr));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                     "DG_DrawPngCommon_basic: Invalid source rectangle!\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 30, 0, 10, 10, h, 0, 0, 10, 10, COLORKEY_NONE, 0,
+                                     ALPHAMODE_0, 255, 0, nullptr));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                     "DG_DrawPngCommon_basic: Invalid dest rectangle!\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 30, 0, 5, 5, h, 0, 0, 10, 10, COLORKEY_NONE, 0,
+                                     ALPHAMODE_0, 255, 0, nullptr));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                     "DG_DrawPngCommon: Invalid dest rectangle!\n"));
+    // Null headers and surfaces.
+    EXPECT_EQ(HR_FAIL, DG_DrawPng(s, 0, 0, nullptr, nullptr));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx(s, 0, 0, 1, 1, nullptr, COLORKEY_NONE, 0, nullptr));
+    EXPECT_EQ(HR_FAIL, DG_DrawAlphaPng(s, 0, 0, 1, 1, nullptr, ALPHAMODE_0, 0, 0, nullptr));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngScale(s, 0, 0, 0, 0, nullptr, COLORKEY_NONE, 0, 1, 1, nullptr));
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmapEx1(s, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, COLORKEY_NONE, 0,
+                                        ALPHAMODE_0, 0, 0));
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmapEx(s, 0, 0, 1, 1, nullptr, COLORKEY_NONE, 0));
+    EXPECT_EQ(HR_FAIL, DG_DrawAlphaBitmap(s, 0, 0, 1, 1, nullptr, ALPHAMODE_0, 0, 0));
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmapScale(s, 0, 0, 0, 0, nullptr, COLORKEY_NONE, 0, 1, 1));
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmapCommon(s, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, COLORKEY_NONE, 0,
+                                           ALPHAMODE_0, 0, 0, 0));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(nullptr, 0, 0, 10, 10, false, h, 0, 0, 10, 10,
+                                        COLORKEY_NONE, 0, ALPHAMODE_0, 0, 0, nullptr, false));
+}
+
+TEST_F(PngDrawTest, FileEntryPoints)
+{
+    std::string path = dir + "/f.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(200, 30, Pattern)));
+    char* p = const_cast<char*>(path.c_str());
+    IDirectFBSurface* s = MakeSurface(220, 40, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngFile(s, 10, 5, p, nullptr));
+    testing::internal::GetCapturedStdout();
+    ExpectImageAt(ReadPixels(s), 10, 5, 200, 30);
+
+    int w = 0, h = 0;
+    bool swap = true;
+    FillPixels(s, kBack);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawPngFileEx1_resol(s, p, 0, 0, 200, 30, false, 0, 0, 100, 100,
+                                             COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, &w, &h,
+                                             nullptr));
+    EXPECT_EQ(HR_OK, DG_DrawPngFileEx1_resol_swap(s, p, 0, 0, 200, 30, false, 50, 0, 100, 100,
+                                                  COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr,
+                                                  nullptr, nullptr, &swap));
+    EXPECT_EQ(HR_OK, DG_DrawPngFileEx1(s, p, 0, 0, 200, 30, false, 0, 0, 100, 100, COLORKEY_NONE,
+                                       0, ALPHAMODE_2, 255, 0, nullptr));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngFileEx1(s, const_cast<char*>("/none.png"), 0, 0, 10, 10, false,
+                                         0, 0, 100, 100, COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0,
+                                         nullptr));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(200, w);
+    EXPECT_EQ(30, h);
+    ExpectImageAt(ReadPixels(s), 0, 0, 200, 30);
+}
+
+TEST_F(PngDrawTest, BitmapsThroughTheImageProvider)
+{
+    std::string path = dir + "/b.bmp";
+    // 24-bit, 5 x 3: pixel (x, y) blue x*40, green y*80, red 0x11.
+    testing_support::WriteFile(path, imagefiles::Bmp(5, 3, 24, false, [](int x, int y) {
+                                   return (uint32_t)(x * 40) | ((uint32_t)(y * 80) << 8) | (0x11u << 16);
+                               }));
+    DGIMAGEHDR* h = nullptr;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(HR_OK, DG_GetBmpHeader(path.c_str(), &h));
+    IDirectFBSurface* s = MakeSurface(10, 6, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    EXPECT_EQ(HR_OK, DG_DrawBitmap(s, 3, 2, h));
+    testing::internal::GetCapturedStdout();
+    Pixels p = ReadPixels(s);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(0xFF110000u | (uint32_t)(y * 80) << 8 | (uint32_t)(x * 40),
+                      p.at(3 + x, 2 + y) & 0xFFFFFFFFu)
+                << x << "," << y;
+    EXPECT_EQ(10 * 6 - 15, p.Count(0, 0, 10, 6, kBack));
+
+    // The bitmap entry points of the PNG drawer draw nothing for a bitmap.
+    FillPixels(s, kBack);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawBitmapFile(s, 0, 0, const_cast<char*>(path.c_str())));
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 5, 3, h, COLORKEY_NONE, 0));
+    EXPECT_EQ(HR_OK, DG_DrawAlphaBitmap(s, 0, 0, 5, 3, h, ALPHAMODE_0, 0, 0));
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmapFile(s, 0, 0, const_cast<char*>("/none.bmp")));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStdout().find("exit DG_DrawBitmapFile,failed!\n"));
+    EXPECT_EQ(10 * 6, ReadPixels(s).Count(0, 0, 10, 6, kBack));
+
+    // Refusals.
+    h->ori_width = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, h));
+    EXPECT_EQ("DG_DrawBitmap: Invalid source rectangle!\n", testing::internal::GetCapturedStdout());
+    h->ori_width = 5;
+    free(h->filename);
+    h->filename = strdup((dir + "/none.bmp").c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, h));
+    EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("CreateImageProvider failed!res"));
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, nullptr));
+    DG_FreeBmpHeader(h);
+}
+
+class PngStreamTest : public PngDrawTest {};
+
+TEST_F(PngStreamTest, DeliversSizeThenPixels)
+{
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        DGIMAGEHDR* h = Header("s.png", imagefiles::RgbaPng(5, 3, Pattern, interlaced));
+        dec_info_sw st;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(HR_OK, open_decompress_PNG_File(h->filename, &st, 0, 0, 0, 0));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos,
+                  out.find(interlaced
+                               ? "########### - SW dec PNG  - =======================> Interlaced !! \n"
+                               : "########### - SW dec PNG  - =======================> NOT Interlaced !! \n"));
+        EXPECT_EQ(60, st.geometrySize);
+        EXPECT_EQ(1, st.geometry->row);
+        EXPECT_EQ(4, st.geometry->bytes_per_pixel);
+
+        char buf[64];
+        EXPECT_EQ(-1, read_PNG_Data(&st, buf, 4));  // too small for the size words
+        ASSERT_EQ(16, read_PNG_Data(&st, buf, 16));
+        int32_t size[2];
+        memcpy(size, buf, 8);
+        EXPECT_EQ(5, size[0]);
+        EXPECT_EQ(3, size[1]);
+        std::string pixels(buf + 8, 8);
+        // Whole pixels only: 7 bytes of room take one pixel.
+        EXPECT_EQ(4, read_PNG_Data(&st, buf, 7));
+        pixels.append(buf, 4);
+        int n;
+        while ((n = read_PNG_Data(&st, buf, 10)) > 0) {
+            EXPECT_EQ(0, n % 4);
+            pixels.append(buf, n);
+        }
+        EXPECT_EQ(-1, n);
+        EXPECT_EQ(-1, read_PNG_Data(&st, buf, 64));
+        ASSERT_EQ(5u * 3 * 4, pixels.size());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                uint32_t v = Pattern(x, y);
+                const unsigned char* px = (const unsigned char*)pixels.data() + (y * 5 + x) * 4;
+                EXPECT_EQ(v, (uint32_t)px[0] << 24 | px[1] << 16 | px[2] << 8 | px[3]) << x << "," << y;
+            }
+        EXPECT_EQ(HR_OK, close_PNG_File(&st));
+    }
+}
+
+TEST_F(PngStreamTest, CloseEarlyAndRefusals)
+{
+    DGIMAGEHDR* h = Header("s.png", imagefiles::RgbaPng(50, 40, Pattern));
+    dec_info_sw st;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(HR_OK, open_decompress_PNG_File(h->filename, &st, 0, 0, 0, 0));
+    char buf[100];
+    EXPECT_EQ(100, read_PNG_Data(&st, buf, 100));
+    EXPECT_EQ(HR_OK, close_PNG_File(&st));  // rows left unread
+    EXPECT_EQ(HR_FAIL, open_decompress_PNG_File(nullptr, &st, 0, 0, 0, 0));
+    EXPECT_EQ(HR_FAIL, open_decompress_PNG_File(const_cast<char*>("/none.png"), &st, 0, 0, 0, 0));
+
+    // A file cut in its image data: reading stops with -1. Noise keeps the
+    // image data long, so the cut falls after the first rows.
+    std::string path = dir + "/cut.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(64, 64, Noise)));
+    std::string bytes = testing_support::ReadFile(path);
+    testing_support::WriteFile(path, bytes.substr(0, bytes.size() / 2));
+    ASSERT_EQ(HR_OK, open_decompress_PNG_File(const_cast<char*>(path.c_str()), &st, 0, 0, 0, 0));
+    static char big[64 * 64 * 4 + 8];
+    int n, total = 0;
+    while ((n = read_PNG_Data(&st, big, sizeof big)) > 0)
+        total += n;
+    EXPECT_EQ(-1, n);
+    EXPECT_LT(total, 64 * 64 * 4 + 8);
+    EXPECT_EQ(HR_OK, close_PNG_File(&st));
+    std::string out = testing::internal::GetCapturedStdout();
+    (void)out;
+}
+
+}  // namespace
