@@ -11,13 +11,7 @@
 #include <stdint.h>
 #include <time.h>
 
-// Result words, shared with the drawing layers (same definition there).
-#ifndef HR_OK
-typedef int HRESULT;
-#define HR_OK ((HRESULT)0x10000000)
-#define HR_FALSE ((HRESULT)0x10000001)
-#define HR_FAIL ((HRESULT)0x20010001)
-#endif
+#include "Platform_Lib/HResult.h"
 
 #define OSAL_TAG_THREAD 0x7ABC0000u
 #define OSAL_TAG_MUTEX 0x7ABC0001u

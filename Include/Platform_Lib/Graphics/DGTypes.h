@@ -6,12 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifndef HR_OK
-typedef int HRESULT;
-#define HR_OK ((HRESULT)0x10000000)
-#define HR_FALSE ((HRESULT)0x10000001)
-#define HR_FAIL ((HRESULT)0x20010001)
-#endif
+#include "Platform_Lib/HResult.h"
 
 // Opaque surface handle: the IDirectFBSurface itself in libVelquin2.
 typedef void* SURFACEHANDLE;
