@@ -1,6 +1,6 @@
 # Links the stand-in host against libVelquin2.so refusing undefined symbols
 # in the library (kept even when main uses none of it), then runs it with
-# immediate binding.
+# immediate binding (through EMULATOR, the target's qemu, in target builds).
 get_filename_component(libdir ${LIBRARY} DIRECTORY)
 execute_process(COMMAND nm -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE undefined)
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
@@ -12,7 +12,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "libVelquin2.so leaves symbols the host stand-in does not define:\n${err}\n"
                       "Undefined in the library:\n${undefined}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_BIND_NOW=1 ${OUT}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_BIND_NOW=1 ${EMULATOR} ${OUT}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "host link ok")
   message(FATAL_ERROR "host program does not load: ${rc}\n${out}\n${err}")
