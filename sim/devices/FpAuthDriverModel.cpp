@@ -179,7 +179,10 @@ void FpAuthDriverModel::StartGpioTimeline(int periodMicros) {
     sampler_ = std::thread([this, periodMicros] {
         const auto t0 = std::chrono::steady_clock::now();
         GpioSample last{-1, 0, 0, 0, 0};
-        while (sampling_) {
+        for (;;) {
+            // One last sample after the stop: the state the test left is always seen,
+            // however late this thread got to run.
+            const bool more = sampling_;
             GpioSample s;
             s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             s.enable0 = *Register(kGpioBase);
@@ -192,6 +195,7 @@ void FpAuthDriverModel::StartGpioTimeline(int periodMicros) {
                 timeline_.push_back(s);
                 last = s;
             }
+            if (!more) break;
             std::this_thread::sleep_for(std::chrono::microseconds(periodMicros));
         }
     });
