@@ -1,6 +1,9 @@
 // The engine driver: mappings, the command ring, completion by counts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "SeLibVantorin.h"
 #include "SeTestSupport.h"
 
@@ -167,6 +170,27 @@ TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount) {
     EXPECT_EQ(se_ioctl(0x80046B0F, other), HR_FAIL);
     EXPECT_EQ(other[0], 1u);
     EXPECT_EQ(other[3], 4u);
+}
+
+TEST_F(SeEngine, StoppedEngineStaysStill) {
+    // Once the engine is stopped, the ring and the counts stay as they are,
+    // however the stop falls against a consumption under way.
+    Open();
+    for (uint32_t i = 0; i < 400; ++i) {
+        for (uint32_t k = 0; k < 200; ++k) SE_SetConstColor(0, i);
+        SE_Flush(0);
+        for (volatile uint32_t spin = 0; spin < (i % 40) * 500; ++spin) {
+        }
+        engine.SetRunning(false);
+        const uint32_t readPtr = engine.registers()[SE_REG_READ_PTR];
+        const uint32_t count = engine.registers()[SE_REG_INST_CNT_LO];
+        std::this_thread::sleep_for(std::chrono::microseconds(60));
+        ASSERT_EQ(engine.registers()[SE_REG_READ_PTR], readPtr) << "consumed after the stop, round " << i;
+        ASSERT_EQ(engine.registers()[SE_REG_INST_CNT_LO], count) << "counted after the stop, round " << i;
+        engine.SetRunning(true);
+        SE_WaitComplete(0);
+    }
+    EXPECT_EQ(engine.Completed(), 400u * 200 * 7);
 }
 
 TEST_F(SeEngine, QueueOneSharesTheDirectQueue) {
