@@ -71,33 +71,41 @@ TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
     Open();
     engine.SetRunning(false);
     const uint32_t base = sim::SeEngineModel::kRingBase;
-    const uint32_t start = base + 0x4000 - 64;  // room for two commands before the end
-    engine.counters()[SE_CNT_WRITE_PTR] = start;
-    engine.registers()[SE_REG_READ_PTR] = start;
-    engine.registers()[SE_REG_WRITE_PTR] = start;
+    // The ring's size is the one the counter block gives, not the mapping's.
+    for (const uint32_t size : {0x4000u, 0x2000u}) {
+        SCOPED_TRACE(size);
+        engine.counters()[SE_CNT_RING_SIZE] = size;
+        const uint32_t start = base + size - 64;  // room for two commands before the end
+        engine.counters()[SE_CNT_WRITE_PTR] = start;
+        engine.registers()[SE_REG_READ_PTR] = start;
+        engine.registers()[SE_REG_WRITE_PTR] = start;
+        const uint64_t issued = Issued(), completed = engine.Completed();
+        const size_t consumed = engine.ConsumedWords().size();
 
-    Words all;
-    for (uint32_t i = 0; i < 4; ++i) {
-        const Words c = writeRegisterCommand(144, 0x100 + i);
-        all.insert(all.end(), c.begin(), c.end());
-        ASSERT_EQ(se_write(0, c.data(), 32, 7), 32);
-    }
-    se_flush(0);
-    EXPECT_EQ(engine.counters()[SE_CNT_WRITE_PTR], base + 64);
-    EXPECT_EQ(engine.registers()[SE_REG_WRITE_PTR], base + 64);
-    EXPECT_EQ(engine.registers()[SE_REG_CONTROL], 7u);
-    for (uint32_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(engine.ring()[(0x4000 - 64) / 4 + i], all[i]) << i;
-        EXPECT_EQ(engine.ring()[i], all[16 + i]) << i;
-    }
-    EXPECT_EQ(Issued(), 28u);
-    EXPECT_EQ(se_checkfinish(0, 0), 0);  // started, not yet run
+        Words all;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const Words c = writeRegisterCommand(144, 0x100 + i);
+            all.insert(all.end(), c.begin(), c.end());
+            ASSERT_EQ(se_write(0, c.data(), 32, 7), 32);
+        }
+        se_flush(0);
+        EXPECT_EQ(engine.counters()[SE_CNT_WRITE_PTR], base + 64);
+        EXPECT_EQ(engine.registers()[SE_REG_WRITE_PTR], base + 64);
+        EXPECT_EQ(engine.registers()[SE_REG_CONTROL], 7u);
+        for (uint32_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(engine.ring()[(size - 64) / 4 + i], all[i]) << i;
+            EXPECT_EQ(engine.ring()[i], all[16 + i]) << i;
+        }
+        EXPECT_EQ(Issued() - issued, 28u);
+        EXPECT_EQ(se_checkfinish(0, 0), 0);  // started, not yet run
 
-    engine.RunPending();
-    EXPECT_EQ(engine.ConsumedWords(), all);
-    EXPECT_EQ(engine.Completed(), 28u);
-    EXPECT_EQ(engine.registers()[36], 0x103u);  // the last value written to register 144
-    EXPECT_EQ(se_checkfinish(0, 0), 1);
+        engine.RunPending();
+        EXPECT_EQ(WordsSince(consumed), all);
+        EXPECT_EQ(engine.Completed() - completed, 28u);
+        EXPECT_EQ(engine.registers()[36], 0x103u);  // the last value written to register 144
+        EXPECT_EQ(se_checkfinish(0, 0), 1);
+        engine.registers()[36] = 0;
+    }
 }
 
 TEST_F(SeEngine, FullBufferFlushCompletes) {
