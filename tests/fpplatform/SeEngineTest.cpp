@@ -74,11 +74,11 @@ TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
     // The ring's size is the one the counter block gives, not the mapping's.
     for (const uint32_t size : {0x4000u, 0x2000u}) {
         SCOPED_TRACE(size);
-        engine.counters()[SE_CNT_RING_SIZE] = size;
+        engine.counters()[se_words::kRingSize] = size;
         const uint32_t start = base + size - 64;  // room for two commands before the end
-        engine.counters()[SE_CNT_WRITE_PTR] = start;
-        engine.registers()[SE_REG_READ_PTR] = start;
-        engine.registers()[SE_REG_WRITE_PTR] = start;
+        engine.counters()[se_words::kWritePtr] = start;
+        engine.registers()[se_words::kRegReadPtr] = start;
+        engine.registers()[se_words::kRegWritePtr] = start;
         const uint64_t issued = Issued(), completed = engine.Completed();
         const size_t consumed = engine.ConsumedWords().size();
 
@@ -89,9 +89,10 @@ TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
             ASSERT_EQ(se_write(0, c.data(), 32, 7), 32);
         }
         se_flush(0);
-        EXPECT_EQ(engine.counters()[SE_CNT_WRITE_PTR], base + 64);
-        EXPECT_EQ(engine.registers()[SE_REG_WRITE_PTR], base + 64);
-        EXPECT_EQ(engine.registers()[SE_REG_CONTROL], 7u);
+        EXPECT_EQ(engine.counters()[se_words::kWritePtr], base + 64);
+        EXPECT_EQ(engine.registers()[se_words::kRegWritePtr], base + 64);
+        EXPECT_EQ(engine.registers()[se_words::kRegControl], 7u);
+        EXPECT_EQ(engine.counters()[se_words::kBusy], 0u);
         for (uint32_t i = 0; i < 16; ++i) {
             EXPECT_EQ(engine.ring()[(size - 64) / 4 + i], all[i]) << i;
             EXPECT_EQ(engine.ring()[i], all[16 + i]) << i;
@@ -141,12 +142,12 @@ TEST_F(SeEngine, IdleFallbackPullsTheIssuedCountBack) {
     SE_WaitComplete(0);
     ASSERT_EQ(engine.Completed(), 7u);
     // Another process counted instructions that this engine will never run.
-    engine.counters()[SE_CNT_ISSUED_LO] = 1000;
+    engine.counters()[se_words::kIssuedLo] = 1000;
     engine.SetRunning(false);
-    engine.registers()[SE_REG_CONTROL] = 2;  // busy: no fallback yet
+    engine.registers()[se_words::kRegControl] = 2;  // busy: no fallback yet
     EXPECT_EQ(se_checkfinish(0, 1u << 28), 0);
     EXPECT_EQ(Issued(), 1000u);
-    engine.registers()[SE_REG_CONTROL] = 0;
+    engine.registers()[se_words::kRegControl] = 0;
     EXPECT_EQ(se_checkfinish(0, 1u << 28), 1);
     EXPECT_EQ(Issued(), 7u);
 }
@@ -162,14 +163,14 @@ TEST_F(SeEngine, CheckFinishAgainstAnExplicitCount) {
     EXPECT_EQ(se_checkfinish(0, 0x00000001), 0);
     engine.RunPending();
     EXPECT_EQ(se_checkfinish(7, 0x10000000), 1);
-    EXPECT_EQ(engine.counters()[SE_CNT_COMPLETED_LO], 7u);  // refreshed from the registers
+    EXPECT_EQ(engine.counters()[se_words::kCompletedLo], 7u);  // refreshed from the registers
     EXPECT_EQ(se_checkfinish(8, 0), 1) << "idle with an empty ring counts as done";
 }
 
 TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount) {
     Open();
-    engine.counters()[SE_CNT_ISSUED_LO] = 0x11223344;
-    engine.counters()[SE_CNT_ISSUED_HI] = 5;
+    engine.counters()[se_words::kIssuedLo] = 0x11223344;
+    engine.counters()[se_words::kIssuedHi] = 5;
     uint32_t rec[2] = {1, 0};
     EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_OK);
     EXPECT_EQ(rec[0], 0x11223344u);
@@ -190,11 +191,11 @@ TEST_F(SeEngine, StoppedEngineStaysStill) {
         for (volatile uint32_t spin = 0; spin < (i % 40) * 500; ++spin) {
         }
         engine.SetRunning(false);
-        const uint32_t readPtr = engine.registers()[SE_REG_READ_PTR];
-        const uint32_t count = engine.registers()[SE_REG_INST_CNT_LO];
+        const uint32_t readPtr = engine.registers()[se_words::kRegReadPtr];
+        const uint32_t count = engine.registers()[se_words::kRegCountLo];
         std::this_thread::sleep_for(std::chrono::microseconds(60));
-        ASSERT_EQ(engine.registers()[SE_REG_READ_PTR], readPtr) << "consumed after the stop, round " << i;
-        ASSERT_EQ(engine.registers()[SE_REG_INST_CNT_LO], count) << "counted after the stop, round " << i;
+        ASSERT_EQ(engine.registers()[se_words::kRegReadPtr], readPtr) << "consumed after the stop, round " << i;
+        ASSERT_EQ(engine.registers()[se_words::kRegCountLo], count) << "counted after the stop, round " << i;
         engine.SetRunning(true);
         SE_WaitComplete(0);
     }
