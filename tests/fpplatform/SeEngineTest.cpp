@@ -111,17 +111,25 @@ TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
 
 TEST_F(SeEngine, FullBufferFlushCompletes) {
     Open();
-    // 512 commands fill the 16 KiB buffer exactly: as large as the ring,
-    // which is never filled completely, so the flush goes in pieces.
-    for (uint32_t i = 0; i < 512; ++i) SE_WriteRegister(0, 0, 160, i);
-    EXPECT_EQ(pSeDeviceInfo->cmdLength, 16384u);
-    se_flush(0);
-    SE_WaitComplete(0);
-    EXPECT_EQ(pSeDeviceInfo->cmdLength, 0u);
-    EXPECT_EQ(engine.Completed(), 512u * 7);
-    EXPECT_EQ(Issued(), 512u * 7);
-    EXPECT_EQ(engine.ConsumedWords().size(), 512u * 8);
-    EXPECT_EQ(engine.registers()[40], 511u);
+    // 512 commands fill the 16 KiB buffer exactly: as large as the ring, or
+    // larger than a smaller one, which is never filled completely, so the
+    // flush goes in pieces.
+    for (const uint32_t size : {0x4000u, 0x1000u}) {
+        SCOPED_TRACE(size);
+        engine.counters()[se_words::kRingSize] = size;
+        const uint64_t issued = Issued(), completed = engine.Completed();
+        const size_t consumed = engine.ConsumedWords().size();
+        for (uint32_t i = 0; i < 512; ++i) SE_WriteRegister(0, 0, 160, i);
+        EXPECT_EQ(pSeDeviceInfo->cmdLength, 16384u);
+        se_flush(0);
+        SE_WaitComplete(0);
+        EXPECT_EQ(pSeDeviceInfo->cmdLength, 0u);
+        EXPECT_EQ(engine.Completed() - completed, 512u * 7);
+        EXPECT_EQ(Issued() - issued, 512u * 7);
+        EXPECT_EQ(engine.ConsumedWords().size() - consumed, 512u * 8);
+        EXPECT_EQ(engine.registers()[40], 511u);
+        engine.registers()[40] = 0;
+    }
     EXPECT_TRUE(engine.Errors().empty());
 }
 
