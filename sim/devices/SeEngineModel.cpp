@@ -59,7 +59,12 @@ SeEngineModel::~SeEngineModel() {
     __real_munmap(const_cast<uint32_t*>(regs_), kPage);
 }
 
-void SeEngineModel::SetRunning(bool running) { running_ = running; }
+// Under the lock: once it returns, no consumption that began before is still
+// going, and none begins until the engine runs again.
+void SeEngineModel::SetRunning(bool running) {
+    std::lock_guard<std::mutex> g(lock_);
+    running_ = running;
+}
 
 void SeEngineModel::RunPending() {
     std::lock_guard<std::mutex> g(lock_);
@@ -68,9 +73,11 @@ void SeEngineModel::RunPending() {
 
 void SeEngineModel::loop() {
     while (!quit_) {
-        if (running_ && (load(&regs_[kControl]) & 1)) {
+        {
+            // Checked under the lock, so that a stop cannot fall between the
+            // check and the consumption.
             std::lock_guard<std::mutex> g(lock_);
-            consume();
+            if (running_ && (load(&regs_[kControl]) & 1)) consume();
         }
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <dirent.h>
 #include <string>
@@ -157,6 +158,31 @@ TEST_F(BoardParameters, EmptyAndMissingFolder) {
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "miss /sys/moventa_boards/pcb_enum\n");
     EXPECT_EQ(table, nullptr);
+}
+
+TEST_F(BoardParameters, EntriesAddedDuringTheReadFindNoRoom) {
+    // The folder grows while it is read: the table holds what was counted
+    // and its terminator, never more (the sanitizer build sees any overrun).
+    writeBoard({{"first", "1"}});
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; !done; ++i) {
+            const std::string path = kBoard + "/p" + std::to_string(i % 400);
+            if (i % 800 < 400) testing_support::WriteFile(path, "0x7\n");
+            else unlink(path.c_str());
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        pcb_enum_t* table = nullptr;
+        ASSERT_EQ(pcb_enum_parse(&table), 0);
+        ASSERT_NE(table, nullptr);
+        size_t n = 0;
+        while (table[n].name) ++n;
+        EXPECT_EQ(table[n].value, 0u);
+        pcb_enum_free(table);
+    }
+    done = true;
+    writer.join();
 }
 
 TEST_F(BoardParameters, PrintOnlyAndProgramTable) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -232,11 +233,19 @@ TEST_P(SeVoSync, MarginRegister) {
     EXPECT_EXIT(
         {
             const SE_RECT r = Rect(0, 0, 16, 10, 0);
+            engine.registers()[172] = 0x00A0B0C0;  // video-output location
+            engine.registers()[173] = 0x0000D0E0;
+            testing::internal::CaptureStdout();
             SE_BitBltEx(0, nullptr, &r, 0, &r, 8, 0, 8, 0, 0, 0, c.optionType ? 1 : 0, c.optionType, 0, 0, 0,
                         nullptr, c.syncWord);
+            const std::string out = testing::internal::GetCapturedStdout();
+            char expected[128];
+            std::snprintf(expected, sizeof expected,
+                          "SE_BitBltEx: syncVoMargin=%08x\nSE_BitBltEx: vo location is 00a0b0c0, 0000d0e0\n",
+                          c.margin);
             const Words w = Run();
             const bool ok = w.size() == 16 && w[0] == (1u | 672u << 4) && w[1] == c.margin &&
-                            engine.registers()[672 / 4] == c.margin && (w[9] >> 29 & 1) == 1;
+                            engine.registers()[672 / 4] == c.margin && (w[9] >> 29 & 1) == 1 && out == expected;
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,6 +1,9 @@
 // The engine driver: mappings, the command ring, completion by counts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "SeLibVantorin.h"
 #include "SeTestSupport.h"
 
@@ -68,48 +71,65 @@ TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
     Open();
     engine.SetRunning(false);
     const uint32_t base = sim::SeEngineModel::kRingBase;
-    const uint32_t start = base + 0x4000 - 64;  // room for two commands before the end
-    engine.counters()[SE_CNT_WRITE_PTR] = start;
-    engine.registers()[SE_REG_READ_PTR] = start;
-    engine.registers()[SE_REG_WRITE_PTR] = start;
+    // The ring's size is the one the counter block gives, not the mapping's.
+    for (const uint32_t size : {0x4000u, 0x2000u}) {
+        SCOPED_TRACE(size);
+        engine.counters()[se_words::kRingSize] = size;
+        const uint32_t start = base + size - 64;  // room for two commands before the end
+        engine.counters()[se_words::kWritePtr] = start;
+        engine.registers()[se_words::kRegReadPtr] = start;
+        engine.registers()[se_words::kRegWritePtr] = start;
+        const uint64_t issued = Issued(), completed = engine.Completed();
+        const size_t consumed = engine.ConsumedWords().size();
 
-    Words all;
-    for (uint32_t i = 0; i < 4; ++i) {
-        const Words c = writeRegisterCommand(144, 0x100 + i);
-        all.insert(all.end(), c.begin(), c.end());
-        ASSERT_EQ(se_write(0, c.data(), 32, 7), 32);
-    }
-    se_flush(0);
-    EXPECT_EQ(engine.counters()[SE_CNT_WRITE_PTR], base + 64);
-    EXPECT_EQ(engine.registers()[SE_REG_WRITE_PTR], base + 64);
-    EXPECT_EQ(engine.registers()[SE_REG_CONTROL], 7u);
-    for (uint32_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(engine.ring()[(0x4000 - 64) / 4 + i], all[i]) << i;
-        EXPECT_EQ(engine.ring()[i], all[16 + i]) << i;
-    }
-    EXPECT_EQ(Issued(), 28u);
-    EXPECT_EQ(se_checkfinish(0, 0), 0);  // started, not yet run
+        Words all;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const Words c = writeRegisterCommand(144, 0x100 + i);
+            all.insert(all.end(), c.begin(), c.end());
+            ASSERT_EQ(se_write(0, c.data(), 32, 7), 32);
+        }
+        se_flush(0);
+        EXPECT_EQ(engine.counters()[se_words::kWritePtr], base + 64);
+        EXPECT_EQ(engine.registers()[se_words::kRegWritePtr], base + 64);
+        EXPECT_EQ(engine.registers()[se_words::kRegControl], 7u);
+        EXPECT_EQ(engine.counters()[se_words::kBusy], 0u);
+        for (uint32_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(engine.ring()[(size - 64) / 4 + i], all[i]) << i;
+            EXPECT_EQ(engine.ring()[i], all[16 + i]) << i;
+        }
+        EXPECT_EQ(Issued() - issued, 28u);
+        EXPECT_EQ(se_checkfinish(0, 0), 0);  // started, not yet run
 
-    engine.RunPending();
-    EXPECT_EQ(engine.ConsumedWords(), all);
-    EXPECT_EQ(engine.Completed(), 28u);
-    EXPECT_EQ(engine.registers()[36], 0x103u);  // the last value written to register 144
-    EXPECT_EQ(se_checkfinish(0, 0), 1);
+        engine.RunPending();
+        EXPECT_EQ(WordsSince(consumed), all);
+        EXPECT_EQ(engine.Completed() - completed, 28u);
+        EXPECT_EQ(engine.registers()[36], 0x103u);  // the last value written to register 144
+        EXPECT_EQ(se_checkfinish(0, 0), 1);
+        engine.registers()[36] = 0;
+    }
 }
 
 TEST_F(SeEngine, FullBufferFlushCompletes) {
     Open();
-    // 512 commands fill the 16 KiB buffer exactly: as large as the ring,
-    // which is never filled completely, so the flush goes in pieces.
-    for (uint32_t i = 0; i < 512; ++i) SE_WriteRegister(0, 0, 160, i);
-    EXPECT_EQ(pSeDeviceInfo->cmdLength, 16384u);
-    se_flush(0);
-    SE_WaitComplete(0);
-    EXPECT_EQ(pSeDeviceInfo->cmdLength, 0u);
-    EXPECT_EQ(engine.Completed(), 512u * 7);
-    EXPECT_EQ(Issued(), 512u * 7);
-    EXPECT_EQ(engine.ConsumedWords().size(), 512u * 8);
-    EXPECT_EQ(engine.registers()[40], 511u);
+    // 512 commands fill the 16 KiB buffer exactly: as large as the ring, or
+    // larger than a smaller one, which is never filled completely, so the
+    // flush goes in pieces.
+    for (const uint32_t size : {0x4000u, 0x1000u}) {
+        SCOPED_TRACE(size);
+        engine.counters()[se_words::kRingSize] = size;
+        const uint64_t issued = Issued(), completed = engine.Completed();
+        const size_t consumed = engine.ConsumedWords().size();
+        for (uint32_t i = 0; i < 512; ++i) SE_WriteRegister(0, 0, 160, i);
+        EXPECT_EQ(pSeDeviceInfo->cmdLength, 16384u);
+        se_flush(0);
+        SE_WaitComplete(0);
+        EXPECT_EQ(pSeDeviceInfo->cmdLength, 0u);
+        EXPECT_EQ(engine.Completed() - completed, 512u * 7);
+        EXPECT_EQ(Issued() - issued, 512u * 7);
+        EXPECT_EQ(engine.ConsumedWords().size() - consumed, 512u * 8);
+        EXPECT_EQ(engine.registers()[40], 511u);
+        engine.registers()[40] = 0;
+    }
     EXPECT_TRUE(engine.Errors().empty());
 }
 
@@ -130,12 +150,12 @@ TEST_F(SeEngine, IdleFallbackPullsTheIssuedCountBack) {
     SE_WaitComplete(0);
     ASSERT_EQ(engine.Completed(), 7u);
     // Another process counted instructions that this engine will never run.
-    engine.counters()[SE_CNT_ISSUED_LO] = 1000;
+    engine.counters()[se_words::kIssuedLo] = 1000;
     engine.SetRunning(false);
-    engine.registers()[SE_REG_CONTROL] = 2;  // busy: no fallback yet
+    engine.registers()[se_words::kRegControl] = 2;  // busy: no fallback yet
     EXPECT_EQ(se_checkfinish(0, 1u << 28), 0);
     EXPECT_EQ(Issued(), 1000u);
-    engine.registers()[SE_REG_CONTROL] = 0;
+    engine.registers()[se_words::kRegControl] = 0;
     EXPECT_EQ(se_checkfinish(0, 1u << 28), 1);
     EXPECT_EQ(Issued(), 7u);
 }
@@ -151,14 +171,14 @@ TEST_F(SeEngine, CheckFinishAgainstAnExplicitCount) {
     EXPECT_EQ(se_checkfinish(0, 0x00000001), 0);
     engine.RunPending();
     EXPECT_EQ(se_checkfinish(7, 0x10000000), 1);
-    EXPECT_EQ(engine.counters()[SE_CNT_COMPLETED_LO], 7u);  // refreshed from the registers
+    EXPECT_EQ(engine.counters()[se_words::kCompletedLo], 7u);  // refreshed from the registers
     EXPECT_EQ(se_checkfinish(8, 0), 1) << "idle with an empty ring counts as done";
 }
 
 TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount) {
     Open();
-    engine.counters()[SE_CNT_ISSUED_LO] = 0x11223344;
-    engine.counters()[SE_CNT_ISSUED_HI] = 5;
+    engine.counters()[se_words::kIssuedLo] = 0x11223344;
+    engine.counters()[se_words::kIssuedHi] = 5;
     uint32_t rec[2] = {1, 0};
     EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_OK);
     EXPECT_EQ(rec[0], 0x11223344u);
@@ -167,6 +187,27 @@ TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount) {
     EXPECT_EQ(se_ioctl(0x80046B0F, other), HR_FAIL);
     EXPECT_EQ(other[0], 1u);
     EXPECT_EQ(other[3], 4u);
+}
+
+TEST_F(SeEngine, StoppedEngineStaysStill) {
+    // Once the engine is stopped, the ring and the counts stay as they are,
+    // however the stop falls against a consumption under way.
+    Open();
+    for (uint32_t i = 0; i < 400; ++i) {
+        for (uint32_t k = 0; k < 200; ++k) SE_SetConstColor(0, i);
+        SE_Flush(0);
+        for (volatile uint32_t spin = 0; spin < (i % 40) * 500; ++spin) {
+        }
+        engine.SetRunning(false);
+        const uint32_t readPtr = engine.registers()[se_words::kRegReadPtr];
+        const uint32_t count = engine.registers()[se_words::kRegCountLo];
+        std::this_thread::sleep_for(std::chrono::microseconds(60));
+        ASSERT_EQ(engine.registers()[se_words::kRegReadPtr], readPtr) << "consumed after the stop, round " << i;
+        ASSERT_EQ(engine.registers()[se_words::kRegCountLo], count) << "counted after the stop, round " << i;
+        engine.SetRunning(true);
+        SE_WaitComplete(0);
+    }
+    EXPECT_EQ(engine.Completed(), 400u * 200 * 7);
 }
 
 TEST_F(SeEngine, QueueOneSharesTheDirectQueue) {

@@ -9,6 +9,15 @@
 #include "SeEngineModel.h"
 #include "SimDevice.h"
 
+// The engine's shared words, written out here rather than taken from the
+// driver's names, so that a wrong name in the driver shows. Counter block:
+// u32 words by byte offset; registers: word indices.
+namespace se_words {
+const int kWritePtr = 12 / 4, kRingSize = 16 / 4, kCompletedLo = 24 / 4, kIssuedLo = 32 / 4, kIssuedHi = 36 / 4,
+          kBusy = 40 / 4;
+const int kRegReadPtr = 8, kRegWritePtr = 12, kRegControl = 600, kRegCountLo = 620;
+}  // namespace se_words
+
 class SeEngine : public ::testing::Test {
 protected:
     sim::SeEngineModel engine;
@@ -22,8 +31,8 @@ protected:
     void Open() { ASSERT_EQ(se_open(), HR_OK); }
 
     uint64_t Issued() {
-        return static_cast<uint64_t>(engine.counters()[SE_CNT_ISSUED_HI]) << 32 |
-               engine.counters()[SE_CNT_ISSUED_LO];
+        return static_cast<uint64_t>(engine.counters()[se_words::kIssuedHi]) << 32 |
+               engine.counters()[se_words::kIssuedLo];
     }
 
     // Words consumed by the engine since the given index.
