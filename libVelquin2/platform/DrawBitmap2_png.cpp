@@ -265,7 +265,7 @@ bool DrawScaled(ScaledJob* job)
     job->work1 = job->carry ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
     job->work2 = job->work1 ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
     if (!job->work2) {
-        printf("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
+        puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
     IDirectFBSurface* surfaces[] = {job->band, job->carry, job->work1, job->work2};
