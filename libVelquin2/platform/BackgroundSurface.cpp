@@ -33,14 +33,16 @@ int CBackgroundSurface::setSurface(int w, int h, int depth, char* newName, bool)
                              : depth == 16 ? PIXELFORMAT_RGB565 : PIXELFORMAT_ARGB8888;
     surface = DG_CreateSurface(&desc);
 
+    // Copied before the old name goes: the caller may pass the name getInfo
+    // returned.
+    char* copy = surface && newName ? strdup(newName) : nullptr;
     free(name);
-    name = nullptr;
+    name = copy;
     if (!surface)
         return 0;
     width = w;
     height = h;
     bitDepth = depth;
-    name = newName ? strdup(newName) : nullptr;
     DG_DrawRectangle(surface, 0, 0, w, h, 0, nullptr);  // transparent black
     return 0;
 }

@@ -243,7 +243,6 @@ struct ScaledJob {
     _ALPHAMODE alphaMode;
     unsigned char alpha1, alpha2;
     bool* stop;
-    bool stoppedBeforeBands;
 };
 
 bool DrawScaled(ScaledJob* job)
@@ -251,10 +250,8 @@ bool DrawScaled(ScaledJob* job)
     PngDecode* d = &job->dec;
     if (setjmp(png_jmpbuf(d->png)))
         return false;
-    if (Stopped(job->stop)) {
-        job->stoppedBeforeBands = true;
+    if (Stopped(job->stop))
         return false;
-    }
     PngDecodeStart(d, true);
     if (!PngDecodeBuffers(d))
         return false;
@@ -265,7 +262,7 @@ bool DrawScaled(ScaledJob* job)
     job->work1 = job->carry ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
     job->work2 = job->work1 ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
     if (!job->work2) {
-        printf("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
+        puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
     IDirectFBSurface* surfaces[] = {job->band, job->carry, job->work1, job->work2};
@@ -276,10 +273,8 @@ bool DrawScaled(ScaledJob* job)
     int share = CarryToIntByRatioDevide(kBandRows, job->src.h / job->dst.h);
     int carried = 0, targetDone = 0;
     for (bool first = true; d->nextRow < d->height; first = false) {
-        if (Stopped(job->stop)) {
-            job->stoppedBeforeBands = first;
-            return !first;
-        }
+        if (Stopped(job->stop))
+            return !first;  // stopped before the bands: a failure
         DG_DrawRectangle(job->band, 0, 0, d->width, kBandRows, (int)DG_TRANSPARENT_COLOR, nullptr);
         if (carried)
             DG_BitBlt(job->band, 0, 0, d->width, carried, job->carry, 0, 0, 0, 11, nullptr,
@@ -414,8 +409,6 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
               !Stopped(stop) && PngDecodeCreate(&job.dec) && !Stopped(stop);
     if (ok)
         ok = DrawScaled(&job);
-    else
-        job.stoppedBeforeBands = Stopped(stop);
     Release(&job.band);
     Release(&job.carry);
     Release(&job.work1);

@@ -144,6 +144,21 @@ TEST_F(BackgroundSurfaceTest, FailedCreationClearsName)
     EXPECT_EQ(nullptr, bg.name);
 }
 
+TEST_F(BackgroundSurfaceTest, NameFromGetInfoServesTheNextSetSurface)
+{
+    // The host may hand back the name getInfo gave it, with other values.
+    char name[] = "background_picture.png";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, bg.setSurface(16, 8, 32, name, false));
+    int w, h, d;
+    char* own = bg.getInfo(w, h, d);
+    EXPECT_EQ(0, bg.setSurface(32, 8, 32, own, false));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2, creations);
+    EXPECT_STREQ("background_picture.png", bg.name);
+    EXPECT_EQ(32, bg.width);
+}
+
 TEST(InertEntryPointTest, FixedResults)
 {
     const HRESULT ok[] = {

@@ -216,6 +216,43 @@ TEST_F(PngDrawTest, KeepAspectFitsAndTakesTheScaledPath)
     EXPECT_EQ("100x65", created.sizes[2]);
 }
 
+TEST_F(PngDrawTest, SurfaceCreationFailures)
+{
+    // The direct drawer's band, then each of the scaled path's four
+    // surfaces (band, carry, two work surfaces), refused by DirectFB.
+    DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(20, 10, Pattern));
+    IDirectFBSurface* s = MakeSurface(40, 20, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    const std::string scaledFail = "XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! \n";
+    const struct {
+        bool scaled;
+        int failing;  // 1-based creation that DirectFB refuses
+        std::string message;
+    } cases[] = {
+        {false, 1, "create  surface  fail,res=" + std::to_string((int)DFB_NOVIDEOMEMORY) + "\n"},
+        {true, 1, scaledFail},
+        {true, 2, scaledFail},
+        {true, 3, scaledFail},
+        {true, 4, scaledFail},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.scaled ? "scaled, " : "direct, ") << c.failing);
+        int made = 0;
+        DfbHook<&IDirectFB::CreateSurface> hook(
+            dfb, [&](auto original, IDirectFB* self, const DFBSurfaceDescription* d,
+                     IDirectFBSurface** out) {
+                return ++made == c.failing ? DFB_NOVIDEOMEMORY : original(self, d, out);
+            });
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(s, 0, 0, c.scaled ? 40 : 20, c.scaled ? 20 : 10, false,
+                                            h, 0, 0, 20, 10, COLORKEY_NONE, 0, ALPHAMODE_2, 255,
+                                            0, nullptr, false));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+        EXPECT_EQ(40 * 20, ReadPixels(s).Count(0, 0, 40, 20, kBack));
+    }
+}
+
 TEST_F(PngDrawTest, ScaledPathDecodesBandsWithKeyAndCarry)
 {
     // 8 x 70: two bands. The pixel equal to the key stays at the clear
