@@ -78,12 +78,13 @@ HRESULT osal_MutexTimedLock(osal_mutex_t* pThis, long milliseconds) {
         rc = pthread_mutex_lock(&pThis->mutex);
     } else {
         // Now, to the millisecond, plus the time-out, normalised whatever its size.
+        // The whole seconds are added apart, so that no time-out overflows.
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
-        long long ms = static_cast<long long>(now.tv_nsec / 1000000) + milliseconds;
+        long ms = now.tv_nsec / 1000000 + milliseconds % 1000;
         struct timespec deadline;
-        deadline.tv_sec = now.tv_sec + static_cast<time_t>(ms / 1000);
-        deadline.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        deadline.tv_sec = now.tv_sec + static_cast<time_t>(milliseconds / 1000 + ms / 1000);
+        deadline.tv_nsec = (ms % 1000) * 1000000L;
         rc = pthread_mutex_timedlock(&pThis->mutex, &deadline);
     }
     if (counts(rc)) {
@@ -135,8 +136,10 @@ int posix_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex, long milliseco
     if (deadline->tv_sec == 0) {
         struct timeval now;
         gettimeofday(&now, nullptr);
-        long total = milliseconds + now.tv_usec / 1000;
-        deadline->tv_sec = now.tv_sec + total / 1000;
+        // total = milliseconds + the current milliseconds, its whole seconds
+        // taken apart so that no time-out overflows it.
+        long total = milliseconds % 1000 + now.tv_usec / 1000;
+        deadline->tv_sec = now.tv_sec + milliseconds / 1000 + total / 1000;
         deadline->tv_nsec = (now.tv_usec % 1000) * 1000 + (total % 1000) * 1000000L;
     }
     return pthread_cond_timedwait(cond, mutex, deadline);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -123,6 +124,41 @@ TEST(OsalMutex, TimedLockTakesMillisecondsOfAnySize) {
     EXPECT_EQ(osal_MutexTimedLock(&m, 0), HR_OK);  // free: no waiting needed
     osal_MutexUnlock(&m);
     osal_MutexDestroy(&m);
+}
+
+// The longest time-out a caller can give is a wait without a practical
+// limit: it still ends when the other thread lets go, sets or gives.
+TEST(OsalTimeOut, TheLongestTimeOutWaitsForTheOtherThread) {
+    const long kLongest = std::numeric_limits<long>::max();
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    {
+        Holder h(&m, 50);
+        HRESULT hr = osal_MutexTimedLock(&m, kLongest);
+        EXPECT_EQ(hr, HR_OK);
+        if (hr == HR_OK) osal_MutexUnlock(&m);
+    }
+    osal_MutexDestroy(&m);
+
+    osal_event_t e;
+    osal_EventCreate(&e);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        osal_EventSet(&e);
+    });
+    EXPECT_EQ(osal_EventWait(&e, kLongest), HR_OK);
+    setter.join();
+    osal_EventDestroy(&e);
+
+    osal_sem_t s;
+    osal_SemCreate(1, 0, &s);
+    std::thread giver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        osal_SemGive(&s);
+    });
+    EXPECT_EQ(osal_SemWait(&s, kLongest), HR_OK);
+    giver.join();
+    osal_SemDestroy(&s);
 }
 
 TEST_F(OsalDeath, UnlockingMoreOftenThanLockingEndsTheProgram) {
