@@ -195,10 +195,16 @@ HRESULT osal_EventDestroy(osal_event_t* pThis) {
     return HR_OK;
 }
 
+static void setExitEvent(void* thread) {
+    osal_EventSet(&static_cast<osal_thread_t*>(thread)->exitEvent);
+}
+
 void* posix_start_address(void* thread) {
     osal_thread_t* pThis = static_cast<osal_thread_t*>(thread);
+    // Set however the thread ends: returning, osal_ThreadExit or cancelled.
+    pthread_cleanup_push(setExitEvent, pThis);
     pThis->function(pThis->argument);
-    osal_EventSet(&pThis->exitEvent);
+    pthread_cleanup_pop(1);
     return nullptr;
 }
 

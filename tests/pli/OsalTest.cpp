@@ -377,6 +377,32 @@ TEST(OsalThread, EndGivesUpAfterItsLimitAndTheThreadGoesOn) {
     EXPECT_TRUE(w.done);
 }
 
+// A thread that ends itself early, or is cancelled, has finished too:
+// ending it within a limit succeeds and joins it.
+TEST(OsalThread, AThreadEndedEarlyIsFinished) {
+    struct Case {
+        const char* name;
+        osal_thread_func_t run;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"exit", [](void*) { osal_ThreadExit(); }, false},
+        // Cancelled at its own cancellation point: ThreadSanitizer loses
+        // track of a thread cancelled inside a call it intercepts.
+        {"cancel", [](void*) { for (;;) pthread_testcancel(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osal_thread_t t;
+        ASSERT_EQ(osal_ThreadBegin(c.run, nullptr, 0, 0, &t), HR_OK);
+        if (c.cancel) osal_ThreadCancel(&t);
+        HRESULT hr = osal_ThreadEnd(&t, 2000);
+        EXPECT_EQ(hr, HR_OK);
+        EXPECT_EQ(t.tag, 0u);
+        if (hr != HR_OK) osal_ThreadEnd(&t, -1);
+    }
+}
+
 struct SchedProbe {
     int policy = -1;
     int priority = -1;
