@@ -19,6 +19,10 @@ const char kSource[] = "Threads";
     platform_assert_fail(expression, kSource, line, function);
 }
 
+// A thread cancelled while it waits on a record's condition holds the
+// record's mutex again when it ends: released here.
+void unlockMutex(void* mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex)); }
+
 // A successful lock or the owner's own relock: both count.
 bool counts(int rc) { return rc == 0 || rc == EDEADLK; }
 
@@ -179,12 +183,14 @@ HRESULT osal_EventTest(osal_event_t* pThis) {
 
 HRESULT osal_EventWait(osal_event_t* pThis, long milliseconds) {
     struct timespec deadline = {0, 0};
+    int flag;
     pthread_mutex_lock(&pThis->mutex);
+    pthread_cleanup_push(unlockMutex, &pThis->mutex);
     while (pThis->flag == 0 && milliseconds != 0 &&
            posix_cond_wait(&pThis->cond, &pThis->mutex, milliseconds, &deadline) == 0) {
     }
-    int flag = pThis->flag;
-    pthread_mutex_unlock(&pThis->mutex);
+    flag = pThis->flag;
+    pthread_cleanup_pop(1);
     return flag ? HR_OK : HR_FAIL;
 }
 
@@ -310,6 +316,7 @@ HRESULT osal_SemWait(osal_sem_t* pThis, long milliseconds) {
     struct timespec deadline = {0, 0};
     HRESULT hr = HR_FAIL;
     pthread_mutex_lock(&pThis->mutex);
+    pthread_cleanup_push(unlockMutex, &pThis->mutex);
     while (pThis->count == 0 && milliseconds != 0 &&
            posix_cond_wait(&pThis->cond, &pThis->mutex, milliseconds, &deadline) == 0) {
     }
@@ -317,7 +324,7 @@ HRESULT osal_SemWait(osal_sem_t* pThis, long milliseconds) {
         pThis->count--;
         hr = HR_OK;
     }
-    pthread_mutex_unlock(&pThis->mutex);
+    pthread_cleanup_pop(1);
     return hr;
 }
 
