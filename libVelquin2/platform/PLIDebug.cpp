@@ -162,6 +162,9 @@ int pli_initLog(int size) {
         return 1;
     }
     uint32_t bytes = size == 0 ? kLogDefaultSize : static_cast<uint32_t>(size) & ~7u;
+    // Bits above the allocation's size field would name a kind of memory
+    // and leave the ring larger than its buffer.
+    if (bytes & PLI_ATTR_MASK) return 1;
     uint32_t buffer = pli_allocContinuousMemoryMesg(kLogName, bytes, nullptr, nullptr);
     if (buffer == 0) return 1;
     log_struct.address = buffer;

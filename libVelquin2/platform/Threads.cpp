@@ -19,6 +19,10 @@ const char kSource[] = "Threads";
     platform_assert_fail(expression, kSource, line, function);
 }
 
+// A thread cancelled while it waits on a record's condition holds the
+// record's mutex again when it ends: released here.
+void unlockMutex(void* mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex)); }
+
 // A successful lock or the owner's own relock: both count.
 bool counts(int rc) { return rc == 0 || rc == EDEADLK; }
 
@@ -78,12 +82,13 @@ HRESULT osal_MutexTimedLock(osal_mutex_t* pThis, long milliseconds) {
         rc = pthread_mutex_lock(&pThis->mutex);
     } else {
         // Now, to the millisecond, plus the time-out, normalised whatever its size.
+        // The whole seconds are added apart, so that no time-out overflows.
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
-        long long ms = static_cast<long long>(now.tv_nsec / 1000000) + milliseconds;
+        long ms = now.tv_nsec / 1000000 + milliseconds % 1000;
         struct timespec deadline;
-        deadline.tv_sec = now.tv_sec + static_cast<time_t>(ms / 1000);
-        deadline.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        deadline.tv_sec = now.tv_sec + static_cast<time_t>(milliseconds / 1000 + ms / 1000);
+        deadline.tv_nsec = (ms % 1000) * 1000000L;
         rc = pthread_mutex_timedlock(&pThis->mutex, &deadline);
     }
     if (counts(rc)) {
@@ -135,8 +140,10 @@ int posix_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex, long milliseco
     if (deadline->tv_sec == 0) {
         struct timeval now;
         gettimeofday(&now, nullptr);
-        long total = milliseconds + now.tv_usec / 1000;
-        deadline->tv_sec = now.tv_sec + total / 1000;
+        // total = milliseconds + the current milliseconds, its whole seconds
+        // taken apart so that no time-out overflows it.
+        long total = milliseconds % 1000 + now.tv_usec / 1000;
+        deadline->tv_sec = now.tv_sec + milliseconds / 1000 + total / 1000;
         deadline->tv_nsec = (now.tv_usec % 1000) * 1000 + (total % 1000) * 1000000L;
     }
     return pthread_cond_timedwait(cond, mutex, deadline);
@@ -176,12 +183,14 @@ HRESULT osal_EventTest(osal_event_t* pThis) {
 
 HRESULT osal_EventWait(osal_event_t* pThis, long milliseconds) {
     struct timespec deadline = {0, 0};
+    int flag;
     pthread_mutex_lock(&pThis->mutex);
+    pthread_cleanup_push(unlockMutex, &pThis->mutex);
     while (pThis->flag == 0 && milliseconds != 0 &&
            posix_cond_wait(&pThis->cond, &pThis->mutex, milliseconds, &deadline) == 0) {
     }
-    int flag = pThis->flag;
-    pthread_mutex_unlock(&pThis->mutex);
+    flag = pThis->flag;
+    pthread_cleanup_pop(1);
     return flag ? HR_OK : HR_FAIL;
 }
 
@@ -192,10 +201,16 @@ HRESULT osal_EventDestroy(osal_event_t* pThis) {
     return HR_OK;
 }
 
+static void setExitEvent(void* thread) {
+    osal_EventSet(&static_cast<osal_thread_t*>(thread)->exitEvent);
+}
+
 void* posix_start_address(void* thread) {
     osal_thread_t* pThis = static_cast<osal_thread_t*>(thread);
+    // Set however the thread ends: returning, osal_ThreadExit or cancelled.
+    pthread_cleanup_push(setExitEvent, pThis);
     pThis->function(pThis->argument);
-    osal_EventSet(&pThis->exitEvent);
+    pthread_cleanup_pop(1);
     return nullptr;
 }
 
@@ -301,6 +316,7 @@ HRESULT osal_SemWait(osal_sem_t* pThis, long milliseconds) {
     struct timespec deadline = {0, 0};
     HRESULT hr = HR_FAIL;
     pthread_mutex_lock(&pThis->mutex);
+    pthread_cleanup_push(unlockMutex, &pThis->mutex);
     while (pThis->count == 0 && milliseconds != 0 &&
            posix_cond_wait(&pThis->cond, &pThis->mutex, milliseconds, &deadline) == 0) {
     }
@@ -308,7 +324,7 @@ HRESULT osal_SemWait(osal_sem_t* pThis, long milliseconds) {
         pThis->count--;
         hr = HR_OK;
     }
-    pthread_mutex_unlock(&pThis->mutex);
+    pthread_cleanup_pop(1);
     return hr;
 }
 

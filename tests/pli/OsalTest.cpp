@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -123,6 +124,41 @@ TEST(OsalMutex, TimedLockTakesMillisecondsOfAnySize) {
     EXPECT_EQ(osal_MutexTimedLock(&m, 0), HR_OK);  // free: no waiting needed
     osal_MutexUnlock(&m);
     osal_MutexDestroy(&m);
+}
+
+// The longest time-out a caller can give is a wait without a practical
+// limit: it still ends when the other thread lets go, sets or gives.
+TEST(OsalTimeOut, TheLongestTimeOutWaitsForTheOtherThread) {
+    const long kLongest = std::numeric_limits<long>::max();
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    {
+        Holder h(&m, 50);
+        HRESULT hr = osal_MutexTimedLock(&m, kLongest);
+        EXPECT_EQ(hr, HR_OK);
+        if (hr == HR_OK) osal_MutexUnlock(&m);
+    }
+    osal_MutexDestroy(&m);
+
+    osal_event_t e;
+    osal_EventCreate(&e);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        osal_EventSet(&e);
+    });
+    EXPECT_EQ(osal_EventWait(&e, kLongest), HR_OK);
+    setter.join();
+    osal_EventDestroy(&e);
+
+    osal_sem_t s;
+    osal_SemCreate(1, 0, &s);
+    std::thread giver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        osal_SemGive(&s);
+    });
+    EXPECT_EQ(osal_SemWait(&s, kLongest), HR_OK);
+    giver.join();
+    osal_SemDestroy(&s);
 }
 
 TEST_F(OsalDeath, UnlockingMoreOftenThanLockingEndsTheProgram) {
@@ -339,6 +375,81 @@ TEST(OsalThread, EndGivesUpAfterItsLimitAndTheThreadGoesOn) {
     EXPECT_EQ(t.tag, OSAL_TAG_THREAD);  // still running, still owned
     EXPECT_EQ(osal_ThreadEnd(&t, -1), HR_OK);
     EXPECT_TRUE(w.done);
+}
+
+// A thread that ends itself early, or is cancelled, has finished too:
+// ending it within a limit succeeds and joins it.
+TEST(OsalThread, AThreadEndedEarlyIsFinished) {
+    struct Case {
+        const char* name;
+        osal_thread_func_t run;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"exit", [](void*) { osal_ThreadExit(); }, false},
+        // Cancelled at its own cancellation point: ThreadSanitizer loses
+        // track of a thread cancelled inside a call it intercepts.
+        {"cancel", [](void*) { for (;;) pthread_testcancel(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osal_thread_t t;
+        ASSERT_EQ(osal_ThreadBegin(c.run, nullptr, 0, 0, &t), HR_OK);
+        if (c.cancel) osal_ThreadCancel(&t);
+        HRESULT hr = osal_ThreadEnd(&t, 2000);
+        EXPECT_EQ(hr, HR_OK);
+        EXPECT_EQ(t.tag, 0u);
+        if (hr != HR_OK) osal_ThreadEnd(&t, -1);
+    }
+}
+
+// A thread cancelled while it waits leaves the record free for the others.
+struct CancelledWaiter {
+    osal_event_t event;
+    osal_sem_t sem;
+    static void waitEvent(void* self) { osal_EventWait(&static_cast<CancelledWaiter*>(self)->event, -1); }
+    static void waitSem(void* self) { osal_SemWait(&static_cast<CancelledWaiter*>(self)->sem, 5000); }
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OSAL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSAL_TEST_ASAN 1
+#endif
+#endif
+
+TEST(OsalThread, ACancelledWaiterReleasesTheRecord) {
+#ifdef OSAL_TEST_ASAN
+    // AddressSanitizer's own stack bookkeeping (its sigaltstack call) is
+    // reported against the frames a cancellation unwinds out of a wait.
+    GTEST_SKIP() << "cancellation out of a wait is checked in the other builds";
+#endif
+    CancelledWaiter w;
+    osal_EventCreate(&w.event);
+    osal_SemCreate(1, 0, &w.sem);
+    struct Case {
+        const char* name;
+        osal_thread_func_t run;
+        pthread_mutex_t* guard;
+    };
+    const Case cases[] = {
+        {"event", CancelledWaiter::waitEvent, &w.event.mutex},
+        {"semaphore", CancelledWaiter::waitSem, &w.sem.mutex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osal_thread_t t;
+        ASSERT_EQ(osal_ThreadBegin(c.run, &w, 0, 0, &t), HR_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
+        osal_ThreadCancel(&t);
+        osal_ThreadEnd(&t, -1);
+        int rc = pthread_mutex_trylock(c.guard);
+        EXPECT_EQ(rc, 0) << "the record's lock stayed with the cancelled thread";
+        if (rc == 0) pthread_mutex_unlock(c.guard);
+    }
+    osal_SemDestroy(&w.sem);
+    osal_EventDestroy(&w.event);
 }
 
 struct SchedProbe {

@@ -97,6 +97,23 @@ TEST_F(PliLog, NoLogWithoutMemory) {
     EXPECT_EQ(pli_initLog(1000), 0);  // and the next try may succeed
 }
 
+TEST_F(PliLog, NoLogLargerThanABufferCanBe) {
+    // The size field of an allocation has 28 bits; the bits above it are
+    // the kind of memory. A ring of such a size would be larger than its
+    // buffer and the driver would write beyond it.
+    for (int size : {0x10000040, -8, static_cast<int>(0x80000000u)}) {
+        SCOPED_TRACE(size);
+        driver->ClearRequests();
+        out.Start();
+        EXPECT_EQ(pli_initLog(size), 1);
+        out.Take();
+        EXPECT_EQ(log_struct.address, 0u);
+        EXPECT_EQ(log_struct.size, 0u);
+        EXPECT_TRUE(driver->Requests().empty());
+        if (log_struct.address) pli_freeLog();
+    }
+}
+
 TEST_F(PliLog, StartEventAndFlushReachTheDriver) {
     ASSERT_EQ(pli_initLog(64), 0);
     EXPECT_EQ(pli_startLog(), 0);
