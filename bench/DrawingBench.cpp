@@ -15,7 +15,8 @@
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
-namespace {
+namespace
+{
 
 IDirectFBSurface* Surface(int w, int h)
 {
@@ -67,11 +68,12 @@ void BM_DrawRectangle(benchmark::State& state)
 {
     int w = state.range(0), h = state.range(1);
     IDirectFBSurface* s = Surface(w, h);
-    Compare(state, [&] { DG_DrawRectangle(s, 0, 0, w, h, (int)0xFF102030, nullptr); },
-            [&] {
-                s->SetColor(s, 0x10, 0x20, 0x30, 0xFF);
-                s->FillRectangle(s, 0, 0, w, h);
-            });
+    Compare(
+        state, [&] { DG_DrawRectangle(s, 0, 0, w, h, (int)0xFF102030, nullptr); },
+        [&] {
+            s->SetColor(s, 0x10, 0x20, 0x30, 0xFF);
+            s->FillRectangle(s, 0, 0, w, h);
+        });
     s->Release(s);
 }
 
@@ -81,11 +83,12 @@ void BM_BitBlt(benchmark::State& state)
     IDirectFBSurface* src = Surface(w, h);
     IDirectFBSurface* dst = Surface(w, h);
     DFBRectangle r = {0, 0, w, h};
-    Compare(state, [&] { DG_BitBlt(dst, 0, 0, w, h, src, 0, 0, 0, 11, nullptr, START_CONER_TOP_LEFT); },
-            [&] {
-                dst->SetBlittingFlags(dst, DSBLIT_NOFX);
-                dst->Blit(dst, src, &r, 0, 0);
-            });
+    Compare(
+        state, [&] { DG_BitBlt(dst, 0, 0, w, h, src, 0, 0, 0, 11, nullptr, START_CONER_TOP_LEFT); },
+        [&] {
+            dst->SetBlittingFlags(dst, DSBLIT_NOFX);
+            dst->Blit(dst, src, &r, 0, 0);
+        });
     src->Release(src);
     dst->Release(dst);
 }
@@ -96,17 +99,18 @@ void BM_AlphaBlt(benchmark::State& state)
     IDirectFBSurface* src = Surface(w, h);
     IDirectFBSurface* dst = Surface(w, h);
     DFBRectangle r = {0, 0, w, h};
-    Compare(state,
-            [&] {
-                DG_AlphaBlt(dst, 0, 0, w, h, src, 0, 0, 0, ALPHAMODE_2, 255, 0, 0, 0, COLORKEY_SRC,
-                            0x00FF00FF, nullptr, START_CONER_TOP_LEFT);
-            },
-            [&] {
-                src->SetSrcColorKey(src, 0xFF, 0x00, 0xFF);
-                dst->SetBlittingFlags(dst, DSBLIT_SRC_COLORKEY);
-                dst->SetPorterDuff(dst, DSPD_NONE);
-                dst->Blit(dst, src, &r, 0, 0);
-            });
+    Compare(
+        state,
+        [&] {
+            DG_AlphaBlt(dst, 0, 0, w, h, src, 0, 0, 0, ALPHAMODE_2, 255, 0, 0, 0, COLORKEY_SRC,
+                        0x00FF00FF, nullptr, START_CONER_TOP_LEFT);
+        },
+        [&] {
+            src->SetSrcColorKey(src, 0xFF, 0x00, 0xFF);
+            dst->SetBlittingFlags(dst, DSBLIT_SRC_COLORKEY);
+            dst->SetPorterDuff(dst, DSPD_NONE);
+            dst->Blit(dst, src, &r, 0, 0);
+        });
     src->Release(src);
     dst->Release(dst);
 }
@@ -117,15 +121,16 @@ void BM_Stretch4x(benchmark::State& state)
     IDirectFBSurface* src = Surface(w / 4, h / 4);
     IDirectFBSurface* dst = Surface(w, h);
     DFBRectangle from = {0, 0, w / 4, h / 4}, to = {0, 0, w, h};
-    Compare(state,
-            [&] {
-                DG_Stretch(dst, 0, 0, w, h, src, 0, 0, w / 4, h / 4, COLORKEY_NONE, 0, false,
-                           nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
-            },
-            [&] {
-                dst->SetBlittingFlags(dst, DSBLIT_NOFX);
-                dst->StretchBlit(dst, src, &from, &to);
-            });
+    Compare(
+        state,
+        [&] {
+            DG_Stretch(dst, 0, 0, w, h, src, 0, 0, w / 4, h / 4, COLORKEY_NONE, 0, false, nullptr,
+                       STRETCH_COEFF_DEFAULT, 0, 0);
+        },
+        [&] {
+            dst->SetBlittingFlags(dst, DSBLIT_NOFX);
+            dst->StretchBlit(dst, src, &from, &to);
+        });
     src->Release(src);
     dst->Release(dst);
 }
@@ -136,7 +141,7 @@ BENCHMARK(BM_BitBlt)->SIZES;
 BENCHMARK(BM_AlphaBlt)->SIZES;
 BENCHMARK(BM_Stretch4x)->SIZES;
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,34 +9,41 @@
 #include "GradientTool.h"
 #include "fixedpoint.h"
 
-namespace {
+namespace
+{
 
-void BM_FixSinCos16(benchmark::State& state) {
+void BM_FixSinCos16(benchmark::State& state)
+{
     int angle = 0;
     int64_t sum = 0;
     for (auto _ : state) {
         sum += fixedpoint::fixsin16(angle) + fixedpoint::fixcos16(angle);
         angle += 977;
-        if (angle > 4 * 411774) angle = -angle;
+        if (angle > 4 * 411774)
+            angle = -angle;
     }
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_FixSinCos16);
 
-void BM_LibmSinCos(benchmark::State& state) {
+void BM_LibmSinCos(benchmark::State& state)
+{
     int angle = 0;
     int64_t sum = 0;
     for (auto _ : state) {
         const float rad = static_cast<float>(angle) / 65536.0f;
-        sum += static_cast<int>(std::sin(rad) * 65536.0f) + static_cast<int>(std::cos(rad) * 65536.0f);
+        sum +=
+            static_cast<int>(std::sin(rad) * 65536.0f) + static_cast<int>(std::cos(rad) * 65536.0f);
         angle += 977;
-        if (angle > 4 * 411774) angle = -angle;
+        if (angle > 4 * 411774)
+            angle = -angle;
     }
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_LibmSinCos);
 
-GradientTool makeTool() {
+GradientTool makeTool()
+{
     GradientTool g;
     g.m_kind = GradientTool::DIAGONAL_DOWN;
     g.m_format = 2;
@@ -49,7 +56,8 @@ GradientTool makeTool() {
     return g;
 }
 
-void BM_GetBlendColor(benchmark::State& state) {
+void BM_GetBlendColor(benchmark::State& state)
+{
     GradientTool g = makeTool();
     uint32_t sum = 0;
     int i = 0;
@@ -62,7 +70,8 @@ void BM_GetBlendColor(benchmark::State& state) {
 BENCHMARK(BM_GetBlendColor);
 
 // The same blends in floating point, channel by channel.
-uint32_t floatBlend(uint32_t a, uint32_t b, float t) {
+uint32_t floatBlend(uint32_t a, uint32_t b, float t)
+{
     uint32_t out = 0;
     for (int s = 0; s < 32; s += 8) {
         const float ca = static_cast<float>(a >> s & 0xFF), cb = static_cast<float>(b >> s & 0xFF);
@@ -71,7 +80,8 @@ uint32_t floatBlend(uint32_t a, uint32_t b, float t) {
     return out;
 }
 
-void BM_FloatBlendColor(benchmark::State& state) {
+void BM_FloatBlendColor(benchmark::State& state)
+{
     GradientTool g = makeTool();
     uint32_t sum = 0;
     int i = 0;
@@ -87,6 +97,6 @@ void BM_FloatBlendColor(benchmark::State& state) {
 }
 BENCHMARK(BM_FloatBlendColor);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

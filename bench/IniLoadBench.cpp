@@ -13,9 +13,11 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-const std::string& InputFile() {
+const std::string& InputFile()
+{
     static const std::string path = [] {
         std::string p = "/tmp/bench-ini-" + std::to_string(getpid()) + ".ini";
         FILE* f = std::fopen(p.c_str(), "w");
@@ -23,7 +25,8 @@ const std::string& InputFile() {
         for (int s = 0; written < (1u << 20); ++s) {
             written += std::fprintf(f, "[section_%d]\n", s);
             for (int k = 0; k < 12; ++k)
-                written += std::fprintf(f, "key_%d = value number %d of section %d\n", k, k * 7919 + s, s);
+                written +=
+                    std::fprintf(f, "key_%d = value number %d of section %d\n", k, k * 7919 + s, s);
             written += std::fprintf(f, "\n");
         }
         std::fclose(f);
@@ -42,29 +45,39 @@ struct InihList {
     ~InihList() { delete head; }
 };
 
-int InihHandler(void* user, const char* section, const char* name, const char* value) {
+int InihHandler(void* user, const char* section, const char* name, const char* value)
+{
     InihList* list = static_cast<InihList*>(user);
     if (!list->last || std::strcmp(list->last->m_pName, section) != 0) {
         Mvt_Ini::LLSection* s = new Mvt_Ini::LLSection(const_cast<char*>(section));
-        if (list->last) list->last->m_pNext = s; else list->head = s;
+        if (list->last)
+            list->last->m_pNext = s;
+        else
+            list->head = s;
         list->last = s;
         list->tail = nullptr;
     }
-    Mvt_Ini::LLKeyValue* kv = new Mvt_Ini::LLKeyValue(const_cast<char*>(name), const_cast<char*>(value));
-    if (list->tail) list->tail->m_pNext = kv; else list->last->m_pHead = kv;
+    Mvt_Ini::LLKeyValue* kv =
+        new Mvt_Ini::LLKeyValue(const_cast<char*>(name), const_cast<char*>(value));
+    if (list->tail)
+        list->tail->m_pNext = kv;
+    else
+        list->last->m_pHead = kv;
     list->tail = kv;
     return 1;
 }
 
 double g_inihSeconds = 0;
 
-void BM_Inih(benchmark::State& state) {
+void BM_Inih(benchmark::State& state)
+{
     const std::string& path = InputFile();
     double total = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         InihList list;
-        if (ini_parse(path.c_str(), InihHandler, &list) != 0) state.SkipWithError("inih failed");
+        if (ini_parse(path.c_str(), InihHandler, &list) != 0)
+            state.SkipWithError("inih failed");
         benchmark::DoNotOptimize(list.head);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
@@ -72,22 +85,25 @@ void BM_Inih(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
 
-void BM_MvtIni(benchmark::State& state) {
+void BM_MvtIni(benchmark::State& state)
+{
     const std::string& path = InputFile();
     double total = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         Mvt_Ini ini;
-        if (ini.loadFile(const_cast<char*>(path.c_str())) != 0) state.SkipWithError("load failed");
+        if (ini.loadFile(const_cast<char*>(path.c_str())) != 0)
+            state.SkipWithError("load failed");
         benchmark::DoNotOptimize(ini.m_pSectionHead);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     double mine = total / static_cast<double>(state.iterations());
-    if (g_inihSeconds > 0) state.counters["ratio"] = mine / g_inihSeconds;
+    if (g_inihSeconds > 0)
+        state.counters["ratio"] = mine / g_inihSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_Inih)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MvtIni)->Unit(benchmark::kMillisecond);

@@ -8,20 +8,22 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct Value {
     uint8_t offset, width;
 };
 // The values of disp_win_config_t in wire order.
 const Value kConfigValues[] = {
-    {0, 4},  {4, 1},  {5, 1},  {6, 2},  {8, 2},  {10, 2}, {12, 2}, {16, 4}, {20, 4}, {24, 4}, {28, 1},
-    {32, 4}, {36, 1}, {37, 1}, {38, 1}, {39, 1}, {40, 2}, {42, 2}, {44, 2}, {46, 2}, {48, 2}, {50, 2},
-    {52, 2}, {54, 2}, {56, 2}, {58, 2}, {60, 2}, {62, 2}, {64, 4}, {68, 4}, {72, 4}, {76, 4}, {80, 1},
-    {81, 1},
+    {0, 4},  {4, 1},  {5, 1},  {6, 2},  {8, 2},  {10, 2}, {12, 2}, {16, 4}, {20, 4},
+    {24, 4}, {28, 1}, {32, 4}, {36, 1}, {37, 1}, {38, 1}, {39, 1}, {40, 2}, {42, 2},
+    {44, 2}, {46, 2}, {48, 2}, {50, 2}, {52, 2}, {54, 2}, {56, 2}, {58, 2}, {60, 2},
+    {62, 2}, {64, 4}, {68, 4}, {72, 4}, {76, 4}, {80, 1}, {81, 1},
 };
 
-void swapValues(const uint8_t* in, uint8_t* out) {
+void swapValues(const uint8_t* in, uint8_t* out)
+{
     for (const Value& v : kConfigValues) {
         if (v.width == 4) {
             uint32_t x;
@@ -39,7 +41,8 @@ void swapValues(const uint8_t* in, uint8_t* out) {
     }
 }
 
-disp_win_config_t sampleConfig() {
+disp_win_config_t sampleConfig()
+{
     disp_win_config_t c;
     std::memset(&c, 0, sizeof c);
     c.plane = 1;
@@ -56,7 +59,8 @@ disp_win_config_t sampleConfig() {
     return c;
 }
 
-void BM_XdrEncodeConfig(benchmark::State& state) {
+void BM_XdrEncodeConfig(benchmark::State& state)
+{
     disp_win_config_t c = sampleConfig();
     alignas(4) char wire[sizeof c];
     for (auto _ : state) {
@@ -68,7 +72,8 @@ void BM_XdrEncodeConfig(benchmark::State& state) {
 }
 BENCHMARK(BM_XdrEncodeConfig);
 
-void BM_SwapEncodeConfig(benchmark::State& state) {
+void BM_SwapEncodeConfig(benchmark::State& state)
+{
     disp_win_config_t c = sampleConfig();
     alignas(4) uint8_t wire[sizeof c];
     for (auto _ : state) {
@@ -78,7 +83,8 @@ void BM_SwapEncodeConfig(benchmark::State& state) {
 }
 BENCHMARK(BM_SwapEncodeConfig);
 
-void BM_XdrDecodeConfigInPlace(benchmark::State& state) {
+void BM_XdrDecodeConfigInPlace(benchmark::State& state)
+{
     disp_win_config_t c = sampleConfig();
     for (auto _ : state) {
         XDR x;
@@ -89,7 +95,8 @@ void BM_XdrDecodeConfigInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_XdrDecodeConfigInPlace);
 
-void BM_SwapDecodeConfigInPlace(benchmark::State& state) {
+void BM_SwapDecodeConfigInPlace(benchmark::State& state)
+{
     disp_win_config_t c = sampleConfig();
     for (auto _ : state) {
         uint8_t* p = reinterpret_cast<uint8_t*>(&c);
@@ -99,6 +106,6 @@ void BM_SwapDecodeConfigInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_SwapDecodeConfigInPlace);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -3,7 +3,8 @@
 #include "FpAssert.h"
 #include "PLI_kcpu.h"
 
-int setISOGPIO(int pin, int value) {
+int setISOGPIO(int pin, int value)
+{
     FP_ASSERT(pin >= 0 && pin <= ISO_GPIO_MAX_PIN, "GPIO", 490, "int setISOGPIO(int, int)");
     const bool high = pin >= 32;
     const unsigned int enable = high ? ISO_GPIO_OUTPUT_ENABLE1 : ISO_GPIO_OUTPUT_ENABLE0;
@@ -12,7 +13,8 @@ int setISOGPIO(int pin, int value) {
 
     volatile uint32_t* en = static_cast<volatile uint32_t*>(pli_getIOAddress(enable));
     volatile uint32_t* dat = static_cast<volatile uint32_t*>(pli_getIOAddress(data));
-    if (!en || !dat) return -1;
+    if (!en || !dat)
+        return -1;
     *en = *en | bit;
     *dat = value ? (*dat | bit) : (*dat & ~bit);
     return 0;

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-class GradientTool {
+class GradientTool
+{
 public:
     enum Kind { HORIZONTAL = 0, VERTICAL = 1, DIAGONAL_DOWN = 2, DIAGONAL_UP = 3 };
 
@@ -19,12 +20,12 @@ public:
         int x1, y1, x2, y2;
     };
 
-    int m_kind = HORIZONTAL;  // 0 horizontal, 1 vertical, 2 and 3 diagonal
-    int m_format = 2;         // _PIXELFORMAT of the colour words
+    int m_kind = HORIZONTAL; // 0 horizontal, 1 vertical, 2 and 3 diagonal
+    int m_format = 2;        // _PIXELFORMAT of the colour words
     Rect m_rect = {0, 0, 0, 0};
-    uint32_t m_colourA[2] = {0, 0};  // start, end
-    uint32_t m_colourB[2] = {0, 0};  // start, end
-    Box m_inner = {0, 0, 0, 0};      // corner box of the diagonal kinds
+    uint32_t m_colourA[2] = {0, 0}; // start, end
+    uint32_t m_colourB[2] = {0, 0}; // start, end
+    Box m_inner = {0, 0, 0, 0};     // corner box of the diagonal kinds
 
     uint32_t GetBlendColor(int x, int y, unsigned char alpha);
     uint32_t GetGradientColorA(int x, int y);

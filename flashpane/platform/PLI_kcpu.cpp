@@ -16,7 +16,8 @@ uint32_t total_size = 0;
 uint32_t alloc_size = 0;
 }
 
-namespace {
+namespace
+{
 
 pthread_mutex_t record_mutex = PTHREAD_MUTEX_INITIALIZER;
 
@@ -25,19 +26,25 @@ char g_idRecord[20] = "Moventa DVR";
 
 // A driver command's result; 0 without a driver or when the call fails, so
 // that an error is never taken for an address.
-uint32_t driverCommand(unsigned long command, void* arg) {
-    if (dvr_auth == 0) return 0;
+uint32_t driverCommand(unsigned long command, void* arg)
+{
+    if (dvr_auth == 0)
+        return 0;
     const int rc = ioctl(dvr_auth, command, arg);
     return rc == -1 ? 0 : static_cast<uint32_t>(rc);
 }
 
-void* toPointer(uint32_t address) { return reinterpret_cast<void*>(static_cast<uintptr_t>(address)); }
+void* toPointer(uint32_t address)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(address));
+}
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-int pli_init(void) {
+int pli_init(void)
+{
     if (dvr_auth != 0) {
         std::puts("open pli interface twice...");
         return 1;
@@ -61,54 +68,70 @@ int pli_init(void) {
     return 0;
 }
 
-void pli_close(void) {
-    if (dvr_auth != 0) close(dvr_auth);
+void pli_close(void)
+{
+    if (dvr_auth != 0)
+        close(dvr_auth);
     dvr_auth = 0;
     start_addr = 0;
 }
 
-void* pli_getIOAddress(uint32_t reg) {
-    if (start_addr == 0) return nullptr;
+void* pli_getIOAddress(uint32_t reg)
+{
+    if (start_addr == 0)
+        return nullptr;
     return toPointer(reg - 0x78100000u + start_addr);
 }
 
-uint32_t pli_readReg32(uint32_t reg) {
+uint32_t pli_readReg32(uint32_t reg)
+{
     volatile uint32_t* p = static_cast<volatile uint32_t*>(pli_getIOAddress(reg));
     return p ? *p : 0;
 }
 
-int pli_writeReg32(uint32_t reg, uint32_t value) {
+int pli_writeReg32(uint32_t reg, uint32_t value)
+{
     volatile uint32_t* p = static_cast<volatile uint32_t*>(pli_getIOAddress(reg));
-    if (!p) return -1;
+    if (!p)
+        return -1;
     *p = value;
     return 0;
 }
 
-int pli_setThreadName(const char* name) {
+int pli_setThreadName(const char* name)
+{
     char record[16] = {};
-    if (name) std::strncpy(record, name, sizeof record - 1);
+    if (name)
+        std::strncpy(record, name, sizeof record - 1);
     driverCommand(PLI_IOC_THREAD_NAME, record);
     return 0;
 }
 
-uint32_t pli_roundUpPow2(uint32_t size) {
+uint32_t pli_roundUpPow2(uint32_t size)
+{
     uint32_t p = 16;
-    while (p < size && p < 0x80000000u) p <<= 1;
+    while (p < size && p < 0x80000000u)
+        p <<= 1;
     return p;
 }
 
-void* pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* alias, uint32_t* phys) {
-    if (size == 0) return nullptr;
+void* pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* alias,
+                                    uint32_t* phys)
+{
+    if (size == 0)
+        return nullptr;
     if (size >= PLI_MAX_ALLOCATION) {
         // Refused rather than cut to its low 28 bits.
         std::printf("[PLI] allocation failure... Allocate size = %d\n", static_cast<int>(size));
         return nullptr;
     }
-    if (size < 4096) size = 4096;
+    if (size < 4096)
+        size = 4096;
     const uint32_t allocated = pli_roundUpPow2(size);
 
     uint32_t a = driverCommand(PLI_IOC_ALLOC, toPointer(size));
-    if (a == 0) a = pli_allocRemoteMemory(size);
+    if (a == 0)
+        a = pli_allocRemoteMemory(size);
     if (a == 0) {
         std::printf("[PLI] allocation failure... Allocate size = %d\n", static_cast<int>(size));
         pli_listAllMemory();
@@ -118,8 +141,10 @@ void* pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* a
     const uint32_t p = a - PLI_KSEG_OFFSET;
     uint32_t map[2] = {p, size};
     const uint32_t c = driverCommand(PLI_IOC_MAP, map);
-    if (alias) *alias = c ? c + PLI_UNCACHED_OFFSET : 0;
-    if (phys) *phys = p;
+    if (alias)
+        *alias = c ? c + PLI_UNCACHED_OFFSET : 0;
+    if (phys)
+        *phys = p;
 
     if (c != 0) {
         pli_record_t* r = static_cast<pli_record_t*>(std::calloc(1, sizeof(pli_record_t)));
@@ -140,12 +165,14 @@ void* pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* a
     return toPointer(c);
 }
 
-void pli_flushRange(uint32_t start, uint32_t end) {
+void pli_flushRange(uint32_t start, uint32_t end)
+{
     uint32_t range[2] = {start, end - start};
     driverCommand(PLI_IOC_FLUSH, range);
 }
 
-void pli_listAllMemory(void) {
+void pli_listAllMemory(void)
+{
     pthread_mutex_lock(&record_mutex);
     std::puts("memory allocated by pli:");
     for (pli_record_t* r = record_pointer; r; r = r->next)
@@ -156,9 +183,10 @@ void pli_listAllMemory(void) {
     pthread_mutex_unlock(&record_mutex);
 }
 
-void* pli_allocGraphicMemory(int, void*) {
+void* pli_allocGraphicMemory(int, void*)
+{
     std::puts("<<< This function is discarded >>>");
     return nullptr;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -21,14 +21,14 @@ const unsigned long PLI_IOC_FLUSH = 0x80086B22;
 
 const uint32_t PLI_KSEG_OFFSET = 0x80000000;
 const uint32_t PLI_UNCACHED_OFFSET = 0x20000000;
-const uint32_t PLI_MAX_ALLOCATION = 0x10000000;  // sizes must stay below 2^28
+const uint32_t PLI_MAX_ALLOCATION = 0x10000000; // sizes must stay below 2^28
 
 struct pli_record_t {
-    uint32_t address;    // cached address
-    uint32_t attribute;  // always 0
-    uint32_t size;       // size requested
-    uint32_t allocSize;  // size rounded up to a power of two, at least 16
-    char name[10];       // cut to 9 characters
+    uint32_t address;   // cached address
+    uint32_t attribute; // always 0
+    uint32_t size;      // size requested
+    uint32_t allocSize; // size rounded up to a power of two, at least 16
+    char name[10];      // cut to 9 characters
     uint8_t spare[2];
     pli_record_t* next;
 };
@@ -38,11 +38,11 @@ static_assert(sizeof(pli_record_t) == 32, "pli_record_t is 32 bytes on the targe
 
 extern "C" {
 
-extern int dvr_auth;          // descriptor of "/dev/auth", 0 before pli_init
-extern uint32_t start_addr;   // register-window base, 0 without one
-extern pli_record_t* record_pointer;  // allocations, newest first
-extern uint32_t total_size;   // bytes requested
-extern uint32_t alloc_size;   // bytes allocated
+extern int dvr_auth;                 // descriptor of "/dev/auth", 0 before pli_init
+extern uint32_t start_addr;          // register-window base, 0 without one
+extern pli_record_t* record_pointer; // allocations, newest first
+extern uint32_t total_size;          // bytes requested
+extern uint32_t alloc_size;          // bytes allocated
 
 int pli_init(void);
 // Closes the driver; the descriptor and window base go back to 0.
@@ -55,7 +55,8 @@ void* pli_getIOAddress(uint32_t reg);
 uint32_t pli_readReg32(uint32_t reg);
 int pli_writeReg32(uint32_t reg, uint32_t value);
 int pli_setThreadName(const char* name);
-void* pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* alias, uint32_t* phys);
+void* pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* alias,
+                                    uint32_t* phys);
 void pli_flushRange(uint32_t start, uint32_t end);
 void pli_listAllMemory(void);
 void* pli_allocGraphicMemory(int size, void* out);
@@ -64,7 +65,7 @@ uint32_t pli_roundUpPow2(uint32_t size);
 // address, or 0.
 uint32_t pli_allocRemoteMemory(uint32_t size);
 
-}  // extern "C"
+} // extern "C"
 
 struct RPC_CLIENT;
 // The remote allocation's stub: procedure 1 with the size; the caller frees

@@ -13,51 +13,63 @@
 se_dev* pSeDeviceInfo = nullptr;
 volatile uint32_t* pSeRegisters = nullptr;
 
-namespace {
+namespace
+{
 
 const char kSource[] = "SeDrv_mmap";
 int hSeFileHandle = -1;
 int g_seOpenCount = 0;
 const uint32_t kQueueBufferUsable = 131060;
 
-uint64_t readCount(volatile uint32_t* words, int lo, int hi) {
+uint64_t readCount(volatile uint32_t* words, int lo, int hi)
+{
     return static_cast<uint64_t>(words[hi]) << 32 | words[lo];
 }
 
-void writeCount(volatile uint32_t* words, int lo, int hi, uint64_t value) {
+void writeCount(volatile uint32_t* words, int lo, int hi, uint64_t value)
+{
     words[lo] = static_cast<uint32_t>(value);
     words[hi] = static_cast<uint32_t>(value >> 32);
 }
 
-void* mapRegion(int fd, size_t len, off_t offset) {
+void* mapRegion(int fd, size_t len, off_t offset)
+{
     return mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offset);
 }
 
-void unmapRegions(se_dev* dev) {
-    if (dev->counters) munmap(const_cast<uint32_t*>(dev->counters), SE_COUNTER_BYTES);
-    if (dev->ring) munmap(const_cast<uint32_t*>(dev->ring), SE_RING_BYTES);
-    if (dev->registers) munmap(const_cast<uint32_t*>(dev->registers), SE_REGISTER_BYTES);
+void unmapRegions(se_dev* dev)
+{
+    if (dev->counters)
+        munmap(const_cast<uint32_t*>(dev->counters), SE_COUNTER_BYTES);
+    if (dev->ring)
+        munmap(const_cast<uint32_t*>(dev->ring), SE_RING_BYTES);
+    if (dev->registers)
+        munmap(const_cast<uint32_t*>(dev->registers), SE_REGISTER_BYTES);
 }
 
 // Back to the closed state: nothing of a failed or finished open stays.
-void resetState() {
+void resetState()
+{
     if (pSeDeviceInfo) {
         unmapRegions(pSeDeviceInfo);
         std::free(pSeDeviceInfo->cmdBuffer);
         std::free(pSeDeviceInfo);
         pSeDeviceInfo = nullptr;
     }
-    if (hSeFileHandle != -1) close(hSeFileHandle);
+    if (hSeFileHandle != -1)
+        close(hSeFileHandle);
     hSeFileHandle = -1;
     pSeRegisters = nullptr;
     g_seOpenCount = 0;
 }
 
-}  // namespace
+} // namespace
 
-HRESULT se_open() {
+HRESULT se_open()
+{
     ++g_seOpenCount;
-    if (hSeFileHandle != -1 || pSeDeviceInfo) return HR_OK;
+    if (hSeFileHandle != -1 || pSeDeviceInfo)
+        return HR_OK;
 
     pSeDeviceInfo = static_cast<se_dev*>(std::calloc(1, sizeof(se_dev)));
     FP_ASSERT(pSeDeviceInfo, kSource, 316, "HRESULT se_open()");
@@ -85,7 +97,8 @@ HRESULT se_open() {
         if (ring != MAP_FAILED) {
             dev->ring = static_cast<volatile uint32_t*>(ring);
             void* regs = mapRegion(hSeFileHandle, SE_REGISTER_BYTES, SE_REGISTER_OFFSET);
-            if (regs != MAP_FAILED) dev->registers = static_cast<volatile uint32_t*>(regs);
+            if (regs != MAP_FAILED)
+                dev->registers = static_cast<volatile uint32_t*>(regs);
         }
     }
     if (!dev->registers) {
@@ -97,29 +110,39 @@ HRESULT se_open() {
     return HR_OK;
 }
 
-void se_close() {
-    if (g_seOpenCount <= 0) return;
-    if (--g_seOpenCount > 0) return;
+void se_close()
+{
+    if (g_seOpenCount <= 0)
+        return;
+    if (--g_seOpenCount > 0)
+        return;
     resetState();
 }
 
-int se_write(uint32_t queue, const void* bytes, int length, int count) {
-    if (!pSeDeviceInfo || length < 0) return 0;
+int se_write(uint32_t queue, const void* bytes, int length, int count)
+{
+    if (!pSeDeviceInfo || length < 0)
+        return 0;
     // Queue words with low nibble 1 used to go to per-queue buffers that
     // nothing creates; they share the direct queue instead.
     (void)queue;
     const uint32_t dwCommandLength = static_cast<uint32_t>(length);
+    // The condition's text is part of the assertion message.
+    // clang-format off
     FP_ASSERT(pSeDeviceInfo->cmdLength+dwCommandLength <= (4*4096), kSource, 689,
               "int se_write(uint32_t, const void*, int, int)");
+    // clang-format on
     std::memcpy(pSeDeviceInfo->cmdBuffer + pSeDeviceInfo->cmdLength, bytes, dwCommandLength);
     pSeDeviceInfo->cmdLength += dwCommandLength;
     pSeDeviceInfo->pendingCount += static_cast<uint32_t>(count);
     return length;
 }
 
-void QueueCmd(uint32_t queue, se_dev* dev, const void* bytes, int length, int count) {
+void QueueCmd(uint32_t queue, se_dev* dev, const void* bytes, int length, int count)
+{
     const uint32_t index = queue >> 16;
-    if (!dev || index >= SE_QUEUE_BUFFERS || !dev->queueBuffer[index] || length < 4) return;
+    if (!dev || index >= SE_QUEUE_BUFFERS || !dev->queueBuffer[index] || length < 4)
+        return;
     uint8_t* buffer = dev->queueBuffer[index];
     uint32_t used;
     std::memcpy(&used, buffer, 4);
@@ -138,14 +161,18 @@ void QueueCmd(uint32_t queue, se_dev* dev, const void* bytes, int length, int co
         used += entry;
     }
     std::memcpy(buffer, &used, 4);
-    if (count == 0) std::printf("bingo %d\n", length);
+    if (count == 0)
+        std::printf("bingo %d\n", length);
     dev->queuedCount += static_cast<uint32_t>(count);
 }
 
-void se_flush(int flag) {
-    if (!pSeDeviceInfo) return;
+void se_flush(int flag)
+{
+    if (!pSeDeviceInfo)
+        return;
     // Queue 0 and queue 1 both live in the direct buffer.
-    if ((flag & 0xF) > 1) return;
+    if ((flag & 0xF) > 1)
+        return;
     se_dev* dev = pSeDeviceInfo;
     WriteCmd(dev->counters, dev->cmdBuffer, static_cast<int>(dev->cmdLength),
              static_cast<int>(dev->pendingCount));
@@ -153,15 +180,18 @@ void se_flush(int flag) {
     dev->pendingCount = 0;
 }
 
-void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int count) {
-    if (!pSeDeviceInfo || !counters) return;
+void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int count)
+{
+    if (!pSeDeviceInfo || !counters)
+        return;
     volatile uint32_t* regs = pSeDeviceInfo->registers;
     volatile uint32_t* ring = pSeDeviceInfo->ring;
     counters[SE_CNT_BUSY] = 1;
 
     const uint32_t base = counters[SE_CNT_RING_BASE];
     uint32_t size = counters[SE_CNT_RING_SIZE] & ~3u;
-    if (size == 0 || size > SE_RING_BYTES) size = SE_RING_BYTES;  // never past our mapping
+    if (size == 0 || size > SE_RING_BYTES)
+        size = SE_RING_BYTES; // never past our mapping
     // The ring is never filled completely, so a buffer as large as the ring
     // goes in pieces of whole 32-byte commands that fit.
     const uint32_t piece = size / 2 > 32 ? (size / 2) & ~31u : 32;
@@ -174,14 +204,16 @@ void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int co
         for (;;) {
             const uint32_t ro = (regs[SE_REG_READ_PTR] - base) % size;
             const uint32_t free = ro - wo + (ro <= wo ? size : 0);
-            if (free > n) break;
+            if (free > n)
+                break;
         }
         for (uint32_t i = 0; i < n; i += 4) {
             uint32_t w;
             std::memcpy(&w, src + i, 4);
             ring[wo / 4] = w;
             wo += 4;
-            if (wo >= size) wo = 0;
+            if (wo >= size)
+                wo = 0;
         }
         src += n;
         remaining -= n;
@@ -191,13 +223,16 @@ void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int co
     }
 
     writeCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI,
-               readCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI) + static_cast<uint32_t>(count));
+               readCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI) +
+                   static_cast<uint32_t>(count));
     UpdateInstCount();
     counters[SE_CNT_BUSY] = 0;
 }
 
-uint64_t UpdateInstCount() {
-    if (!pSeDeviceInfo) return 0;
+uint64_t UpdateInstCount()
+{
+    if (!pSeDeviceInfo)
+        return 0;
     volatile uint32_t* regs = pSeDeviceInfo->registers;
     // The engine may carry into the high word between the two reads.
     uint32_t hi, lo;
@@ -211,8 +246,10 @@ uint64_t UpdateInstCount() {
     return static_cast<uint64_t>(hi) << 32 | lo;
 }
 
-int se_checkfinish(uint32_t low, uint32_t high) {
-    if (!pSeDeviceInfo) return 1;  // nothing can be outstanding on a closed engine
+int se_checkfinish(uint32_t low, uint32_t high)
+{
+    if (!pSeDeviceInfo)
+        return 1; // nothing can be outstanding on a closed engine
     volatile uint32_t* counters = pSeDeviceInfo->counters;
     volatile uint32_t* regs = pSeDeviceInfo->registers;
     uint64_t completed = UpdateInstCount();
@@ -221,19 +258,23 @@ int se_checkfinish(uint32_t low, uint32_t high) {
     const uint64_t target = (low != 0 || (high & 0x0FFFFFFF) != 0)
                                 ? (static_cast<uint64_t>(high & 0x0FFFFFFF) << 32 | low)
                                 : issued;
-    if (completed >= target) return 1;
+    if (completed >= target)
+        return 1;
     if ((regs[SE_REG_STATUS] & 1) && !(regs[SE_REG_CONTROL] & 2) &&
         regs[SE_REG_READ_PTR] == regs[SE_REG_WRITE_PTR]) {
         // Idle with an empty ring: whatever was counted as issued is done.
         completed = UpdateInstCount();
-        if (issued != completed) writeCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI, completed);
+        if (issued != completed)
+            writeCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI, completed);
         return 1;
     }
     return 0;
 }
 
-HRESULT se_ioctl(uint32_t command, uint32_t* record) {
-    if (!pSeDeviceInfo || command != SE_IOC_GET_INST_COUNT || !record) return HR_FAIL;
+HRESULT se_ioctl(uint32_t command, uint32_t* record)
+{
+    if (!pSeDeviceInfo || command != SE_IOC_GET_INST_COUNT || !record)
+        return HR_FAIL;
     volatile uint32_t* counters = pSeDeviceInfo->counters;
     record[0] = counters[SE_CNT_ISSUED_LO];
     record[1] = counters[SE_CNT_ISSUED_HI];

@@ -15,14 +15,14 @@
 
 // Shared counter block, as u32 words by byte offset / 4.
 enum {
-    SE_CNT_RING_BASE = 1,     // ring base address as the engine sees it
-    SE_CNT_WRITE_PTR = 3,     // write pointer, same address space
-    SE_CNT_RING_SIZE = 4,     // ring size in bytes
-    SE_CNT_COMPLETED_LO = 6,  // completed instruction count (u64, low word first)
+    SE_CNT_RING_BASE = 1,    // ring base address as the engine sees it
+    SE_CNT_WRITE_PTR = 3,    // write pointer, same address space
+    SE_CNT_RING_SIZE = 4,    // ring size in bytes
+    SE_CNT_COMPLETED_LO = 6, // completed instruction count (u64, low word first)
     SE_CNT_COMPLETED_HI = 7,
-    SE_CNT_ISSUED_LO = 8,  // issued instruction count (u64)
+    SE_CNT_ISSUED_LO = 8, // issued instruction count (u64)
     SE_CNT_ISSUED_HI = 9,
-    SE_CNT_BUSY = 10,  // 1 while a process writes the ring
+    SE_CNT_BUSY = 10, // 1 while a process writes the ring
 };
 const size_t SE_COUNTER_BYTES = 80;
 
@@ -30,10 +30,10 @@ const size_t SE_COUNTER_BYTES = 80;
 enum {
     SE_REG_READ_PTR = 8,
     SE_REG_WRITE_PTR = 12,
-    SE_REG_COLOR_FORMAT = 24,  // + queue
-    SE_REG_VO_LOCATION = 172,  // 172 and 173
-    SE_REG_CONTROL = 600,      // 7 starts the engine; bit 1 tested
-    SE_REG_STATUS = 604,       // bit 0 set = idle
+    SE_REG_COLOR_FORMAT = 24, // + queue
+    SE_REG_VO_LOCATION = 172, // 172 and 173
+    SE_REG_CONTROL = 600,     // 7 starts the engine; bit 1 tested
+    SE_REG_STATUS = 604,      // bit 0 set = idle
     SE_REG_INST_CNT_LO = 620,
     SE_REG_INST_CNT_HI = 624,
 };
@@ -50,11 +50,11 @@ const uint32_t SE_IOC_GET_INST_COUNT = 0x40046B12;
 const int SE_QUEUE_BUFFERS = 51;
 
 struct se_dev {
-    uint32_t pendingCount;  // instructions buffered for the direct queue
-    uint32_t cmdLength;     // bytes buffered for the direct queue
-    uint8_t* cmdBuffer;     // 16 KiB buffer of the direct queue
-    uint64_t queuedCount;   // instructions handed to the per-queue buffers
-    uint8_t* queueBuffer[SE_QUEUE_BUFFERS];  // indexed by the queue word >> 16
+    uint32_t pendingCount;                  // instructions buffered for the direct queue
+    uint32_t cmdLength;                     // bytes buffered for the direct queue
+    uint8_t* cmdBuffer;                     // 16 KiB buffer of the direct queue
+    uint64_t queuedCount;                   // instructions handed to the per-queue buffers
+    uint8_t* queueBuffer[SE_QUEUE_BUFFERS]; // indexed by the queue word >> 16
     volatile uint32_t* counters;
     volatile uint32_t* ring;
     volatile uint32_t* registers;

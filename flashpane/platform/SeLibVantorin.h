@@ -22,10 +22,10 @@ enum {
     SE_REGISTER_CONST_COLOR = 144,
     SE_REGISTER_CONST_ALPHA = 160,
     SE_REGISTER_OUTPUT_ALPHA = 192,
-    SE_REGISTER_BASE_ADDRESS = 208,  // + 4 x slot
-    SE_REGISTER_PITCH = 224,         // + 4 x slot
-    SE_REGISTER_COEFFICIENT = 608,   // + 16 i + 4 q
-    SE_REGISTER_VO_SYNC = 672,       // + 4 x queue
+    SE_REGISTER_BASE_ADDRESS = 208, // + 4 x slot
+    SE_REGISTER_PITCH = 224,        // + 4 x slot
+    SE_REGISTER_COEFFICIENT = 608,  // + 16 i + 4 q
+    SE_REGISTER_VO_SYNC = 672,      // + 4 x queue
 };
 
 // Default video-output sync margin, when "vo_sync" is not set.
@@ -37,12 +37,12 @@ struct SE_RECT {
     uint16_t height;
     uint16_t width;
     uint16_t spare;
-    uint8_t slot;  // engine surface slot, 0 or 1
+    uint8_t slot; // engine surface slot, 0 or 1
 };
 
 // The blit extension's feature record.
 struct SE_DFB_FEATURES {
-    int sync;  // bit 0: synchronised with the video output
+    int sync; // bit 0: synchronised with the video output
     int kind;
     uint8_t kindFlag;
     uint8_t bDfbEnable;
@@ -63,10 +63,11 @@ HRESULT SE_ConfigColorFormat(uint32_t queue, int format, int alphaLocation, int 
 void SE_SetConstColor(uint32_t queue, uint32_t colour);
 void SE_SetConstAlpha(uint32_t queue, uint32_t alpha);
 void SE_SetOutputAlpha(uint32_t queue, uint32_t alpha);
-HRESULT SE_BitBltEx(uint32_t queue, void* surface, const SE_RECT* src, int unused1, const SE_RECT* dst,
-                    int selection1, int unused2, int selection2, int unused3, int outputAlpha,
-                    uint32_t outputAlphaValue, int optionFlag, int optionType, int unused4, int option1,
-                    int option2, const SE_DFB_FEATURES* features, uint32_t voSync);
+HRESULT SE_BitBltEx(uint32_t queue, void* surface, const SE_RECT* src, int unused1,
+                    const SE_RECT* dst, int selection1, int unused2, int selection2, int unused3,
+                    int outputAlpha, uint32_t outputAlphaValue, int optionFlag, int optionType,
+                    int unused4, int option1, int option2, const SE_DFB_FEATURES* features,
+                    uint32_t voSync);
 bool SE_FillDfbFeatures(uint32_t queue, uint32_t* command, const SE_DFB_FEATURES* features);
 void SE_Flush(uint32_t queue);
 void SE_WaitComplete(uint32_t queue);

@@ -8,16 +8,21 @@
 
 pcb_enum_t* g_pcb_enum = nullptr;
 
-namespace {
+namespace
+{
 
 const char kFolder[] = "/sys/moventa_boards/pcb_enum";
 const size_t kMaxText = 4096;
 
-bool isEntry(const dirent* e) { return std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0; }
+bool isEntry(const dirent* e)
+{
+    return std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+}
 
-}  // namespace
+} // namespace
 
-int pcb_enum_parse(pcb_enum_t** out) {
+int pcb_enum_parse(pcb_enum_t** out)
+{
     DIR* dir = opendir(kFolder);
     if (!dir) {
         std::puts("miss /sys/moventa_boards/pcb_enum");
@@ -25,7 +30,8 @@ int pcb_enum_parse(pcb_enum_t** out) {
     }
     size_t count = 0;
     while (const dirent* e = readdir(dir))
-        if (isEntry(e)) ++count;
+        if (isEntry(e))
+            ++count;
     closedir(dir);
 
     pcb_enum_t* table = nullptr;
@@ -45,12 +51,15 @@ int pcb_enum_parse(pcb_enum_t** out) {
     }
     size_t filled = 0;
     while (const dirent* e = readdir(dir)) {
-        if (!isEntry(e)) continue;
+        if (!isEntry(e))
+            continue;
         // Entries that appeared since the count find no room: stop there.
-        if (table && filled >= count) break;
+        if (table && filled >= count)
+            break;
         const std::string path = std::string(kFolder) + "/" + e->d_name;
         FILE* f = std::fopen(path.c_str(), "rt");
-        if (!f) continue;
+        if (!f)
+            continue;
         char text[kMaxText + 1];
         const size_t n = std::fread(text, 1, kMaxText, f);
         text[n] = '\0';
@@ -68,15 +77,19 @@ int pcb_enum_parse(pcb_enum_t** out) {
     return 0;
 }
 
-int pcb_enum_init() {
-    pcb_enum_free(g_pcb_enum);  // a second call replaces the table
+int pcb_enum_init()
+{
+    pcb_enum_free(g_pcb_enum); // a second call replaces the table
     g_pcb_enum = nullptr;
     pcb_enum_parse(&g_pcb_enum);
     return 0;
 }
 
-void pcb_enum_free(pcb_enum_t* table) {
-    if (!table) return;
-    for (pcb_enum_t* e = table; e->name; ++e) std::free(e->name);
+void pcb_enum_free(pcb_enum_t* table)
+{
+    if (!table)
+        return;
+    for (pcb_enum_t* e = table; e->name; ++e)
+        std::free(e->name);
     std::free(table);
 }

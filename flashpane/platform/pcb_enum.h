@@ -6,7 +6,7 @@
 
 struct pcb_enum_t {
     uint64_t value;
-    char* name;  // heap copy of the parameter's file name; null ends the table
+    char* name; // heap copy of the parameter's file name; null ends the table
 };
 #if defined(__arm__) || defined(__mips__)
 static_assert(sizeof(pcb_enum_t) == 16, "pcb_enum_t is 16 bytes on the target");

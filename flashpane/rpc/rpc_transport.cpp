@@ -14,44 +14,56 @@ int rpcChannelFd[RPC_CHANNEL_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
 pthread_key_t rpcWaitKey;
 
 const char* const rpcChannelPath[RPC_CHANNEL_COUNT] = {
-    "/dev/rpc0", "/dev/rpc1", "/dev/rpc4", "/dev/rpc5", "/dev/rpc8", "/dev/rpc9", "/dev/rpc14", "/dev/rpc15",
+    "/dev/rpc0", "/dev/rpc1", "/dev/rpc4",  "/dev/rpc5",
+    "/dev/rpc8", "/dev/rpc9", "/dev/rpc14", "/dev/rpc15",
 };
 
-namespace {
+namespace
+{
 
 pthread_mutex_t openLock = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<bool> rpcOpened{false};
 
 // Wait blocks live as long as their thread.
-void freeWaitBlock(void* block) {
+void freeWaitBlock(void* block)
+{
     std::free(block);
 }
 
 // Null before openRPC made the key.
-RPC_WAIT_BLOCK* waitBlock() {
-    if (!rpcOpened.load()) return nullptr;
+RPC_WAIT_BLOCK* waitBlock()
+{
+    if (!rpcOpened.load())
+        return nullptr;
     return static_cast<RPC_WAIT_BLOCK*>(pthread_getspecific(rpcWaitKey));
 }
 
-int channelSlot(uint32_t flags) {
+int channelSlot(uint32_t flags)
+{
     bool alt = (flags & RPC_ALT_CHANNEL) != 0;
-    if (flags & RPC_GROUP_C) return alt ? 4 : 6;
-    if (flags & RPC_GROUP_A) return alt ? 2 : 7;
-    if (flags & RPC_GROUP_B) return alt ? 1 : 0;
+    if (flags & RPC_GROUP_C)
+        return alt ? 4 : 6;
+    if (flags & RPC_GROUP_A)
+        return alt ? 2 : 7;
+    if (flags & RPC_GROUP_B)
+        return alt ? 1 : 0;
     return alt ? 3 : 5;
 }
 
 // Undoes the arming of a blocking send that did not go out whole.
-void disarmReply() {
+void disarmReply()
+{
     RPC_WAIT_BLOCK* block = waitBlock();
-    if (block == nullptr || !block->armed) return;
+    if (block == nullptr || !block->armed)
+        return;
     block->armed = 0;
     pthread_sigmask(SIG_SETMASK, &block->savedMask, nullptr);
 }
 
-}  // namespace
+} // namespace
 
-int openRPC() {
+int openRPC()
+{
     pthread_mutex_lock(&openLock);
     if (rpcOpened) {
         pthread_mutex_unlock(&openLock);
@@ -62,7 +74,8 @@ int openRPC() {
         fds[i] = open(rpcChannelPath[i], O_RDWR);
         if (fds[i] < 0) {
             std::printf("ERROR; return code from open() is %d\n", fds[i]);
-            while (i-- > 0) close(fds[i]);
+            while (i-- > 0)
+                close(fds[i]);
             pthread_mutex_unlock(&openLock);
             return -1;
         }
@@ -70,7 +83,8 @@ int openRPC() {
     int rc = pthread_key_create(&rpcWaitKey, freeWaitBlock);
     if (rc != 0) {
         std::printf("ERROR; return code from pthread_key_create() is %d\n", rc);
-        for (int fd : fds) close(fd);
+        for (int fd : fds)
+            close(fd);
         pthread_mutex_unlock(&openLock);
         return -1;
     }
@@ -86,12 +100,14 @@ int openRPC() {
     return 0;
 }
 
-void sig_none(int) {
+void sig_none(int)
+{
     int savedErrno = errno;
     RPC_WAIT_BLOCK* block = waitBlock();
     if (block == nullptr) {
         static const char message[] = "**********Error in sig_none**********\n";
-        ssize_t ignored = write(STDOUT_FILENO, message, sizeof message - 1);  // puts is not signal-safe
+        ssize_t ignored =
+            write(STDOUT_FILENO, message, sizeof message - 1); // puts is not signal-safe
         (void)ignored;
     } else {
         block->done = 1;
@@ -99,7 +115,8 @@ void sig_none(int) {
     errno = savedErrno;
 }
 
-RPC_CLIENT initRPCClient(uint32_t flags, uint32_t programNumber, uint32_t versionNumber) {
+RPC_CLIENT initRPCClient(uint32_t flags, uint32_t programNumber, uint32_t versionNumber)
+{
     RPC_CLIENT client;
     client.flags = flags;
     client.programNumber = programNumber;
@@ -108,11 +125,13 @@ RPC_CLIENT initRPCClient(uint32_t flags, uint32_t programNumber, uint32_t versio
     return client;
 }
 
-uint32_t getTaskId() {
+uint32_t getTaskId()
+{
     return static_cast<uint32_t>(syscall(SYS_gettid));
 }
 
-RPC_STRUCT fillRPCHeader(const RPC_CLIENT* client, void* replyBuffer) {
+RPC_STRUCT fillRPCHeader(const RPC_CLIENT* client, void* replyBuffer)
+{
     RPC_STRUCT header;
     header.programNumber = client->programNumber;
     header.versionNumber = client->versionNumber;
@@ -125,7 +144,8 @@ RPC_STRUCT fillRPCHeader(const RPC_CLIENT* client, void* replyBuffer) {
     return header;
 }
 
-bool_t xdr_RPC_STRUCT(XDR* xdrs, RPC_STRUCT* header) {
+bool_t xdr_RPC_STRUCT(XDR* xdrs, RPC_STRUCT* header)
+{
     return xdr_u_long(xdrs, &header->programNumber) && xdr_u_long(xdrs, &header->versionNumber) &&
            xdr_u_long(xdrs, &header->procedureNumber) && xdr_u_long(xdrs, &header->taskId) &&
            xdr_u_long(xdrs, &header->peerId) && xdr_u_long(xdrs, &header->paramSize) &&
@@ -133,8 +153,10 @@ bool_t xdr_RPC_STRUCT(XDR* xdrs, RPC_STRUCT* header) {
 }
 
 int submitRPCMessage(RPC_STRUCT* header, uint32_t procedureNumber, uint32_t flags, xdrproc_t xdrArg,
-                     void* argp, uint32_t argSize, int* count) {
-    if (count) *count = -1;
+                     void* argp, uint32_t argSize, int* count)
+{
+    if (count)
+        *count = -1;
     header->procedureNumber = procedureNumber;
     // Cleared, so the bytes the encoder skips carry nothing stale to the peer.
     char* buffer = static_cast<char*>(std::calloc(1, size_t(RPC_HEADER_SIZE) + argSize));
@@ -157,22 +179,27 @@ int submitRPCMessage(RPC_STRUCT* header, uint32_t procedureNumber, uint32_t flag
     uint32_t length = header->paramSize + XDR_GETPOS(&xdrs);
     int written = writeRPCDevice(flags, buffer, length);
     std::free(buffer);
-    if (count) *count = written;
-    if (written == static_cast<int>(length)) return 0;
+    if (count)
+        *count = written;
+    if (written == static_cast<int>(length))
+        return 0;
     std::printf("cnt: %d, size_ToShm: %d\n", written, static_cast<int>(length));
     // No reply is waited for: give the thread its signal mask back.
-    if (flags & RPC_BLOCKING) disarmReply();
+    if (flags & RPC_BLOCKING)
+        disarmReply();
     return 1;
 }
 
 int submitRPC(RPC_STRUCT* header, uint32_t procedureNumber, uint32_t flags, xdrproc_t xdrArg,
-              void* argp, uint32_t argSize) {
+              void* argp, uint32_t argSize)
+{
     return submitRPCMessage(header, procedureNumber, flags, xdrArg, argp, argSize, nullptr);
 }
 
-int writeRPCDevice(uint32_t flags, const char* buffer, uint32_t length) {
+int writeRPCDevice(uint32_t flags, const char* buffer, uint32_t length)
+{
     if (!rpcOpened.load()) {
-        errno = EBADF;  // no channel is open yet
+        errno = EBADF; // no channel is open yet
         return -1;
     }
     int fd = rpcChannelFd[channelSlot(flags)];
@@ -196,7 +223,8 @@ int writeRPCDevice(uint32_t flags, const char* buffer, uint32_t length) {
     return static_cast<int>(write(fd, buffer, length));
 }
 
-void waitReply() {
+void waitReply()
+{
     RPC_WAIT_BLOCK* block = waitBlock();
     if (block == nullptr || !block->armed) {
         std::puts("**********Error in waitReply**********");
@@ -204,7 +232,8 @@ void waitReply() {
     }
     block->waitMask = block->savedMask;
     sigdelset(&block->waitMask, RPC_REPLY_SIGNAL);
-    while (!block->done) sigsuspend(&block->waitMask);
+    while (!block->done)
+        sigsuspend(&block->waitMask);
     block->armed = 0;
     pthread_sigmask(SIG_SETMASK, &block->savedMask, nullptr);
 }

@@ -16,8 +16,8 @@
 #include "rpc_xdr.h"
 
 // Option bits of RPC_CLIENT::flags.
-#define RPC_BLOCKING 0x01     // wait for the reply
-#define RPC_ALT_CHANNEL 0x02  // alternate descriptor of the selected pair
+#define RPC_BLOCKING 0x01    // wait for the reply
+#define RPC_ALT_CHANNEL 0x02 // alternate descriptor of the selected pair
 #define RPC_GROUP_A 0x04
 #define RPC_GROUP_B 0x08
 #define RPC_GROUP_C 0x10
@@ -33,7 +33,7 @@ struct RPC_CLIENT {
     uint32_t flags;
     uint32_t programNumber;
     uint32_t versionNumber;
-    int32_t peerId;  // -1 as made by initRPCClient
+    int32_t peerId; // -1 as made by initRPCClient
 };
 static_assert(sizeof(RPC_CLIENT) == 16, "four words");
 
@@ -42,10 +42,10 @@ struct RPC_STRUCT {
     uint32_t programNumber;
     uint32_t versionNumber;
     uint32_t procedureNumber;
-    uint32_t taskId;        // calling thread when blocking, else 0
+    uint32_t taskId; // calling thread when blocking, else 0
     uint32_t peerId;
-    uint32_t paramSize;     // encoded argument bytes after the header
-    uint32_t replyAddress;  // caller's result buffer, 0 when not blocking
+    uint32_t paramSize;    // encoded argument bytes after the header
+    uint32_t replyAddress; // caller's result buffer, 0 when not blocking
 };
 static_assert(sizeof(RPC_STRUCT) == 28, "header is 28 bytes");
 
@@ -53,11 +53,11 @@ static_assert(sizeof(RPC_STRUCT) == 28, "header is 28 bytes");
 
 // Reply wait of one thread, kept under rpcWaitKey.
 struct RPC_WAIT_BLOCK {
-    sigset_t replySet;   // only RPC_REPLY_SIGNAL
-    sigset_t savedMask;  // mask before the last blocking send
-    sigset_t waitMask;   // savedMask without RPC_REPLY_SIGNAL
-    volatile sig_atomic_t done;   // set by the reply-signal handler
-    volatile sig_atomic_t armed;  // a blocking send waits for its reply
+    sigset_t replySet;           // only RPC_REPLY_SIGNAL
+    sigset_t savedMask;          // mask before the last blocking send
+    sigset_t waitMask;           // savedMask without RPC_REPLY_SIGNAL
+    volatile sig_atomic_t done;  // set by the reply-signal handler
+    volatile sig_atomic_t armed; // a blocking send waits for its reply
 };
 
 // Process-wide state made by openRPC.

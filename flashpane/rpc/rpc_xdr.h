@@ -16,9 +16,9 @@ typedef int32_t enum_t;
 
 // Direction of a stream.
 enum xdr_op : int32_t {
-    XDR_ENCODE = 0,  // memory -> buffer
-    XDR_DECODE = 1,  // buffer -> memory
-    XDR_FREE = 2     // release what a decode allocated
+    XDR_ENCODE = 0, // memory -> buffer
+    XDR_DECODE = 1, // buffer -> memory
+    XDR_FREE = 2    // release what a decode allocated
 };
 
 #define LASTUNSIGNED ((uint32_t)0 - 1)
@@ -44,12 +44,12 @@ struct xdr_ops {
 };
 
 struct XDR {
-    xdr_op x_op;           // direction
-    const xdr_ops* x_ops;  // operations table
-    char* x_public;        // spare, unused by memory streams
-    char* x_private;       // position: address of the next byte
-    char* x_base;          // first byte of the buffer
-    uint32_t x_handy;      // bytes left between position and end
+    xdr_op x_op;          // direction
+    const xdr_ops* x_ops; // operations table
+    char* x_public;       // spare, unused by memory streams
+    char* x_private;      // position: address of the next byte
+    char* x_base;         // first byte of the buffer
+    uint32_t x_handy;     // bytes left between position and end
 };
 
 #if defined(__arm__) || defined(__mips__)
@@ -117,20 +117,18 @@ bool_t xdr_free(xdrproc_t proc, void* objp);
 
 // xdrproc<xdr_int>, xdrproc<xdr_disp_win_create_t>: a typed routine as an
 // xdrproc_t, for the generic routines and the transport.
-namespace xdr_detail {
-template <typename F>
-struct routine_traits;
-template <typename T>
-struct routine_traits<bool_t (*)(XDR*, T*)> {
+namespace xdr_detail
+{
+template <typename F> struct routine_traits;
+template <typename T> struct routine_traits<bool_t (*)(XDR*, T*)> {
     using value_type = T;
 };
-}  // namespace xdr_detail
+} // namespace xdr_detail
 
-template <auto Routine>
-bool_t xdrproc_thunk(XDR* xdrs, void* objp, uint32_t) {
+template <auto Routine> bool_t xdrproc_thunk(XDR* xdrs, void* objp, uint32_t)
+{
     using T = typename xdr_detail::routine_traits<decltype(Routine)>::value_type;
     return Routine(xdrs, static_cast<T*>(objp));
 }
 
-template <auto Routine>
-inline constexpr xdrproc_t xdrproc = &xdrproc_thunk<Routine>;
+template <auto Routine> inline constexpr xdrproc_t xdrproc = &xdrproc_thunk<Routine>;

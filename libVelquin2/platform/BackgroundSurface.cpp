@@ -29,8 +29,9 @@ int CBackgroundSurface::setSurface(int w, int h, int depth, char* newName, bool)
     desc.height = h;
     desc.flags = SURFACEDESC_FLAGS;
     desc.layout = 1;
-    desc.format = depth == 8 ? PIXELFORMAT_RGB332
-                             : depth == 16 ? PIXELFORMAT_RGB565 : PIXELFORMAT_ARGB8888;
+    desc.format = depth == 8    ? PIXELFORMAT_RGB332
+                  : depth == 16 ? PIXELFORMAT_RGB565
+                                : PIXELFORMAT_ARGB8888;
     surface = DG_CreateSurface(&desc);
 
     // Copied before the old name goes: the caller may pass the name getInfo
@@ -43,7 +44,7 @@ int CBackgroundSurface::setSurface(int w, int h, int depth, char* newName, bool)
     width = w;
     height = h;
     bitDepth = depth;
-    DG_DrawRectangle(surface, 0, 0, w, h, 0, nullptr);  // transparent black
+    DG_DrawRectangle(surface, 0, 0, w, h, 0, nullptr); // transparent black
     return 0;
 }
 

@@ -4,7 +4,8 @@
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
-namespace dg_internal {
+namespace dg_internal
+{
 
 // A DirectFB call whose failure the layer cannot survive: stores the result
 // in g_dfb_err and, on failure, prints "<source> <line>:" on standard error
@@ -20,6 +21,6 @@ IDirectFBSurface* CreatePlainSurface(int width, int height, DFBSurfaceCapabiliti
                                      DFBSurfacePixelFormat format, DFBResult* result);
 bool ScaleAndClip(IDirectFBSurface* s, int x, int y, int w, int h, DFBRectangle* out);
 
-}  // namespace dg_internal
+} // namespace dg_internal
 
 #endif

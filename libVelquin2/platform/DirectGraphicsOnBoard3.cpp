@@ -20,15 +20,17 @@ DCU_MEM_ZONE DCU_Mem[4];
 int g_graphic_dcu_avail[4] = {1, 1, 1, 1};
 sem_t g_graphic_dcu_sem;
 
-namespace {
+namespace
+{
 // The zone semaphore starts at count 0: only AddrMapIdx_free or the host
 // raise it.
 struct DcuSemInit {
     DcuSemInit() { sem_init(&g_graphic_dcu_sem, 0, 0); }
 } s_dcuSemInit;
-}  // namespace
+} // namespace
 
-namespace dg_internal {
+namespace dg_internal
+{
 
 static const char kSource[] = "DirectGraphicsOnBoard3";
 
@@ -93,7 +95,7 @@ bool ScaleAndClip(IDirectFBSurface* s, int x, int y, int w, int h, DFBRectangle*
     return out->w > 0 && out->h > 0;
 }
 
-}  // namespace dg_internal
+} // namespace dg_internal
 
 using namespace dg_internal;
 
@@ -102,18 +104,24 @@ using namespace dg_internal;
 DFBSurfacePixelFormat getDirectFBSurFormat(_PIXELFORMAT format)
 {
     switch ((int)format) {
-    case PIXELFORMAT_RGB332: return DSPF_RGB332;
-    case PIXELFORMAT_RGB565: return DSPF_RGB16;
-    default: return DSPF_ARGB;
+    case PIXELFORMAT_RGB332:
+        return DSPF_RGB332;
+    case PIXELFORMAT_RGB565:
+        return DSPF_RGB16;
+    default:
+        return DSPF_ARGB;
     }
 }
 
 _PIXELFORMAT getDGSurFormat(DFBSurfacePixelFormat format)
 {
     switch (format) {
-    case DSPF_RGB332: return PIXELFORMAT_RGB332;
-    case DSPF_RGB16: return PIXELFORMAT_RGB565;
-    default: return PIXELFORMAT_ARGB8888;
+    case DSPF_RGB332:
+        return PIXELFORMAT_RGB332;
+    case DSPF_RGB16:
+        return PIXELFORMAT_RGB565;
+    default:
+        return PIXELFORMAT_ARGB8888;
     }
 }
 
@@ -141,19 +149,29 @@ void getColorComponents(_PIXELFORMAT format, int colour, unsigned char* a, unsig
         ca = cr = cg = cb = 0;
         break;
     }
-    if (a) *a = (unsigned char)ca;
-    if (r) *r = (unsigned char)cr;
-    if (g) *g = (unsigned char)cg;
-    if (b) *b = (unsigned char)cb;
+    if (a)
+        *a = (unsigned char)ca;
+    if (r)
+        *r = (unsigned char)cr;
+    if (g)
+        *g = (unsigned char)cg;
+    if (b)
+        *b = (unsigned char)cb;
 }
 
 int DGDFB_PixelEndianSwap(_PIXELFORMAT format, int colour)
 {
     uint32_t c = (uint32_t)colour;
     switch ((int)format) {
-    case 1: case 7: case 8: case 9: case 11: case 12:
+    case 1:
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
         return (int)(((c << 8) & 0xFFFF) | ((c >> 8) & 0xFF));
-    case 2: case 10:
+    case 2:
+    case 10:
         return (int)((c >> 24) | ((c >> 8) & 0xFF00) | ((c << 8) & 0xFF0000) | (c << 24));
     default:
         return colour;
@@ -200,7 +218,7 @@ SURFACEHANDLE DGDFB_CreateSurfaceEx3(_SURFACEDESC* desc, bool, bool, bool, bool)
     if (!dfb)
         result = DFB_THIZNULL;
     else if (!desc)
-        result = DFB_INVARG;  // never handed to DirectFB
+        result = DFB_INVARG; // never handed to DirectFB
     else
         result = dfb->CreateSurface(dfb, reinterpret_cast<DFBSurfaceDescription*>(desc), &surface);
     FailureForm(889, "dfb->CreateSurface(dfb, tmp_desc, &surface )", result);

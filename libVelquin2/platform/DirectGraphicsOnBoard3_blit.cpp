@@ -7,9 +7,13 @@
 
 using namespace dg_internal;
 
-namespace {
+namespace
+{
 
-IDirectFBSurface* AsSurface(void* handle) { return static_cast<IDirectFBSurface*>(handle); }
+IDirectFBSurface* AsSurface(void* handle)
+{
+    return static_cast<IDirectFBSurface*>(handle);
+}
 
 void KeyComponents(unsigned long colorKey, u8* r, u8* g, u8* b)
 {
@@ -26,7 +30,7 @@ DFBRectangle SourceRect(IDirectFBSurface* src, int srcX, int srcY, const DFBRect
     return DirectFB_GetIntersectRect(&r, &bounds);
 }
 
-}  // namespace
+} // namespace
 
 DFBRectangle DirectFB_GetIntersectRect(DFBRectangle* a, DFBRectangle* b)
 {
@@ -131,22 +135,21 @@ HRESULT DGDFB_AlphaBltEx(void* handleDes, int x, int y, int w, int h, void* hand
 }
 
 HRESULT DGDFB_AlphaBlt(void* handleDes, int x, int y, int w, int h, void* handleSrc, int a7,
-                       int srcX, int srcY, _ALPHAMODE alphaMode, unsigned char a1,
-                       unsigned char a2, int a13, unsigned char a14, _COLORKEYMODE keyMode,
-                       unsigned long colorKey, void* p, _START_CONER corner)
+                       int srcX, int srcY, _ALPHAMODE alphaMode, unsigned char a1, unsigned char a2,
+                       int a13, unsigned char a14, _COLORKEYMODE keyMode, unsigned long colorKey,
+                       void* p, _START_CONER corner)
 {
     return DGDFB_AlphaBltEx(handleDes, x, y, w, h, handleSrc, a7, srcX, srcY, alphaMode, a1, a2,
                             a13, a14, keyMode, colorKey, p, corner, nullptr);
 }
 
-extern "C" HRESULT DG_AlphaBlt(void* handleDes, int x, int y, int w, int h, void* handleSrc,
-                               int a7, int srcX, int srcY, _ALPHAMODE alphaMode,
-                               unsigned char a1, unsigned char a2, int a13, unsigned char a14,
-                               _COLORKEYMODE keyMode, unsigned long colorKey, void* p,
-                               _START_CONER corner)
+extern "C" HRESULT DG_AlphaBlt(void* handleDes, int x, int y, int w, int h, void* handleSrc, int a7,
+                               int srcX, int srcY, _ALPHAMODE alphaMode, unsigned char a1,
+                               unsigned char a2, int a13, unsigned char a14, _COLORKEYMODE keyMode,
+                               unsigned long colorKey, void* p, _START_CONER corner)
 {
-    return DGDFB_AlphaBlt(handleDes, x, y, w, h, handleSrc, a7, srcX, srcY, alphaMode, a1, a2,
-                          a13, a14, keyMode, colorKey, p, corner);
+    return DGDFB_AlphaBlt(handleDes, x, y, w, h, handleSrc, a7, srcX, srcY, alphaMode, a1, a2, a13,
+                          a14, keyMode, colorKey, p, corner);
 }
 
 // ---- Stretch ------------------------------------------------------------------
@@ -155,7 +158,8 @@ extern "C" HRESULT DG_AlphaBlt(void* handleDes, int x, int y, int w, int h, void
 // pass. Larger changes go through a temporary surface; the growing passes of
 // the two dimensions are kept in step so they end in the same pass.
 
-namespace {
+namespace
+{
 
 enum Placement { kGrown = 0, kShrunk = 1, kKept = 2, kHeld = 3 };
 
@@ -186,7 +190,7 @@ int TempSize(int src, int dst)
 int NextSize(int cur, int dst, int* count, int otherCount, Placement* placement)
 {
     if (cur < dst) {
-        if (*count < otherCount) {  // wait for the dimension that needs more passes
+        if (*count < otherCount) { // wait for the dimension that needs more passes
             ++*count;
             *placement = kHeld;
             return cur;
@@ -241,11 +245,11 @@ void StretchPass(IDirectFBSurface* source, const DFBRectangle& from, IDirectFBSu
     target->StretchBlit(target, source, &from, &to);
 }
 
-}  // namespace
+} // namespace
 
 HRESULT _DGDFB_Stretch(void* handleDes, int x, int y, int w, int h, void* handleSrc, int srcX,
-                       int srcY, int srcW, int srcH, _COLORKEYMODE keyMode,
-                       unsigned long colorKey, bool, void*, _STRETCH_COEFF_MODE, unsigned char, int)
+                       int srcY, int srcW, int srcH, _COLORKEYMODE keyMode, unsigned long colorKey,
+                       bool, void*, _STRETCH_COEFF_MODE, unsigned char, int)
 {
     IDirectFBSurface* dst = AsSurface(handleDes);
     IDirectFBSurface* src = AsSurface(handleSrc);
@@ -297,8 +301,8 @@ HRESULT _DGDFB_Stretch(void* handleDes, int x, int y, int w, int h, void* handle
         // undefined, and the next pass would carry them into the
         // destination. The key applies in the last pass only.
         auto farEdge = [](Placement p) { return p == kGrown || p == kHeld; };
-        DFBRectangle to = {farEdge(pw) ? tempW - nextW : 0, farEdge(ph) ? tempH - nextH : 0,
-                           nextW, nextH};
+        DFBRectangle to = {farEdge(pw) ? tempW - nextW : 0, farEdge(ph) ? tempH - nextH : 0, nextW,
+                           nextH};
         StretchPass(source, from, temp, to, DSBLIT_NOFX);
         source = temp;
         from = to;

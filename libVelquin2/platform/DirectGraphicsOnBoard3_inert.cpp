@@ -11,21 +11,36 @@ unsigned char g_sb2_mutex[32];
 unsigned char g_dfb_show_osd_mutex[32];
 unsigned char g_surface_pool_mutex[32];
 
-HRESULT DGDFB_WaitComplete(void*) { return HR_OK; }
-HRESULT DGDFB_Lock(void*, int, int, int, int, int) { return HR_OK; }
-HRESULT DGDFB_Unlock(void*) { return HR_OK; }
+HRESULT DGDFB_WaitComplete(void*)
+{
+    return HR_OK;
+}
+HRESULT DGDFB_Lock(void*, int, int, int, int, int)
+{
+    return HR_OK;
+}
+HRESULT DGDFB_Unlock(void*)
+{
+    return HR_OK;
+}
 HRESULT DG_AlphaStretch(void*, int, int, int, int, void*, int, int, int, int, void*, int, int, int,
                         int, _ALPHAMODE, unsigned char, unsigned char, void*)
 {
     return HR_OK;
 }
-HRESULT DG_GetMvtHeader(char*, DGIMAGEHDR**) { return HR_OK; }
+HRESULT DG_GetMvtHeader(char*, DGIMAGEHDR**)
+{
+    return HR_OK;
+}
 SURFACEHANDLE DG_DirectFB_CreateWindowSurfaceEx(_SURFACEDESC*, rect_t*, _vout_window_stacking,
                                                 _dfb_window_info*)
 {
     return nullptr;
 }
-SURFACEHANDLE DG_DirectFB_CreateMainWindowSurface(_SURFACEDESC*, rect_t*) { return nullptr; }
+SURFACEHANDLE DG_DirectFB_CreateMainWindowSurface(_SURFACEDESC*, rect_t*)
+{
+    return nullptr;
+}
 SURFACEHANDLE DG_DirectFB_CreateWindowSurface(int*, _SURFACEDESC*, rect_t*, VOUT_GRAPHIC_PLANE,
                                               _vout_window_stacking)
 {
@@ -33,9 +48,12 @@ SURFACEHANDLE DG_DirectFB_CreateWindowSurface(int*, _SURFACEDESC*, rect_t*, VOUT
 }
 void DG_GetAlphaRGB(int, int, int, int, int) {}
 
-#define DG_INERT(type, name, result) \
-    extern "C" type name(...) { return result; }
-#define DG_INERT_VOID(name) \
+#define DG_INERT(type, name, result)                                                               \
+    extern "C" type name(...)                                                                      \
+    {                                                                                              \
+        return result;                                                                             \
+    }
+#define DG_INERT_VOID(name)                                                                        \
     extern "C" void name(...) {}
 
 DG_INERT(HRESULT, SetDcuMem, HR_OK)

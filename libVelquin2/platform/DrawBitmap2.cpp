@@ -11,11 +11,15 @@
 
 #include "DrawBitmap2Internal.h"
 
-namespace {
+namespace
+{
 
 const char kSource[] = "DrawBitmap2";
 
-uint32_t U16(const unsigned char* b, int at) { return b[at] | (b[at + 1] << 8); }
+uint32_t U16(const unsigned char* b, int at)
+{
+    return b[at] | (b[at + 1] << 8);
+}
 uint32_t U32(const unsigned char* b, int at)
 {
     return (uint32_t)b[at] | ((uint32_t)b[at + 1] << 8) | ((uint32_t)b[at + 2] << 16) |
@@ -85,7 +89,7 @@ bool ReadMvtFields(const unsigned char* b, int n, DGIMAGEHDR* h)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT DG_GetBmpHeader(const char* path, DGIMAGEHDR** out)
 {
@@ -141,11 +145,15 @@ HRESULT DG_FreeBmpHeader(DGIMAGEHDR* header)
     return HR_OK;
 }
 
-extern "C" HRESULT DG_FreePngHeader(DGIMAGEHDR* header) { return DG_FreeBmpHeader(header); }
+extern "C" HRESULT DG_FreePngHeader(DGIMAGEHDR* header)
+{
+    return DG_FreeBmpHeader(header);
+}
 
 // ---- PNG header -------------------------------------------------------------------
 
-namespace dg_png {
+namespace dg_png
+{
 
 png_structp CreateReadStruct()
 {
@@ -153,9 +161,10 @@ png_structp CreateReadStruct()
     return png_create_read_struct("1.6.7", nullptr, nullptr, nullptr);
 }
 
-}  // namespace dg_png
+} // namespace dg_png
 
-namespace {
+namespace
+{
 
 // Everything libpng touches between setjmp and a long jump lives in this
 // record (in memory, not in registers) and holds no C++ object.
@@ -209,7 +218,7 @@ bool ReadPngHeader(PngHeaderJob* job)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced)
 {

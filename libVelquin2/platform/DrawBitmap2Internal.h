@@ -4,10 +4,11 @@
 
 #include <png.h>
 
-namespace dg_png {
+namespace dg_png
+{
 
 png_structp CreateReadStruct();
 
-}  // namespace dg_png
+} // namespace dg_png
 
 #endif

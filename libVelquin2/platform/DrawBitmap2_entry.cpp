@@ -3,9 +3,13 @@
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 
-namespace {
+namespace
+{
 
-unsigned Cap(unsigned v, int limit) { return v > (unsigned)limit ? (unsigned)limit : v; }
+unsigned Cap(unsigned v, int limit)
+{
+    return v > (unsigned)limit ? (unsigned)limit : v;
+}
 
 // Percentages of the image turned into a source rectangle: a start of 100 or
 // more is 0, a size of 100 or more the whole dimension.
@@ -22,8 +26,8 @@ void PercentRect(const DGIMAGEHDR* h, unsigned sxP, unsigned syP, unsigned swP, 
 HRESULT DrawPercent(void* handleDes, char* path, unsigned x, unsigned y, unsigned w, unsigned h,
                     bool keepAspect, unsigned sxP, unsigned syP, unsigned swP, unsigned shP,
                     _COLORKEYMODE keyMode, unsigned colorKey, _ALPHAMODE alphaMode,
-                    unsigned char alpha1, unsigned char alpha2, int* width, int* height,
-                    bool* stop, bool last)
+                    unsigned char alpha1, unsigned char alpha2, int* width, int* height, bool* stop,
+                    bool last)
 {
     DGIMAGEHDR* header = nullptr;
     if (DG_GetPngHeader(path, &header) != HR_OK)
@@ -34,13 +38,13 @@ HRESULT DrawPercent(void* handleDes, char* path, unsigned x, unsigned y, unsigne
         *height = header->height;
     unsigned sx, sy, sw, sh;
     PercentRect(header, sxP, syP, swP, shP, &sx, &sy, &sw, &sh);
-    HRESULT r = DG_DrawPngCommon(handleDes, x, y, w, h, keepAspect, header, sx, sy, sw, sh,
-                                 keyMode, colorKey, alphaMode, alpha1, alpha2, stop, last);
+    HRESULT r = DG_DrawPngCommon(handleDes, x, y, w, h, keepAspect, header, sx, sy, sw, sh, keyMode,
+                                 colorKey, alphaMode, alpha1, alpha2, stop, last);
     DG_FreePngHeader(header);
     return r;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT DG_DrawBitmapCommon(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
                             DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw, unsigned sh,
@@ -50,14 +54,14 @@ HRESULT DG_DrawBitmapCommon(void* handleDes, unsigned x, unsigned y, unsigned w,
     if (!header)
         return HR_FAIL;
     if (header->ENUM_IMG_TYPE != IMG_TYPE_PNG)
-        return HR_OK;  // bitmaps and Mvt images are not drawn here
+        return HR_OK; // bitmaps and Mvt images are not drawn here
     printf("DG_DrawBitmapCommon x=%d,y=%d,w=%d,h=%d ,sx=%d,sy=%d,sw=%d,sh=%d ,width=%d ,height=%d,"
            "filename=%s,ENUM_IMG_TYPE=%d,ori_width=%d,ori_height%d\n",
            x, y, w, h, sx, sy, sw, sh, header->width, header->height,
-           header->filename ? header->filename : "(null)", header->ENUM_IMG_TYPE,
-           header->ori_width, header->ori_height);
-    return DG_DrawPngCommon(handleDes, x, y, w, h, false, header, sx, sy, sw, sh, keyMode,
-                            colorKey, alphaMode, alpha1, alpha2, nullptr, false);
+           header->filename ? header->filename : "(null)", header->ENUM_IMG_TYPE, header->ori_width,
+           header->ori_height);
+    return DG_DrawPngCommon(handleDes, x, y, w, h, false, header, sx, sy, sw, sh, keyMode, colorKey,
+                            alphaMode, alpha1, alpha2, nullptr, false);
 }
 
 HRESULT DG_DrawPngFileEx1(void* handleDes, char* path, unsigned x, unsigned y, unsigned w,
@@ -99,8 +103,8 @@ HRESULT DG_DrawPngEx1(void* handleDes, unsigned x, unsigned y, unsigned w, unsig
 {
     if (!header)
         return HR_FAIL;
-    return DG_DrawPngCommon(handleDes, x, y, w, h, false, header, sx, sy, sw, sh, keyMode,
-                            colorKey, alphaMode, alpha1, alpha2, stop, false);
+    return DG_DrawPngCommon(handleDes, x, y, w, h, false, header, sx, sy, sw, sh, keyMode, colorKey,
+                            alphaMode, alpha1, alpha2, stop, false);
 }
 
 HRESULT DG_DrawAlphaPng(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
@@ -149,10 +153,9 @@ HRESULT DG_DrawPngFileEx1_resol(void* handleDes, char* path, unsigned x, unsigne
 HRESULT DG_DrawPngFileEx1_resol_swap(void* handleDes, char* path, unsigned x, unsigned y,
                                      unsigned w, unsigned h, bool keepAspect, unsigned sxP,
                                      unsigned syP, unsigned swP, unsigned shP,
-                                     _COLORKEYMODE keyMode, unsigned colorKey,
-                                     _ALPHAMODE alphaMode, unsigned char alpha1,
-                                     unsigned char alpha2, int* width, int* height, bool* stop,
-                                     bool* swap)
+                                     _COLORKEYMODE keyMode, unsigned colorKey, _ALPHAMODE alphaMode,
+                                     unsigned char alpha1, unsigned char alpha2, int* width,
+                                     int* height, bool* stop, bool* swap)
 {
     return DrawPercent(handleDes, path, x, y, w, h, keepAspect, sxP, syP, swP, shP, keyMode,
                        colorKey, alphaMode, alpha1, alpha2, width, height, stop,
@@ -166,8 +169,8 @@ HRESULT DG_DrawBitmapEx1(void* handleDes, unsigned x, unsigned y, unsigned w, un
 {
     if (!header)
         return HR_FAIL;
-    return DG_DrawPngCommon(handleDes, x, y, w, h, false, header, sx, sy, sw, sh, keyMode,
-                            colorKey, alphaMode, alpha1, alpha2, nullptr, false);
+    return DG_DrawPngCommon(handleDes, x, y, w, h, false, header, sx, sy, sw, sh, keyMode, colorKey,
+                            alphaMode, alpha1, alpha2, nullptr, false);
 }
 
 HRESULT DG_DrawBitmapEx(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
@@ -200,8 +203,7 @@ HRESULT DG_DrawBitmapScale(void* handleDes, unsigned x, unsigned y, int, int, DG
     if (!header)
         return HR_FAIL;
     return DG_DrawBitmapCommon(handleDes, x, y, w, h, header, 0, 0, (unsigned)header->width,
-                               (unsigned)header->height, keyMode, colorKey, ALPHAMODE_0, 255, 0,
-                               0);
+                               (unsigned)header->height, keyMode, colorKey, ALPHAMODE_0, 255, 0, 0);
 }
 
 HRESULT DG_DrawBitmapFile(void* handleDes, unsigned x, unsigned y, char* path)
@@ -212,10 +214,10 @@ HRESULT DG_DrawBitmapFile(void* handleDes, unsigned x, unsigned y, char* path)
         return HR_FAIL;
     }
     unsigned ow = (unsigned)header->ori_width, oh = (unsigned)header->ori_height;
-    HRESULT r = DG_DrawBitmapCommon(handleDes, x, y, ow, oh, header, 0, 0, ow, oh, COLORKEY_NONE,
-                                    0, ALPHAMODE_0, 255, 0, 0);
+    HRESULT r = DG_DrawBitmapCommon(handleDes, x, y, ow, oh, header, 0, 0, ow, oh, COLORKEY_NONE, 0,
+                                    ALPHAMODE_0, 255, 0, 0);
     DG_FreeBmpHeader(header);
     return r;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -15,7 +15,8 @@
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 
-namespace {
+namespace
+{
 
 const char kSource[] = "DrawBitmap2";
 const int kBandRows = 64;
@@ -30,9 +31,9 @@ struct PngDecode {
     int width;
     int height;
     bool interlaced;
-    png_bytep row;    // one row (not interlaced)
-    png_bytepp rows;  // the whole image (interlaced)
-    int nextRow;      // next row png_read_row delivers
+    png_bytep row;   // one row (not interlaced)
+    png_bytepp rows; // the whole image (interlaced)
+    int nextRow;     // next row png_read_row delivers
 };
 
 void PngDecodeFree(PngDecode* d)
@@ -125,7 +126,10 @@ png_bytep PngDecodeRow(PngDecode* d)
     return d->row;
 }
 
-bool Stopped(bool* stop) { return stop && *stop; }
+bool Stopped(bool* stop)
+{
+    return stop && *stop;
+}
 
 IDirectFBSurface* ArgbSurface(int w, int h, DFBResult* result)
 {
@@ -168,7 +172,7 @@ struct DirectJob {
     PngDecode dec;
     IDirectFBSurface* target;
     IDirectFBSurface* band;
-    rect_t dst;  // clipped target rectangle
+    rect_t dst; // clipped target rectangle
 };
 
 bool DrawDirect(DirectJob* job)
@@ -207,9 +211,11 @@ bool DrawDirect(DirectJob* job)
             printf("Ysrc_s =%d\n", d->nextRow);
         for (int r = 0; r < rows; ++r) {
             png_bytep in = PngDecodeRow(d);
-            uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
+            uint32_t* out =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
             for (int i = 0; i < d->width; ++i, in += 4)
-                out[i] = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) | ((uint32_t)in[1] << 8) | in[2];
+                out[i] = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) |
+                         ((uint32_t)in[1] << 8) | in[2];
         }
         band->Unlock(band);
         int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;
@@ -274,13 +280,13 @@ bool DrawScaled(ScaledJob* job)
     int carried = 0, targetDone = 0;
     for (bool first = true; d->nextRow < d->height; first = false) {
         if (Stopped(job->stop))
-            return !first;  // stopped before the bands: a failure
+            return !first; // stopped before the bands: a failure
         DG_DrawRectangle(job->band, 0, 0, d->width, kBandRows, (int)DG_TRANSPARENT_COLOR, nullptr);
         if (carried)
             DG_BitBlt(job->band, 0, 0, d->width, carried, job->carry, 0, 0, 0, 11, nullptr,
                       START_CONER_TOP_LEFT);
         int rows = d->height - d->nextRow < kBandRows - carried ? d->height - d->nextRow
-                                                                 : kBandRows - carried;
+                                                                : kBandRows - carried;
         void* pixels;
         int pitch;
         if (job->band->Lock(job->band, DSLF_WRITE, &pixels, &pitch) != DFB_OK)
@@ -326,7 +332,7 @@ bool DrawScaled(ScaledJob* job)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
                                DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw,
@@ -352,8 +358,8 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
 }
 
 HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
-                         bool keepAspect, DGIMAGEHDR* header, unsigned sx, unsigned sy,
-                         unsigned sw, unsigned sh, _COLORKEYMODE keyMode, unsigned colorKey,
+                         bool keepAspect, DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw,
+                         unsigned sh, _COLORKEYMODE keyMode, unsigned colorKey,
                          _ALPHAMODE alphaMode, unsigned char alpha1, unsigned char alpha2,
                          bool* stop, bool)
 {
@@ -456,7 +462,8 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
 
 // ---- Streaming decoder ------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 bool StreamStart(PngDecode* d)
 {
@@ -470,7 +477,7 @@ bool StreamStart(PngDecode* d)
     if (!PngDecodeBuffers(d))
         return false;
     if (!d->interlaced)
-        PngDecodeRow(d);  // the first row
+        PngDecodeRow(d); // the first row
     return true;
 }
 
@@ -507,7 +514,7 @@ void FinishRead(png_structp png, png_infop info)
         png_read_end(png, info);
 }
 
-}  // namespace
+} // namespace
 
 HRESULT open_decompress_PNG_File(char* path, dec_info_sw* state, int, int, int, int)
 {
@@ -587,7 +594,7 @@ int read_PNG_Data(dec_info_sw* state, char* buffer, unsigned length)
     d.interlaced = state->ctx->interlaced;
     int r = StreamCopy(state, &d, buffer, length, written);
     if (r < 0)
-        g->row = g->height + 1;  // libpng failed: nothing more to deliver
+        g->row = g->height + 1; // libpng failed: nothing more to deliver
     return r;
 }
 

@@ -8,14 +8,16 @@ struct _command_buffer;
 
 // Receiver of the host's timer ticks: the host calls HandleTimer every
 // interval with the timer id as a little-endian u32 at byte 21 of the record.
-class TimerHandler {
+class TimerHandler
+{
 public:
     virtual int HandleTimer(_command_buffer* cmd) = 0;
     virtual ~TimerHandler() {}
 };
 
 // The host's timer service.
-class CommandManager {
+class CommandManager
+{
 public:
     static CommandManager* GetInstance();
     // Arms a periodic timer; returns the timer id in use.

@@ -16,16 +16,17 @@
 #include "PLIInternal.h"
 #include "PlatformAssert.h"
 
-namespace {
+namespace
+{
 
 // Requests of the platform driver (type 'k').
-const unsigned long kInit = 0x40146B01;           // identification record -> window base
-const unsigned long kAlloc = 0x40086B02;          // {size, zone} -> cached address, 0 = none
-const unsigned long kFree = 0x00006B03;           // cached address
+const unsigned long kInit = 0x40146B01;  // identification record -> window base
+const unsigned long kAlloc = 0x40086B02; // {size, zone} -> cached address, 0 = none
+const unsigned long kFree = 0x00006B03;  // cached address
 const unsigned long kFreeAll = 0x00006B04;
 const unsigned long kShowInfo = 0x00006B07;
-const unsigned long kAllocAV = 0x40086B08;        // {size, zone} -> physical, all ones = none
-const unsigned long kFreeAV = 0x00006B09;         // physical address
+const unsigned long kAllocAV = 0x40086B08; // {size, zone} -> physical, all ones = none
+const unsigned long kFreeAV = 0x00006B09;  // physical address
 const unsigned long kDCUSize = 0x00006B14;
 const unsigned long kEndRecordDirty = 0x00006B15;
 const unsigned long kSyncMetaData = 0x00006B16;
@@ -33,9 +34,9 @@ const unsigned long kClearCache = 0x00006B17;
 const unsigned long kDetectOccupy = 0x00006B18;
 const unsigned long kAllocOverlapped = 0x00006B1E;
 const unsigned long kFreeOverlapped = 0x00006B1F;
-const unsigned long kStartRecordDirty = 0xC02C6B14;  // 44-byte record, in and out
-const unsigned long kThreadName = 0x40106B10;        // 16-byte name record
-const unsigned long kResetRPC = 0x00006B02;          // on "/dev/rpc100"
+const unsigned long kStartRecordDirty = 0xC02C6B14; // 44-byte record, in and out
+const unsigned long kThreadName = 0x40106B10;       // 16-byte name record
+const unsigned long kResetRPC = 0x00006B02;         // on "/dev/rpc100"
 
 const uint32_t kNoAVMemory = 0xFFFFFFFFu;
 const uint32_t kAVRecordBit = 0x80000000u;
@@ -56,28 +57,34 @@ struct AllocArgument {
 };
 static_assert(sizeof(AllocArgument) == 8, "allocation argument is two words");
 
-uint32_t* counterOf(uint32_t attribute) {
-    if (attribute == PLI_ATTR_AUDIO) return &alloc_size_a;
-    if (attribute == PLI_ATTR_VIDEO) return &alloc_size_v;
+uint32_t* counterOf(uint32_t attribute)
+{
+    if (attribute == PLI_ATTR_AUDIO)
+        return &alloc_size_a;
+    if (attribute == PLI_ATTR_VIDEO)
+        return &alloc_size_v;
     return &alloc_size_s;
 }
 
 // A new ledger entry, or null when it cannot be made.
 pli_record_t* makeRecord(uint32_t address, uint32_t attribute, uint32_t size, uint32_t alloc,
-                         const char* name) {
+                         const char* name)
+{
     pli_record_t* r = static_cast<pli_record_t*>(calloc(1, sizeof(pli_record_t)));
-    if (!r) return nullptr;
+    if (!r)
+        return nullptr;
     r->address = address;
     r->attribute = attribute;
     r->size = size;
     r->alloc = alloc;
-    size_t n = name ? strnlen(name, sizeof r->name - 1) : 0;  // cut to 9 characters
+    size_t n = name ? strnlen(name, sizeof r->name - 1) : 0; // cut to 9 characters
     memcpy(r->name, name, n);
     r->name[n] = '\0';
     return r;
 }
 
-void pushRecord(pli_record_t* r) {
+void pushRecord(pli_record_t* r)
+{
     pthread_mutex_lock(&record_mutex);
     r->next = record_pointer;
     record_pointer = r;
@@ -87,12 +94,14 @@ void pushRecord(pli_record_t* r) {
     pthread_mutex_unlock(&record_mutex);
 }
 
-bool removeRecord(uint32_t address) {
+bool removeRecord(uint32_t address)
+{
     bool found = false;
     pthread_mutex_lock(&record_mutex);
     for (pli_record_t** link = &record_pointer; *link; link = &(*link)->next) {
         pli_record_t* r = *link;
-        if (r->address != address) continue;
+        if (r->address != address)
+            continue;
         *link = r->next;
         total_size -= r->size;
         alloc_size -= r->alloc;
@@ -106,42 +115,59 @@ bool removeRecord(uint32_t address) {
 }
 
 // Record names of the zone allocations: "DCU1"/"DCU2" and the kind.
-void zoneName(int zone, uint32_t attribute, char* out, size_t size) {
+void zoneName(int zone, uint32_t attribute, char* out, size_t size)
+{
     const char* base = zone == 1 ? "DCU1" : zone == 2 ? "DCU2" : "";
-    const char* kind = attribute == PLI_ATTR_AUDIO ? ", AUDIO"
-                       : attribute == PLI_ATTR_VIDEO ? ", VIDEO" : "";
+    const char* kind = attribute == PLI_ATTR_AUDIO   ? ", AUDIO"
+                       : attribute == PLI_ATTR_VIDEO ? ", VIDEO"
+                                                     : "";
     snprintf(out, size, "%s%s", base, kind);
 }
 
 // Driver results are addresses: -1 is the call failing, not an address.
-uint32_t addressResult(int rc) { return rc == -1 ? 0 : static_cast<uint32_t>(rc); }
+uint32_t addressResult(int rc)
+{
+    return rc == -1 ? 0 : static_cast<uint32_t>(rc);
+}
 
-void* windowAddress(uint32_t reg) {
+void* windowAddress(uint32_t reg)
+{
     // The registers lie above the window, with 32-bit wrap-around.
     return reinterpret_cast<void*>(static_cast<uintptr_t>(reg + 0x68000000u + start_addr));
 }
 
-uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
+uint32_t swap32(uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
 
-}  // namespace
+} // namespace
 
-namespace pli_internal {
+namespace pli_internal
+{
 
-int driver() { return g_fd > 0 && start_addr != 0 ? g_fd : -1; }
+int driver()
+{
+    return g_fd > 0 && start_addr != 0 ? g_fd : -1;
+}
 
-int request(unsigned long command, unsigned long argument) {
+int request(unsigned long command, unsigned long argument)
+{
     int fd = driver();
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     return ioctl(fd, command, argument);
 }
 
-int request(unsigned long command, void* record) {
+int request(unsigned long command, void* record)
+{
     int fd = driver();
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     return ioctl(fd, command, record);
 }
 
-}  // namespace pli_internal
+} // namespace pli_internal
 
 using pli_internal::driver;
 using pli_internal::request;
@@ -162,17 +188,20 @@ int L1_lsize = 0, L1_sets = 0, L1_ways = 0, L1_csize = 0;
 int L2_lsize = 0, L2_sets = 0, L2_ways = 0, L2_csize = 0;
 int asid = 0;
 
-void cache_init(void) {
+void cache_init(void)
+{
     printf("[%s,%d] L1_lsize=%d, L1_sets=%d, L1_ways=%d, L1_csize=%08x\n", kSource, 317, L1_lsize,
            L1_sets, L1_ways, static_cast<unsigned>(L1_csize));
 }
 
-int pli_init(void) {
+int pli_init(void)
+{
     if (g_fd != 0) {
         printf("open pli interface twice...\n");
         return 1;
     }
-    if (L1_lsize == 0) cache_init();
+    if (L1_lsize == 0)
+        cache_init();
     printf("pli initialization...\n");
     fflush(stdout);
     int fd = open("/dev/auth", O_RDONLY);
@@ -193,32 +222,45 @@ int pli_init(void) {
     return 0;
 }
 
-void pli_close(void) {
-    if (g_fd > 0) close(g_fd);
+void pli_close(void)
+{
+    if (g_fd > 0)
+        close(g_fd);
     g_fd = 0;
     start_addr = 0;
 }
 
-uint32_t pli_getStartAddress(void) { return start_addr; }
+uint32_t pli_getStartAddress(void)
+{
+    return start_addr;
+}
 
-void* pli_getIOAddress(uint32_t reg) {
-    if (driver() < 0) return nullptr;
+void* pli_getIOAddress(uint32_t reg)
+{
+    if (driver() < 0)
+        return nullptr;
     return windowAddress(reg);
 }
 
-uint32_t pli_readReg32(uint32_t reg) {
-    if (driver() < 0) return 0;
+uint32_t pli_readReg32(uint32_t reg)
+{
+    if (driver() < 0)
+        return 0;
     return *static_cast<volatile uint32_t*>(windowAddress(reg));
 }
 
-void pli_writeReg32(uint32_t reg, uint32_t value) {
-    if (driver() < 0) return;
+void pli_writeReg32(uint32_t reg, uint32_t value)
+{
+    if (driver() < 0)
+        return;
     *static_cast<volatile uint32_t*>(windowAddress(reg)) = value;
 }
 
 uint32_t pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* alias,
-                                       uint32_t* physical) {
-    if (size == 0 || driver() < 0) return 0;
+                                       uint32_t* physical)
+{
+    if (size == 0 || driver() < 0)
+        return 0;
     uint32_t attribute = size & PLI_ATTR_MASK;
     size &= PLI_SIZE_MASK;
 
@@ -229,18 +271,21 @@ uint32_t pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t
     setpriority(PRIO_PROCESS, 0, 19);
 
     uint32_t alloc = 16;
-    while (alloc < size) alloc <<= 1;
+    while (alloc < size)
+        alloc <<= 1;
 
     AllocArgument argument = {size, 0};
     uint32_t address = addressResult(request(kAlloc, &argument));
     if (address == 0) {
         printf("[PLI] allocation failure... Allocate size = %d\n", static_cast<int>(size));
-        if (restore) setpriority(PRIO_PROCESS, 0, priority);
+        if (restore)
+            setpriority(PRIO_PROCESS, 0, priority);
         pli_listAllMemory();
         return 0;
     }
     uint32_t uncached = address + PLI_ALIAS_OFFSET;
-    if (alias) *alias = uncached;
+    if (alias)
+        *alias = uncached;
     // The driver leaves the block's physical address in its first word.
     if (physical)
         *physical = *reinterpret_cast<volatile uint32_t*>(static_cast<uintptr_t>(uncached));
@@ -248,28 +293,36 @@ uint32_t pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t
     pli_record_t* r = makeRecord(address, attribute, size, alloc, name);
     if (!r) {
         printf("[%s:%d] alloc memory fail\n", kSource, 1575);
-        request(kFree, address);  // nobody could free it later
-        if (restore) setpriority(PRIO_PROCESS, 0, priority);
+        request(kFree, address); // nobody could free it later
+        if (restore)
+            setpriority(PRIO_PROCESS, 0, priority);
         return 0;
     }
     pushRecord(r);
-    if (restore) setpriority(PRIO_PROCESS, 0, priority);
+    if (restore)
+        setpriority(PRIO_PROCESS, 0, priority);
     return address;
 }
 
 uint32_t pli_allocContinuousMemorySpecific(uint32_t size, uint32_t* alias, uint32_t* physical,
-                                           int zone) {
-    if (alias) *alias = 0;
-    if (physical) *physical = 0;
-    if (size == 0 || driver() < 0) return 0;
+                                           int zone)
+{
+    if (alias)
+        *alias = 0;
+    if (physical)
+        *physical = 0;
+    if (size == 0 || driver() < 0)
+        return 0;
     uint32_t attribute = size & PLI_ATTR_MASK;
     size &= PLI_SIZE_MASK;
 
     AllocArgument argument = {size, static_cast<uint32_t>(zone)};
     uint32_t address = addressResult(request(kAlloc, &argument));
-    if (address == 0) return 0;
+    if (address == 0)
+        return 0;
     uint32_t uncached = address + PLI_ALIAS_OFFSET;
-    if (alias) *alias = uncached;
+    if (alias)
+        *alias = uncached;
     if (physical)
         *physical = *reinterpret_cast<volatile uint32_t*>(static_cast<uintptr_t>(uncached));
 
@@ -279,16 +332,20 @@ uint32_t pli_allocContinuousMemorySpecific(uint32_t size, uint32_t* alias, uint3
     if (!r) {
         printf("[%s:%d] alloc memory fail\n", kSource, 1422);
         request(kFree, address);
-        if (alias) *alias = 0;
-        if (physical) *physical = 0;
+        if (alias)
+            *alias = 0;
+        if (physical)
+            *physical = 0;
         return 0;
     }
     pushRecord(r);
     return address;
 }
 
-uint32_t pli_allocAVContinuousMemorySpecific(uint32_t size, int zone) {
-    if (driver() < 0) return 0;
+uint32_t pli_allocAVContinuousMemorySpecific(uint32_t size, int zone)
+{
+    if (driver() < 0)
+        return 0;
     uint32_t attribute = size & PLI_ATTR_MASK;
     size &= PLI_SIZE_MASK;
 
@@ -310,8 +367,10 @@ uint32_t pli_allocAVContinuousMemorySpecific(uint32_t size, int zone) {
     return physical == kNoAVMemory ? 0 : physical;
 }
 
-void pli_freeContinuousMemoryMesgSpecific(const char* name, int address) {
-    if (driver() < 0) return;
+void pli_freeContinuousMemoryMesgSpecific(const char* name, int address)
+{
+    if (driver() < 0)
+        return;
     uint32_t a = static_cast<uint32_t>(address);
     uint32_t offset = a - start_addr;
     if (offset >= PLI_ALIAS_OFFSET) {
@@ -319,24 +378,29 @@ void pli_freeContinuousMemoryMesgSpecific(const char* name, int address) {
             printf("error in pli_freeContinuousMemory()...\n");
             return;
         }
-        a -= PLI_ALIAS_OFFSET;  // the uncached alias of an allocation
+        a -= PLI_ALIAS_OFFSET; // the uncached alias of an allocation
     }
-    if (!removeRecord(a)) printf("error in removeRecord: %s...\n", name ? name : "");
+    if (!removeRecord(a))
+        printf("error in removeRecord: %s...\n", name ? name : "");
     request(kFree, a);
 }
 
-void pli_freeContinuousMemoryMesg(const char* name, int address) {
+void pli_freeContinuousMemoryMesg(const char* name, int address)
+{
     pli_freeContinuousMemoryMesgSpecific(name, address);
 }
 
-void pli_freeAVContinuousMemory(uint32_t physical) {
-    if (driver() < 0) return;
+void pli_freeAVContinuousMemory(uint32_t physical)
+{
+    if (driver() < 0)
+        return;
     if (!removeRecord(physical | kAVRecordBit))
         printf("error in removeRecord @ %lx...\n", static_cast<unsigned long>(physical));
     request(kFreeAV, physical);
 }
 
-void pli_freeAllMemory(void) {
+void pli_freeAllMemory(void)
+{
     pthread_mutex_lock(&record_mutex);
     while (record_pointer) {
         pli_record_t* next = record_pointer->next;
@@ -348,7 +412,8 @@ void pli_freeAllMemory(void) {
     request(kFreeAll, 0UL);
 }
 
-void pli_listAllMemory(void) {
+void pli_listAllMemory(void)
+{
     pthread_mutex_lock(&record_mutex);
     printf("memory allocated by pli:\n");
     for (pli_record_t* r = record_pointer; r; r = r->next)
@@ -363,18 +428,46 @@ void pli_listAllMemory(void) {
     pthread_mutex_unlock(&record_mutex);
 }
 
-void pli_showInfo(void) { request(kShowInfo, 0UL); }
+void pli_showInfo(void)
+{
+    request(kShowInfo, 0UL);
+}
 
-int pli_allocOverlappedMemory(unsigned long value) { return request(kAllocOverlapped, value); }
-int pli_freeOverlappedMemory(unsigned long value) { return request(kFreeOverlapped, value); }
-int pli_clearCacheMemory(void) { return request(kClearCache, 0UL); }
-int pli_startDetectOccupy(unsigned long value) { return request(kDetectOccupy, value); }
-int pli_getDCUSize(unsigned long value) { return request(kDCUSize, value); }
-int pli_startRecordDirty(void* record) { return request(kStartRecordDirty, record); }
-int pli_endRecordDirty(void) { return request(kEndRecordDirty, 0UL); }
-int pli_syncMetaData(unsigned long value) { return request(kSyncMetaData, value); }
+int pli_allocOverlappedMemory(unsigned long value)
+{
+    return request(kAllocOverlapped, value);
+}
+int pli_freeOverlappedMemory(unsigned long value)
+{
+    return request(kFreeOverlapped, value);
+}
+int pli_clearCacheMemory(void)
+{
+    return request(kClearCache, 0UL);
+}
+int pli_startDetectOccupy(unsigned long value)
+{
+    return request(kDetectOccupy, value);
+}
+int pli_getDCUSize(unsigned long value)
+{
+    return request(kDCUSize, value);
+}
+int pli_startRecordDirty(void* record)
+{
+    return request(kStartRecordDirty, record);
+}
+int pli_endRecordDirty(void)
+{
+    return request(kEndRecordDirty, 0UL);
+}
+int pli_syncMetaData(unsigned long value)
+{
+    return request(kSyncMetaData, value);
+}
 
-void pli_resetRPC(void) {
+void pli_resetRPC(void)
+{
     int fd = open("/dev/rpc100", O_RDONLY);
     if (fd < 0) {
         perror("reset rpc:");
@@ -384,7 +477,8 @@ void pli_resetRPC(void) {
     close(fd);
 }
 
-int pli_setThreadName(const char* name) {
+int pli_setThreadName(const char* name)
+{
     char record[16] = {};
     if (name) {
         prctl(PR_SET_NAME, name, 0, 0, 0);
@@ -394,19 +488,24 @@ int pli_setThreadName(const char* name) {
     return 0;
 }
 
-uint64_t pli_getSCR(void) {
+uint64_t pli_getSCR(void)
+{
     struct timeval now;
     gettimeofday(&now, nullptr);
-    return (static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_usec)) * 27u;
+    return (static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_usec)) *
+           27u;
 }
 
-uint64_t pli_getMilliseconds(void) {
+uint64_t pli_getMilliseconds(void)
+{
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-int pli_getTime(struct tm* out) {
+int pli_getTime(struct tm* out)
+{
     time_t now = time(nullptr);
     struct tm local;
     if (!localtime_r(&now, &local)) {
@@ -427,57 +526,72 @@ int pli_getTime(struct tm* out) {
     return 0;
 }
 
-int pli_print_time(char*, int) {
+int pli_print_time(char*, int)
+{
     struct timeval now;
     gettimeofday(&now, nullptr);
     time_t seconds = now.tv_sec;
     struct tm local;
-    if (!localtime_r(&seconds, &local)) return 0;
+    if (!localtime_r(&seconds, &local))
+        return 0;
     char text[64];
     strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     printf("%s.%03ld\n", text, static_cast<long>(now.tv_usec / 1000));
     return 0;
 }
 
-uint64_t pli_getPTS(void) {
-    if (g_fd == 0) pli_init();
-    if (driver() < 0) return 0;
+uint64_t pli_getPTS(void)
+{
+    if (g_fd == 0)
+        pli_init();
+    if (driver() < 0)
+        return 0;
     // Two registers: read the high word around the low one, and the low
     // one again when the high word moved in between.
     uint32_t high = pli_readReg32(kPTSHigh);
     uint32_t low = pli_readReg32(kPTSLow);
     uint32_t high2 = pli_readReg32(kPTSHigh);
-    if (high2 != high) low = pli_readReg32(kPTSLow);
+    if (high2 != high)
+        low = pli_readReg32(kPTSLow);
     return (static_cast<uint64_t>(high2) << 32) | low;
 }
 
-void pli_IPCWriteULONG(unsigned char* address, unsigned long value) {
-    if (reinterpret_cast<uintptr_t>(address) % 4) printf("error in pli_IPCWriteULONG()...\n");
+void pli_IPCWriteULONG(unsigned char* address, unsigned long value)
+{
+    if (reinterpret_cast<uintptr_t>(address) % 4)
+        printf("error in pli_IPCWriteULONG()...\n");
     uint32_t word = swap32(static_cast<uint32_t>(value));
     memcpy(address, &word, 4);
 }
 
-void pli_IPCWriteULONGLONG(unsigned char* address, unsigned long long value) {
-    if (reinterpret_cast<uintptr_t>(address) % 4) printf("error in pli_IPCWriteULONG()...\n");
+void pli_IPCWriteULONGLONG(unsigned char* address, unsigned long long value)
+{
+    if (reinterpret_cast<uintptr_t>(address) % 4)
+        printf("error in pli_IPCWriteULONG()...\n");
     uint64_t word = __builtin_bswap64(static_cast<uint64_t>(value));
     memcpy(address, &word, 8);
 }
 
-unsigned long pli_IPCReadULONG(unsigned char* address) {
-    if (reinterpret_cast<uintptr_t>(address) % 4) printf("error in pli_IPCReadULONG()...\n");
+unsigned long pli_IPCReadULONG(unsigned char* address)
+{
+    if (reinterpret_cast<uintptr_t>(address) % 4)
+        printf("error in pli_IPCReadULONG()...\n");
     uint32_t word;
     memcpy(&word, address, 4);
     return swap32(word);
 }
 
-unsigned long long pli_IPCReadULONGLONG(unsigned char* address) {
-    if (reinterpret_cast<uintptr_t>(address) % 4) printf("error in pli_IPCReadULONG()...\n");
+unsigned long long pli_IPCReadULONGLONG(unsigned char* address)
+{
+    if (reinterpret_cast<uintptr_t>(address) % 4)
+        printf("error in pli_IPCReadULONG()...\n");
     uint64_t word;
     memcpy(&word, address, 8);
     return __builtin_bswap64(word);
 }
 
-void pli_IPCCopyMemory(unsigned char* src, unsigned char* dst, unsigned long length) {
+void pli_IPCCopyMemory(unsigned char* src, unsigned char* dst, unsigned long length)
+{
     if (reinterpret_cast<uintptr_t>(src) % 4 || reinterpret_cast<uintptr_t>(dst) % 4 || length % 4)
         printf("error in pli_IPCCopyMemory()...\n");
     unsigned long whole = length & ~3UL;
@@ -489,10 +603,12 @@ void pli_IPCCopyMemory(unsigned char* src, unsigned char* dst, unsigned long len
     }
     // A trailing partial word is copied as it is: reversing it as a whole
     // word would read and write beyond length.
-    if (whole != length) memmove(dst + whole, src + whole, length - whole);
+    if (whole != length)
+        memmove(dst + whole, src + whole, length - whole);
 }
 
-uint64_t pli_ddrCopy(void* dst, void* src, int length) {
+uint64_t pli_ddrCopy(void* dst, void* src, int length)
+{
     unsigned char* d = static_cast<unsigned char*>(dst);
     unsigned char* s = static_cast<unsigned char*>(src);
     uint64_t result = 0;
@@ -500,7 +616,8 @@ uint64_t pli_ddrCopy(void* dst, void* src, int length) {
     while (remaining > 0) {
         int chunk = remaining < kCopyChunk ? remaining : kCopyChunk;
         result = md_memcpy(d, s, chunk, 0);
-        if (result == 0) break;
+        if (result == 0)
+            break;
         d += chunk;
         s += chunk;
         remaining -= chunk;
@@ -508,7 +625,8 @@ uint64_t pli_ddrCopy(void* dst, void* src, int length) {
     return result;
 }
 
-uint64_t pli_checkTaskCompletion(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+uint64_t pli_checkTaskCompletion(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
     return md_checkfinish(a, b, c, d);
 }
 
@@ -517,20 +635,26 @@ void pli_enableInterrupt(void) {}
 void pli_flushRange(unsigned long, unsigned long) {}
 void pli_flushRangeEx2(unsigned long, unsigned long, int) {}
 
-uint32_t pli_allocGraphicMemory(int, uint32_t*) {
+uint32_t pli_allocGraphicMemory(int, uint32_t*)
+{
     printf("<<< This function is discarded >>>\n");
     return 0;
 }
 
-uint32_t pli_getGraphicEndAddress(void) {
+uint32_t pli_getGraphicEndAddress(void)
+{
     printf("<<< This function is discarded >>>\n");
     return 0;
 }
 
-void pli_freeGraphicMemory(uint32_t) { printf("<<< This function is discarded >>>\n"); }
+void pli_freeGraphicMemory(uint32_t)
+{
+    printf("<<< This function is discarded >>>\n");
+}
 
-void pli_prefetchCache(void*, long) {
+void pli_prefetchCache(void*, long)
+{
     platform_assert_fail("0", kSource, 1863, "void pli_prefetchCache(void*, long int)");
 }
 
-}  // extern "C"
+} // extern "C"

@@ -17,11 +17,11 @@
 
 // One allocation of contiguous memory.
 typedef struct pli_record_t {
-    uint32_t address;    // cached address (audio/video: physical | 0x80000000)
-    uint32_t attribute;  // top four bits of the size argument
-    uint32_t size;       // requested (low 28 bits of the size argument)
-    uint32_t alloc;      // accounted
-    char name[10];       // cut to 9 characters and terminated
+    uint32_t address;   // cached address (audio/video: physical | 0x80000000)
+    uint32_t attribute; // top four bits of the size argument
+    uint32_t size;      // requested (low 28 bits of the size argument)
+    uint32_t alloc;     // accounted
+    char name[10];      // cut to 9 characters and terminated
     char spare[2];
     struct pli_record_t* next;
 } pli_record_t;
@@ -42,14 +42,14 @@ static_assert(offsetof(pli_record_t, next) == 28, "pli_record_t next offset");
 // The performance log's buffer as handed to the driver.
 typedef struct pli_log_t {
     uint32_t address;
-    uint32_t size;  // bytes, a multiple of 8
+    uint32_t size; // bytes, a multiple of 8
 } pli_log_t;
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-extern char dvr_auth[20];  // identification record handed to the driver
+extern char dvr_auth[20]; // identification record handed to the driver
 extern uint32_t start_addr;
 extern pli_record_t* record_pointer;
 extern pthread_mutex_t record_mutex;
@@ -90,7 +90,7 @@ int pli_freeOverlappedMemory(unsigned long value);
 int pli_clearCacheMemory(void);
 int pli_startDetectOccupy(unsigned long value);
 int pli_getDCUSize(unsigned long value);
-int pli_startRecordDirty(void* record);  // 44 bytes, in and out
+int pli_startRecordDirty(void* record); // 44 bytes, in and out
 int pli_endRecordDirty(void);
 int pli_syncMetaData(unsigned long value);
 

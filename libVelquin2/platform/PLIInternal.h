@@ -3,7 +3,8 @@
 
 #include <stdint.h>
 
-namespace pli_internal {
+namespace pli_internal
+{
 
 // Source name used in the layer's messages and assertions.
 constexpr char kSource[] = "PLI";
@@ -16,4 +17,4 @@ __attribute__((visibility("hidden"))) int driver();
 __attribute__((visibility("hidden"))) int request(unsigned long command, unsigned long argument);
 __attribute__((visibility("hidden"))) int request(unsigned long command, void* record);
 
-}  // namespace pli_internal
+} // namespace pli_internal

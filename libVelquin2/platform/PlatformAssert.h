@@ -8,7 +8,8 @@
 #include <stdlib.h>
 
 [[noreturn]] inline void platform_assert_fail(const char* expression, const char* source,
-                                              unsigned line, const char* function) {
+                                              unsigned line, const char* function)
+{
     fflush(stdout);
     fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name,
             source, line, function, expression);

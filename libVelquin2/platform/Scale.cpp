@@ -9,7 +9,8 @@ int Scale::DST_X = 1;
 int Scale::SRC_Y = 1;
 int Scale::DST_Y = 1;
 
-namespace {
+namespace
+{
 
 // v * dst / src as the 32-bit targets compute it: the product wraps to 32
 // bits, the division truncates toward zero. Done in 64 bits so the wrap is
@@ -19,12 +20,12 @@ int ScaleValue(int v, int dst, int src)
     if (src == 0)
         return 0;
     int32_t product = (int32_t)(uint32_t)((int64_t)v * (int64_t)dst);
-    if (src == -1)  // INT32_MIN / -1 wraps as well
+    if (src == -1) // INT32_MIN / -1 wraps as well
         return (int32_t)(0u - (uint32_t)product);
     return product / src;
 }
 
-}  // namespace
+} // namespace
 
 void Scale::SetCoeff(int srcX, int dstX, int srcY, int dstY)
 {
@@ -34,15 +35,39 @@ void Scale::SetCoeff(int srcX, int dstX, int srcY, int dstY)
     DST_Y = dstY;
 }
 
-int Scale::GetSrcX() { return SRC_X; }
-int Scale::GetDstX() { return DST_X; }
-int Scale::GetSrcY() { return SRC_Y; }
-int Scale::GetDstY() { return DST_Y; }
+int Scale::GetSrcX()
+{
+    return SRC_X;
+}
+int Scale::GetDstX()
+{
+    return DST_X;
+}
+int Scale::GetSrcY()
+{
+    return SRC_Y;
+}
+int Scale::GetDstY()
+{
+    return DST_Y;
+}
 
-int Scale::AdjustX(int v) { return ScaleValue(v, DST_X, SRC_X); }
-int Scale::AdjustW(int v) { return ScaleValue(v, DST_X, SRC_X); }
-int Scale::AdjustY(int v) { return ScaleValue(v, DST_Y, SRC_Y); }
-int Scale::AdjustH(int v) { return ScaleValue(v, DST_Y, SRC_Y); }
+int Scale::AdjustX(int v)
+{
+    return ScaleValue(v, DST_X, SRC_X);
+}
+int Scale::AdjustW(int v)
+{
+    return ScaleValue(v, DST_X, SRC_X);
+}
+int Scale::AdjustY(int v)
+{
+    return ScaleValue(v, DST_Y, SRC_Y);
+}
+int Scale::AdjustH(int v)
+{
+    return ScaleValue(v, DST_Y, SRC_Y);
+}
 
 rect_t* GetIntersectRect(rect_t* out, rect_t* a, rect_t* b)
 {

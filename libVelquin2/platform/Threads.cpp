@@ -10,49 +10,64 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char kSource[] = "Threads";
 
 // Programming errors end the program with the assertion texts of this module.
-[[noreturn]] void fail(const char* expression, unsigned line, const char* function) {
+[[noreturn]] void fail(const char* expression, unsigned line, const char* function)
+{
     platform_assert_fail(expression, kSource, line, function);
 }
 
 // A thread cancelled while it waits on a record's condition holds the
 // record's mutex again when it ends: released here.
-void unlockMutex(void* mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex)); }
+void unlockMutex(void* mutex)
+{
+    pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex));
+}
 
 // A successful lock or the owner's own relock: both count.
-bool counts(int rc) { return rc == 0 || rc == EDEADLK; }
+bool counts(int rc)
+{
+    return rc == 0 || rc == EDEADLK;
+}
 
 // Whether the calling thread already holds an error-checking mutex that a
 // try-lock found busy: a timed lock with a deadline long past reports
 // EDEADLK to the owner and times out at once for anybody else.
-bool ownedByCaller(pthread_mutex_t* mutex, bool* acquired) {
+bool ownedByCaller(pthread_mutex_t* mutex, bool* acquired)
+{
     struct timespec past = {0, 0};
     int rc = pthread_mutex_timedlock(mutex, &past);
-    *acquired = rc == 0;  // freed between the two calls: now ours
+    *acquired = rc == 0; // freed between the two calls: now ours
     return rc == EDEADLK;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-HRESULT osal_MutexCreate(osal_mutex_t* pThis) {
+HRESULT osal_MutexCreate(osal_mutex_t* pThis)
+{
     static const char fn[] = "HRESULT osal_MutexCreate(osal_mutex_t*)";
     pthread_mutexattr_t attr;
-    if (pthread_mutexattr_init(&attr) != 0) fail("0", 513, fn);
-    if (pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK) != 0) fail("0", 515, fn);
-    if (pthread_mutex_init(&pThis->mutex, &attr) != 0) fail("0", 517, fn);
-    if (pthread_mutexattr_destroy(&attr) != 0) fail("0", 519, fn);
+    if (pthread_mutexattr_init(&attr) != 0)
+        fail("0", 513, fn);
+    if (pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK) != 0)
+        fail("0", 515, fn);
+    if (pthread_mutex_init(&pThis->mutex, &attr) != 0)
+        fail("0", 517, fn);
+    if (pthread_mutexattr_destroy(&attr) != 0)
+        fail("0", 519, fn);
     pThis->lockCount = 0;
     pThis->tag = OSAL_TAG_MUTEX;
     return HR_OK;
 }
 
-HRESULT osal_MutexLock(osal_mutex_t* pThis) {
+HRESULT osal_MutexLock(osal_mutex_t* pThis)
+{
     int rc = pthread_mutex_lock(&pThis->mutex);
     if (!counts(rc)) {
         errno = rc;
@@ -63,20 +78,24 @@ HRESULT osal_MutexLock(osal_mutex_t* pThis) {
     return HR_OK;
 }
 
-HRESULT osal_MutexTryLock(osal_mutex_t* pThis) {
+HRESULT osal_MutexTryLock(osal_mutex_t* pThis)
+{
     int rc = pthread_mutex_trylock(&pThis->mutex);
     if (rc == EBUSY) {
         // An error-checking mutex reports the owner's own try-lock as busy
         // too; the owner may lock again, so find out who holds it.
         bool acquired = false;
-        if (ownedByCaller(&pThis->mutex, &acquired) || acquired) rc = 0;
+        if (ownedByCaller(&pThis->mutex, &acquired) || acquired)
+            rc = 0;
     }
-    if (!counts(rc)) return HR_FAIL;
+    if (!counts(rc))
+        return HR_FAIL;
     pThis->lockCount++;
     return HR_OK;
 }
 
-HRESULT osal_MutexTimedLock(osal_mutex_t* pThis, long milliseconds) {
+HRESULT osal_MutexTimedLock(osal_mutex_t* pThis, long milliseconds)
+{
     int rc;
     if (milliseconds < 0) {
         rc = pthread_mutex_lock(&pThis->mutex);
@@ -102,25 +121,30 @@ HRESULT osal_MutexTimedLock(osal_mutex_t* pThis, long milliseconds) {
     return HR_FAIL;
 }
 
-HRESULT osal_MutexLock_BoostPriority(osal_mutex_t* pThis, int priority) {
+HRESULT osal_MutexLock_BoostPriority(osal_mutex_t* pThis, int priority)
+{
     errno = 0;
     int old = getpriority(PRIO_PROCESS, 0);
     bool known = !(old == -1 && errno != 0);
     setpriority(PRIO_PROCESS, 0, priority);
     osal_MutexLock(pThis);
-    if (known) setpriority(PRIO_PROCESS, 0, old);
+    if (known)
+        setpriority(PRIO_PROCESS, 0, old);
     return HR_OK;
 }
 
-HRESULT osal_MutexUnlock(osal_mutex_t* pThis) {
+HRESULT osal_MutexUnlock(osal_mutex_t* pThis)
+{
     pThis->lockCount--;
     if (!(pThis->lockCount >= 0))
         fail("pThis->lockCount >= 0", 638, "HRESULT osal_MutexUnlock(osal_mutex_t*)");
-    if (pThis->lockCount == 0) pthread_mutex_unlock(&pThis->mutex);
+    if (pThis->lockCount == 0)
+        pthread_mutex_unlock(&pThis->mutex);
     return HR_OK;
 }
 
-HRESULT osal_MutexDestroy(osal_mutex_t* pThis) {
+HRESULT osal_MutexDestroy(osal_mutex_t* pThis)
+{
     // Unlocked only when the caller holds it (or it was free): unlocking a
     // mutex of another thread is not ours to do.
     bool acquired = pthread_mutex_trylock(&pThis->mutex) == 0;
@@ -132,11 +156,13 @@ HRESULT osal_MutexDestroy(osal_mutex_t* pThis) {
 }
 
 int posix_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex, long milliseconds,
-                    struct timespec* deadline) {
+                    struct timespec* deadline)
+{
     if (!(milliseconds != 0))
         fail("millisecondsTimeout != 0", 665,
              "int posix_cond_wait(pthread_cond_t*, pthread_mutex_t*, long int, timespec*)");
-    if (milliseconds < 0) return pthread_cond_wait(cond, mutex);
+    if (milliseconds < 0)
+        return pthread_cond_wait(cond, mutex);
     if (deadline->tv_sec == 0) {
         struct timeval now;
         gettimeofday(&now, nullptr);
@@ -149,7 +175,8 @@ int posix_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex, long milliseco
     return pthread_cond_timedwait(cond, mutex, deadline);
 }
 
-HRESULT osal_EventCreate(osal_event_t* pThis) {
+HRESULT osal_EventCreate(osal_event_t* pThis)
+{
     pthread_mutex_init(&pThis->mutex, nullptr);
     pthread_cond_init(&pThis->cond, nullptr);
     pThis->flag = 0;
@@ -157,7 +184,8 @@ HRESULT osal_EventCreate(osal_event_t* pThis) {
     return HR_OK;
 }
 
-HRESULT osal_EventSet(osal_event_t* pThis) {
+HRESULT osal_EventSet(osal_event_t* pThis)
+{
     pthread_mutex_lock(&pThis->mutex);
     if (pThis->flag == 0) {
         pThis->flag = 1;
@@ -167,21 +195,24 @@ HRESULT osal_EventSet(osal_event_t* pThis) {
     return HR_OK;
 }
 
-HRESULT osal_EventReset(osal_event_t* pThis) {
+HRESULT osal_EventReset(osal_event_t* pThis)
+{
     pthread_mutex_lock(&pThis->mutex);
     pThis->flag = 0;
     pthread_mutex_unlock(&pThis->mutex);
     return HR_OK;
 }
 
-HRESULT osal_EventTest(osal_event_t* pThis) {
+HRESULT osal_EventTest(osal_event_t* pThis)
+{
     pthread_mutex_lock(&pThis->mutex);
     int flag = pThis->flag;
     pthread_mutex_unlock(&pThis->mutex);
     return flag ? HR_OK : HR_FAIL;
 }
 
-HRESULT osal_EventWait(osal_event_t* pThis, long milliseconds) {
+HRESULT osal_EventWait(osal_event_t* pThis, long milliseconds)
+{
     struct timespec deadline = {0, 0};
     int flag;
     pthread_mutex_lock(&pThis->mutex);
@@ -194,18 +225,21 @@ HRESULT osal_EventWait(osal_event_t* pThis, long milliseconds) {
     return flag ? HR_OK : HR_FAIL;
 }
 
-HRESULT osal_EventDestroy(osal_event_t* pThis) {
+HRESULT osal_EventDestroy(osal_event_t* pThis)
+{
     pthread_cond_destroy(&pThis->cond);
     pthread_mutex_destroy(&pThis->mutex);
     pThis->tag = 0;
     return HR_OK;
 }
 
-static void setExitEvent(void* thread) {
+static void setExitEvent(void* thread)
+{
     osal_EventSet(&static_cast<osal_thread_t*>(thread)->exitEvent);
 }
 
-void* posix_start_address(void* thread) {
+void* posix_start_address(void* thread)
+{
     osal_thread_t* pThis = static_cast<osal_thread_t*>(thread);
     // Set however the thread ends: returning, osal_ThreadExit or cancelled.
     pthread_cleanup_push(setExitEvent, pThis);
@@ -214,12 +248,14 @@ void* posix_start_address(void* thread) {
     return nullptr;
 }
 
-}  // extern "C"
+} // extern "C"
 
-namespace {
+namespace
+{
 
 HRESULT beginThread(osal_thread_func_t function, void* argument, const pthread_attr_t* attr,
-                    osal_thread_t* pThis) {
+                    osal_thread_t* pThis)
+{
     pThis->tag = 0;
     pThis->function = function;
     pThis->argument = argument;
@@ -232,17 +268,19 @@ HRESULT beginThread(osal_thread_func_t function, void* argument, const pthread_a
     return HR_OK;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 HRESULT osal_ThreadBegin(osal_thread_func_t function, void* argument, unsigned long, unsigned long,
-                         osal_thread_t* pThis) {
+                         osal_thread_t* pThis)
+{
     return beginThread(function, argument, nullptr, pThis);
 }
 
 HRESULT osal_ThreadBeginEx(osal_thread_func_t function, void* argument, unsigned long, int policy,
-                           int priority, osal_thread_t* pThis) {
+                           int priority, osal_thread_t* pThis)
+{
     int schedPolicy = policy == 1 ? SCHED_FIFO : policy == 2 ? SCHED_RR : SCHED_OTHER;
     int lowest = sched_get_priority_min(schedPolicy);
     int highest = sched_get_priority_max(schedPolicy);
@@ -261,7 +299,8 @@ HRESULT osal_ThreadBeginEx(osal_thread_func_t function, void* argument, unsigned
     return hr;
 }
 
-HRESULT osal_ThreadEnd(osal_thread_t* pThis, long milliseconds) {
+HRESULT osal_ThreadEnd(osal_thread_t* pThis, long milliseconds)
+{
     if (milliseconds >= 0 && osal_EventWait(&pThis->exitEvent, milliseconds) != HR_OK)
         return HR_FAIL;
     pthread_join(pThis->thread, nullptr);
@@ -270,35 +309,45 @@ HRESULT osal_ThreadEnd(osal_thread_t* pThis, long milliseconds) {
     return HR_OK;
 }
 
-HRESULT osal_ThreadDetach(osal_thread_t* pThis) {
+HRESULT osal_ThreadDetach(osal_thread_t* pThis)
+{
     pthread_detach(pThis->thread);
     return HR_OK;
 }
 
-HRESULT osal_ThreadCancel(osal_thread_t* pThis) {
+HRESULT osal_ThreadCancel(osal_thread_t* pThis)
+{
     pthread_cancel(pThis->thread);
     return HR_OK;
 }
 
-void osal_ThreadExit(void) { pthread_exit(nullptr); }
+void osal_ThreadExit(void)
+{
+    pthread_exit(nullptr);
+}
 
-int osal_Sleep(unsigned milliseconds) {
+int osal_Sleep(unsigned milliseconds)
+{
     return usleep(static_cast<useconds_t>(milliseconds) * 1000u);
 }
 
-HRESULT osal_SemCreate(unsigned maxCount, unsigned initialCount, osal_sem_t* pThis) {
+HRESULT osal_SemCreate(unsigned maxCount, unsigned initialCount, osal_sem_t* pThis)
+{
     static const char fn[] = "HRESULT osal_SemCreate(unsigned int, unsigned int, osal_sem_t*)";
     if (!(maxCount > 0 && initialCount <= maxCount))
         fail("maxCount > 0 && initialCount <= maxCount", 806, fn);
-    if (pthread_mutex_init(&pThis->mutex, nullptr) != 0) fail("0", 811, fn);
-    if (pthread_cond_init(&pThis->cond, nullptr) != 0) fail("0", 813, fn);
+    if (pthread_mutex_init(&pThis->mutex, nullptr) != 0)
+        fail("0", 811, fn);
+    if (pthread_cond_init(&pThis->cond, nullptr) != 0)
+        fail("0", 813, fn);
     pThis->count = initialCount;
     pThis->max = maxCount;
     pThis->tag = OSAL_TAG_SEM;
     return HR_OK;
 }
 
-HRESULT osal_SemGive(osal_sem_t* pThis) {
+HRESULT osal_SemGive(osal_sem_t* pThis)
+{
     pthread_mutex_lock(&pThis->mutex);
     if (!(pThis->count <= pThis->max))
         fail("pThis->count <= pThis->max", 827, "HRESULT osal_SemGive(osal_sem_t*)");
@@ -312,7 +361,8 @@ HRESULT osal_SemGive(osal_sem_t* pThis) {
     return HR_OK;
 }
 
-HRESULT osal_SemWait(osal_sem_t* pThis, long milliseconds) {
+HRESULT osal_SemWait(osal_sem_t* pThis, long milliseconds)
+{
     struct timespec deadline = {0, 0};
     HRESULT hr = HR_FAIL;
     pthread_mutex_lock(&pThis->mutex);
@@ -328,31 +378,38 @@ HRESULT osal_SemWait(osal_sem_t* pThis, long milliseconds) {
     return hr;
 }
 
-HRESULT osal_SemTryWait(osal_sem_t* pThis) { return osal_SemWait(pThis, 0); }
+HRESULT osal_SemTryWait(osal_sem_t* pThis)
+{
+    return osal_SemWait(pThis, 0);
+}
 
-HRESULT osal_SemTest(osal_sem_t* pThis) {
+HRESULT osal_SemTest(osal_sem_t* pThis)
+{
     pthread_mutex_lock(&pThis->mutex);
     unsigned count = pThis->count;
     pthread_mutex_unlock(&pThis->mutex);
     return count > 0 ? HR_OK : HR_FAIL;
 }
 
-HRESULT osal_SemSetCount(osal_sem_t* pThis, unsigned count) {
+HRESULT osal_SemSetCount(osal_sem_t* pThis, unsigned count)
+{
     pthread_mutex_lock(&pThis->mutex);
     pThis->count = count;
     if (!(pThis->count <= pThis->max))
-        fail("pThis->count <= pThis->max", 913, "HRESULT osal_SemSetCount(osal_sem_t*, unsigned int)");
+        fail("pThis->count <= pThis->max", 913,
+             "HRESULT osal_SemSetCount(osal_sem_t*, unsigned int)");
     // The new count may hold several units: every waiter gets its chance.
     pthread_cond_broadcast(&pThis->cond);
     pthread_mutex_unlock(&pThis->mutex);
     return HR_OK;
 }
 
-HRESULT osal_SemDestroy(osal_sem_t* pThis) {
+HRESULT osal_SemDestroy(osal_sem_t* pThis)
+{
     pthread_cond_destroy(&pThis->cond);
     pthread_mutex_destroy(&pThis->mutex);
     pThis->tag = 0;
     return HR_OK;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -20,13 +20,13 @@
 
 typedef struct osal_mutex_t {
     uint32_t tag;
-    pthread_mutex_t mutex;  // error-checking: the owner's second lock fails instead of blocking
-    int lockCount;          // changes only while mutex is held
+    pthread_mutex_t mutex; // error-checking: the owner's second lock fails instead of blocking
+    int lockCount;         // changes only while mutex is held
 } osal_mutex_t;
 
 typedef struct osal_event_t {
     uint32_t tag;
-    int flag;  // 1 = set
+    int flag; // 1 = set
     pthread_mutex_t mutex;
     pthread_cond_t cond;
 } osal_event_t;
@@ -46,7 +46,7 @@ typedef struct osal_thread_t {
     osal_thread_func_t function;
     void* argument;
     pthread_t thread;
-    osal_event_t exitEvent;  // set when function has returned
+    osal_event_t exitEvent; // set when function has returned
 } osal_thread_t;
 
 #ifdef __cplusplus

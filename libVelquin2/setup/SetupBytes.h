@@ -8,16 +8,14 @@
 #include <stdint.h>
 #include <string.h>
 
-template <class T>
-inline T SetupRead(const void* block, size_t offset)
+template <class T> inline T SetupRead(const void* block, size_t offset)
 {
     T value;
     memcpy(&value, static_cast<const unsigned char*>(block) + offset, sizeof(T));
     return value;
 }
 
-template <class T>
-inline void SetupWrite(void* block, size_t offset, T value)
+template <class T> inline void SetupWrite(void* block, size_t offset, T value)
 {
     memcpy(static_cast<unsigned char*>(block) + offset, &value, sizeof(T));
 }

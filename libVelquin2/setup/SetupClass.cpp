@@ -7,15 +7,15 @@
 
 SetupClass* SetupClass::m_ptr = nullptr;
 
-namespace {
+namespace
+{
 // Indexed by video_system: the first eight systems are standard definition.
 const _rectangle_dimension kDimensions[14] = {
-    {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480},
-    {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480},
+    {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480},
+    {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 720, 480}, {0, 0, 0, 0},     {0, 0, 0, 0},
     {0, 0, 0, 0},     {0, 0, 0, 0},     {0, 0, 0, 0},     {0, 0, 0, 0},
-    {0, 0, 0, 0},     {0, 0, 0, 0},
 };
-}  // namespace
+} // namespace
 
 SetupClass::~SetupClass() {}
 

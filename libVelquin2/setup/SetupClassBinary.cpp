@@ -17,25 +17,26 @@ void SetProjectSwitchID(unsigned char id)
     g_ProjectID = id;
 }
 
-namespace {
+namespace
+{
 // The copy mutex is shared by every store (the host's and the keyboard's live
 // at once): it is made by the first store and destroyed with the last, never
 // re-created under a store that may be copying.
 int g_storeCount = 0;
-}
+} // namespace
 
 const char* _factory_init_[11] = {
-    "-", "FactoryInit_6", "FactoryInit_9", "Botswana", "US", "Canada",
-    "Mexico", "Philippine", "Iran", "EU", "Asia",
+    "-",      "FactoryInit_6", "FactoryInit_9", "Botswana", "US",   "Canada",
+    "Mexico", "Philippine",    "Iran",          "EU",       "Asia",
 };
 
 SetupClassBinary::SetupClassBinary()
     : m_pLanguage(nullptr), m_pVideo(nullptr), m_pAudio(nullptr), m_pMedia(nullptr),
       m_pSystem(nullptr), m_pNetwork(nullptr), m_pTvSetting{nullptr, nullptr},
       m_bPasswordReVerifyStatus(false), m_pSubtitle(nullptr), m_pPictureTuning(nullptr),
-      m_pHotel(nullptr), m_pFactory(nullptr), m_pFactorySignature(nullptr), m_pMisc(nullptr),
-      m_p3dSetting{}, m_pResume(nullptr), m_pUserBlock(nullptr), m_pUserSignature(nullptr),
-      m_bDirty(false), m_bFactoryDirty(false), m_bLoadFromDefault(false),
+      m_pHotel(nullptr), m_pFactory(nullptr), m_pFactorySignature(nullptr),
+      m_pMisc(nullptr), m_p3dSetting{}, m_pResume(nullptr), m_pUserBlock(nullptr),
+      m_pUserSignature(nullptr), m_bDirty(false), m_bFactoryDirty(false), m_bLoadFromDefault(false),
       m_factoryInitDone(0), m_factoryEepClear(0), m_factoryTestPattern(0),
       m_factoryNewTestPattern(0), m_pVgaModeTable(nullptr), m_pAutoSaveTimerHandler(nullptr)
 {
@@ -60,7 +61,8 @@ void SetupClassBinary::InitData()
     m_pFactory = static_cast<_factory_setup_block*>(malloc(kFactoryBlockSize));
     if (m_pFactory != nullptr) {
         memset(m_pFactory, 0, kFactoryBlockSize);
-        m_pFactorySignature = reinterpret_cast<unsigned char*>(m_pFactory) + kFactorySignatureOffset;
+        m_pFactorySignature =
+            reinterpret_cast<unsigned char*>(m_pFactory) + kFactorySignatureOffset;
     }
     m_bFactoryDirty = false;
 

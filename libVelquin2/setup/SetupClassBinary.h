@@ -7,11 +7,11 @@
 
 #include "SetupClass.h"
 
-struct osal_mutex_t;  // Threads.h
+struct osal_mutex_t; // Threads.h
 
-constexpr size_t kUserBlockSize = sizeof(_user_setup_block);        // 20,292
-constexpr size_t kFactoryBlockSize = sizeof(_factory_setup_block);  // 384
-constexpr size_t kHotelBlockSize = sizeof(_hotel_setting);          // 60
+constexpr size_t kUserBlockSize = sizeof(_user_setup_block);       // 20,292
+constexpr size_t kFactoryBlockSize = sizeof(_factory_setup_block); // 384
+constexpr size_t kHotelBlockSize = sizeof(_hotel_setting);         // 60
 constexpr size_t kUserSignatureOffset = SetupOffset::user_setup_block::UserSignature;
 constexpr size_t kFactorySignatureOffset = SetupOffset::factory_setup_block::Signature;
 static_assert(kUserBlockSize == 20292 && kFactoryBlockSize == 384 && kHotelBlockSize == 60,
@@ -25,7 +25,8 @@ extern const char* _factory_init_[11];
 extern unsigned char g_ProjectID;
 void SetProjectSwitchID(unsigned char id);
 
-class SetupClassBinary : public SetupClass {
+class SetupClassBinary : public SetupClass
+{
 public:
     class AutoSaveTimerHandler;
 
@@ -37,8 +38,8 @@ public:
     static unsigned int m_AutoSaveTimerID;
     // Held by every file copy, so that two copies never interleave.
     static osal_mutex_t m_isfcopy;
-    static unsigned char m_isSync;       // saves of the user block in progress
-    static unsigned char m_isForceSync;  // a forced save is running
+    static unsigned char m_isSync;      // saves of the user block in progress
+    static unsigned char m_isForceSync; // a forced save is running
     static unsigned char m_isBackup_Etc_to_Factory;
 
 protected:
@@ -53,8 +54,8 @@ protected:
     _media_setting* m_pMedia;
     _system_setting* m_pSystem;
     _network_setting* m_pNetwork;
-    _tv_setting* m_pTvSetting[2];  // 0 air, 1 cable
-    bool m_bPasswordReVerifyStatus;  // not persisted
+    _tv_setting* m_pTvSetting[2];   // 0 air, 1 cable
+    bool m_bPasswordReVerifyStatus; // not persisted
     _subtitle_setting* m_pSubtitle;
     _picture_tuning_setting* m_pPictureTuning;
     _hotel_setting* m_pHotel;

@@ -5,79 +5,104 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Lines are read 254 bytes at a time at most; a longer line is cut there and
 // its remainder parsed as a line of its own. Stored files rely on this.
 const int kLineBuffer = 255;
 
-char* copyRange(const char* begin, const char* end) {
+char* copyRange(const char* begin, const char* end)
+{
     size_t n = static_cast<size_t>(end - begin);
     char* s = static_cast<char*>(std::malloc(n + 1));
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     std::memcpy(s, begin, n);
     s[n] = '\0';
     return s;
 }
 
-char* copyText(const char* s) {
+char* copyText(const char* s)
+{
     return s ? copyRange(s, s + std::strlen(s)) : nullptr;
 }
 
-bool printable(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
+bool printable(unsigned char c)
+{
+    return c >= 0x21 && c <= 0x7E;
+}
 
 // Key or value text out of [begin, end): without single quotes, trimmed of
 // every byte outside 0x21..0x7E at both ends (possibly empty); with two or
 // more, the span from the first quote to the last, quotes included; with
 // exactly one, absent. *ok is false only when memory ran out.
-char* takeText(const char* begin, const char* end, bool* ok) {
+char* takeText(const char* begin, const char* end, bool* ok)
+{
     *ok = true;
-    const char* first = static_cast<const char*>(std::memchr(begin, '\'', static_cast<size_t>(end - begin)));
+    const char* first =
+        static_cast<const char*>(std::memchr(begin, '\'', static_cast<size_t>(end - begin)));
     if (first) {
         const char* last = end - 1;
-        while (*last != '\'') --last;
-        if (last == first) return nullptr;
+        while (*last != '\'')
+            --last;
+        if (last == first)
+            return nullptr;
         char* s = copyRange(first, last + 1);
         *ok = s != nullptr;
         return s;
     }
-    while (begin < end && !printable(static_cast<unsigned char>(*begin))) ++begin;
-    while (end > begin && !printable(static_cast<unsigned char>(end[-1]))) --end;
+    while (begin < end && !printable(static_cast<unsigned char>(*begin)))
+        ++begin;
+    while (end > begin && !printable(static_cast<unsigned char>(end[-1])))
+        --end;
     char* s = copyRange(begin, end);
     *ok = s != nullptr;
     return s;
 }
 
 // Two or more single quotes: the text strictly between the first and the last.
-bool quotedSpan(const char* s, const char** begin, const char** end) {
-    if (!s) return false;
+bool quotedSpan(const char* s, const char** begin, const char** end)
+{
+    if (!s)
+        return false;
     const char* first = std::strchr(s, '\'');
     const char* last = std::strrchr(s, '\'');
-    if (!first || first == last) return false;
+    if (!first || first == last)
+        return false;
     *begin = first + 1;
     *end = last;
     return true;
 }
 
-bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool sameName(const char* a, const char* b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
 
 // atoi semantics with the result clamped to int, as on the 32-bit targets
 // where long is int: a number beyond the range never wraps to a small one.
-int toInt(const char* s) {
+int toInt(const char* s)
+{
     long v = std::strtol(s, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
     return static_cast<int>(v);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Mvt_Ini::LLKeyValue ----
 
 Mvt_Ini::LLKeyValue::LLKeyValue(char* key, char* value)
-    : m_pKey(copyText(key)), m_pValue(copyText(value)), m_pNext(nullptr) {}
+    : m_pKey(copyText(key)), m_pValue(copyText(value)), m_pNext(nullptr)
+{
+}
 
-Mvt_Ini::LLKeyValue::~LLKeyValue() {
+Mvt_Ini::LLKeyValue::~LLKeyValue()
+{
     std::free(m_pKey);
     std::free(m_pValue);
     // Iterative, so a long chain cannot exhaust the stack.
@@ -90,13 +115,17 @@ Mvt_Ini::LLKeyValue::~LLKeyValue() {
     }
 }
 
-int Mvt_Ini::LLKeyValue::getKeyValue(char** key, char** value) {
-    if (key) *key = m_pKey;
-    if (value) *value = m_pValue;
+int Mvt_Ini::LLKeyValue::getKeyValue(char** key, char** value)
+{
+    if (key)
+        *key = m_pKey;
+    if (value)
+        *value = m_pValue;
     return 0;
 }
 
-int Mvt_Ini::LLKeyValue::setKeyValue(char* key, char* value) {
+int Mvt_Ini::LLKeyValue::setKeyValue(char* key, char* value)
+{
     char* k = copyText(key);
     char* v = copyText(value);
     if ((key && !k) || (value && !v)) {
@@ -111,19 +140,28 @@ int Mvt_Ini::LLKeyValue::setKeyValue(char* key, char* value) {
     return 0;
 }
 
-Mvt_Ini::LLKeyValue* Mvt_Ini::LLKeyValue::getNextKeyValue() { return m_pNext; }
+Mvt_Ini::LLKeyValue* Mvt_Ini::LLKeyValue::getNextKeyValue()
+{
+    return m_pNext;
+}
 
-int Mvt_Ini::LLKeyValue::setNextKeyValue(char* key, char* value) {
-    if (m_pNext) return -1;
+int Mvt_Ini::LLKeyValue::setNextKeyValue(char* key, char* value)
+{
+    if (m_pNext)
+        return -1;
     m_pNext = new LLKeyValue(key, value);
     return 0;
 }
 
 // ---- Mvt_Ini::LLSection ----
 
-Mvt_Ini::LLSection::LLSection(char* name) : m_pName(copyText(name)), m_pNext(nullptr), m_pHead(nullptr) {}
+Mvt_Ini::LLSection::LLSection(char* name)
+    : m_pName(copyText(name)), m_pNext(nullptr), m_pHead(nullptr)
+{
+}
 
-Mvt_Ini::LLSection::~LLSection() {
+Mvt_Ini::LLSection::~LLSection()
+{
     std::free(m_pName);
     delete m_pHead;
     LLSection* next = m_pNext;
@@ -135,31 +173,45 @@ Mvt_Ini::LLSection::~LLSection() {
     }
 }
 
-int Mvt_Ini::LLSection::getSectionName(char** name) {
-    if (name) *name = m_pName;
+int Mvt_Ini::LLSection::getSectionName(char** name)
+{
+    if (name)
+        *name = m_pName;
     return 0;
 }
 
-int Mvt_Ini::LLSection::setSectionName(char* name) {
+int Mvt_Ini::LLSection::setSectionName(char* name)
+{
     char* n = copyText(name);
-    if (name && !n) return -1;
+    if (name && !n)
+        return -1;
     std::free(m_pName);
     m_pName = n;
     return 0;
 }
 
-Mvt_Ini::LLKeyValue* Mvt_Ini::LLSection::getHeadKeyValue() { return m_pHead; }
+Mvt_Ini::LLKeyValue* Mvt_Ini::LLSection::getHeadKeyValue()
+{
+    return m_pHead;
+}
 
-int Mvt_Ini::LLSection::setHeadKeyValue(char* key, char* value) {
-    if (m_pHead) return m_pHead->setKeyValue(key, value);
+int Mvt_Ini::LLSection::setHeadKeyValue(char* key, char* value)
+{
+    if (m_pHead)
+        return m_pHead->setKeyValue(key, value);
     m_pHead = new LLKeyValue(key, value);
     return 0;
 }
 
-Mvt_Ini::LLSection* Mvt_Ini::LLSection::getNextSection() { return m_pNext; }
+Mvt_Ini::LLSection* Mvt_Ini::LLSection::getNextSection()
+{
+    return m_pNext;
+}
 
-int Mvt_Ini::LLSection::setNextSection(char* name) {
-    if (m_pNext) return -1;
+int Mvt_Ini::LLSection::setNextSection(char* name)
+{
+    if (m_pNext)
+        return -1;
     m_pNext = new LLSection(name);
     return 0;
 }
@@ -168,18 +220,23 @@ int Mvt_Ini::LLSection::setNextSection(char* name) {
 
 Mvt_Ini::Mvt_Ini() : m_pSectionHead(nullptr), m_pSectionCursor(nullptr) {}
 
-Mvt_Ini::~Mvt_Ini() { delete m_pSectionHead; }
+Mvt_Ini::~Mvt_Ini()
+{
+    delete m_pSectionHead;
+}
 
-int Mvt_Ini::loadFile(char* path) {
+int Mvt_Ini::loadFile(char* path)
+{
     FILE* f = path ? std::fopen(path, "r") : nullptr;
-    if (!f) return -1;
+    if (!f)
+        return -1;
     delete m_pSectionHead;
     m_pSectionHead = nullptr;
     m_pSectionCursor = nullptr;
 
     char line[kLineBuffer];
-    LLSection* current = nullptr;  // opened by the last section line
-    LLKeyValue* tail = nullptr;    // its last pair, so appending does not walk the list
+    LLSection* current = nullptr; // opened by the last section line
+    LLKeyValue* tail = nullptr;   // its last pair, so appending does not walk the list
     while (std::fgets(line, kLineBuffer, f)) {
         char* name;
         if (getSection_needfree(line, &name) == 0) {
@@ -190,10 +247,11 @@ int Mvt_Ini::loadFile(char* path) {
         }
         char* key;
         char* value;
-        if (getKeyValue_needfree(line, &key, &value) != 0) continue;
+        if (getKeyValue_needfree(line, &key, &value) != 0)
+            continue;
         if (current) {
             LLKeyValue* kv = new LLKeyValue(nullptr, nullptr);
-            kv->m_pKey = key;  // adopt the parsed copies
+            kv->m_pKey = key; // adopt the parsed copies
             kv->m_pValue = value;
             if (tail)
                 tail->m_pNext = kv;
@@ -209,15 +267,19 @@ int Mvt_Ini::loadFile(char* path) {
     return 0;
 }
 
-int Mvt_Ini::saveFile(char* path) {
+int Mvt_Ini::saveFile(char* path)
+{
     FILE* f = path ? std::fopen(path, "w") : nullptr;
-    if (!f) return -1;
+    if (!f)
+        return -1;
     for (LLSection* s = m_pSectionHead; s; s = s->m_pNext) {
         std::fputc('[', f);
-        if (s->m_pName) std::fputs(s->m_pName, f);
+        if (s->m_pName)
+            std::fputs(s->m_pName, f);
         std::fputs("]\n", f);
         for (LLKeyValue* kv = s->m_pHead; kv; kv = kv->m_pNext) {
-            if (!kv->m_pKey || !kv->m_pValue) continue;
+            if (!kv->m_pKey || !kv->m_pValue)
+                continue;
             std::fputs(kv->m_pKey, f);
             std::fputc('=', f);
             std::fputs(kv->m_pValue, f);
@@ -226,57 +288,75 @@ int Mvt_Ini::saveFile(char* path) {
     }
     // A write that did not reach the file is not reported as success.
     bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0) failed = true;
+    if (std::fclose(f) != 0)
+        failed = true;
     return failed ? -1 : 0;
 }
 
-char* Mvt_Ini::getStrValue(char* section, char* key) {
+char* Mvt_Ini::getStrValue(char* section, char* key)
+{
     LLKeyValue* kv = findKeyValue(section, key);
     return kv ? kv->m_pValue : nullptr;
 }
 
-int Mvt_Ini::getIntValue(char* section, char* key, int* out) {
+int Mvt_Ini::getIntValue(char* section, char* key, int* out)
+{
     LLKeyValue* kv = findKeyValue(section, key);
-    if (!kv) return -1;
-    if (out) *out = kv->m_pValue ? toInt(kv->m_pValue) : 0;
+    if (!kv)
+        return -1;
+    if (out)
+        *out = kv->m_pValue ? toInt(kv->m_pValue) : 0;
     return 0;
 }
 
-int Mvt_Ini::getU64IntValue(char* section, char* key, unsigned long long* out) {
+int Mvt_Ini::getU64IntValue(char* section, char* key, unsigned long long* out)
+{
     LLKeyValue* kv = findKeyValue(section, key);
-    if (!kv) return -1;
-    if (out) *out = kv->m_pValue ? static_cast<unsigned long long>(std::strtoll(kv->m_pValue, nullptr, 10)) : 0;
+    if (!kv)
+        return -1;
+    if (out)
+        *out = kv->m_pValue
+                   ? static_cast<unsigned long long>(std::strtoll(kv->m_pValue, nullptr, 10))
+                   : 0;
     return 0;
 }
 
-int Mvt_Ini::setStrValue(char* section, char* key, char* value) {
+int Mvt_Ini::setStrValue(char* section, char* key, char* value)
+{
     LLSection* s = findSection(section);
     if (s) {
-        if (LLKeyValue* kv = findKeyValue(s, key)) return kv->setKeyValue(key, value);
+        if (LLKeyValue* kv = findKeyValue(s, key))
+            return kv->setKeyValue(key, value);
         return appendKeyValue(s, key, value) ? 0 : -1;
     }
     s = appendSection(section);
-    if (!s) return -1;
+    if (!s)
+        return -1;
     return appendKeyValue(s, key, value) ? 0 : -1;
 }
 
-int Mvt_Ini::setIntValue(char* section, char* key, int value) {
+int Mvt_Ini::setIntValue(char* section, char* key, int value)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     return setStrValue(section, key, text);
 }
 
-int Mvt_Ini::setU64IntValue(char* section, char* key, unsigned long long value) {
+int Mvt_Ini::setU64IntValue(char* section, char* key, unsigned long long value)
+{
     char text[24];
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
     return setStrValue(section, key, text);
 }
 
-int Mvt_Ini::addStrMark_needfree(char* in, char** out) {
-    if (!in || !out) return -1;
+int Mvt_Ini::addStrMark_needfree(char* in, char** out)
+{
+    if (!in || !out)
+        return -1;
     size_t n = std::strlen(in);
     char* s = static_cast<char*>(std::malloc(n + 3));
-    if (!s) return -1;
+    if (!s)
+        return -1;
     s[0] = '\'';
     std::memcpy(s + 1, in, n);
     s[n + 1] = '\'';
@@ -285,22 +365,27 @@ int Mvt_Ini::addStrMark_needfree(char* in, char** out) {
     return 0;
 }
 
-int Mvt_Ini::removeStrMark_needfree(char* in, char** out) {
+int Mvt_Ini::removeStrMark_needfree(char* in, char** out)
+{
     const char* begin;
     const char* end;
-    if (!out || !quotedSpan(in, &begin, &end)) return -1;
+    if (!out || !quotedSpan(in, &begin, &end))
+        return -1;
     char* s = copyRange(begin, end);
-    if (!s) return -1;
+    if (!s)
+        return -1;
     *out = s;
     return 0;
 }
 
-int Mvt_Ini::removeInsideValueStrMark() {
+int Mvt_Ini::removeInsideValueStrMark()
+{
     for (LLSection* s = m_pSectionHead; s; s = s->m_pNext) {
         for (LLKeyValue* kv = s->m_pHead; kv; kv = kv->m_pNext) {
             const char* begin;
             const char* end;
-            if (!quotedSpan(kv->m_pValue, &begin, &end)) continue;
+            if (!quotedSpan(kv->m_pValue, &begin, &end))
+                continue;
             if (char* inner = copyRange(begin, end)) {
                 std::free(kv->m_pValue);
                 kv->m_pValue = inner;
@@ -310,10 +395,13 @@ int Mvt_Ini::removeInsideValueStrMark() {
     return 0;
 }
 
-Mvt_Ini::LLSection* Mvt_Ini::findSection(char* name) {
-    if (!name) return nullptr;
+Mvt_Ini::LLSection* Mvt_Ini::findSection(char* name)
+{
+    if (!name)
+        return nullptr;
     if (m_pSectionCursor) {
-        if (sameName(m_pSectionCursor->m_pName, name)) return m_pSectionCursor;
+        if (sameName(m_pSectionCursor->m_pName, name))
+            return m_pSectionCursor;
         LLSection* next = m_pSectionCursor->m_pNext;
         if (next && sameName(next->m_pName, name)) {
             m_pSectionCursor = next;
@@ -329,35 +417,48 @@ Mvt_Ini::LLSection* Mvt_Ini::findSection(char* name) {
     return nullptr;
 }
 
-Mvt_Ini::LLKeyValue* Mvt_Ini::findKeyValue(LLSection* section, char* key) {
-    if (!section || !key) return nullptr;
+Mvt_Ini::LLKeyValue* Mvt_Ini::findKeyValue(LLSection* section, char* key)
+{
+    if (!section || !key)
+        return nullptr;
     for (LLKeyValue* kv = section->m_pHead; kv; kv = kv->m_pNext)
-        if (sameName(kv->m_pKey, key)) return kv;
+        if (sameName(kv->m_pKey, key))
+            return kv;
     return nullptr;
 }
 
-Mvt_Ini::LLKeyValue* Mvt_Ini::findKeyValue(char* section, char* key) {
+Mvt_Ini::LLKeyValue* Mvt_Ini::findKeyValue(char* section, char* key)
+{
     return findKeyValue(findSection(section), key);
 }
 
-Mvt_Ini::LLSection* Mvt_Ini::findLastSection() {
-    if (m_pSectionCursor && !m_pSectionCursor->m_pNext) return m_pSectionCursor;
+Mvt_Ini::LLSection* Mvt_Ini::findLastSection()
+{
+    if (m_pSectionCursor && !m_pSectionCursor->m_pNext)
+        return m_pSectionCursor;
     LLSection* s = m_pSectionHead;
-    if (!s) return nullptr;
-    while (s->m_pNext) s = s->m_pNext;
+    if (!s)
+        return nullptr;
+    while (s->m_pNext)
+        s = s->m_pNext;
     m_pSectionCursor = s;
     return s;
 }
 
-Mvt_Ini::LLKeyValue* Mvt_Ini::findLastKeyValue(LLSection* section) {
-    if (!section) return nullptr;
+Mvt_Ini::LLKeyValue* Mvt_Ini::findLastKeyValue(LLSection* section)
+{
+    if (!section)
+        return nullptr;
     LLKeyValue* kv = section->m_pHead;
-    if (!kv) return nullptr;
-    while (kv->m_pNext) kv = kv->m_pNext;
+    if (!kv)
+        return nullptr;
+    while (kv->m_pNext)
+        kv = kv->m_pNext;
     return kv;
 }
 
-Mvt_Ini::LLSection* Mvt_Ini::appendSection(char* name) {
+Mvt_Ini::LLSection* Mvt_Ini::appendSection(char* name)
+{
     LLSection* s = new LLSection(name);
     if (name && !s->m_pName) {
         delete s;
@@ -371,8 +472,10 @@ Mvt_Ini::LLSection* Mvt_Ini::appendSection(char* name) {
     return s;
 }
 
-Mvt_Ini::LLKeyValue* Mvt_Ini::appendKeyValue(LLSection* section, char* key, char* value) {
-    if (!section) return nullptr;
+Mvt_Ini::LLKeyValue* Mvt_Ini::appendKeyValue(LLSection* section, char* key, char* value)
+{
+    if (!section)
+        return nullptr;
     LLKeyValue* kv = new LLKeyValue(key, value);
     if ((key && !kv->m_pKey) || (value && !kv->m_pValue)) {
         delete kv;
@@ -385,22 +488,30 @@ Mvt_Ini::LLKeyValue* Mvt_Ini::appendKeyValue(LLSection* section, char* key, char
     return kv;
 }
 
-int Mvt_Ini::getSection_needfree(char* line, char** name) {
-    if (!line || !name) return -1;
+int Mvt_Ini::getSection_needfree(char* line, char** name)
+{
+    if (!line || !name)
+        return -1;
     const char* open = std::strchr(line, '[');
-    if (!open) return -1;
+    if (!open)
+        return -1;
     const char* close = std::strchr(open + 1, ']');
-    if (!close) return -1;
+    if (!close)
+        return -1;
     char* n = copyRange(open + 1, close);
-    if (!n) return -1;
+    if (!n)
+        return -1;
     *name = n;
     return 0;
 }
 
-int Mvt_Ini::getKeyValue_needfree(char* line, char** key, char** value) {
-    if (!line || !key || !value) return -1;
+int Mvt_Ini::getKeyValue_needfree(char* line, char** key, char** value)
+{
+    if (!line || !key || !value)
+        return -1;
     const char* eq = std::strchr(line, '=');
-    if (!eq) return -1;
+    if (!eq)
+        return -1;
     bool okKey, okValue;
     char* k = takeText(line, eq, &okKey);
     char* v = takeText(eq + 1, eq + 1 + std::strlen(eq + 1), &okValue);

@@ -9,12 +9,14 @@
 #ifndef MVT_INI_H
 #define MVT_INI_H
 
-class Mvt_Ini {
+class Mvt_Ini
+{
 public:
-    class LLKeyValue {
+    class LLKeyValue
+    {
     public:
-        LLKeyValue(char* key, char* value);  // copies; null stays null
-        ~LLKeyValue();                       // also destroys the pairs after it
+        LLKeyValue(char* key, char* value); // copies; null stays null
+        ~LLKeyValue();                      // also destroys the pairs after it
         LLKeyValue(const LLKeyValue&) = delete;
         LLKeyValue& operator=(const LLKeyValue&) = delete;
 
@@ -28,10 +30,11 @@ public:
         LLKeyValue* m_pNext;
     };
 
-    class LLSection {
+    class LLSection
+    {
     public:
-        explicit LLSection(char* name);  // a null name makes an unnamed section
-        ~LLSection();                    // also destroys its pairs and the sections after it
+        explicit LLSection(char* name); // a null name makes an unnamed section
+        ~LLSection();                   // also destroys its pairs and the sections after it
         LLSection(const LLSection&) = delete;
         LLSection& operator=(const LLSection&) = delete;
 

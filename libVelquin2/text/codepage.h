@@ -19,23 +19,24 @@ unsigned int arabic2unicode(char* p, int* length);
 unsigned int thai2unicode(char* p, int* length);
 #endif
 
-namespace codepage {
+namespace codepage
+{
 
 // Two-level table of a double-byte code page. Lead 0 is the row of the
 // single-byte characters; rowStarts has leadCount + 1 elements, the last
 // being the number of entries.
 struct DoubleByteTable {
-  const uint8_t* leads;      // ascending
-  int leadCount;
-  const uint16_t* rowStarts;
-  const uint8_t* trails;     // ascending within each lead's row
-  const uint16_t* values;    // Unicode code, 0 = no character
+    const uint8_t* leads; // ascending
+    int leadCount;
+    const uint16_t* rowStarts;
+    const uint8_t* trails;  // ascending within each lead's row
+    const uint16_t* values; // Unicode code, 0 = no character
 };
 
 // One byte of a single-byte code page and its code.
 struct BytePair {
-  uint16_t byte;
-  uint16_t code;
+    uint16_t byte;
+    uint16_t code;
 };
 static_assert(sizeof(BytePair) == 4, "a pair is two 16-bit values");
 
@@ -52,18 +53,18 @@ extern const BytePair thai[256];
 // table has no entry for it.
 unsigned int LookupDoubleByte(const DoubleByteTable& table, unsigned int key);
 
-}  // namespace codepage
+} // namespace codepage
 
 #ifndef VQ_FLASHPANE
 // Arabic joining classes of U+0620 to U+06FF, used by the glyph engine's
 // Arabic shaping.
 enum {
-  ARABIC_JOIN_RIGHT = 0,
-  ARABIC_JOIN_LEFT = 1,
-  ARABIC_JOIN_DUAL = 2,
-  ARABIC_JOIN_CAUSING = 3,
-  ARABIC_JOIN_NONE = 4,
-  ARABIC_JOIN_TRANSPARENT = 5,
+    ARABIC_JOIN_RIGHT = 0,
+    ARABIC_JOIN_LEFT = 1,
+    ARABIC_JOIN_DUAL = 2,
+    ARABIC_JOIN_CAUSING = 3,
+    ARABIC_JOIN_NONE = 4,
+    ARABIC_JOIN_TRANSPARENT = 5,
 };
 extern const int arabic_joining_classes[224];
 
@@ -72,4 +73,4 @@ extern const int arabic_joining_classes[224];
 int getArabicJoiningClass(unsigned long code);
 #endif
 
-#endif  // VELQUIN_TEXT_CODEPAGE_H
+#endif // VELQUIN_TEXT_CODEPAGE_H

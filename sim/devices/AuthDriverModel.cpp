@@ -7,9 +7,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace sim {
+namespace sim
+{
 
-namespace {
+namespace
+{
 
 enum Direction { kNone = 0, kWrite = 1, kRead = 2, kReadWrite = 3 };
 
@@ -22,42 +24,45 @@ struct Known {
 };
 
 const Known kKnown[] = {
-    {0x40146B01, kWrite, 20},      // initialise with the identification record
-    {0x40086B02, kWrite, 8},       // allocate {size, zone}
-    {0x00006B03, kNone, 0},        // free
-    {0x00006B04, kNone, 0},        // free everything
-    {0x40086B06, kWrite, 8},       // make {address, size} coherent
-    {0x00006B07, kNone, 0},        // print information
-    {0x40086B08, kWrite, 8},       // allocate audio/video {size, zone}
-    {0x00006B09, kNone, 0},        // free audio/video
-    {0x40086B0B, kWrite, 8},       // set up the log {address, size}
-    {0x00006B0C, kNone, 0},        // release the log
-    {0x00006B0D, kNone, 0},        // start logging
-    {0x80086B0E, kRead, 8},        // stop logging -> {offset, flags}
-    {0xC0106B0F, kReadWrite, 16},  // task id -> task name
-    {0x40106B10, kWrite, 16},      // name the calling thread
-    {0x00006B11, kNone, 0},        // log an event
-    {0x00006B12, kNone, 0},        // hardware semaphore: initialise
-    {0x00006B13, kNone, 0},        //                     lock
-    {0x00006B14, kNone, 0},        //                     unlock / DCU zone size
-    {0x00006B15, kNone, 0},        // end dirty-page recording
-    {0x00006B16, kNone, 0},        // synchronise metadata
-    {0x00006B17, kNone, 0},        // clear the cache memory
-    {0x00006B18, kNone, 0},        // start occupancy detection
-    {0x00006B1E, kNone, 0},        // allocate overlapped memory
-    {0x00006B1F, kNone, 0},        // free overlapped memory
-    {0xC02C6B14, kReadWrite, 44},  // start dirty-page recording
+    {0x40146B01, kWrite, 20},     // initialise with the identification record
+    {0x40086B02, kWrite, 8},      // allocate {size, zone}
+    {0x00006B03, kNone, 0},       // free
+    {0x00006B04, kNone, 0},       // free everything
+    {0x40086B06, kWrite, 8},      // make {address, size} coherent
+    {0x00006B07, kNone, 0},       // print information
+    {0x40086B08, kWrite, 8},      // allocate audio/video {size, zone}
+    {0x00006B09, kNone, 0},       // free audio/video
+    {0x40086B0B, kWrite, 8},      // set up the log {address, size}
+    {0x00006B0C, kNone, 0},       // release the log
+    {0x00006B0D, kNone, 0},       // start logging
+    {0x80086B0E, kRead, 8},       // stop logging -> {offset, flags}
+    {0xC0106B0F, kReadWrite, 16}, // task id -> task name
+    {0x40106B10, kWrite, 16},     // name the calling thread
+    {0x00006B11, kNone, 0},       // log an event
+    {0x00006B12, kNone, 0},       // hardware semaphore: initialise
+    {0x00006B13, kNone, 0},       //                     lock
+    {0x00006B14, kNone, 0},       //                     unlock / DCU zone size
+    {0x00006B15, kNone, 0},       // end dirty-page recording
+    {0x00006B16, kNone, 0},       // synchronise metadata
+    {0x00006B17, kNone, 0},       // clear the cache memory
+    {0x00006B18, kNone, 0},       // start occupancy detection
+    {0x00006B1E, kNone, 0},       // allocate overlapped memory
+    {0x00006B1F, kNone, 0},       // free overlapped memory
+    {0xC02C6B14, kReadWrite, 44}, // start dirty-page recording
 };
 
-const Known* lookUp(unsigned long command) {
+const Known* lookUp(unsigned long command)
+{
     for (const Known& k : kKnown)
-        if (k.command == command) return &k;
+        if (k.command == command)
+            return &k;
     return nullptr;
 }
 
 // The number itself carries direction, size and type 'k': check they agree.
-bool consistent(const Known& k) {
-    unsigned long dir = (k.command >> 30) & 3;  // Linux: 1 write, 2 read
+bool consistent(const Known& k)
+{
+    unsigned long dir = (k.command >> 30) & 3; // Linux: 1 write, 2 read
     unsigned long size = (k.command >> 16) & 0x3FFF;
     unsigned long type = (k.command >> 8) & 0xFF;
     return dir == static_cast<unsigned long>(k.direction) && size == k.size && type == 'k';
@@ -66,33 +71,39 @@ bool consistent(const Known& k) {
 const size_t kWindowBytes = AuthDriverModel::kRegisterOffset + AuthDriverModel::kRegisterSpan;
 const uint32_t kGranule = 4096;
 
-uint32_t word(const void* record, int index) {
+uint32_t word(const void* record, int index)
+{
     uint32_t w;
     std::memcpy(&w, static_cast<const unsigned char*>(record) + 4 * index, 4);
     return w;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<DriverRequest> RequestRecorder::Requests() const {
+std::vector<DriverRequest> RequestRecorder::Requests() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_requests;
 }
 
-std::vector<DriverRequest> RequestRecorder::RequestsOf(unsigned long command) const {
+std::vector<DriverRequest> RequestRecorder::RequestsOf(unsigned long command) const
+{
     std::lock_guard<std::mutex> g(m_lock);
     std::vector<DriverRequest> out;
     for (const DriverRequest& r : m_requests)
-        if (r.command == command) out.push_back(r);
+        if (r.command == command)
+            out.push_back(r);
     return out;
 }
 
-void RequestRecorder::ClearRequests() {
+void RequestRecorder::ClearRequests()
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_requests.clear();
 }
 
-void RequestRecorder::Record(unsigned long command, void* arg, size_t recordSize) {
+void RequestRecorder::Record(unsigned long command, void* arg, size_t recordSize)
+{
     DriverRequest r{command, reinterpret_cast<unsigned long>(arg), {}};
     if (recordSize && arg) {
         const uint8_t* p = static_cast<const uint8_t*>(arg);
@@ -102,38 +113,48 @@ void RequestRecorder::Record(unsigned long command, void* arg, size_t recordSize
 }
 
 AuthDriverModel::AuthDriverModel(uint32_t poolBytes, uint32_t preferredBase)
-    : m_poolBytes((poolBytes + kGranule - 1) / kGranule * kGranule), m_preferredBase(preferredBase) {}
-
-AuthDriverModel::~AuthDriverModel() {
-    if (m_reservation) __real_munmap(m_reservation, m_reservationBytes);
-    if (m_memfd >= 0) __real_close(m_memfd);
+    : m_poolBytes((poolBytes + kGranule - 1) / kGranule * kGranule), m_preferredBase(preferredBase)
+{
 }
 
-bool AuthDriverModel::mapWindow() {
-    if (m_reservation) return true;
+AuthDriverModel::~AuthDriverModel()
+{
+    if (m_reservation)
+        __real_munmap(m_reservation, m_reservationBytes);
+    if (m_memfd >= 0)
+        __real_close(m_memfd);
+}
+
+bool AuthDriverModel::mapWindow()
+{
+    if (m_reservation)
+        return true;
     const int reserve = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
     void* p = MAP_FAILED;
     if (m_preferredBase) {
-        p = __real_mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(m_preferredBase)), kWindowBytes,
-                        PROT_NONE, reserve | MAP_FIXED_NOREPLACE, -1, 0);
-        if (p != MAP_FAILED && p != reinterpret_cast<void*>(static_cast<uintptr_t>(m_preferredBase))) {
-            __real_munmap(p, kWindowBytes);  // an old kernel took it as a hint only
+        p = __real_mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(m_preferredBase)),
+                        kWindowBytes, PROT_NONE, reserve | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p != MAP_FAILED &&
+            p != reinterpret_cast<void*>(static_cast<uintptr_t>(m_preferredBase))) {
+            __real_munmap(p, kWindowBytes); // an old kernel took it as a hint only
             p = MAP_FAILED;
         }
     }
 #ifdef MAP_32BIT
-    const int low = MAP_32BIT;  // x86-64: below 2 GiB
+    const int low = MAP_32BIT; // x86-64: below 2 GiB
 #else
-    const int low = 0;  // 32-bit targets: checked below
+    const int low = 0; // 32-bit targets: checked below
 #endif
-    if (p == MAP_FAILED) p = __real_mmap(nullptr, kWindowBytes, PROT_NONE, reserve | low, -1, 0);
-    if (p != MAP_FAILED && static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) + kWindowBytes > 0x80000000ull) {
+    if (p == MAP_FAILED)
+        p = __real_mmap(nullptr, kWindowBytes, PROT_NONE, reserve | low, -1, 0);
+    if (p != MAP_FAILED &&
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) + kWindowBytes > 0x80000000ull) {
         // A 32-bit process may have no room left low enough where the kernel
         // (or qemu-user) looks first: try every 16 MiB below 2 GiB, highest first.
         __real_munmap(p, kWindowBytes);
         p = MAP_FAILED;
-        for (uint32_t at = (0x80000000u - kWindowBytes) & ~0xFFFFFFu; p == MAP_FAILED && at >= 0x1000000u;
-             at -= 0x1000000u) {
+        for (uint32_t at = (0x80000000u - kWindowBytes) & ~0xFFFFFFu;
+             p == MAP_FAILED && at >= 0x1000000u; at -= 0x1000000u) {
             void* want = reinterpret_cast<void*>(static_cast<uintptr_t>(at));
             p = __real_mmap(want, kWindowBytes, PROT_NONE, reserve | MAP_FIXED_NOREPLACE, -1, 0);
             if (p != MAP_FAILED && p != want) {
@@ -142,7 +163,8 @@ bool AuthDriverModel::mapWindow() {
             }
         }
     }
-    if (p == MAP_FAILED) return false;
+    if (p == MAP_FAILED)
+        return false;
     uintptr_t base = reinterpret_cast<uintptr_t>(p);
     // The layer keeps addresses in 32-bit fields and the driver answers
     // through the int result of ioctl.
@@ -156,9 +178,10 @@ bool AuthDriverModel::mapWindow() {
         return false;
     }
     char* c = static_cast<char*>(p);
-    bool ok = __real_mmap(c, m_poolBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_memfd, 0) != MAP_FAILED &&
-              __real_mmap(c + kAliasOffset, m_poolBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                          m_memfd, 0) != MAP_FAILED &&
+    bool ok = __real_mmap(c, m_poolBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_memfd,
+                          0) != MAP_FAILED &&
+              __real_mmap(c + kAliasOffset, m_poolBytes, PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_FIXED, m_memfd, 0) != MAP_FAILED &&
               __real_mmap(c + kRegisterOffset, kRegisterSpan, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
     if (!ok) {
@@ -171,80 +194,101 @@ bool AuthDriverModel::mapWindow() {
     return true;
 }
 
-unsigned char* AuthDriverModel::at(uint32_t address) const {
+unsigned char* AuthDriverModel::at(uint32_t address) const
+{
     return reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(address));
 }
 
 // First fit over the pool, in whole granules.
-uint32_t AuthDriverModel::allocate(uint32_t size) {
-    if (outOfMemory || size == 0 || size > m_poolBytes) return 0;
+uint32_t AuthDriverModel::allocate(uint32_t size)
+{
+    if (outOfMemory || size == 0 || size > m_poolBytes)
+        return 0;
     uint32_t need = (size + kGranule - 1) / kGranule * kGranule;
     uint32_t candidate = m_base;
     for (const auto& [address, bytes] : m_allocations) {
-        if (address - candidate >= need) break;
+        if (address - candidate >= need)
+            break;
         candidate = address + (bytes + kGranule - 1) / kGranule * kGranule;
     }
-    if (candidate + need > m_base + m_poolBytes) return 0;
+    if (candidate + need > m_base + m_poolBytes)
+        return 0;
     m_allocations[candidate] = size;
     uint32_t physical = PhysicalOf(candidate);
-    std::memcpy(at(candidate), &physical, 4);  // where the layer reads it back
+    std::memcpy(at(candidate), &physical, 4); // where the layer reads it back
     return candidate;
 }
 
-void AuthDriverModel::SetResult(unsigned long command, int result) {
+void AuthDriverModel::SetResult(unsigned long command, int result)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_results[command] = result;
 }
 
-uint32_t AuthDriverModel::Base() const {
+uint32_t AuthDriverModel::Base() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_base;
 }
 
-uint32_t AuthDriverModel::PhysicalOf(uint32_t cached) const { return kPhysicalBase + (cached - m_base); }
+uint32_t AuthDriverModel::PhysicalOf(uint32_t cached) const
+{
+    return kPhysicalBase + (cached - m_base);
+}
 
-void AuthDriverModel::SetRegister(uint32_t reg, uint32_t value) {
+void AuthDriverModel::SetRegister(uint32_t reg, uint32_t value)
+{
     std::lock_guard<std::mutex> g(m_lock);
-    if (!m_base || reg - kRegisterBase >= kRegisterSpan) return;
+    if (!m_base || reg - kRegisterBase >= kRegisterSpan)
+        return;
     std::memcpy(at(m_base + kRegisterOffset + (reg - kRegisterBase)), &value, 4);
 }
 
-uint32_t AuthDriverModel::Register(uint32_t reg) const {
+uint32_t AuthDriverModel::Register(uint32_t reg) const
+{
     std::lock_guard<std::mutex> g(m_lock);
-    if (!m_base || reg - kRegisterBase >= kRegisterSpan) return 0;
+    if (!m_base || reg - kRegisterBase >= kRegisterSpan)
+        return 0;
     uint32_t value;
     std::memcpy(&value, at(m_base + kRegisterOffset + (reg - kRegisterBase)), 4);
     return value;
 }
 
-std::map<uint32_t, uint32_t> AuthDriverModel::Allocations() const {
+std::map<uint32_t, uint32_t> AuthDriverModel::Allocations() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_allocations;
 }
 
-std::map<uint32_t, uint32_t> AuthDriverModel::AVAllocations() const {
+std::map<uint32_t, uint32_t> AuthDriverModel::AVAllocations() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_avAllocations;
 }
 
-int AuthDriverModel::BadFrees() const {
+int AuthDriverModel::BadFrees() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_badFrees;
 }
 
-int AuthDriverModel::PriorityAtLastAllocation() const {
+int AuthDriverModel::PriorityAtLastAllocation() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_priority;
 }
 
-int AuthDriverModel::OpenCount() const {
+int AuthDriverModel::OpenCount() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_openCount;
 }
 
-void AuthDriverModel::LogEntry(uint32_t stamp, uint32_t info) {
+void AuthDriverModel::LogEntry(uint32_t stamp, uint32_t info)
+{
     std::lock_guard<std::mutex> g(m_lock);
-    if (!m_logAddress || m_logSize < 8) return;
+    if (!m_logAddress || m_logSize < 8)
+        return;
     unsigned char* p = at(m_logAddress + m_logWrite);
     std::memcpy(p, &stamp, 4);
     std::memcpy(p + 4, &info, 4);
@@ -255,24 +299,28 @@ void AuthDriverModel::LogEntry(uint32_t stamp, uint32_t info) {
     }
 }
 
-void AuthDriverModel::SetStopAnswer(uint32_t offset, uint32_t flags) {
+void AuthDriverModel::SetStopAnswer(uint32_t offset, uint32_t flags)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_stopOverride = true;
     m_stopOffset = offset;
     m_stopFlags = flags;
 }
 
-void AuthDriverModel::SetTaskName(uint32_t id, const std::string& name) {
+void AuthDriverModel::SetTaskName(uint32_t id, const std::string& name)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_taskNames[id] = name.substr(0, 16);
 }
 
-bool AuthDriverModel::Logging() const {
+bool AuthDriverModel::Logging() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_logging;
 }
 
-int AuthDriverModel::Open(int, int) {
+int AuthDriverModel::Open(int, int)
+{
     std::lock_guard<std::mutex> g(m_lock);
     if (failOpen) {
         errno = ENODEV;
@@ -282,13 +330,15 @@ int AuthDriverModel::Open(int, int) {
     return 0;
 }
 
-int AuthDriverModel::Close(int) {
+int AuthDriverModel::Close(int)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_openCount--;
     return 0;
 }
 
-int AuthDriverModel::Ioctl(int fd, unsigned long command, void* arg) {
+int AuthDriverModel::Ioctl(int fd, unsigned long command, void* arg)
+{
     int rc = handle(fd, command, arg);
     if (command == 0xC0106B0F && rc == 0 && onTaskName) {
         uint32_t id;
@@ -301,7 +351,8 @@ int AuthDriverModel::Ioctl(int fd, unsigned long command, void* arg) {
     return rc;
 }
 
-int AuthDriverModel::handle(int, unsigned long command, void* arg) {
+int AuthDriverModel::handle(int, unsigned long command, void* arg)
+{
     std::lock_guard<std::mutex> g(m_lock);
     const Known* k = lookUp(command);
     if (!k || !consistent(*k)) {
@@ -313,7 +364,8 @@ int AuthDriverModel::handle(int, unsigned long command, void* arg) {
     unsigned long value = reinterpret_cast<unsigned long>(arg);
 
     if (command == 0x40146B01) {
-        if (failInit || !mapWindow()) return 0;
+        if (failInit || !mapWindow())
+            return 0;
         m_initialised = true;
         return static_cast<int>(m_base);
     }
@@ -340,7 +392,8 @@ int AuthDriverModel::handle(int, unsigned long command, void* arg) {
         return 0;
     case 0x40086B08: {
         uint32_t size = word(arg, 0);
-        if (outOfMemory || size == 0) return -1;  // all ones: none
+        if (outOfMemory || size == 0)
+            return -1; // all ones: none
         uint32_t physical = m_avNext;
         m_avNext += (size + kGranule - 1) / kGranule * kGranule;
         m_avAllocations[physical] = size;
@@ -390,4 +443,4 @@ int AuthDriverModel::handle(int, unsigned long command, void* arg) {
     }
 }
 
-}  // namespace sim
+} // namespace sim

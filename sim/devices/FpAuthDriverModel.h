@@ -20,9 +20,11 @@
 
 #include "SimDevice.h"
 
-namespace sim {
+namespace sim
+{
 
-class FpAuthDriverModel : public Device {
+class FpAuthDriverModel : public Device
+{
 public:
     static const uint32_t kPhysBase = 0x02000000;
     static const uint32_t kRegisterPhys = 0xB8000000;
@@ -32,32 +34,32 @@ public:
     ~FpAuthDriverModel() override;
 
     // Switches.
-    bool failInit = false;       // initialisation returns 0
-    bool noMemory = false;       // allocations return 0 (forces the remote path)
-    uint32_t startOverride = 0;  // non-zero: initialisation returns this window base
+    bool failInit = false;      // initialisation returns 0
+    bool noMemory = false;      // allocations return 0 (forces the remote path)
+    uint32_t startOverride = 0; // non-zero: initialisation returns this window base
 
     // Chip register at a physical 0xB8xxxxxx address.
     volatile uint32_t* Register(uint32_t physReg);
-    void SetGranuleBits(uint32_t bits);  // bits 16-17 of 0xB8008004
+    void SetGranuleBits(uint32_t bits); // bits 16-17 of 0xB8008004
 
     // Memory of the pool: allocation outside the driver requests (the media
     // processor's remote allocation); 0 when the pool is exhausted.
     uint32_t AllocatePhysical(uint32_t size);
-    uint32_t CachedOf(uint32_t phys) const;  // cached user address of a physical one
+    uint32_t CachedOf(uint32_t phys) const; // cached user address of a physical one
     uint32_t WindowBase() const;
 
     // What the driver was asked.
     struct Request {
         unsigned long command;
-        uint32_t a, b;  // by-value argument or the record's first two words
+        uint32_t a, b; // by-value argument or the record's first two words
     };
     std::vector<Request> Requests();
-    std::string IdRecord();  // the 20 bytes handed at initialisation
+    std::string IdRecord(); // the 20 bytes handed at initialisation
     std::vector<std::string> ThreadNames();
 
     // GPIO timeline: the ISO GPIO words sampled every period, kept on change.
     struct GpioSample {
-        double ms;  // since StartGpioTimeline
+        double ms; // since StartGpioTimeline
         uint32_t enable0, enable1, data0, data1;
     };
     void StartGpioTimeline(int periodMicros = 500);
@@ -73,7 +75,7 @@ private:
     char* cached_ = nullptr;
     char* alias_ = nullptr;
     char* regs_ = nullptr;
-    uint32_t next_ = 0;  // bump allocator offset
+    uint32_t next_ = 0; // bump allocator offset
     std::mutex lock_;
     std::vector<Request> requests_;
     std::string id_;
@@ -83,4 +85,4 @@ private:
     std::thread sampler_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace sim {
+namespace sim
+{
 
 void FpRegisterPhysical(uint32_t phys, void* host, size_t len);
 void FpUnregisterPhysical(uint32_t phys);
 // Host address of [phys, phys + len), or null when no registered range holds it.
 void* FpPhysToHost(uint32_t phys, size_t len);
 
-}  // namespace sim
+} // namespace sim

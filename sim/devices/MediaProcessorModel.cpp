@@ -19,9 +19,11 @@
 #include <thread>
 #include <unistd.h>
 
-namespace sim {
+namespace sim
+{
 
-namespace {
+namespace
+{
 
 const char* const kChannelPaths[] = {"/dev/rpc0", "/dev/rpc1", "/dev/rpc4",  "/dev/rpc5",
                                      "/dev/rpc8", "/dev/rpc9", "/dev/rpc14", "/dev/rpc15"};
@@ -31,15 +33,18 @@ const uint32_t kHeaderSize = 28;
 const uint32_t kDefaultPoolBase = 0x86000000u;
 const uint32_t kDefaultPoolSize = 64u << 20;
 
-uint32_t be32(const uint8_t* p) {
+uint32_t be32(const uint8_t* p)
+{
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-void putBe32(std::vector<uint8_t>& out, uint32_t v) {
+void putBe32(std::vector<uint8_t>& out, uint32_t v)
+{
     out.assign({uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }
 
-pid_t threadId() {
+pid_t threadId()
+{
     return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
@@ -50,25 +55,35 @@ struct PendingReply {
     pid_t task;
 };
 
-}  // namespace
+} // namespace
 
-uint32_t RpcCall::Word(size_t offset) const {
+uint32_t RpcCall::Word(size_t offset) const
+{
     return offset + 4 <= param.size() ? be32(&param[offset]) : 0;
 }
 
-uint16_t RpcCall::Half(size_t offset) const {
+uint16_t RpcCall::Half(size_t offset) const
+{
     return offset + 2 <= param.size() ? uint16_t((param[offset] << 8) | param[offset + 1]) : 0;
 }
 
-uint8_t RpcCall::Byte(size_t offset) const {
+uint8_t RpcCall::Byte(size_t offset) const
+{
     return offset < param.size() ? param[offset] : 0;
 }
 
 // One channel device; every write goes to the model.
-class RpcChannelDevice : public Device {
+class RpcChannelDevice : public Device
+{
 public:
-    RpcChannelDevice(MediaProcessorModel* model, std::string path) : m_model(model), m_path(std::move(path)) {}
-    ssize_t Write(int fd, const void* buf, size_t count) override { return m_model->Write(m_path, fd, buf, count); }
+    RpcChannelDevice(MediaProcessorModel* model, std::string path)
+        : m_model(model), m_path(std::move(path))
+    {
+    }
+    ssize_t Write(int fd, const void* buf, size_t count) override
+    {
+        return m_model->Write(m_path, fd, buf, count);
+    }
 
 private:
     MediaProcessorModel* m_model;
@@ -77,16 +92,16 @@ private:
 
 struct MediaProcessorModel::State {
     mutable std::mutex lock;
-    std::condition_variable wake;     // worker: new pending reply
-    std::condition_variable drained;  // waiters: nothing pending
+    std::condition_variable wake;    // worker: new pending reply
+    std::condition_variable drained; // waiters: nothing pending
     std::vector<RpcCall> calls;
     std::map<std::pair<uint32_t, uint32_t>, Answer> answers;
-    std::map<uint32_t, int32_t> nextWindow;  // per plane
+    std::map<uint32_t, int32_t> nextWindow; // per plane
     uint32_t poolBase = kDefaultPoolBase, poolSize = kDefaultPoolSize, poolUsed = 0;
     bool fromOwnThread = false;
     std::chrono::milliseconds delay{0};
     std::deque<PendingReply> pending;
-    int inFlight = 0;  // taken off the queue, not yet delivered
+    int inFlight = 0; // taken off the queue, not yet delivered
     int delivered = 0;
     int failCount = 0;
     ssize_t failResult = -1;
@@ -95,13 +110,15 @@ struct MediaProcessorModel::State {
     std::vector<RpcChannelDevice*> devices;
 };
 
-MediaProcessorModel& MediaProcessorModel::Instance() {
+MediaProcessorModel& MediaProcessorModel::Instance()
+{
     // Lives for the whole process: the product keeps its channels open.
     static MediaProcessorModel* model = new MediaProcessorModel;
     return *model;
 }
 
-MediaProcessorModel::MediaProcessorModel() : m_state(new State) {
+MediaProcessorModel::MediaProcessorModel() : m_state(new State)
+{
     for (const char* path : kChannelPaths) {
         auto* device = new RpcChannelDevice(this, path);
         m_state->devices.push_back(device);
@@ -110,7 +127,8 @@ MediaProcessorModel::MediaProcessorModel() : m_state(new State) {
     Reset();
 }
 
-void MediaProcessorModel::Reset() {
+void MediaProcessorModel::Reset()
+{
     WaitForReplies(std::chrono::seconds(5));
     std::lock_guard<std::mutex> g(m_state->lock);
     State& s = *m_state;
@@ -134,8 +152,10 @@ void MediaProcessorModel::Reset() {
         return true;
     };
     for (const RpcProcedureInfo& p : rpcProcedureTable) {
-        if (p.procedure == 3184 || std::strcmp(p.result, "RPC_RESULT") != 0) continue;
-        s.answers[{kDisplayProgram, p.procedure}] = [](const RpcCall&, std::vector<uint8_t>& reply) {
+        if (p.procedure == 3184 || std::strcmp(p.result, "RPC_RESULT") != 0)
+            continue;
+        s.answers[{kDisplayProgram, p.procedure}] = [](const RpcCall&,
+                                                       std::vector<uint8_t>& reply) {
             putBe32(reply, 0);
             return true;
         };
@@ -153,79 +173,94 @@ void MediaProcessorModel::Reset() {
     };
 }
 
-std::vector<RpcCall> MediaProcessorModel::Calls() const {
+std::vector<RpcCall> MediaProcessorModel::Calls() const
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     return m_state->calls;
 }
 
-std::vector<RpcCall> MediaProcessorModel::CallsOn(const std::string& device) const {
+std::vector<RpcCall> MediaProcessorModel::CallsOn(const std::string& device) const
+{
     std::vector<RpcCall> out;
     for (RpcCall& c : Calls())
-        if (c.device == device) out.push_back(std::move(c));
+        if (c.device == device)
+            out.push_back(std::move(c));
     return out;
 }
 
-std::vector<RpcCall> MediaProcessorModel::CallsOf(uint32_t program, uint32_t procedure) const {
+std::vector<RpcCall> MediaProcessorModel::CallsOf(uint32_t program, uint32_t procedure) const
+{
     std::vector<RpcCall> out;
     for (RpcCall& c : Calls())
-        if (c.complete && c.programNumber == program && c.procedureNumber == procedure) out.push_back(std::move(c));
+        if (c.complete && c.programNumber == program && c.procedureNumber == procedure)
+            out.push_back(std::move(c));
     return out;
 }
 
-void MediaProcessorModel::SetAnswer(uint32_t program, uint32_t procedure, Answer answer) {
+void MediaProcessorModel::SetAnswer(uint32_t program, uint32_t procedure, Answer answer)
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     m_state->answers[{program, procedure}] = std::move(answer);
 }
 
-void MediaProcessorModel::AnswerValue(uint32_t program, uint32_t procedure, int32_t value) {
+void MediaProcessorModel::AnswerValue(uint32_t program, uint32_t procedure, int32_t value)
+{
     SetAnswer(program, procedure, [value](const RpcCall&, std::vector<uint8_t>& reply) {
         putBe32(reply, static_cast<uint32_t>(value));
         return true;
     });
 }
 
-void MediaProcessorModel::NoAnswer(uint32_t program, uint32_t procedure) {
+void MediaProcessorModel::NoAnswer(uint32_t program, uint32_t procedure)
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     m_state->answers.erase({program, procedure});
 }
 
-void MediaProcessorModel::SetRemoteMemory(uint32_t base, uint32_t size) {
+void MediaProcessorModel::SetRemoteMemory(uint32_t base, uint32_t size)
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     m_state->poolBase = base;
     m_state->poolSize = size;
     m_state->poolUsed = 0;
 }
 
-void MediaProcessorModel::ReplyDuringWrite() {
+void MediaProcessorModel::ReplyDuringWrite()
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     m_state->fromOwnThread = false;
 }
 
-void MediaProcessorModel::ReplyFromOwnThread(std::chrono::milliseconds delay) {
+void MediaProcessorModel::ReplyFromOwnThread(std::chrono::milliseconds delay)
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     m_state->fromOwnThread = true;
     m_state->delay = delay;
 }
 
-bool MediaProcessorModel::WaitForReplies(std::chrono::milliseconds timeout) {
+bool MediaProcessorModel::WaitForReplies(std::chrono::milliseconds timeout)
+{
     std::unique_lock<std::mutex> g(m_state->lock);
-    return m_state->drained.wait_for(g, timeout,
-                                     [this] { return m_state->pending.empty() && m_state->inFlight == 0; });
+    return m_state->drained.wait_for(
+        g, timeout, [this] { return m_state->pending.empty() && m_state->inFlight == 0; });
 }
 
-int MediaProcessorModel::RepliesDelivered() const {
+int MediaProcessorModel::RepliesDelivered() const
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     return m_state->delivered;
 }
 
-void MediaProcessorModel::FailWrites(int count, ssize_t result, int error) {
+void MediaProcessorModel::FailWrites(int count, ssize_t result, int error)
+{
     std::lock_guard<std::mutex> g(m_state->lock);
     m_state->failCount = count;
     m_state->failResult = result;
     m_state->failErrno = error;
 }
 
-namespace {
+namespace
+{
 
 // The blocks the calling thread allocated last. malloc and calloc of the
 // simulated objects are wrapped, and a stub allocates its result block just
@@ -238,10 +273,12 @@ struct RecentBlocks {
     size_t size[kRecentBlocks];
     unsigned next;
 };
-thread_local RecentBlocks recentBlocks;  // zero-initialised: usable inside malloc
+thread_local RecentBlocks recentBlocks; // zero-initialised: usable inside malloc
 
-void noteBlock(void* block, size_t size) {
-    if (block == nullptr) return;
+void noteBlock(void* block, size_t size)
+{
+    if (block == nullptr)
+        return;
     RecentBlocks& r = recentBlocks;
     unsigned i = r.next++ % kRecentBlocks;
     r.block[i] = block;
@@ -250,7 +287,8 @@ void noteBlock(void* block, size_t size) {
 
 // The newest of the blocks whose address has the reply address as its low
 // 32 bits, with its size; null when the thread allocated none.
-void* replyBlock(const RecentBlocks& seen, uint32_t address, size_t* size) {
+void* replyBlock(const RecentBlocks& seen, uint32_t address, size_t* size)
+{
     for (unsigned k = 1; k <= kRecentBlocks; ++k) {
         unsigned i = (seen.next - k) % kRecentBlocks;
         uintptr_t block = reinterpret_cast<uintptr_t>(seen.block[i]);
@@ -262,15 +300,17 @@ void* replyBlock(const RecentBlocks& seen, uint32_t address, size_t* size) {
     return nullptr;
 }
 
-void deliver(void* block, const std::vector<uint8_t>& bytes, pid_t task) {
+void deliver(void* block, const std::vector<uint8_t>& bytes, pid_t task)
+{
     std::memcpy(block, bytes.data(), bytes.size());
     syscall(SYS_tgkill, getpid(), task, SIGUSR1);
 }
 
-}  // namespace
+} // namespace
 
-ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void* buf, size_t count) {
-    const RecentBlocks seen = recentBlocks;  // before the model allocates anything itself
+ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void* buf, size_t count)
+{
+    const RecentBlocks seen = recentBlocks; // before the model allocates anything itself
     State& s = *m_state;
     RpcCall call;
     call.device = device;
@@ -285,8 +325,9 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
                 return -1;
             }
             count = std::min(count, static_cast<size_t>(s.failResult));
-            call.message.assign(static_cast<const uint8_t*>(buf), static_cast<const uint8_t*>(buf) + count);
-            s.calls.push_back(call);  // partial: recorded, never answered
+            call.message.assign(static_cast<const uint8_t*>(buf),
+                                static_cast<const uint8_t*>(buf) + count);
+            s.calls.push_back(call); // partial: recorded, never answered
             return static_cast<ssize_t>(count);
         }
     }
@@ -311,21 +352,26 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
         if (call.complete && call.taskId != 0 && call.replyAddress != 0 && it != s.answers.end())
             answer = it->second;
     }
-    if (!answer) return static_cast<ssize_t>(count);
+    if (!answer)
+        return static_cast<ssize_t>(count);
     std::vector<uint8_t> reply;
-    if (!answer(call, reply)) return static_cast<ssize_t>(count);
+    if (!answer(call, reply))
+        return static_cast<ssize_t>(count);
 
     std::unique_lock<std::mutex> g(s.lock);
     size_t blockSize = 0;
     void* block = replyBlock(seen, call.replyAddress, &blockSize);
     if (block == nullptr) {
-        std::fprintf(stderr, "MediaProcessorModel: no block at reply address 0x%08x, reply dropped\n",
+        std::fprintf(stderr,
+                     "MediaProcessorModel: no block at reply address 0x%08x, reply dropped\n",
                      call.replyAddress);
         return static_cast<ssize_t>(count);
     }
-    if (reply.size() > blockSize) reply.resize(blockSize);  // never beyond the caller's block
+    if (reply.size() > blockSize)
+        reply.resize(blockSize); // never beyond the caller's block
     if (!s.fromOwnThread) {
-        deliver(block, reply, static_cast<pid_t>(call.taskId));  // held pending: the caller blocked it
+        deliver(block, reply,
+                static_cast<pid_t>(call.taskId)); // held pending: the caller blocked it
         ++s.delivered;
         return static_cast<ssize_t>(count);
     }
@@ -349,12 +395,13 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
                 PendingReply r = std::move(st.pending.front());
                 st.pending.pop_front();
                 ++st.inFlight;
-                ++st.delivered;  // counted before the caller can wake and look
+                ++st.delivered; // counted before the caller can wake and look
                 lk.unlock();
                 deliver(r.block, r.bytes, r.task);
                 lk.lock();
                 --st.inFlight;
-                if (st.pending.empty() && st.inFlight == 0) st.drained.notify_all();
+                if (st.pending.empty() && st.inFlight == 0)
+                    st.drained.notify_all();
             }
         }).detach();
     }
@@ -362,30 +409,34 @@ ssize_t MediaProcessorModel::Write(const std::string& device, int fd, const void
     return static_cast<ssize_t>(count);
 }
 
-}  // namespace sim
+} // namespace sim
 
 // Every allocation of the simulated objects passes here (see noteBlock).
 extern "C" {
 void* __real_malloc(size_t size);
 void* __real_calloc(size_t count, size_t size);
 
-void* __wrap_malloc(size_t size) {
+void* __wrap_malloc(size_t size)
+{
     void* block = __real_malloc(size);
     sim::noteBlock(block, size);
     return block;
 }
 
-void* __wrap_calloc(size_t count, size_t size) {
+void* __wrap_calloc(size_t count, size_t size)
+{
     void* block = __real_calloc(count, size);
-    sim::noteBlock(block, count * size);  // no overflow when it succeeded
+    sim::noteBlock(block, count * size); // no overflow when it succeeded
     return block;
 }
 }
 
-namespace sim {
-namespace {
+namespace sim
+{
+namespace
+{
 // The channels exist from start-up, as the devices of the board do.
 [[maybe_unused]] const bool channelsAttached = (MediaProcessorModel::Instance(), true);
-}  // namespace
+} // namespace
 
-}  // namespace sim
+} // namespace sim

@@ -35,12 +35,13 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace sim {
+namespace sim
+{
 
 struct RpcCall {
-    std::string device;  // channel the message was written to
+    std::string device; // channel the message was written to
     int fd = -1;
-    pid_t writerTid = 0;  // thread that wrote it
+    pid_t writerTid = 0; // thread that wrote it
     uint32_t programNumber = 0;
     uint32_t versionNumber = 0;
     uint32_t procedureNumber = 0;
@@ -48,9 +49,9 @@ struct RpcCall {
     uint32_t peerId = 0;
     uint32_t paramSize = 0;
     uint32_t replyAddress = 0;
-    std::vector<uint8_t> message;  // every byte of the write
-    std::vector<uint8_t> param;    // the bytes behind the header
-    bool complete = false;         // a whole header and paramSize bytes after it
+    std::vector<uint8_t> message; // every byte of the write
+    std::vector<uint8_t> param;   // the bytes behind the header
+    bool complete = false;        // a whole header and paramSize bytes after it
 
     // Big-endian values of the argument at a byte offset (0 beyond its end).
     uint32_t Word(size_t offset) const;
@@ -58,7 +59,8 @@ struct RpcCall {
     uint8_t Byte(size_t offset) const;
 };
 
-class MediaProcessorModel {
+class MediaProcessorModel
+{
 public:
     // Wire-form reply bytes for a call; return false to send no reply.
     using Answer = std::function<bool(const RpcCall& call, std::vector<uint8_t>& reply)>;
@@ -101,4 +103,4 @@ private:
     State* m_state;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -19,16 +19,18 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace sim
+{
 
 struct DriverRequest {
     unsigned long command;
-    unsigned long value;         // the argument as passed (the pointer for record requests)
-    std::vector<uint8_t> bytes;  // the record as it arrived (empty for value requests)
+    unsigned long value;        // the argument as passed (the pointer for record requests)
+    std::vector<uint8_t> bytes; // the record as it arrived (empty for value requests)
 };
 
 // Records the requests of a device, for the three models below.
-class RequestRecorder {
+class RequestRecorder
+{
 public:
     std::vector<DriverRequest> Requests() const;
     // Requests with this command number, in order.
@@ -41,13 +43,14 @@ protected:
     std::vector<DriverRequest> m_requests;
 };
 
-class AuthDriverModel : public Device, public RequestRecorder {
+class AuthDriverModel : public Device, public RequestRecorder
+{
 public:
     static const uint32_t kAliasOffset = 0x10000000;
     static const uint32_t kRegisterOffset = 0x20000000;
     static const uint32_t kRegisterBase = 0xB8000000;
     static const uint32_t kRegisterSpan = 0x100000;
-    static const uint32_t kPhysicalBase = 0x02000000;  // of the pool's first byte
+    static const uint32_t kPhysicalBase = 0x02000000; // of the pool's first byte
     static const uint32_t kAVPhysicalBase = 0x0A000000;
 
     // preferredBase: window base to ask for first (0: any address below 2 GiB).
@@ -55,29 +58,29 @@ public:
     ~AuthDriverModel() override;
 
     // Failure switches.
-    bool failOpen = false;     // open fails with ENODEV
-    bool failInit = false;     // the initialisation answers 0
-    bool outOfMemory = false;  // allocations answer "none"
+    bool failOpen = false;    // open fails with ENODEV
+    bool failInit = false;    // the initialisation answers 0
+    bool outOfMemory = false; // allocations answer "none"
 
     // Answers of the value requests without a behaviour of their own.
     void SetResult(unsigned long command, int result);
-    int timeScale = 27;  // answer of the log set-up
+    int timeScale = 27; // answer of the log set-up
 
-    uint32_t Base() const;                   // window base (0 before the first initialisation)
+    uint32_t Base() const; // window base (0 before the first initialisation)
     uint32_t PhysicalOf(uint32_t cached) const;
     void SetRegister(uint32_t reg, uint32_t value);
     uint32_t Register(uint32_t reg) const;
-    std::map<uint32_t, uint32_t> Allocations() const;    // live: cached address -> size
-    std::map<uint32_t, uint32_t> AVAllocations() const;  // live: physical -> size
-    int BadFrees() const;                                // frees of unknown addresses
-    int PriorityAtLastAllocation() const;                // nice value the caller ran at
+    std::map<uint32_t, uint32_t> Allocations() const;   // live: cached address -> size
+    std::map<uint32_t, uint32_t> AVAllocations() const; // live: physical -> size
+    int BadFrees() const;                               // frees of unknown addresses
+    int PriorityAtLastAllocation() const;               // nice value the caller ran at
     int OpenCount() const;
 
     // Performance log: the driver writes one entry into the ring.
     void LogEntry(uint32_t stamp, uint32_t info);
     // Overrides what the stop request reports (offset of the oldest entry, flags).
     void SetStopAnswer(uint32_t offset, uint32_t flags);
-    void SetTaskName(uint32_t id, const std::string& name);  // up to 16 bytes
+    void SetTaskName(uint32_t id, const std::string& name); // up to 16 bytes
     bool Logging() const;
     // Runs (outside the model's lock) after each task-name request: a test
     // may change the ring there, as the driver would between two passes.
@@ -116,7 +119,8 @@ private:
 };
 
 // "/dev/rpc100": the reset request of the RPC channels.
-class Rpc100Model : public Device, public RequestRecorder {
+class Rpc100Model : public Device, public RequestRecorder
+{
 public:
     bool failOpen = false;
     int Open(int fd, int flags) override;
@@ -125,7 +129,8 @@ public:
 };
 
 // "/dev/watch": set {address, type} and clear the hardware watchpoint.
-class WatchModel : public Device, public RequestRecorder {
+class WatchModel : public Device, public RequestRecorder
+{
 public:
     bool failOpen = false;
     int Open(int fd, int flags) override;
@@ -138,4 +143,4 @@ private:
     uint32_t m_address = 0, m_type = 0;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 
-namespace sim {
+namespace sim
+{
 
-int Rpc100Model::Open(int, int) {
+int Rpc100Model::Open(int, int)
+{
     if (failOpen) {
         errno = ENOENT;
         return -1;
@@ -14,7 +16,8 @@ int Rpc100Model::Open(int, int) {
     return 0;
 }
 
-int Rpc100Model::Ioctl(int, unsigned long command, void* arg) {
+int Rpc100Model::Ioctl(int, unsigned long command, void* arg)
+{
     std::lock_guard<std::mutex> g(m_lock);
     Record(command, arg, 0);
     if (command != 0x00006B02) {
@@ -24,6 +27,9 @@ int Rpc100Model::Ioctl(int, unsigned long command, void* arg) {
     return 0;
 }
 
-int Rpc100Model::Resets() const { return static_cast<int>(RequestsOf(0x00006B02).size()); }
+int Rpc100Model::Resets() const
+{
+    return static_cast<int>(RequestsOf(0x00006B02).size());
+}
 
-}  // namespace sim
+} // namespace sim

@@ -7,40 +7,63 @@
 
 #include "FpPhysicalMemory.h"
 
-namespace sim {
+namespace sim
+{
 
-namespace {
+namespace
+{
 
 const size_t kPage = 4096;
 const uint32_t kRingBytes = 0x4000;
 const off_t kRingOffset = 0x10140000;
 const off_t kRegisterOffset = 0x1800C000;
-enum { kReadPtr = 8, kWritePtr = 12, kControl = 600, kStatus = 604, kCountLo = 620, kCountHi = 624 };
+enum {
+    kReadPtr = 8,
+    kWritePtr = 12,
+    kControl = 600,
+    kStatus = 604,
+    kCountLo = 620,
+    kCountHi = 624
+};
 
-volatile uint32_t* newPage() {
-    void* p = __real_mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+volatile uint32_t* newPage()
+{
+    void* p =
+        __real_mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return static_cast<volatile uint32_t*>(p);
 }
 
-uint32_t load(volatile uint32_t* p) { return __atomic_load_n(const_cast<uint32_t*>(p), __ATOMIC_SEQ_CST); }
-void store(volatile uint32_t* p, uint32_t v) { __atomic_store_n(const_cast<uint32_t*>(p), v, __ATOMIC_SEQ_CST); }
+uint32_t load(volatile uint32_t* p)
+{
+    return __atomic_load_n(const_cast<uint32_t*>(p), __ATOMIC_SEQ_CST);
+}
+void store(volatile uint32_t* p, uint32_t v)
+{
+    __atomic_store_n(const_cast<uint32_t*>(p), v, __ATOMIC_SEQ_CST);
+}
 
 // Words an instruction takes, by its opcode in bits 0-3.
-uint32_t wordsOf(uint32_t opcode) {
+uint32_t wordsOf(uint32_t opcode)
+{
     switch (opcode) {
-    case 0x1: return 2;  // write register: offset word, value
-    case 0x5: return 3;  // blit
-    case 0xD: return 4;  // blit with extension
-    default: return 1;   // no-op and anything unknown
+    case 0x1:
+        return 2; // write register: offset word, value
+    case 0x5:
+        return 3; // blit
+    case 0xD:
+        return 4; // blit with extension
+    default:
+        return 1; // no-op and anything unknown
     }
 }
 
-}  // namespace
+} // namespace
 
-SeEngineModel::SeEngineModel() : counters_(newPage()), ring_(newPage()), regs_(nullptr) {
+SeEngineModel::SeEngineModel() : counters_(newPage()), ring_(newPage()), regs_(nullptr)
+{
     __real_munmap(const_cast<uint32_t*>(ring_), kPage);
-    ring_ = static_cast<volatile uint32_t*>(
-        __real_mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ring_ = static_cast<volatile uint32_t*>(__real_mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE,
+                                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     regs_ = newPage();
     counters_[1] = kRingBase;
     counters_[3] = kRingBase;
@@ -51,7 +74,8 @@ SeEngineModel::SeEngineModel() : counters_(newPage()), ring_(newPage()), regs_(n
     thread_ = std::thread([this] { loop(); });
 }
 
-SeEngineModel::~SeEngineModel() {
+SeEngineModel::~SeEngineModel()
+{
     quit_ = true;
     thread_.join();
     __real_munmap(const_cast<uint32_t*>(counters_), kPage);
@@ -61,32 +85,38 @@ SeEngineModel::~SeEngineModel() {
 
 // Under the lock: once it returns, no consumption that began before is still
 // going, and none begins until the engine runs again.
-void SeEngineModel::SetRunning(bool running) {
+void SeEngineModel::SetRunning(bool running)
+{
     std::lock_guard<std::mutex> g(lock_);
     running_ = running;
 }
 
-void SeEngineModel::RunPending() {
+void SeEngineModel::RunPending()
+{
     std::lock_guard<std::mutex> g(lock_);
     consume();
 }
 
-void SeEngineModel::loop() {
+void SeEngineModel::loop()
+{
     while (!quit_) {
         {
             // Checked under the lock, so that a stop cannot fall between the
             // check and the consumption.
             std::lock_guard<std::mutex> g(lock_);
-            if (running_ && (load(&regs_[kControl]) & 1)) consume();
+            if (running_ && (load(&regs_[kControl]) & 1))
+                consume();
         }
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
 
-void SeEngineModel::consume() {
+void SeEngineModel::consume()
+{
     store(&regs_[kStatus], 0);
-    if (load(&regs_[kControl]) & 1) ++starts_;
-    store(&regs_[kControl], 0);  // cleared first: a start written meanwhile is seen next time
+    if (load(&regs_[kControl]) & 1)
+        ++starts_;
+    store(&regs_[kControl], 0); // cleared first: a start written meanwhile is seen next time
     const uint32_t base = counters_[1];
     const uint32_t size = counters_[4] && counters_[4] <= kRingBytes ? counters_[4] : kRingBytes;
     uint32_t rp = (load(&regs_[kReadPtr]) - base) % size;
@@ -101,8 +131,10 @@ void SeEngineModel::consume() {
             consumed_.push_back(w);
             rp = (rp + 4) % size;
         }
-        if (in.words.size() < n) errors_.push_back("instruction cut by the write pointer");
-        else execute(in);
+        if (in.words.size() < n)
+            errors_.push_back("instruction cut by the write pointer");
+        else
+            execute(in);
         instructions_.push_back(in);
         ++completed_;
     }
@@ -112,30 +144,37 @@ void SeEngineModel::consume() {
     store(&regs_[kStatus], 1);
 }
 
-uint32_t SeEngineModel::reg(uint32_t byteOffset) const { return regs_[byteOffset / 4]; }
+uint32_t SeEngineModel::reg(uint32_t byteOffset) const
+{
+    return regs_[byteOffset / 4];
+}
 
-void SeEngineModel::execute(const Instruction& in) {
+void SeEngineModel::execute(const Instruction& in)
+{
     const uint32_t w0 = in.words[0];
     if (in.opcode == 0x1) {
         const uint32_t offset = (w0 & 0x10000) ? (w0 >> 4 & 0xFF) : (w0 >> 4 & 0xFFF);
         if (offset + 4 > kPage || (offset & 3)) {
-            errors_.push_back("register write outside the register space: " + std::to_string(offset));
+            errors_.push_back("register write outside the register space: " +
+                              std::to_string(offset));
             return;
         }
         // The control, status, pointer and count words belong to the engine.
         const uint32_t word = offset / 4;
-        if (word == kControl || word == kStatus || word == kReadPtr || word == kWritePtr || word == kCountLo ||
-            word == kCountHi) {
+        if (word == kControl || word == kStatus || word == kReadPtr || word == kWritePtr ||
+            word == kCountLo || word == kCountHi) {
             errors_.push_back("register write to an engine word: " + std::to_string(offset));
             return;
         }
         store(&regs_[word], in.words[1]);
     } else if (in.opcode == 0x5 || in.opcode == 0xD) {
-        if (in.words[2] & (1u << 24)) fill(w0, in.words[2]);
+        if (in.words[2] & (1u << 24))
+            fill(w0, in.words[2]);
     }
 }
 
-void SeEngineModel::fill(uint32_t w0, uint32_t w2) {
+void SeEngineModel::fill(uint32_t w0, uint32_t w2)
+{
     const uint32_t slot = w2 >> 30 & 1;
     Fill f;
     f.base = reg(208 + 4 * slot);
@@ -148,18 +187,31 @@ void SeEngineModel::fill(uint32_t w0, uint32_t w2) {
     f.format = cf & 0xF;
     uint32_t bpp;
     switch (f.format) {
-    case 7: bpp = 4; break;
-    case 4: case 5: case 6: bpp = 2; break;
-    case 2: case 3: bpp = 1; break;
+    case 7:
+        bpp = 4;
+        break;
+    case 4:
+    case 5:
+    case 6:
+        bpp = 2;
+        break;
+    case 2:
+    case 3:
+        bpp = 1;
+        break;
     default:
         errors_.push_back("fill of colour format " + std::to_string(f.format));
         return;
     }
     const uint32_t colour = reg(144), alpha = reg(160);
     uint32_t pixel;
-    if (bpp == 4) pixel = (cf & (1u << 5)) ? (colour << 8 | (alpha & 0xFF)) : (alpha << 24 | (colour & 0xFFFFFF));
-    else if (bpp == 2) pixel = colour & 0xFFFF;
-    else pixel = colour & 0xFF;
+    if (bpp == 4)
+        pixel =
+            (cf & (1u << 5)) ? (colour << 8 | (alpha & 0xFF)) : (alpha << 24 | (colour & 0xFFFFFF));
+    else if (bpp == 2)
+        pixel = colour & 0xFFFF;
+    else
+        pixel = colour & 0xFF;
     f.pixel = pixel;
     const bool reversed = (cf & (1u << 18)) && !(cf & (1u << 17));
     uint8_t bytes[4];
@@ -168,7 +220,8 @@ void SeEngineModel::fill(uint32_t w0, uint32_t w2) {
         bytes[i] = static_cast<uint8_t>(pixel >> (8 * k));
     }
     fills_.push_back(f);
-    if (f.width == 0 || f.height == 0) return;
+    if (f.width == 0 || f.height == 0)
+        return;
     const size_t span = static_cast<size_t>(f.y + f.height - 1) * f.pitch + (f.x + f.width) * bpp;
     char* mem = static_cast<char*>(FpPhysToHost(f.base, span));
     if (!mem || (f.x + f.width) * bpp > f.pitch) {
@@ -177,11 +230,13 @@ void SeEngineModel::fill(uint32_t w0, uint32_t w2) {
     }
     for (uint32_t row = 0; row < f.height; ++row) {
         char* p = mem + static_cast<size_t>(f.y + row) * f.pitch + f.x * bpp;
-        for (uint32_t col = 0; col < f.width; ++col, p += bpp) std::memcpy(p, bytes, bpp);
+        for (uint32_t col = 0; col < f.width; ++col, p += bpp)
+            std::memcpy(p, bytes, bpp);
     }
 }
 
-int SeEngineModel::Open(int, int) {
+int SeEngineModel::Open(int, int)
+{
     if (failOpen) {
         errno = ENOENT;
         return -1;
@@ -189,7 +244,8 @@ int SeEngineModel::Open(int, int) {
     return 0;
 }
 
-void* SeEngineModel::Mmap(int, void*, size_t len, int, int, off_t offset) {
+void* SeEngineModel::Mmap(int, void*, size_t len, int, int, off_t offset)
+{
     std::lock_guard<std::mutex> g(lock_);
     mapped_.push_back(offset);
     int which = offset == 0 ? 0 : offset == kRingOffset ? 1 : offset == kRegisterOffset ? 2 : -1;
@@ -202,35 +258,45 @@ void* SeEngineModel::Mmap(int, void*, size_t len, int, int, off_t offset) {
     return const_cast<uint32_t*>(p);
 }
 
-int SeEngineModel::Munmap(void*, size_t) { return 0; }
+int SeEngineModel::Munmap(void*, size_t)
+{
+    return 0;
+}
 
-std::vector<SeEngineModel::Instruction> SeEngineModel::Instructions() {
+std::vector<SeEngineModel::Instruction> SeEngineModel::Instructions()
+{
     std::lock_guard<std::mutex> g(lock_);
     return instructions_;
 }
-std::vector<uint32_t> SeEngineModel::ConsumedWords() {
+std::vector<uint32_t> SeEngineModel::ConsumedWords()
+{
     std::lock_guard<std::mutex> g(lock_);
     return consumed_;
 }
-std::vector<SeEngineModel::Fill> SeEngineModel::Fills() {
+std::vector<SeEngineModel::Fill> SeEngineModel::Fills()
+{
     std::lock_guard<std::mutex> g(lock_);
     return fills_;
 }
-std::vector<std::string> SeEngineModel::Errors() {
+std::vector<std::string> SeEngineModel::Errors()
+{
     std::lock_guard<std::mutex> g(lock_);
     return errors_;
 }
-uint64_t SeEngineModel::Completed() {
+uint64_t SeEngineModel::Completed()
+{
     std::lock_guard<std::mutex> g(lock_);
     return completed_;
 }
-int SeEngineModel::Starts() {
+int SeEngineModel::Starts()
+{
     std::lock_guard<std::mutex> g(lock_);
     return starts_;
 }
-std::vector<off_t> SeEngineModel::MappedOffsets() {
+std::vector<off_t> SeEngineModel::MappedOffsets()
+{
     std::lock_guard<std::mutex> g(lock_);
     return mapped_;
 }
 
-}  // namespace sim
+} // namespace sim

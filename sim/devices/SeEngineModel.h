@@ -25,11 +25,13 @@
 
 #include "SimDevice.h"
 
-namespace sim {
+namespace sim
+{
 
-class SeEngineModel : public Device {
+class SeEngineModel : public Device
+{
 public:
-    static const uint32_t kRingBase = 0x0FF00000;  // ring address as the engine sees it
+    static const uint32_t kRingBase = 0x0FF00000; // ring address as the engine sees it
 
     struct Instruction {
         uint32_t opcode;
@@ -49,7 +51,7 @@ public:
 
     // Failure switches.
     bool failOpen = false;
-    int failMapping = -1;  // 0 counters, 1 ring, 2 registers
+    int failMapping = -1; // 0 counters, 1 ring, 2 registers
 
     // What the engine saw.
     std::vector<Instruction> Instructions();
@@ -70,7 +72,7 @@ public:
 
 private:
     void loop();
-    void consume();  // under lock_
+    void consume(); // under lock_
     void execute(const Instruction& in);
     void fill(uint32_t w0, uint32_t w2);
     uint32_t reg(uint32_t byteOffset) const;
@@ -91,4 +93,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace sim
+} // namespace sim

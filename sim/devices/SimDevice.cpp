@@ -17,18 +17,45 @@ ssize_t __real_read(int fd, void* buf, size_t count);
 ssize_t __real_write(int fd, const void* buf, size_t count);
 }
 
-namespace sim {
+namespace sim
+{
 
 Device::~Device() = default;
-int Device::Open(int, int) { return 0; }
-int Device::Close(int) { return 0; }
-int Device::Ioctl(int, unsigned long, void*) { errno = ENOTTY; return -1; }
-void* Device::Mmap(int, void*, size_t, int, int, off_t) { errno = ENODEV; return MAP_FAILED; }
-int Device::Munmap(void*, size_t) { return 0; }
-ssize_t Device::Read(int, void*, size_t) { errno = EINVAL; return -1; }
-ssize_t Device::Write(int, const void*, size_t) { errno = EINVAL; return -1; }
+int Device::Open(int, int)
+{
+    return 0;
+}
+int Device::Close(int)
+{
+    return 0;
+}
+int Device::Ioctl(int, unsigned long, void*)
+{
+    errno = ENOTTY;
+    return -1;
+}
+void* Device::Mmap(int, void*, size_t, int, int, off_t)
+{
+    errno = ENODEV;
+    return MAP_FAILED;
+}
+int Device::Munmap(void*, size_t)
+{
+    return 0;
+}
+ssize_t Device::Read(int, void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
+ssize_t Device::Write(int, const void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
 
-namespace {
+namespace
+{
 
 struct Mapping {
     Device* device;
@@ -39,25 +66,30 @@ struct Registry {
     std::mutex lock;
     std::map<std::string, Device*> byPath;
     std::map<int, Device*> byFd;
-    std::map<char*, Mapping> mappings;  // keyed by start address
+    std::map<char*, Mapping> mappings; // keyed by start address
 };
 
-Registry& registry() {
-    static Registry* r = new Registry;  // never destroyed: wrappers may run at exit
+Registry& registry()
+{
+    static Registry* r = new Registry; // never destroyed: wrappers may run at exit
     return *r;
 }
 
-Device* findPath(const char* path) {
-    if (!path) return nullptr;
+Device* findPath(const char* path)
+{
+    if (!path)
+        return nullptr;
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.byPath.find(path);
     return it == r.byPath.end() ? nullptr : it->second;
 }
 
-int openDevice(Device* dev, int flags) {
+int openDevice(Device* dev, int flags)
+{
     int fd = __real_open("/dev/null", O_RDWR | (flags & O_CLOEXEC));
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> g(r.lock);
@@ -78,20 +110,25 @@ int openDevice(Device* dev, int flags) {
 }
 
 // The model whose mapping covers [addr, addr+len), or null.
-Device* mappingOf(void* addr, size_t len, bool erase) {
+Device* mappingOf(void* addr, size_t len, bool erase)
+{
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     char* p = static_cast<char*>(addr);
     auto it = r.mappings.upper_bound(p);
-    if (it == r.mappings.begin()) return nullptr;
+    if (it == r.mappings.begin())
+        return nullptr;
     --it;
-    if (p + len > it->first + it->second.len) return nullptr;
+    if (p + len > it->first + it->second.len)
+        return nullptr;
     Device* d = it->second.device;
-    if (erase && p == it->first && len >= it->second.len) r.mappings.erase(it);
+    if (erase && p == it->first && len >= it->second.len)
+        r.mappings.erase(it);
     return d;
 }
 
-void* mapDevice(Device* dev, void* addr, size_t len, int prot, int flags, int fd, off_t off) {
+void* mapDevice(Device* dev, void* addr, size_t len, int prot, int flags, int fd, off_t off)
+{
     void* p = dev->Mmap(fd, addr, len, prot, flags, off);
     if (p != MAP_FAILED) {
         Registry& r = registry();
@@ -101,56 +138,68 @@ void* mapDevice(Device* dev, void* addr, size_t len, int prot, int flags, int fd
     return p;
 }
 
-}  // namespace
+} // namespace
 
-void Attach(const std::string& path, Device* device) {
+void Attach(const std::string& path, Device* device)
+{
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     r.byPath[path] = device;
 }
 
-void Detach(const std::string& path) {
+void Detach(const std::string& path)
+{
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     r.byPath.erase(path);
 }
 
-Device* DeviceOf(int fd) {
+Device* DeviceOf(int fd)
+{
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.byFd.find(fd);
     return it == r.byFd.end() ? nullptr : it->second;
 }
 
-int OpenDeviceCount() {
+int OpenDeviceCount()
+{
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     return static_cast<int>(r.byFd.size());
 }
 
-}  // namespace sim
+} // namespace sim
 
 using sim::DeviceOf;
 
 extern "C" {
 
 // open and open64 take the mode only with O_CREAT or O_TMPFILE.
-#define VELQUIN_WRAP_OPEN(real)                                            \
-    mode_t mode = 0;                                                       \
-    if (flags & (O_CREAT | O_TMPFILE)) {                                   \
-        va_list ap;                                                        \
-        va_start(ap, flags);                                               \
-        mode = va_arg(ap, mode_t);                                         \
-        va_end(ap);                                                        \
-    }                                                                      \
-    if (sim::Device* d = sim::findPath(path)) return sim::openDevice(d, flags); \
+#define VELQUIN_WRAP_OPEN(real)                                                                    \
+    mode_t mode = 0;                                                                               \
+    if (flags & (O_CREAT | O_TMPFILE)) {                                                           \
+        va_list ap;                                                                                \
+        va_start(ap, flags);                                                                       \
+        mode = va_arg(ap, mode_t);                                                                 \
+        va_end(ap);                                                                                \
+    }                                                                                              \
+    if (sim::Device* d = sim::findPath(path))                                                      \
+        return sim::openDevice(d, flags);                                                          \
     return real(path, flags, mode)
 
-int __wrap_open(const char* path, int flags, ...) { VELQUIN_WRAP_OPEN(__real_open); }
+int __wrap_open(const char* path, int flags, ...)
+{
+    VELQUIN_WRAP_OPEN(__real_open);
+}
 
-int __wrap_open64(const char* path, int flags, ...) { VELQUIN_WRAP_OPEN(__real_open64); }
+int __wrap_open64(const char* path, int flags, ...)
+{
+    VELQUIN_WRAP_OPEN(__real_open64);
+}
 
-int __wrap_close(int fd) {
+int __wrap_close(int fd)
+{
     if (sim::Device* d = DeviceOf(fd)) {
         int rc = d->Close(fd);
         int e = errno;
@@ -166,41 +215,52 @@ int __wrap_close(int fd) {
     return __real_close(fd);
 }
 
-int __wrap_ioctl(int fd, unsigned long request, ...) {
+int __wrap_ioctl(int fd, unsigned long request, ...)
+{
     va_list ap;
     va_start(ap, request);
     void* arg = va_arg(ap, void*);
     va_end(ap);
-    if (sim::Device* d = DeviceOf(fd)) return d->Ioctl(fd, request, arg);
+    if (sim::Device* d = DeviceOf(fd))
+        return d->Ioctl(fd, request, arg);
     return __real_ioctl(fd, request, arg);
 }
 
-void* __wrap_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t off) {
+void* __wrap_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t off)
+{
     if (!(flags & MAP_ANONYMOUS))
-        if (sim::Device* d = DeviceOf(fd)) return sim::mapDevice(d, addr, len, prot, flags, fd, off);
+        if (sim::Device* d = DeviceOf(fd))
+            return sim::mapDevice(d, addr, len, prot, flags, fd, off);
     return __real_mmap(addr, len, prot, flags, fd, off);
 }
 
-void* __wrap_mmap64(void* addr, size_t len, int prot, int flags, int fd, off64_t off) {
+void* __wrap_mmap64(void* addr, size_t len, int prot, int flags, int fd, off64_t off)
+{
     if (!(flags & MAP_ANONYMOUS))
         if (sim::Device* d = DeviceOf(fd))
             return sim::mapDevice(d, addr, len, prot, flags, fd, static_cast<off_t>(off));
     return __real_mmap64(addr, len, prot, flags, fd, off);
 }
 
-int __wrap_munmap(void* addr, size_t len) {
-    if (sim::Device* d = sim::mappingOf(addr, len, true)) return d->Munmap(addr, len);
+int __wrap_munmap(void* addr, size_t len)
+{
+    if (sim::Device* d = sim::mappingOf(addr, len, true))
+        return d->Munmap(addr, len);
     return __real_munmap(addr, len);
 }
 
-ssize_t __wrap_read(int fd, void* buf, size_t count) {
-    if (sim::Device* d = DeviceOf(fd)) return d->Read(fd, buf, count);
+ssize_t __wrap_read(int fd, void* buf, size_t count)
+{
+    if (sim::Device* d = DeviceOf(fd))
+        return d->Read(fd, buf, count);
     return __real_read(fd, buf, count);
 }
 
-ssize_t __wrap_write(int fd, const void* buf, size_t count) {
-    if (sim::Device* d = DeviceOf(fd)) return d->Write(fd, buf, count);
+ssize_t __wrap_write(int fd, const void* buf, size_t count)
+{
+    if (sim::Device* d = DeviceOf(fd))
+        return d->Write(fd, buf, count);
     return __real_write(fd, buf, count);
 }
 
-}  // extern "C"
+} // extern "C"

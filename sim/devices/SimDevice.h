@@ -19,9 +19,11 @@ void* __real_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t off
 int __real_munmap(void* addr, size_t len);
 }
 
-namespace sim {
+namespace sim
+{
 
-class Device {
+class Device
+{
 public:
     virtual ~Device();
     // Each returns like the system call: -1 with errno set on failure.
@@ -44,4 +46,4 @@ Device* DeviceOf(int fd);
 // Number of descriptors currently open on models.
 int OpenDeviceCount();
 
-}  // namespace sim
+} // namespace sim

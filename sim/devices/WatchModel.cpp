@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
-namespace sim {
+namespace sim
+{
 
-int WatchModel::Open(int, int) {
+int WatchModel::Open(int, int)
+{
     if (failOpen) {
         errno = ENOENT;
         return -1;
@@ -15,7 +17,8 @@ int WatchModel::Open(int, int) {
     return 0;
 }
 
-int WatchModel::Ioctl(int, unsigned long command, void* arg) {
+int WatchModel::Ioctl(int, unsigned long command, void* arg)
+{
     std::lock_guard<std::mutex> g(m_lock);
     switch (command) {
     case 0x40086A02: {
@@ -38,11 +41,14 @@ int WatchModel::Ioctl(int, unsigned long command, void* arg) {
     }
 }
 
-bool WatchModel::Armed(uint32_t* address, uint32_t* type) const {
+bool WatchModel::Armed(uint32_t* address, uint32_t* type) const
+{
     std::lock_guard<std::mutex> g(m_lock);
-    if (address) *address = m_address;
-    if (type) *type = m_type;
+    if (address)
+        *address = m_address;
+    if (type)
+        *type = m_type;
     return m_armed;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -7,8 +7,10 @@
 
 #include "../../libVelquin2/platform/HostCopyEngine.h"
 
-namespace sim {
-namespace {
+namespace sim
+{
+namespace
+{
 
 struct CopyEngineState {
     std::mutex lock;
@@ -19,24 +21,28 @@ struct CopyEngineState {
     uint64_t tasks = 0;
 };
 
-CopyEngineState& state() {
+CopyEngineState& state()
+{
     static CopyEngineState* s = new CopyEngineState;
     return *s;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<CopyEngineCall> CopyEngineCalls() {
+std::vector<CopyEngineCall> CopyEngineCalls()
+{
     std::lock_guard<std::mutex> g(state().lock);
     return state().copies;
 }
 
-std::vector<std::array<uint32_t, 4>> CheckFinishCalls() {
+std::vector<std::array<uint32_t, 4>> CheckFinishCalls()
+{
     std::lock_guard<std::mutex> g(state().lock);
     return state().checks;
 }
 
-void ResetCopyEngine() {
+void ResetCopyEngine()
+{
     std::lock_guard<std::mutex> g(state().lock);
     state().copies.clear();
     state().checks.clear();
@@ -45,29 +51,34 @@ void ResetCopyEngine() {
     state().tasks = 0;
 }
 
-void FailCopyAt(int n) {
+void FailCopyAt(int n)
+{
     std::lock_guard<std::mutex> g(state().lock);
     state().failAt = static_cast<int>(state().copies.size()) + n;
 }
 
-void SetCheckFinishResult(uint64_t result) {
+void SetCheckFinishResult(uint64_t result)
+{
     std::lock_guard<std::mutex> g(state().lock);
     state().checkResult = result;
 }
 
-}  // namespace sim
+} // namespace sim
 
-extern "C" uint64_t md_memcpy(void* dst, void* src, int length, int flags) {
+extern "C" uint64_t md_memcpy(void* dst, void* src, int length, int flags)
+{
     sim::CopyEngineState& s = sim::state();
     std::lock_guard<std::mutex> g(s.lock);
     bool fail = static_cast<int>(s.copies.size()) == s.failAt;
     s.copies.push_back({dst, src, length, flags});
-    if (fail || length < 0) return 0;
+    if (fail || length < 0)
+        return 0;
     std::memmove(dst, src, static_cast<size_t>(length));
     return ++s.tasks;
 }
 
-extern "C" uint64_t md_checkfinish(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+extern "C" uint64_t md_checkfinish(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
     sim::CopyEngineState& s = sim::state();
     std::lock_guard<std::mutex> g(s.lock);
     s.checks.push_back({a, b, c, d});

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace sim {
+namespace sim
+{
 
 struct CopyEngineCall {
     void* dst;
@@ -25,4 +26,4 @@ void FailCopyAt(int n);
 // What md_checkfinish answers (default 1).
 void SetCheckFinishResult(uint64_t result);
 
-}  // namespace sim
+} // namespace sim

@@ -3,11 +3,12 @@
 
 #include <string.h>
 
-namespace sim {
+namespace sim
+{
 
 HostServices& HostServices::Instance()
 {
-    static HostServices* instance = new HostServices;  // outlives static destructors
+    static HostServices* instance = new HostServices; // outlives static destructors
     return *instance;
 }
 
@@ -65,10 +66,10 @@ bool HostServices::TimerArmed(TimerHandler* handler, unsigned id) const
 unsigned HostServices::Arm(TimerHandler* handler, unsigned id, unsigned ms)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (id == 0xFFFFFFFFu)  // "any id": the host picks a fresh one
+    if (id == 0xFFFFFFFFu) // "any id": the host picks a fresh one
         id = m_nextId++;
     for (HostTimer& t : m_timers) {
-        if (t.handler == handler && t.id == id) {  // re-arming restarts the period
+        if (t.handler == handler && t.id == id) { // re-arming restarts the period
             t.ms = ms;
             return id;
         }
@@ -135,12 +136,19 @@ unsigned char* HostServices::HotelDataAddr() const
     return m_hotelData;
 }
 
-}  // namespace sim
+} // namespace sim
 
-namespace {
-uint64_t P(const void* p) { return (uint64_t)(uintptr_t)p; }
-sim::HostServices& Host() { return sim::HostServices::Instance(); }
-}  // namespace
+namespace
+{
+uint64_t P(const void* p)
+{
+    return (uint64_t)(uintptr_t)p;
+}
+sim::HostServices& Host()
+{
+    return sim::HostServices::Instance();
+}
+} // namespace
 
 // ---- The host's functions, as libVelquin2 binds them ----------------------------
 

@@ -13,11 +13,12 @@
 
 #include "../../libVelquin2/platform/HostServices.h"
 
-namespace sim {
+namespace sim
+{
 
 struct HostCall {
     std::string function;
-    std::vector<uint64_t> args;  // pointers and numbers, in call order
+    std::vector<uint64_t> args; // pointers and numbers, in call order
 };
 
 struct HostTimer {
@@ -26,7 +27,8 @@ struct HostTimer {
     unsigned ms;
 };
 
-class HostServices {
+class HostServices
+{
 public:
     static HostServices& Instance();
 
@@ -71,6 +73,6 @@ private:
     unsigned char* m_hotelData = nullptr;
 };
 
-}  // namespace sim
+} // namespace sim
 
 #endif

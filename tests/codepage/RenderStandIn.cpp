@@ -2,31 +2,33 @@
 
 ResourceMgr::AutoPtr ResourceMgr::p = {nullptr};
 
-namespace codepage_test {
+namespace codepage_test
+{
 
 StandIn& Recorded()
 {
-  static StandIn standIn;
-  return standIn;
+    static StandIn standIn;
+    return standIn;
 }
 
 void Reset()
 {
-  Recorded() = StandIn();
-  ResourceMgr::p.m_p = nullptr;
+    Recorded() = StandIn();
+    ResourceMgr::p.m_p = nullptr;
 }
 
-}  // namespace codepage_test
+} // namespace codepage_test
 
 int FontRenderer::getLigatureWidth(unsigned long* codes, int n)
 {
-  codepage_test::Recorded().questions.push_back({this, std::vector<unsigned long>(codes, codes + n)});
-  return codepage_test::Recorded().ligatureAnswer;
+    codepage_test::Recorded().questions.push_back(
+        {this, std::vector<unsigned long>(codes, codes + n)});
+    return codepage_test::Recorded().ligatureAnswer;
 }
 
 bool ResourceMgr::GetFontRenderer(FontRenderer** out, osd_language)
 {
-  ++codepage_test::Recorded().rendererRequests;
-  *out = codepage_test::Recorded().managerRenderer;
-  return codepage_test::Recorded().managerAnswer;
+    ++codepage_test::Recorded().rendererRequests;
+    *out = codepage_test::Recorded().managerRenderer;
+    return codepage_test::Recorded().managerAnswer;
 }

@@ -19,7 +19,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 const char* const kEmulator[] = {VELQUIN_EMULATOR_ARGS};
 constexpr size_t kEmulatorArgs = sizeof kEmulator / sizeof kEmulator[0];
@@ -33,21 +34,26 @@ constexpr int kMachine = EM_MIPS;
 #error "for the cross builds only"
 #endif
 
-bool IsTargetProgram(const char* path) {
+bool IsTargetProgram(const char* path)
+{
     const long fd = syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     Elf32_Ehdr header;
     const long n = syscall(SYS_read, fd, &header, sizeof header);
     syscall(SYS_close, fd);
-    return n == static_cast<long>(sizeof header) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+    return n == static_cast<long>(sizeof header) &&
+           std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
            header.e_ident[EI_CLASS] == ELFCLASS32 && header.e_machine == kMachine;
 }
 
-int Exec(const char* path, char* const argv[], char* const envp[]) {
+int Exec(const char* path, char* const argv[], char* const envp[])
+{
     if (IsTargetProgram(path)) {
         const char* args[kMaxArgs];
         size_t count = 0;
-        for (const char* a : kEmulator) args[count++] = a;
+        for (const char* a : kEmulator)
+            args[count++] = a;
         args[count++] = path;
         for (size_t i = 1; argv[0] && argv[i]; ++i) {
             if (count + 1 >= kMaxArgs) {
@@ -59,7 +65,9 @@ int Exec(const char* path, char* const argv[], char* const envp[]) {
         args[count] = nullptr;
         // A target program that dies of a signal makes qemu dump a core
         // into the test's folder; a death test's child is meant to die.
-        const struct { uint64_t current, maximum; } noCore = {0, 0};
+        const struct {
+            uint64_t current, maximum;
+        } noCore = {0, 0};
         syscall(SYS_prlimit64, 0, RLIMIT_CORE, &noCore, nullptr);
         return static_cast<int>(syscall(SYS_execve, kEmulator[0], args, envp));
     }
@@ -68,9 +76,13 @@ int Exec(const char* path, char* const argv[], char* const envp[]) {
 
 static_assert(kEmulatorArgs + 2 < kMaxArgs, "room for the program and its arguments");
 
-}  // namespace
+} // namespace
 
-extern "C" int execv(const char* path, char* const argv[]) { return Exec(path, argv, environ); }
-extern "C" int execve(const char* path, char* const argv[], char* const envp[]) {
+extern "C" int execv(const char* path, char* const argv[])
+{
+    return Exec(path, argv, environ);
+}
+extern "C" int execve(const char* path, char* const argv[], char* const envp[])
+{
     return Exec(path, argv, envp);
 }

@@ -5,7 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-namespace {
+namespace
+{
 
 const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -15,7 +16,8 @@ struct Library {
     ~Library() { FT_Done_FreeType(handle); }
 };
 
-TEST(StaticFreetype, ArchiveMatchesItsHeadersAndRendersAGlyph) {
+TEST(StaticFreetype, ArchiveMatchesItsHeadersAndRendersAGlyph)
+{
     Library ft;
     ASSERT_NE(ft.handle, nullptr);
     FT_Int major = 0, minor = 0, patch = 0;
@@ -41,4 +43,4 @@ TEST(StaticFreetype, ArchiveMatchesItsHeadersAndRendersAGlyph) {
     FT_Done_Face(face);
 }
 
-}  // namespace
+} // namespace

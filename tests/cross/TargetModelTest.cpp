@@ -29,9 +29,11 @@ static_assert(std::is_unsigned<char>::value, "plain char is unsigned on ARM");
 static_assert(std::is_signed<char>::value, "plain char is signed on MIPS");
 #endif
 
-namespace {
+namespace
+{
 
-TEST(TargetModel, RunsWithTheLayoutsByteOrderAndCharSignedness) {
+TEST(TargetModel, RunsWithTheLayoutsByteOrderAndCharSignedness)
+{
     // Read back at run time under the emulator, not folded by the compiler.
     volatile uint32_t word = 0x11223344u;
     uint32_t copy = word;
@@ -43,11 +45,12 @@ TEST(TargetModel, RunsWithTheLayoutsByteOrderAndCharSignedness) {
     volatile char code = static_cast<char>(-56);
     const int widened = code;
 #if defined(__arm__)
-    EXPECT_EQ(widened, 200) << "a comparison with a negative code needs an explicit signed cast here";
+    EXPECT_EQ(widened, 200)
+        << "a comparison with a negative code needs an explicit signed cast here";
 #else
     EXPECT_EQ(widened, -56);
 #endif
     EXPECT_EQ(static_cast<signed char>(code), -56);
 }
 
-}  // namespace
+} // namespace

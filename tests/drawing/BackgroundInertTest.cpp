@@ -11,9 +11,11 @@ using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::ReadPixels;
 
-namespace {
+namespace
+{
 
-class BackgroundSurfaceTest : public DfbTest {
+class BackgroundSurfaceTest : public DfbTest
+{
 protected:
     void SetUp() override
     {
@@ -62,7 +64,7 @@ TEST_F(BackgroundSurfaceTest, SameValuesCreateOnce)
     int w = 0, h = 0, d = 0;
     char* n = bg.getInfo(w, h, d);
     EXPECT_STREQ("menu_bg.png", n);
-    EXPECT_NE(name, n);  // a copy
+    EXPECT_NE(name, n); // a copy
     EXPECT_EQ(64, w);
     EXPECT_EQ(32, h);
     EXPECT_EQ(32, d);
@@ -73,7 +75,7 @@ TEST_F(BackgroundSurfaceTest, OtherNameRecreatesAndClears)
     char a[] = "a", b[] = "b";
     testing::internal::CaptureStdout();
     ASSERT_EQ(0, bg.setSurface(16, 8, 32, a, false));
-    EXPECT_TRUE(ReadPixels(Surface()).Solid(0, 0, 16, 8, 0));  // transparent black
+    EXPECT_TRUE(ReadPixels(Surface()).Solid(0, 0, 16, 8, 0)); // transparent black
     FillPixels(Surface(), 0xFF123456);
     ASSERT_EQ(0, bg.setSurface(16, 8, 32, b, false));
     testing::internal::GetCapturedStdout();
@@ -107,7 +109,7 @@ TEST_F(BackgroundSurfaceTest, RemoveKeepsValuesAndNextSetCreatesAgain)
     bg.setSurface(8, 8, 32, name, false);
     EXPECT_EQ(HR_OK, bg.removeSurface());
     EXPECT_EQ(nullptr, bg.surface);
-    EXPECT_EQ(0, bg.removeSurface());  // released once only
+    EXPECT_EQ(0, bg.removeSurface()); // released once only
     int w, h, d;
     EXPECT_STREQ("bg", bg.getInfo(w, h, d));
     EXPECT_EQ(0, bg.setSurface(8, 8, 32, name, false));
@@ -251,7 +253,7 @@ TEST(InertEntryPointTest, FixedResults)
     DrawHollowRectangle(nullptr, 0, 0, 0, 0, 0);
     DG_FreeDrawBitmapBuffer(nullptr);
     unsigned idx = 9;
-    EXPECT_EQ(HR_FAIL, AddrMapIdx_alloc(&idx));  // DG_Init does not raise the zone semaphore
+    EXPECT_EQ(HR_FAIL, AddrMapIdx_alloc(&idx)); // DG_Init does not raise the zone semaphore
 }
 
 TEST(InertEntryPointTest, DataObjectsExist)
@@ -263,4 +265,4 @@ TEST(InertEntryPointTest, DataObjectsExist)
     EXPECT_EQ(0, show_status_window + show_status_window_surface + g_serial_number);
 }
 
-}  // namespace
+} // namespace

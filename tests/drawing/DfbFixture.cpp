@@ -8,7 +8,8 @@
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
-namespace dfbtest {
+namespace dfbtest
+{
 
 IDirectFB* Dfb()
 {
@@ -42,9 +43,13 @@ int Pixels::Count(int x, int y, int w, int h, uint32_t value) const
     return n;
 }
 
-namespace {
-int BytesPerPixel(DFBSurfacePixelFormat f) { return DFB_BYTES_PER_PIXEL(f); }
-}  // namespace
+namespace
+{
+int BytesPerPixel(DFBSurfacePixelFormat f)
+{
+    return DFB_BYTES_PER_PIXEL(f);
+}
+} // namespace
 
 Pixels ReadPixels(IDirectFBSurface* s)
 {
@@ -100,9 +105,10 @@ bool DumpPng(IDirectFBSurface* s, const std::string& path)
     s->GetPixelFormat(s, &f);
     imagefiles::Png png = imagefiles::RgbaPng(p.width, p.height, [&](int x, int y) {
         uint32_t v = p.at(x, y);
-        if (f == DSPF_RGB16)  // 5-6-5, opaque
-            return ((v >> 8) & 0xF8) << 24 | ((v >> 3) & 0xFC) << 16 | ((v << 3) & 0xF8) << 8 | 0xFFu;
-        return (v << 8) | (v >> 24);  // ARGB -> RGBA
+        if (f == DSPF_RGB16) // 5-6-5, opaque
+            return ((v >> 8) & 0xF8) << 24 | ((v >> 3) & 0xFC) << 16 | ((v << 3) & 0xF8) << 8 |
+                   0xFFu;
+        return (v << 8) | (v >> 24); // ARGB -> RGBA
     });
     return imagefiles::WritePng(path, png);
 }
@@ -120,8 +126,8 @@ void DfbTest::TearDown()
         mkdir(dir.c_str(), 0777);
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         for (auto& tracked : m_tracked) {
-            std::string path = dir + "/" + t->test_suite_name() + "." + t->name() + "-" +
-                               tracked.second + ".png";
+            std::string path =
+                dir + "/" + t->test_suite_name() + "." + t->name() + "-" + tracked.second + ".png";
             for (char& c : path)
                 if (c == '/' && &c > &path[dir.size()])
                     c = '_';
@@ -136,8 +142,7 @@ void DfbTest::TearDown()
     Scale::SetCoeff(1, 1, 1, 1);
 }
 
-IDirectFBSurface* DfbTest::MakeSurface(int w, int h, DFBSurfacePixelFormat format,
-                                       const char* name)
+IDirectFBSurface* DfbTest::MakeSurface(int w, int h, DFBSurfacePixelFormat format, const char* name)
 {
     DFBSurfaceDescription d;
     memset(&d, 0, sizeof d);
@@ -162,7 +167,7 @@ void DfbTest::Track(IDirectFBSurface* s, const std::string& name)
     m_tracked.emplace_back(s, name);
 }
 
-}  // namespace dfbtest
+} // namespace dfbtest
 
 // The process's IDirectFB lives until exit, as in the TV application;
 // DirectFB's own allocations behind it are not leaks of the code under test.

@@ -22,7 +22,8 @@
 #include <utility>
 #include <vector>
 
-namespace dfbtest {
+namespace dfbtest
+{
 
 // The process's IDirectFB (DFBARGS=system=dummy,quiet,mode=1280x720), made
 // on first use and kept until the process ends.
@@ -52,7 +53,8 @@ bool DumpPng(IDirectFBSurface* surface, const std::string& path);
 // Base of the drawing tests: hands the IDirectFB to the library, resets
 // the coordinate scale, releases the surfaces it made and dumps the tracked
 // ones to <build>/test-output/<suite>.<test>-<name>.png on failure.
-class DfbTest : public ::testing::Test {
+class DfbTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -73,11 +75,11 @@ private:
 // The callback gets the original function first, then the call's arguments;
 // several instances may be hooked on the same member at once, one hook per
 // member of one instance at a time.
-template <auto Member>
-class DfbHook;
+template <auto Member> class DfbHook;
 
 template <typename Iface, typename R, typename... A, R (*Iface::*Member)(Iface*, A...)>
-class DfbHook<Member> {
+class DfbHook<Member>
+{
 public:
     using Fn = R (*)(Iface*, A...);
     using Callback = std::function<R(Fn original, Iface* self, A... args)>;
@@ -120,6 +122,6 @@ private:
     Iface* m_instance;
 };
 
-}  // namespace dfbtest
+} // namespace dfbtest
 
 #endif

@@ -11,12 +11,15 @@ using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
 
-namespace {
+namespace
+{
 
 const uint32_t kBack = 0xFF000000;
 const uint32_t kColour = 0x80FF4020;
 
-class FillTest : public DfbTest {};
+class FillTest : public DfbTest
+{
+};
 
 TEST_F(FillTest, FillsTheScaledClippedRectangle)
 {
@@ -24,14 +27,14 @@ TEST_F(FillTest, FillsTheScaledClippedRectangle)
         int srcX, dstX, srcY, dstY;
         int x, y, w, h;
         HRESULT result;
-        int ex, ey, ew, eh;  // filled area; ew 0 = nothing
+        int ex, ey, ew, eh; // filled area; ew 0 = nothing
     } cases[] = {
         {1, 1, 1, 1, 2, 3, 5, 4, HR_OK, 2, 3, 5, 4},
-        {1, 1, 1, 1, 10, 5, 20, 20, HR_OK, 10, 5, 6, 7},      // clipped at the far edges
-        {1, 1, 1, 1, 16, 0, 4, 4, HR_OK, 0, 0, 0, 0},         // wholly outside
+        {1, 1, 1, 1, 10, 5, 20, 20, HR_OK, 10, 5, 6, 7}, // clipped at the far edges
+        {1, 1, 1, 1, 16, 0, 4, 4, HR_OK, 0, 0, 0, 0},    // wholly outside
         {1, 1, 1, 1, 0, 12, 4, 4, HR_OK, 0, 0, 0, 0},
-        {2, 3, 2, 3, 2, 2, 4, 2, HR_OK, 3, 3, 6, 3},          // corners scaled
-        {3, 4, 1, 1, 1, 0, 1, 2, HR_OK, 1, 0, 1, 2},          // 4/3..8/3: 1..2 -> width 1
+        {2, 3, 2, 3, 2, 2, 4, 2, HR_OK, 3, 3, 6, 3}, // corners scaled
+        {3, 4, 1, 1, 1, 0, 1, 2, HR_OK, 1, 0, 1, 2}, // 4/3..8/3: 1..2 -> width 1
         {1, 1, 1, 1, -1, 0, 4, 4, HR_FAIL, 0, 0, 0, 0},
         {1, 1, 1, 1, 0, -1, 4, 4, HR_FAIL, 0, 0, 0, 0},
         {1, 1, 1, 1, 0, 0, 0, 4, HR_FAIL, 0, 0, 0, 0},
@@ -57,12 +60,12 @@ TEST_F(FillTest, LinesForOnePixelSides)
 {
     IDirectFBSurface* s = MakeSurface(8, 8, DSPF_ARGB, "target");
     std::vector<std::string> calls;
-    DfbHook<&IDirectFBSurface::DrawLine> hl(s, [&](auto original, IDirectFBSurface* self, int x1,
-                                                   int y1, int x2, int y2) {
-        calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + "," +
-                        std::to_string(x2) + "," + std::to_string(y2));
-        return original(self, x1, y1, x2, y2);
-    });
+    DfbHook<&IDirectFBSurface::DrawLine> hl(
+        s, [&](auto original, IDirectFBSurface* self, int x1, int y1, int x2, int y2) {
+            calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + "," +
+                            std::to_string(x2) + "," + std::to_string(y2));
+            return original(self, x1, y1, x2, y2);
+        });
     DfbHook<&IDirectFBSurface::FillRectangle> hf(
         s, [&](auto original, IDirectFBSurface* self, int x, int y, int w, int h) {
             calls.push_back("fill " + std::to_string(w) + "x" + std::to_string(h));
@@ -70,8 +73,8 @@ TEST_F(FillTest, LinesForOnePixelSides)
         });
     FillPixels(s, kBack);
     testing::internal::CaptureStdout();
-    DG_DrawRectangle(s, 2, 7, 5, 3, (int)kColour, nullptr);  // clipped height 1
-    DG_DrawRectangle(s, 7, 1, 9, 4, (int)kColour, nullptr);  // clipped width 1
+    DG_DrawRectangle(s, 2, 7, 5, 3, (int)kColour, nullptr); // clipped height 1
+    DG_DrawRectangle(s, 7, 1, 9, 4, (int)kColour, nullptr); // clipped width 1
     DG_DrawRectangle(s, 0, 0, 2, 2, (int)kColour, nullptr);
     EXPECT_EQ("FillRectangle\n", testing::internal::GetCapturedStdout());
     EXPECT_EQ((std::vector<std::string>{"line 2,7,6,7", "line 7,1,7,4", "fill 2x2"}), calls);
@@ -88,7 +91,8 @@ TEST_F(FillTest, NullSurface)
     EXPECT_EQ("DGDFB_DrawRectangle: Invalid handleDes!\n", testing::internal::GetCapturedStdout());
 }
 
-class BlitTest : public DfbTest {
+class BlitTest : public DfbTest
+{
 protected:
     // Source: 8x6, pixel (x, y) = 0xFF800000 | y << 8 | x.
     IDirectFBSurface* MakeSource(DFBSurfacePixelFormat f = DSPF_ARGB)
@@ -106,13 +110,13 @@ TEST_F(BlitTest, CopiesClippedRectangles)
 {
     const struct {
         int x, y, w, h, sx, sy;
-        int ex, ey, ew, eh;  // copied area of the destination
+        int ex, ey, ew, eh; // copied area of the destination
     } cases[] = {
         {1, 1, 3, 2, 2, 3, 1, 1, 3, 2},
-        {8, 4, 5, 5, 0, 0, 8, 4, 2, 2},   // clipped by the destination
-        {0, 0, 5, 5, 6, 4, 0, 0, 2, 2},   // clipped by the source
-        {10, 0, 2, 2, 0, 0, 0, 0, 0, 0},  // outside: nothing, HR_OK
-        {0, 0, 2, 2, 9, 0, 0, 0, 0, 0},   // source outside
+        {8, 4, 5, 5, 0, 0, 8, 4, 2, 2},  // clipped by the destination
+        {0, 0, 5, 5, 6, 4, 0, 0, 2, 2},  // clipped by the source
+        {10, 0, 2, 2, 0, 0, 0, 0, 0, 0}, // outside: nothing, HR_OK
+        {0, 0, 2, 2, 9, 0, 0, 0, 0, 0},  // source outside
     };
     IDirectFBSurface* src = MakeSource();
     IDirectFBSurface* dst = MakeSurface(10, 6, DSPF_ARGB, "dest");
@@ -154,19 +158,19 @@ TEST_F(BlitTest, RefusesBadArguments)
         void* s;
         int sx, sy;
     } cases[] = {
-        {dst16, 0, 0, 2, 2, src, 0, 0},  // different pixel formats
-        {dst, -1, 0, 2, 2, src, 0, 0},   {dst, 0, -1, 2, 2, src, 0, 0},
-        {dst, 0, 0, 0, 2, src, 0, 0},    {dst, 0, 0, 2, -2, src, 0, 0},
-        {dst, 0, 0, 2, 2, src, -1, 0},   {dst, 0, 0, 2, 2, src, 0, -3},
+        {dst16, 0, 0, 2, 2, src, 0, 0}, // different pixel formats
+        {dst, -1, 0, 2, 2, src, 0, 0},    {dst, 0, -1, 2, 2, src, 0, 0},
+        {dst, 0, 0, 0, 2, src, 0, 0},     {dst, 0, 0, 2, -2, src, 0, 0},
+        {dst, 0, 0, 2, 2, src, -1, 0},    {dst, 0, 0, 2, 2, src, 0, -3},
         {nullptr, 0, 0, 2, 2, src, 0, 0}, {dst, 0, 0, 2, 2, nullptr, 0, 0},
     };
     for (auto& c : cases) {
         EXPECT_EQ(HR_FAIL, DG_BitBlt(c.d, c.x, c.y, c.w, c.h, c.s, 0, c.sx, c.sy, 11, nullptr,
                                      START_CONER_TOP_LEFT));
         testing::internal::CaptureStdout();
-        EXPECT_EQ(HR_FAIL, DG_AlphaBlt(c.d, c.x, c.y, c.w, c.h, c.s, 0, c.sx, c.sy, ALPHAMODE_0,
-                                       255, 0, 0, 0, COLORKEY_SRC, 0xFF00FF, nullptr,
-                                       START_CONER_TOP_LEFT));
+        EXPECT_EQ(HR_FAIL,
+                  DG_AlphaBlt(c.d, c.x, c.y, c.w, c.h, c.s, 0, c.sx, c.sy, ALPHAMODE_0, 255, 0, 0,
+                              0, COLORKEY_SRC, 0xFF00FF, nullptr, START_CONER_TOP_LEFT));
         testing::internal::GetCapturedStdout();
     }
 }
@@ -186,7 +190,8 @@ TEST_F(BlitTest, ModeSelectsBlittingFlags)
     EXPECT_EQ((std::vector<int>{0, 1024, 1024, 0}), flags);
 }
 
-class AlphaBltTest : public BlitTest {
+class AlphaBltTest : public BlitTest
+{
 protected:
     // 4x1 source: magenta, red, magenta, blue (all opaque) or with alpha.
     IDirectFBSurface* MakeKeyed()
@@ -209,9 +214,9 @@ TEST_F(AlphaBltTest, KeyModesAndAlphaModes)
     } cases[] = {
         {0, 0, true, "enter DGDFB_AlphaBltEx!>1118>2>\n"},
         {2, 0, true, ""},
-        {1, 0, false, ""},  // alpha mode 1 copies without a key
+        {1, 0, false, ""}, // alpha mode 1 copies without a key
         {3, 0, false, ""},
-        {0, 2, false, ""},  // key mode 2: no key
+        {0, 2, false, ""}, // key mode 2: no key
         {0, 1, false, ""},
         {2, 3, false, ""},
     };
@@ -221,13 +226,13 @@ TEST_F(AlphaBltTest, KeyModesAndAlphaModes)
         SCOPED_TRACE(testing::Message() << "alpha " << c.alphaMode << " key " << c.keyMode);
         FillPixels(dst, kGreen);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(HR_OK, DG_AlphaBlt(dst, 0, 0, 4, 1, src, 0, 0, 0, (_ALPHAMODE)c.alphaMode, 255,
-                                     0, 0, 0, (_COLORKEYMODE)c.keyMode, 0x00FF00FF, nullptr,
-                                     START_CONER_TOP_LEFT));
+        EXPECT_EQ(HR_OK,
+                  DG_AlphaBlt(dst, 0, 0, 4, 1, src, 0, 0, 0, (_ALPHAMODE)c.alphaMode, 255, 0, 0, 0,
+                              (_COLORKEYMODE)c.keyMode, 0x00FF00FF, nullptr, START_CONER_TOP_LEFT));
         EXPECT_EQ(c.print, testing::internal::GetCapturedStdout());
         Pixels p = ReadPixels(dst);
         EXPECT_EQ(c.keyed ? kGreen : 0xFFFF00FFu, p.at(0, 0));
-        EXPECT_EQ(0x80FF0000u, p.at(1, 0));  // copied, alpha as it is: no blending
+        EXPECT_EQ(0x80FF0000u, p.at(1, 0)); // copied, alpha as it is: no blending
         EXPECT_EQ(c.keyed ? kGreen : 0xFFFF00FFu, p.at(2, 0));
         EXPECT_EQ(0x400000FFu, p.at(3, 0));
     }
@@ -239,8 +244,8 @@ TEST_F(AlphaBltTest, KeyIsTheCallersColour)
     IDirectFBSurface* dst = MakeSurface(4, 1, DSPF_ARGB, "dest");
     FillPixels(dst, kBack);
     // Key red: only the red pixel is left out (alpha of the key is ignored).
-    DG_AlphaBlt(dst, 0, 0, 4, 1, src, 0, 0, 0, ALPHAMODE_2, 255, 0, 0, 0, COLORKEY_SRC,
-                0x12FF0000, nullptr, START_CONER_TOP_LEFT);
+    DG_AlphaBlt(dst, 0, 0, 4, 1, src, 0, 0, 0, ALPHAMODE_2, 255, 0, 0, 0, COLORKEY_SRC, 0x12FF0000,
+                nullptr, START_CONER_TOP_LEFT);
     Pixels p = ReadPixels(dst);
     EXPECT_EQ(0xFFFF00FFu, p.at(0, 0));
     EXPECT_EQ(kBack, p.at(1, 0));
@@ -267,4 +272,4 @@ TEST_F(AlphaBltTest, ClippedAndEmpty)
                                    COLORKEY_NONE, 0, nullptr, START_CONER_TOP_LEFT));
 }
 
-}  // namespace
+} // namespace

@@ -5,15 +5,17 @@
 
 #include "HostServicesStandIn.h"
 
-namespace {
+namespace
+{
 
-class RecordingHandler : public TimerHandler {
+class RecordingHandler : public TimerHandler
+{
 public:
     int HandleTimer(_command_buffer* cmd) override
     {
         const unsigned char* b = reinterpret_cast<const unsigned char*>(cmd);
         uint32_t id;
-        memcpy(&id, b + 21, 4);  // little-endian host
+        memcpy(&id, b + 21, 4); // little-endian host
         ids.push_back(id);
         record.assign(b, b + 136);
         if (killOnTick)
@@ -25,7 +27,8 @@ public:
     bool killOnTick = false;
 };
 
-class HostServicesTest : public ::testing::Test {
+class HostServicesTest : public ::testing::Test
+{
 protected:
     void SetUp() override { host.Reset(); }
     void TearDown() override { host.Reset(); }
@@ -38,17 +41,17 @@ TEST_F(HostServicesTest, TimersTickOnlyWhenFiredUntilKilled)
     CommandManager* cm = CommandManager::GetInstance();
     ASSERT_NE(nullptr, cm);
     EXPECT_EQ(30000u, cm->SetTimer(&h, 30000, 30000));
-    unsigned fresh = cm->SetTimer(&h, 0xFFFFFFFFu, 200);  // "any id"
+    unsigned fresh = cm->SetTimer(&h, 0xFFFFFFFFu, 200); // "any id"
     EXPECT_NE(0xFFFFFFFFu, fresh);
     EXPECT_NE(30000u, fresh);
     EXPECT_NE(fresh, cm->SetTimer(&h, 0xFFFFFFFFu, 200));
-    EXPECT_TRUE(h.ids.empty());  // nothing ticks by itself
+    EXPECT_TRUE(h.ids.empty()); // nothing ticks by itself
 
     int result = 0;
     ASSERT_TRUE(host.FireTimer(&h, 30000, &result));
     EXPECT_EQ(7, result);
     ASSERT_EQ(136u, h.record.size());
-    EXPECT_EQ(0x30, h.record[21]);  // 30000 = 0x7530, little-endian at byte 21
+    EXPECT_EQ(0x30, h.record[21]); // 30000 = 0x7530, little-endian at byte 21
     EXPECT_EQ(0x75, h.record[22]);
     EXPECT_EQ(0, h.record[23]);
     EXPECT_EQ(0, h.record[24]);
@@ -56,7 +59,7 @@ TEST_F(HostServicesTest, TimersTickOnlyWhenFiredUntilKilled)
     cm->KillTimer(&h, 30000);
     EXPECT_FALSE(host.FireTimer(&h, 30000));
     EXPECT_EQ(2, host.FireAllTimers());
-    KillTimer(&h, fresh);  // the free function
+    KillTimer(&h, fresh); // the free function
     EXPECT_FALSE(host.TimerArmed(&h, fresh));
     EXPECT_EQ((std::vector<uint32_t>{30000, fresh, fresh + 1}), h.ids);
 }
@@ -99,10 +102,10 @@ TEST_F(HostServicesTest, RecordsCallsAndAnswers)
     std::vector<std::string> names;
     for (const sim::HostCall& c : host.Calls())
         names.push_back(c.function);
-    EXPECT_EQ((std::vector<std::string>{"set_UserDataAddr", "set_HotelDataAddr",
-                                        "GetModelInfobyIndex", "Scaler_DispGetInfoPtr",
-                                        "Scaler_DispGetInfoPtr", "Scaler_DispGetInputInfo",
-                                        "Scaler_DispGetInputInfoByDisp", "drvif_HDMI_IsVideoTiming"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "set_UserDataAddr", "set_HotelDataAddr", "GetModelInfobyIndex",
+                  "Scaler_DispGetInfoPtr", "Scaler_DispGetInfoPtr", "Scaler_DispGetInputInfo",
+                  "Scaler_DispGetInputInfoByDisp", "drvif_HDMI_IsVideoTiming"}),
               names);
     auto byDisp = host.CallsTo("Scaler_DispGetInputInfoByDisp");
     ASSERT_EQ(1u, byDisp.size());
@@ -111,4 +114,4 @@ TEST_F(HostServicesTest, RecordsCallsAndAnswers)
               host.CallsTo("GetModelInfobyIndex")[0].args);
 }
 
-}  // namespace
+} // namespace

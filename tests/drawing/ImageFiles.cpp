@@ -4,7 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-namespace imagefiles {
+namespace imagefiles
+{
 
 bool WritePng(const std::string& path, const Png& p)
 {
@@ -57,13 +58,14 @@ Png RgbaPng(int width, int height, const std::function<uint32_t(int, int)>& rgba
     return p;
 }
 
-namespace {
+namespace
+{
 void Put(std::string& s, size_t at, uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         s[at + i] = (char)(v >> (8 * i));
 }
-}  // namespace
+} // namespace
 
 std::string Bmp(int width, int height, int bpp, bool core,
                 const std::function<uint32_t(int, int)>& pixel)
@@ -91,16 +93,17 @@ std::string Bmp(int width, int height, int bpp, bool core,
     }
     if (pixel && bpp >= 8) {
         for (int y = 0; y < rows; ++y) {
-            int fileRow = height < 0 ? y : rows - 1 - y;  // bottom-up unless negative
+            int fileRow = height < 0 ? y : rows - 1 - y; // bottom-up unless negative
             for (int x = 0; x < width; ++x)
-                Put(s, offset + (size_t)fileRow * pitch + (size_t)x * (bpp / 8), pixel(x, y), bpp / 8);
+                Put(s, offset + (size_t)fileRow * pitch + (size_t)x * (bpp / 8), pixel(x, y),
+                    bpp / 8);
         }
     }
     return s;
 }
 
-std::string Mvt(uint32_t format, int width, int height, int oriWidth, int oriHeight,
-                uint32_t size1, uint32_t size2, uint32_t size3)
+std::string Mvt(uint32_t format, int width, int height, int oriWidth, int oriHeight, uint32_t size1,
+                uint32_t size2, uint32_t size3)
 {
     std::string s(32, '\0');
     s[0] = 'M', s[1] = 'V';
@@ -115,4 +118,4 @@ std::string Mvt(uint32_t format, int width, int height, int oriWidth, int oriHei
     return s;
 }
 
-}  // namespace imagefiles
+} // namespace imagefiles

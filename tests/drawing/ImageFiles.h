@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-namespace imagefiles {
+namespace imagefiles
+{
 
 struct Png {
     int width = 1;
     int height = 1;
-    int colourType = 6;  // PNG_COLOR_TYPE_RGBA
+    int colourType = 6; // PNG_COLOR_TYPE_RGBA
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<uint8_t> palette;  // r, g, b triples
+    std::vector<uint8_t> palette; // r, g, b triples
     std::vector<uint8_t> trns;
-    std::vector<uint8_t> data;     // packed rows, as libpng takes them
+    std::vector<uint8_t> data; // packed rows, as libpng takes them
 };
 
 // False when libpng refuses.
@@ -34,9 +35,9 @@ Png RgbaPng(int width, int height, const std::function<uint32_t(int, int)>& rgba
 std::string Bmp(int width, int height, int bpp, bool core = false,
                 const std::function<uint32_t(int, int)>& pixel = nullptr);
 // 32-byte "MV" header followed by nothing.
-std::string Mvt(uint32_t format, int width, int height, int oriWidth, int oriHeight,
-                uint32_t size1, uint32_t size2, uint32_t size3);
+std::string Mvt(uint32_t format, int width, int height, int oriWidth, int oriHeight, uint32_t size1,
+                uint32_t size2, uint32_t size3);
 
-}  // namespace imagefiles
+} // namespace imagefiles
 
 #endif

@@ -13,19 +13,35 @@ using imagefiles::Mvt;
 using imagefiles::Png;
 using testing_support::WriteFile;
 
-namespace {
+namespace
+{
 
 // The 20 fields of the record, filename aside, in order.
 std::vector<int> Fields(const DGIMAGEHDR* h)
 {
-    return {h->width,          h->height,         h->bpp,         h->bytes_per_pixel,
-            h->pitch,          h->reserved1,      h->data_offset, h->section_offset[0],
-            h->section_offset[1], h->section_offset[2], h->ori_width, h->ori_height,
-            h->reserved2[0],   h->reserved2[1],   h->reserved2[2], h->reserved2[3],
-            h->reserved2[4],   h->sub_type,       h->ENUM_IMG_TYPE};
+    return {h->width,
+            h->height,
+            h->bpp,
+            h->bytes_per_pixel,
+            h->pitch,
+            h->reserved1,
+            h->data_offset,
+            h->section_offset[0],
+            h->section_offset[1],
+            h->section_offset[2],
+            h->ori_width,
+            h->ori_height,
+            h->reserved2[0],
+            h->reserved2[1],
+            h->reserved2[2],
+            h->reserved2[3],
+            h->reserved2[4],
+            h->sub_type,
+            h->ENUM_IMG_TYPE};
 }
 
-class ImageHeaderTest : public ::testing::Test {
+class ImageHeaderTest : public ::testing::Test
+{
 protected:
     void SetUp() override { dir = testing_support::MakeTempDir("images"); }
     std::string Path(const std::string& name) { return dir + "/" + name; }
@@ -49,40 +65,49 @@ protected:
 struct BmpCase {
     const char* name;
     std::string bytes;
-    std::vector<int> fields;  // width .. ENUM_IMG_TYPE
+    std::vector<int> fields; // width .. ENUM_IMG_TYPE
 };
 
 TEST_F(ImageHeaderTest, BitmapsAndMvtHeaders)
 {
     std::string tagged = Bmp(7, 5, 24);
     tagged[0] = 'X', tagged[1] = 'Y';
-    tagged[6] = (char)0x2C, tagged[7] = 0x01;  // original width 300
+    tagged[6] = (char)0x2C, tagged[7] = 0x01; // original width 300
     tagged[8] = 'M', tagged[9] = 'V';
     std::string bmWithTag = Bmp(7, 5, 24);
     bmWithTag[6] = 9, bmWithTag[8] = 'M', bmWithTag[9] = 'V';
     std::string topDown = Bmp(4, -3, 32);
     const BmpCase cases[] = {
-        {"24-bit, 10 wide: pitch 32", Bmp(10, 4, 24),
+        {"24-bit, 10 wide: pitch 32",
+         Bmp(10, 4, 24),
          {10, 4, 24, 3, 32, 0, 54, 0, 0, 0, 10, 4, 0, 0, 0, 0, 0, 0, 0}},
-        {"32-bit, 10 wide: pitch 40", Bmp(10, 4, 32),
+        {"32-bit, 10 wide: pitch 40",
+         Bmp(10, 4, 32),
          {10, 4, 32, 4, 40, 0, 54, 0, 0, 0, 10, 4, 0, 0, 0, 0, 0, 0, 0}},
-        {"8-bit, 3 wide: pitch 4", Bmp(3, 2, 8),
+        {"8-bit, 3 wide: pitch 4",
+         Bmp(3, 2, 8),
          {3, 2, 8, 1, 4, 0, 54, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0, 0}},
-        {"odd width 16-bit", Bmp(5, 1, 16),
+        {"odd width 16-bit",
+         Bmp(5, 1, 16),
          {5, 1, 16, 2, 12, 0, 54, 0, 0, 0, 5, 1, 0, 0, 0, 0, 0, 0, 0}},
-        {"12-byte DIB header", Bmp(300, 2, 24, true),
+        {"12-byte DIB header",
+         Bmp(300, 2, 24, true),
          {300, 2, 24, 3, 900, 0, 26, 0, 0, 0, 300, 2, 0, 0, 0, 0, 0, 0, 0}},
-        {"top-down keeps the sign", topDown,
+        {"top-down keeps the sign",
+         topDown,
          {4, -3, 32, 4, 16, 0, 54, 0, 0, 0, 4, -3, 0, 0, 0, 0, 0, 0, 0}},
-        {"tagged bitmap", tagged,
-         {7, 5, 24, 3, 24, 0, 54, 0, 0, 0, 300, 5, 0, 0, 0, 0, 0, 2, 0}},
-        {"BM wins over MV at 8", bmWithTag,
+        {"tagged bitmap", tagged, {7, 5, 24, 3, 24, 0, 54, 0, 0, 0, 300, 5, 0, 0, 0, 0, 0, 2, 0}},
+        {"BM wins over MV at 8",
+         bmWithTag,
          {7, 5, 24, 3, 24, 0, 54, 0, 0, 0, 7, 5, 0, 0, 0, 0, 0, 0, 0}},
-        {"MV format 4", Mvt(4, 100, 20, 120, 30, 0, 0, 0),
+        {"MV format 4",
+         Mvt(4, 100, 20, 120, 30, 0, 0, 0),
          {100, 20, 16, 2, 200, 0, 32, 32, 32, 32, 120, 30, 0, 0, 0, 0, 0, 1, 0}},
-        {"MV format 5, sections", Mvt(5, 100, 20, 100, 20, 1000, 0, 50),
+        {"MV format 5, sections",
+         Mvt(5, 100, 20, 100, 20, 1000, 0, 50),
          {100, 20, 32, 4, 400, 0, 32, 1032, 1032, 1082, 100, 20, 0, 0, 0, 0, 0, 1, 0}},
-        {"MV widest", Mvt(0, 65535, 65535, 1, 2, 0, 7, 0),
+        {"MV widest",
+         Mvt(0, 65535, 65535, 1, 2, 0, 7, 0),
          {65535, 65535, 32, 4, 262140, 0, 32, 32, 39, 39, 1, 2, 0, 0, 0, 0, 0, 1, 0}},
     };
     for (const BmpCase& c : cases) {
@@ -111,7 +136,7 @@ TEST_F(ImageHeaderTest, RefusedFiles)
     const struct {
         const char* name;
         std::string bytes;
-        const char* extra;  // printed before the refusal, if anything
+        const char* extra; // printed before the refusal, if anything
     } cases[] = {
         {"neither tag", std::string(64, 'x'), ""},
         {"empty file", "", ""},
@@ -140,10 +165,10 @@ TEST_F(ImageHeaderTest, RefusedFiles)
     DGIMAGEHDR* h = reinterpret_cast<DGIMAGEHDR*>(0x1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(HR_FAIL, DG_GetBmpHeader(Path("missing.bmp").c_str(), &h));
-    EXPECT_EQ("DG_GetBmpHeader enter1111 filename=" + Path("missing.bmp") + "!\nError opening file " +
-                  Path("missing.bmp") + ". \n",
+    EXPECT_EQ("DG_GetBmpHeader enter1111 filename=" + Path("missing.bmp") +
+                  "!\nError opening file " + Path("missing.bmp") + ". \n",
               testing::internal::GetCapturedStdout());
-    EXPECT_EQ(reinterpret_cast<DGIMAGEHDR*>(0x1), h);  // untouched
+    EXPECT_EQ(reinterpret_cast<DGIMAGEHDR*>(0x1), h); // untouched
     EXPECT_EQ(HR_FAIL, DG_FreeBmpHeader(nullptr));
     EXPECT_EQ(HR_FAIL, DG_FreePngHeader(nullptr));
 }
@@ -255,4 +280,4 @@ TEST_F(ImageHeaderTest, PngRefusals)
               testing::internal::GetCapturedStdout());
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
 
-namespace {
+namespace
+{
 
 const uint32_t kBack = 0xFF203040;
 
@@ -34,9 +35,13 @@ uint32_t Noise(int x, int y)
     return v ^ (v >> 15);
 }
 // The ARGB word the surface should hold for it.
-uint32_t Argb(uint32_t rgba) { return (rgba >> 8) | (rgba << 24); }
+uint32_t Argb(uint32_t rgba)
+{
+    return (rgba >> 8) | (rgba << 24);
+}
 
-class PngDrawTest : public DfbTest {
+class PngDrawTest : public DfbTest
+{
 protected:
     void SetUp() override
     {
@@ -122,7 +127,7 @@ TEST_F(PngDrawTest, BandsStartAtTheScaledOrigin)
     EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 4, 2, 20, 130, h, COLORKEY_NONE, 0));
     testing::internal::GetCapturedStdout();
     Pixels p = ReadPixels(s);
-    ExpectImageAt(p, 6, 3, 20, 130);  // no gap and no overlap between bands
+    ExpectImageAt(p, 6, 3, 20, 130); // no gap and no overlap between bands
     EXPECT_EQ(60 * 200 - 20 * 130, p.Count(0, 0, 60, 200, kBack));
 }
 
@@ -226,7 +231,7 @@ TEST_F(PngDrawTest, SurfaceCreationFailures)
     const std::string scaledFail = "XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! \n";
     const struct {
         bool scaled;
-        int failing;  // 1-based creation that DirectFB refuses
+        int failing; // 1-based creation that DirectFB refuses
         std::string message;
     } cases[] = {
         {false, 1, "create  surface  fail,res=" + std::to_string((int)DFB_NOVIDEOMEMORY) + "\n"},
@@ -238,15 +243,15 @@ TEST_F(PngDrawTest, SurfaceCreationFailures)
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.scaled ? "scaled, " : "direct, ") << c.failing);
         int made = 0;
-        DfbHook<&IDirectFB::CreateSurface> hook(
-            dfb, [&](auto original, IDirectFB* self, const DFBSurfaceDescription* d,
-                     IDirectFBSurface** out) {
-                return ++made == c.failing ? DFB_NOVIDEOMEMORY : original(self, d, out);
-            });
+        DfbHook<&IDirectFB::CreateSurface> hook(dfb, [&](auto original, IDirectFB* self,
+                                                         const DFBSurfaceDescription* d,
+                                                         IDirectFBSurface** out) {
+            return ++made == c.failing ? DFB_NOVIDEOMEMORY : original(self, d, out);
+        });
         testing::internal::CaptureStdout();
-        EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(s, 0, 0, c.scaled ? 40 : 20, c.scaled ? 20 : 10, false,
-                                            h, 0, 0, 20, 10, COLORKEY_NONE, 0, ALPHAMODE_2, 255,
-                                            0, nullptr, false));
+        EXPECT_EQ(HR_FAIL,
+                  DG_DrawPngCommon(s, 0, 0, c.scaled ? 40 : 20, c.scaled ? 20 : 10, false, h, 0, 0,
+                                   20, 10, COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr, false));
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string::npos, out.find(c.message)) << out;
         EXPECT_EQ(40 * 20, ReadPixels(s).Count(0, 0, 40, 20, kBack));
@@ -274,7 +279,7 @@ TEST_F(PngDrawTest, ScaledPathDecodesBandsWithKeyAndCarry)
         unlock.reset(new DfbHook<&IDirectFBSurface::Unlock>(
             band, [&](auto original, IDirectFBSurface* self) {
                 DFBResult r = original(self);
-                if (!reading) {  // ReadPixels unlocks through this hook too
+                if (!reading) { // ReadPixels unlocks through this hook too
                     reading = true;
                     bands.push_back(ReadPixels(self));
                     reading = false;
@@ -289,7 +294,7 @@ TEST_F(PngDrawTest, ScaledPathDecodesBandsWithKeyAndCarry)
     unlock.reset();
     ASSERT_NE(nullptr, band);
     band->Release(band);
-    auto stored = [](uint32_t rgba) {  // 0xRRGGBBAA -> B, G, R, A
+    auto stored = [](uint32_t rgba) { // 0xRRGGBBAA -> B, G, R, A
         return ((rgba >> 8) & 0xFF) << 24 | ((rgba >> 16) & 0xFF) << 16 | (rgba >> 24) << 8 |
                (rgba & 0xFF);
     };
@@ -300,10 +305,10 @@ TEST_F(PngDrawTest, ScaledPathDecodesBandsWithKeyAndCarry)
             if (x != 1 || y != 0) {
                 ASSERT_EQ(stored(Pattern(x, y)), bands[0].at(x, y)) << x << "," << y;
             }
-    for (int y = 0; y < 4; ++y)  // carried rows 60..63
+    for (int y = 0; y < 4; ++y) // carried rows 60..63
         for (int x = 0; x < 8; ++x)
             ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
-    for (int y = 4; y < 10; ++y)  // rows 64..69
+    for (int y = 4; y < 10; ++y) // rows 64..69
         for (int x = 0; x < 8; ++x)
             ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
     EXPECT_TRUE(bands[1].Solid(0, 10, 8, 54, DG_TRANSPARENT_COLOR));
@@ -334,14 +339,16 @@ TEST_F(PngDrawTest, SizeLimits)
     testing::internal::CaptureStdout();
     EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 0, 0, 0, 10, wide, 0, 0, 5000, 10, COLORKEY_NONE, 0,
                                      ALPHAMODE_0, 255, 0, nullptr));
-    EXPECT_EQ("[DrawBitmap2:1012]:DG_DrawPngCommon()- target [w, h] = [0, 10] can NOT display!!!!!\n",
-              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(
+        "[DrawBitmap2:1012]:DG_DrawPngCommon()- target [w, h] = [0, 10] can NOT display!!!!!\n",
+        testing::internal::GetCapturedStdout());
 }
 
 TEST_F(PngDrawTest, InterlacedAboveTwoMillionPixelsRefused)
 {
     // 2000 x 1001 = 2,002,000 pixels.
-    imagefiles::Png big = imagefiles::RgbaPng(2000, 1001, [](int, int) { return 0x10203040u; }, true);
+    imagefiles::Png big = imagefiles::RgbaPng(
+        2000, 1001, [](int, int) { return 0x10203040u; }, true);
     DGIMAGEHDR* h = Header("big.png", big);
     IDirectFBSurface* s = MakeSurface(2000, 1001, DSPF_ARGB);
     const std::string refusal =
@@ -351,7 +358,7 @@ TEST_F(PngDrawTest, InterlacedAboveTwoMillionPixelsRefused)
                                         COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(refusal));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_FAIL, DG_DrawPng(s, 0, 0, h, nullptr));  // the direct drawer too
+    EXPECT_EQ(HR_FAIL, DG_DrawPng(s, 0, 0, h, nullptr)); // the direct drawer too
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(refusal));
     dec_info_sw state;
     testing::internal::CaptureStdout();
@@ -365,8 +372,8 @@ TEST_F(PngDrawTest, StopFlag)
     IDirectFBSurface* s = MakeSurface(100, 100, DSPF_ARGB);
     bool stop = true;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(s, 0, 0, 60, 60, false, h, 0, 0, 30, 200, COLORKEY_NONE,
-                                        0, ALPHAMODE_0, 255, 0, &stop, false));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngCommon(s, 0, 0, 60, 60, false, h, 0, 0, 30, 200, COLORKEY_NONE, 0,
+                                        ALPHAMODE_0, 255, 0, &stop, false));
     testing::internal::GetCapturedStdout();
 
     // Raised during the first band: the call ends after it, successfully.
@@ -379,7 +386,7 @@ TEST_F(PngDrawTest, StopFlag)
         if (bandLock)
             return;
         bandSurface = band;
-        band->AddRef(band);  // outlives the layer's Release until unhooked
+        band->AddRef(band); // outlives the layer's Release until unhooked
         bandLock.reset(new DfbHook<&IDirectFBSurface::Lock>(
             band, [&](auto original, IDirectFBSurface* self, DFBSurfaceLockFlags f, void** p,
                       int* pitch) {
@@ -422,8 +429,8 @@ TEST_F(PngDrawTest, RectangleChecks)
     DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(10, 10, Pattern));
     IDirectFBSurface* s = MakeSurface(20, 20, DSPF_ARGB);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 0, 0, 10, 10, h, 10, 0, 5, 5, COLORKEY_NONE, 0,
-                                     ALPHAMODE_0, 255, 0, nullptr));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 0, 0, 10, 10, h, 10, 0, 5, 5, COLORKEY_NONE, 0, ALPHAMODE_0,
+                                     255, 0, nullptr));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
                                      "DG_DrawPngCommon_basic: Invalid source rectangle!\n"));
     testing::internal::CaptureStdout();
@@ -432,8 +439,8 @@ TEST_F(PngDrawTest, RectangleChecks)
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
                                      "DG_DrawPngCommon_basic: Invalid dest rectangle!\n"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 30, 0, 5, 5, h, 0, 0, 10, 10, COLORKEY_NONE, 0,
-                                     ALPHAMODE_0, 255, 0, nullptr));
+    EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 30, 0, 5, 5, h, 0, 0, 10, 10, COLORKEY_NONE, 0, ALPHAMODE_0,
+                                     255, 0, nullptr));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
                                      "DG_DrawPngCommon: Invalid dest rectangle!\n"));
     // Null headers and surfaces.
@@ -468,17 +475,17 @@ TEST_F(PngDrawTest, FileEntryPoints)
     bool swap = true;
     FillPixels(s, kBack);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_OK, DG_DrawPngFileEx1_resol(s, p, 0, 0, 200, 30, false, 0, 0, 100, 100,
-                                             COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, &w, &h,
-                                             nullptr));
+    EXPECT_EQ(HR_OK,
+              DG_DrawPngFileEx1_resol(s, p, 0, 0, 200, 30, false, 0, 0, 100, 100, COLORKEY_NONE, 0,
+                                      ALPHAMODE_2, 255, 0, &w, &h, nullptr));
     EXPECT_EQ(HR_OK, DG_DrawPngFileEx1_resol_swap(s, p, 0, 0, 200, 30, false, 50, 0, 100, 100,
                                                   COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr,
                                                   nullptr, nullptr, &swap));
-    EXPECT_EQ(HR_OK, DG_DrawPngFileEx1(s, p, 0, 0, 200, 30, false, 0, 0, 100, 100, COLORKEY_NONE,
-                                       0, ALPHAMODE_2, 255, 0, nullptr));
-    EXPECT_EQ(HR_FAIL, DG_DrawPngFileEx1(s, const_cast<char*>("/none.png"), 0, 0, 10, 10, false,
-                                         0, 0, 100, 100, COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0,
-                                         nullptr));
+    EXPECT_EQ(HR_OK, DG_DrawPngFileEx1(s, p, 0, 0, 200, 30, false, 0, 0, 100, 100, COLORKEY_NONE, 0,
+                                       ALPHAMODE_2, 255, 0, nullptr));
+    EXPECT_EQ(HR_FAIL,
+              DG_DrawPngFileEx1(s, const_cast<char*>("/none.png"), 0, 0, 10, 10, false, 0, 0, 100,
+                                100, COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(200, w);
     EXPECT_EQ(30, h);
@@ -490,7 +497,8 @@ TEST_F(PngDrawTest, BitmapsThroughTheImageProvider)
     std::string path = dir + "/b.bmp";
     // 24-bit, 5 x 3: pixel (x, y) blue x*40, green y*80, red 0x11.
     testing_support::WriteFile(path, imagefiles::Bmp(5, 3, 24, false, [](int x, int y) {
-                                   return (uint32_t)(x * 40) | ((uint32_t)(y * 80) << 8) | (0x11u << 16);
+                                   return (uint32_t)(x * 40) | ((uint32_t)(y * 80) << 8) |
+                                          (0x11u << 16);
                                }));
     DGIMAGEHDR* h = nullptr;
     testing::internal::CaptureStdout();
@@ -533,7 +541,9 @@ TEST_F(PngDrawTest, BitmapsThroughTheImageProvider)
     DG_FreeBmpHeader(h);
 }
 
-class PngStreamTest : public PngDrawTest {};
+class PngStreamTest : public PngDrawTest
+{
+};
 
 TEST_F(PngStreamTest, DeliversSizeThenPixels)
 {
@@ -544,16 +554,18 @@ TEST_F(PngStreamTest, DeliversSizeThenPixels)
         testing::internal::CaptureStdout();
         ASSERT_EQ(HR_OK, open_decompress_PNG_File(h->filename, &st, 0, 0, 0, 0));
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(std::string::npos,
-                  out.find(interlaced
-                               ? "########### - SW dec PNG  - =======================> Interlaced !! \n"
-                               : "########### - SW dec PNG  - =======================> NOT Interlaced !! \n"));
+        EXPECT_NE(
+            std::string::npos,
+            out.find(
+                interlaced
+                    ? "########### - SW dec PNG  - =======================> Interlaced !! \n"
+                    : "########### - SW dec PNG  - =======================> NOT Interlaced !! \n"));
         EXPECT_EQ(60, st.geometrySize);
         EXPECT_EQ(1, st.geometry->row);
         EXPECT_EQ(4, st.geometry->bytes_per_pixel);
 
         char buf[64];
-        EXPECT_EQ(-1, read_PNG_Data(&st, buf, 4));  // too small for the size words
+        EXPECT_EQ(-1, read_PNG_Data(&st, buf, 4)); // too small for the size words
         ASSERT_EQ(16, read_PNG_Data(&st, buf, 16));
         int32_t size[2];
         memcpy(size, buf, 8);
@@ -575,7 +587,8 @@ TEST_F(PngStreamTest, DeliversSizeThenPixels)
             for (int x = 0; x < 5; ++x) {
                 uint32_t v = Pattern(x, y);
                 const unsigned char* px = (const unsigned char*)pixels.data() + (y * 5 + x) * 4;
-                EXPECT_EQ(v, (uint32_t)px[0] << 24 | px[1] << 16 | px[2] << 8 | px[3]) << x << "," << y;
+                EXPECT_EQ(v, (uint32_t)px[0] << 24 | px[1] << 16 | px[2] << 8 | px[3])
+                    << x << "," << y;
             }
         EXPECT_EQ(HR_OK, close_PNG_File(&st));
     }
@@ -589,7 +602,7 @@ TEST_F(PngStreamTest, CloseEarlyAndRefusals)
     ASSERT_EQ(HR_OK, open_decompress_PNG_File(h->filename, &st, 0, 0, 0, 0));
     char buf[100];
     EXPECT_EQ(100, read_PNG_Data(&st, buf, 100));
-    EXPECT_EQ(HR_OK, close_PNG_File(&st));  // rows left unread
+    EXPECT_EQ(HR_OK, close_PNG_File(&st)); // rows left unread
     EXPECT_EQ(HR_FAIL, open_decompress_PNG_File(nullptr, &st, 0, 0, 0, 0));
     EXPECT_EQ(HR_FAIL, open_decompress_PNG_File(const_cast<char*>("/none.png"), &st, 0, 0, 0, 0));
 
@@ -611,4 +624,4 @@ TEST_F(PngStreamTest, CloseEarlyAndRefusals)
     (void)out;
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while ((n = read_PNG_Data(&state, buffer, piece)) > 0) {
         total += n;
         if (total > 4LL * 4096 * 4096 + 8)
-            __builtin_trap();  // more than the image holds
+            __builtin_trap(); // more than the image holds
         piece = piece * 3 % 4099 + 5;
     }
     close_PNG_File(&state);

@@ -14,11 +14,12 @@ using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
 
-namespace {
+namespace
+{
 
 struct Pass {
-    bool toTemp;     // target is the temporary surface (else the destination)
-    bool fromTemp;   // source is the temporary surface
+    bool toTemp;   // target is the temporary surface (else the destination)
+    bool fromTemp; // source is the temporary surface
     DFBRectangle from, to;
     int flags;
 };
@@ -27,8 +28,7 @@ std::ostream& operator<<(std::ostream& os, const Pass& p)
 {
     return os << (p.fromTemp ? "temp" : "src") << "{" << p.from.x << "," << p.from.y << ","
               << p.from.w << "," << p.from.h << "} -> " << (p.toTemp ? "temp" : "dst") << "{"
-              << p.to.x << "," << p.to.y << "," << p.to.w << "," << p.to.h << "} flags "
-              << p.flags;
+              << p.to.x << "," << p.to.y << "," << p.to.w << "," << p.to.h << "} flags " << p.flags;
 }
 
 bool operator==(const Pass& a, const Pass& b)
@@ -39,7 +39,8 @@ bool operator==(const Pass& a, const Pass& b)
 
 // Records every StretchBlit into the destination and into temporary
 // surfaces the layer creates, with the blitting flags in force.
-class StretchRecorder {
+class StretchRecorder
+{
 public:
     explicit StretchRecorder(IDirectFBSurface* dst)
     {
@@ -53,7 +54,7 @@ public:
                 if (r == DFB_OK) {
                     temps.push_back(*out);
                     tempDescs.push_back(*d);
-                    (*out)->AddRef(*out);  // outlives the layer's Release
+                    (*out)->AddRef(*out); // outlives the layer's Release
                     Watch(*out);
                 }
                 return r;
@@ -100,7 +101,8 @@ private:
     std::vector<std::unique_ptr<DfbHook<&IDirectFBSurface::SetBlittingFlags>>> m_flags;
 };
 
-class StretchTest : public DfbTest {
+class StretchTest : public DfbTest
+{
 protected:
     HRESULT Stretch(IDirectFBSurface* dst, int x, int y, int w, int h, IDirectFBSurface* src,
                     int sx, int sy, int sw, int sh, int keyMode = 2, unsigned long key = 0)
@@ -115,39 +117,81 @@ const uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kMage
 struct PlanCase {
     const char* name;
     int srcW, srcH, dstW, dstH;
-    int tempW, tempH;  // 0: no temporary surface
+    int tempW, tempH; // 0: no temporary surface
     std::vector<Pass> passes;
 };
 
 TEST_F(StretchTest, PassPlans)
 {
-    const DFBRectangle S = {1, 2, 0, 0};  // source position
-    const DFBRectangle D = {3, 4, 0, 0};  // destination position
+    const DFBRectangle S = {1, 2, 0, 0}; // source position
+    const DFBRectangle D = {3, 4, 0, 0}; // destination position
     auto src = [&](int w, int h) { return DFBRectangle{S.x, S.y, w, h}; };
     auto dst = [&](int w, int h) { return DFBRectangle{D.x, D.y, w, h}; };
     const PlanCase cases[] = {
-        {"100 to 300 in one pass", 100, 100, 300, 300, 0, 0,
+        {"100 to 300 in one pass",
+         100,
+         100,
+         300,
+         300,
+         0,
+         0,
          {{false, false, src(100, 100), dst(300, 300), 0}}},
-        {"10 to 1000 wide, three growing passes", 10, 10, 1000, 10, 126, 10,
+        {"10 to 1000 wide, three growing passes",
+         10,
+         10,
+         1000,
+         10,
+         126,
+         10,
          {{true, false, src(10, 10), {47, 0, 79, 10}, 0},
           {true, true, {47, 0, 79, 10}, {0, 0, 126, 10}, 0},
           {false, true, {0, 0, 126, 10}, dst(1000, 10), 0}}},
-        {"exact eightfold takes two", 10, 10, 80, 10, 11, 10,
+        {"exact eightfold takes two",
+         10,
+         10,
+         80,
+         10,
+         11,
+         10,
          {{true, false, src(10, 10), {0, 0, 11, 10}, 0},
           {false, true, {0, 0, 11, 10}, dst(80, 10), 0}}},
-        {"1000 to 10, three shrinking passes", 1000, 10, 10, 10, 126, 10,
+        {"1000 to 10, three shrinking passes",
+         1000,
+         10,
+         10,
+         10,
+         126,
+         10,
          {{true, false, src(1000, 10), {0, 0, 126, 10}, 0},
           {true, true, {0, 0, 126, 10}, {0, 0, 16, 10}, 0},
           {false, true, {0, 0, 16, 10}, dst(10, 10), 0}}},
-        {"width tenfold held, height hundredfold", 10, 10, 100, 1000, 13, 126,
-         {{true, false, src(10, 10), {3, 47, 10, 79}, 0},  // held width at the far edge too
+        {"width tenfold held, height hundredfold",
+         10,
+         10,
+         100,
+         1000,
+         13,
+         126,
+         {{true, false, src(10, 10), {3, 47, 10, 79}, 0}, // held width at the far edge too
           {true, true, {3, 47, 10, 79}, {0, 0, 13, 126}, 0},
           {false, true, {0, 0, 13, 126}, dst(100, 1000), 0}}},
-        {"height held while the width grows", 10, 4, 1000, 40, 126, 6,
+        {"height held while the width grows",
+         10,
+         4,
+         1000,
+         40,
+         126,
+         6,
          {{true, false, src(10, 4), {47, 2, 79, 4}, 0},
           {true, true, {47, 2, 79, 4}, {0, 0, 126, 6}, 0},
           {false, true, {0, 0, 126, 6}, dst(1000, 40), 0}}},
-        {"grow one, shrink the other", 10, 200, 100, 10, 13, 26,
+        {"grow one, shrink the other",
+         10,
+         200,
+         100,
+         10,
+         13,
+         26,
          {{true, false, src(10, 200), {0, 0, 13, 26}, 0},
           {false, true, {0, 0, 13, 26}, dst(100, 10), 0}}},
     };
@@ -182,11 +226,9 @@ TEST_F(StretchTest, MultiPassResultsKeepSolidRegions)
         int srcW, srcH, dstW, dstH;
         bool splitX;
     } cases[] = {
-        {10, 4, 1000, 40, true},   // height held while the width grows
-        {10, 4, 1000, 40, false},
-        {10, 10, 100, 1000, true},  // width held while the height grows
-        {10, 10, 100, 1000, false},
-        {4, 10, 40, 1000, true},
+        {10, 4, 1000, 40, true},                               // height held while the width grows
+        {10, 4, 1000, 40, false},   {10, 10, 100, 1000, true}, // width held while the height grows
+        {10, 10, 100, 1000, false}, {4, 10, 40, 1000, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " to " << c.dstW << "x"
@@ -290,10 +332,10 @@ TEST_F(StretchTest, Refusals)
     IDirectFBSurface* s = MakeSurface(10, 10);
     IDirectFBSurface* d = MakeSurface(20, 20);
     IDirectFBSurface* d16 = MakeSurface(20, 20, DSPF_RGB16);
-    EXPECT_EQ(HR_FAIL, Stretch(d, 30, 0, 10, 10, s, 0, 0, 10, 10));  // outside the destination
+    EXPECT_EQ(HR_FAIL, Stretch(d, 30, 0, 10, 10, s, 0, 0, 10, 10)); // outside the destination
     EXPECT_EQ(HR_OK, DG_DrawRectangle(d, 30, 0, 10, 10, 0, nullptr));
     EXPECT_EQ(HR_OK, DG_BitBlt(d, 30, 0, 10, 10, s, 0, 0, 0, 11, nullptr, START_CONER_TOP_LEFT));
-    EXPECT_EQ(HR_FAIL, Stretch(d, 0, 0, 10, 10, s, 10, 0, 5, 5));  // source outside
+    EXPECT_EQ(HR_FAIL, Stretch(d, 0, 0, 10, 10, s, 10, 0, 5, 5)); // source outside
     EXPECT_EQ(HR_FAIL, Stretch(d, 0, 0, 0, 10, s, 0, 0, 5, 5));
     EXPECT_EQ(HR_FAIL, Stretch(d16, 0, 0, 10, 10, s, 0, 0, 5, 5));
     EXPECT_EQ(HR_FAIL, Stretch(nullptr, 0, 0, 10, 10, s, 0, 0, 5, 5));
@@ -346,4 +388,4 @@ TEST_F(StretchTest, OnePixelWideSourceIgnoresWidgetScale)
     EXPECT_EQ(20 * 4 - 32, p.Count(0, 0, 20, 4, kGreen));
 }
 
-}  // namespace
+} // namespace

@@ -12,9 +12,13 @@ using dfbtest::DfbTest;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
 
-namespace {
+namespace
+{
 
-bool FailedExit(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+bool FailedExit(int status)
+{
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 TEST(PixelFormatTest, MapsBothWays)
 {
@@ -32,8 +36,8 @@ TEST(PixelFormatTest, MapsBothWays)
     const struct {
         DFBSurfacePixelFormat dfb;
         int dg;
-    } fromDfb[] = {{DSPF_RGB332, 0}, {DSPF_RGB16, 1}, {DSPF_ARGB, 2}, {DSPF_RGB32, 2},
-                   {DSPF_ARGB1555, 2}, {DSPF_A8, 2}, {DSPF_UNKNOWN, 2}};
+    } fromDfb[] = {{DSPF_RGB332, 0},   {DSPF_RGB16, 1}, {DSPF_ARGB, 2},   {DSPF_RGB32, 2},
+                   {DSPF_ARGB1555, 2}, {DSPF_A8, 2},    {DSPF_UNKNOWN, 2}};
     for (auto& c : fromDfb)
         EXPECT_EQ(c.dg, (int)getDGSurFormat(c.dfb)) << std::hex << c.dfb;
 }
@@ -44,10 +48,10 @@ TEST(PixelFormatTest, EndianSwap)
         int format;
         uint32_t in, out;
     } cases[] = {
-        {1, 0xAABBCCDD, 0xDDCC}, {7, 0xAABBCCDD, 0xDDCC}, {8, 0x1234, 0x3412},
-        {9, 0xFFFF00FF, 0xFF00}, {11, 0xAABBCCDD, 0xDDCC}, {12, 0x00FF, 0xFF00},
-        {2, 0xAABBCCDD, 0xDDCCBBAA}, {10, 0x11223344, 0x44332211},
-        {3, 0xAABBCCDD, 0xAABBCCDD}, {0, 0xAABBCCDD, 0xAABBCCDD}, {42, 0x01020304, 0x01020304},
+        {1, 0xAABBCCDD, 0xDDCC},     {7, 0xAABBCCDD, 0xDDCC},      {8, 0x1234, 0x3412},
+        {9, 0xFFFF00FF, 0xFF00},     {11, 0xAABBCCDD, 0xDDCC},     {12, 0x00FF, 0xFF00},
+        {2, 0xAABBCCDD, 0xDDCCBBAA}, {10, 0x11223344, 0x44332211}, {3, 0xAABBCCDD, 0xAABBCCDD},
+        {0, 0xAABBCCDD, 0xAABBCCDD}, {42, 0x01020304, 0x01020304},
     };
     for (auto& c : cases) {
         EXPECT_EQ(c.out, (uint32_t)DGDFB_PixelEndianSwap((_PIXELFORMAT)c.format, (int)c.in))
@@ -68,10 +72,10 @@ TEST(PixelFormatTest, ColorComponents)
         {1, 0xF800, 255, 0xF8, 0x00, 0x00},
         {1, 0x07E0, 255, 0x00, 0xFC, 0x00},
         {1, 0x001F, 255, 0x00, 0x00, 0xF8},
-        {7, 0x8000, 1, 0, 0, 0},          // alpha is the raw 1-bit field
+        {7, 0x8000, 1, 0, 0, 0}, // alpha is the raw 1-bit field
         {7, 0x7C00, 0, 0xF8, 0, 0},
         {7, 0x03E0, 0, 0, 0xF8, 0},
-        {8, 0xF000, 0xF, 0, 0, 0},        // raw 4-bit alpha
+        {8, 0xF000, 0xF, 0, 0, 0}, // raw 4-bit alpha
         {8, 0x0F00, 0, 0xF0, 0, 0},
         {8, 0x00F0, 0, 0, 0xF0, 0},
         {8, 0x000F, 0, 0, 0, 0xF0},
@@ -107,7 +111,9 @@ TEST(PixelFormatTest, UnsupportedFormatReportsAssertion)
     }
 }
 
-class SurfaceTest : public DfbTest {};
+class SurfaceTest : public DfbTest
+{
+};
 
 TEST_F(SurfaceTest, CreateWritesScaledSizeBackAndPicksFormat)
 {
@@ -174,16 +180,16 @@ TEST_F(SurfaceTest, CreateAsksDirectFBForVideoOnlySurface)
 
 TEST_F(SurfaceTest, CreateFailurePrintsAndGivesNull)
 {
-    DfbHook<&IDirectFB::CreateSurface> hook(
-        dfb, [](auto, IDirectFB*, const DFBSurfaceDescription*, IDirectFBSurface**) {
-            return DFB_NOVIDEOMEMORY;
-        });
+    DfbHook<&IDirectFB::CreateSurface> hook(dfb,
+                                            [](auto, IDirectFB*, const DFBSurfaceDescription*,
+                                               IDirectFBSurface**) { return DFB_NOVIDEOMEMORY; });
     SURFACEDESC desc;
     memset(&desc, 0, sizeof desc);
     desc.width = desc.height = 4;
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, DG_CreateSurface(&desc));
-    EXPECT_EQ("DG_CreateSurfaceEx3: CreateSurface failed!\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("DG_CreateSurfaceEx3: CreateSurface failed!\n",
+              testing::internal::GetCapturedStdout());
 }
 
 TEST_F(SurfaceTest, NewSurfaceKeysOutMagenta)
@@ -195,7 +201,7 @@ TEST_F(SurfaceTest, NewSurfaceKeysOutMagenta)
     desc.format = PIXELFORMAT_ARGB8888;
     IDirectFBSurface* src = static_cast<IDirectFBSurface*>(DG_CreateSurface(&desc));
     ASSERT_NE(nullptr, src);
-    dfbtest::FillPixels(src, 0, 0, 2, 1, 0xFFFF00FF);  // magenta
+    dfbtest::FillPixels(src, 0, 0, 2, 1, 0xFFFF00FF); // magenta
     dfbtest::FillPixels(src, 2, 0, 2, 1, 0xFF112233);
     IDirectFBSurface* dst = MakeSurface(4, 1, DSPF_ARGB, "dst");
     dfbtest::FillPixels(dst, 0xFF00FF00);
@@ -218,8 +224,8 @@ TEST_F(SurfaceTest, DfbCreateHandsTheRecordToDirectFB)
     d.height = 7;
     d.pixelformat = DSPF_RGB16;
     testing::internal::CaptureStdout();
-    IDirectFBSurface* s = static_cast<IDirectFBSurface*>(
-        DGDFB_CreateSurface(reinterpret_cast<_SURFACEDESC*>(&d)));
+    IDirectFBSurface* s =
+        static_cast<IDirectFBSurface*>(DGDFB_CreateSurface(reinterpret_cast<_SURFACEDESC*>(&d)));
     EXPECT_EQ("DGDFB_SurfaceEX3+++++++++++\n", testing::internal::GetCapturedStdout());
     ASSERT_NE(nullptr, s);
     EXPECT_EQ(DFB_OK, g_dfb_err);
@@ -302,7 +308,8 @@ TEST_F(SurfaceTest, LockedAddressIsTheSurfacePixels)
     ASSERT_EQ(HR_OK, DG_Lock(s, 0, 0, 8, 4, 0));
     SURFACEDESC desc;
     ASSERT_EQ(HR_OK, DG_GetSurfaceDesc(s, &desc));
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.address) + 2 * desc.pitch);
+    uint32_t* row =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.address) + 2 * desc.pitch);
     row[5] = 0x12345678;
     DG_Unlock(s);
     EXPECT_EQ(0x12345678u, ReadPixels(s).at(5, 2));
@@ -315,10 +322,8 @@ TEST_F(SurfaceTest, FailedLockReportsNoAddress)
     ASSERT_EQ(HR_OK, DG_Lock(good, 0, 0, 0, 0, 0));
     DG_Unlock(good);
     {
-        DfbHook<&IDirectFBSurface::Lock> hook(
-            bad, [](auto, IDirectFBSurface*, DFBSurfaceLockFlags, void**, int*) {
-                return DFB_LOCKED;
-            });
+        DfbHook<&IDirectFBSurface::Lock> hook(bad, [](auto, IDirectFBSurface*, DFBSurfaceLockFlags,
+                                                      void**, int*) { return DFB_LOCKED; });
         testing::internal::CaptureStdout();
         EXPECT_EQ(HR_FAIL, DG_Lock(bad, 0, 0, 0, 0, 0));
         EXPECT_EQ("Lock surface failed\n", testing::internal::GetCapturedStdout());
@@ -363,15 +368,14 @@ TEST_F(SurfaceTest, Close)
     EXPECT_EQ("DGDFB_CloseSurface: Invalid handle!\n", testing::internal::GetCapturedStdout());
 
     IDirectFBSurface* s = MakeSurface(4, 4);
-    s->AddRef(s);  // the fixture releases it once more
+    s->AddRef(s); // the fixture releases it once more
     {
-        DfbHook<&IDirectFBSurface::Release> hook(s, [](auto, IDirectFBSurface*) -> DirectResult {
-            return DR_FAILURE;
-        });
+        DfbHook<&IDirectFBSurface::Release> hook(
+            s, [](auto, IDirectFBSurface*) -> DirectResult { return DR_FAILURE; });
         testing::internal::CaptureStdout();
         EXPECT_EQ(0, DG_CloseSurface(s));
         EXPECT_EQ("DG_CloseSurface: Release failed!\n", testing::internal::GetCapturedStdout());
-        EXPECT_EQ(HR_OK, DGDFB_CloseSurface(s));  // whatever Release said
+        EXPECT_EQ(HR_OK, DGDFB_CloseSurface(s)); // whatever Release said
     }
     EXPECT_EQ(HR_OK, DG_CloseSurface(s));
 }
@@ -384,7 +388,7 @@ TEST_F(SurfaceTest, WaitComplete)
     EXPECT_EQ("enter DG_WaitComplete\n", testing::internal::GetCapturedStdout());
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_FALSE, DG_WaitComplete(nullptr));  // reported, then waits all the same
+    EXPECT_EQ(HR_FALSE, DG_WaitComplete(nullptr)); // reported, then waits all the same
     EXPECT_EQ("enter DG_WaitComplete\nDG_WaitComplete: Invalid handleDes!\n",
               testing::internal::GetCapturedStdout());
 
@@ -440,23 +444,26 @@ TEST_F(SurfaceTest, SuspendAndResume)
     DG_DirectFB_suspend();
     EXPECT_EQ(
         "DG_DirectFB_suspend: dfb->Suspend() start ..\nDG_DirectFB_suspend: dfb->Suspend() failed. "
-        "err=" + std::to_string((int)DFB_FAILURE) + "\n",
+        "err=" +
+            std::to_string((int)DFB_FAILURE) + "\n",
         testing::internal::GetCapturedStdout());
     EXPECT_EQ(0, g_dfb_suspended);
 
     suspendResult = DFB_OK;
     testing::internal::CaptureStdout();
     DG_DirectFB_suspend();
-    EXPECT_EQ("DG_DirectFB_suspend: dfb->Suspend() start ..\nDG_DirectFB_suspend: dfb->Suspend() done\n",
-              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(
+        "DG_DirectFB_suspend: dfb->Suspend() start ..\nDG_DirectFB_suspend: dfb->Suspend() done\n",
+        testing::internal::GetCapturedStdout());
     EXPECT_EQ(1, g_dfb_suspended);
 
     resumeResult = DFB_FAILURE;
     testing::internal::CaptureStdout();
     DG_DirectFB_resume();
-    EXPECT_EQ("DG_DirectFB_resume: dfb->Resume() ...\nDG_DirectFB_resume: dfb->Resume() failed. err=" +
-                  std::to_string((int)DFB_FAILURE) + "\n",
-              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(
+        "DG_DirectFB_resume: dfb->Resume() ...\nDG_DirectFB_resume: dfb->Resume() failed. err=" +
+            std::to_string((int)DFB_FAILURE) + "\n",
+        testing::internal::GetCapturedStdout());
     EXPECT_EQ(1, g_dfb_suspended);
 
     resumeResult = DFB_OK;
@@ -478,7 +485,7 @@ TEST_F(SurfaceTest, RealSuspendAndResume)
     DG_DirectFB_resume();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(0, g_dfb_suspended);
-    IDirectFBSurface* s = MakeSurface(4, 4);  // DirectFB works again
+    IDirectFBSurface* s = MakeSurface(4, 4); // DirectFB works again
     EXPECT_EQ(HR_OK, DG_DrawRectangle(s, 0, 0, 4, 4, (int)0xFF102030, nullptr));
 }
 
@@ -486,7 +493,7 @@ TEST_F(SurfaceTest, LayerBackgroundColour)
 {
     layer = nullptr;
     ASSERT_EQ(0, DG_DirectFB_setLayerBackgroundColor(0x10, 0x20, 0x30, 0xFF));
-    ASSERT_NE(nullptr, layer);  // the primary layer was fetched into the global
+    ASSERT_NE(nullptr, layer); // the primary layer was fetched into the global
 
     std::vector<std::string> calls;
     DfbHook<&IDirectFBDisplayLayer::SetCooperativeLevel> h1(
@@ -506,10 +513,10 @@ TEST_F(SurfaceTest, LayerBackgroundColour)
             return original(self, m);
         });
     EXPECT_EQ(0, DG_DirectFB_setLayerBackgroundColor(1, 2, 3, 4));
-    EXPECT_EQ((std::vector<std::string>{"coop " + std::to_string((int)DLSCL_ADMINISTRATIVE),
-                                        "colour 1,2,3,4",
-                                        "mode " + std::to_string((int)DLBM_COLOR)}),
-              calls);
+    EXPECT_EQ(
+        (std::vector<std::string>{"coop " + std::to_string((int)DLSCL_ADMINISTRATIVE),
+                                  "colour 1,2,3,4", "mode " + std::to_string((int)DLBM_COLOR)}),
+        calls);
     EXPECT_EQ(DFB_OK, g_dfb_err);
 }
 
@@ -550,7 +557,8 @@ TEST_F(SurfaceTest, LayerFailureIsFatal)
             layer = nullptr;
             DG_DirectFB_setLayerBackgroundColor(0, 0, 0, 0);
             DfbHook<&IDirectFBDisplayLayer::SetBackgroundColor> h(
-                layer, [](auto, IDirectFBDisplayLayer*, u8, u8, u8, u8) { return DFB_UNSUPPORTED; });
+                layer,
+                [](auto, IDirectFBDisplayLayer*, u8, u8, u8, u8) { return DFB_UNSUPPORTED; });
             DG_DirectFB_setLayerBackgroundColor(1, 2, 3, 4);
         },
         FailedExit, "DirectGraphicsOnBoard3 <388>:\n\t");
@@ -562,27 +570,27 @@ TEST(AddrMapZoneTest, ZonesAndSemaphore)
     EXPECT_EQ(HR_FAIL, GetDcuMem(4, &z));
     EXPECT_EQ(HR_FAIL, AddrMapIdx_free(4));
     ASSERT_EQ(HR_OK, GetDcuMem(3, &z));
-    EXPECT_EQ(0u, z.start + z.end + z.id);  // nothing fills the zones here
+    EXPECT_EQ(0u, z.start + z.end + z.id); // nothing fills the zones here
 
-    DCU_Mem[1] = DCU_MEM_ZONE{0x1000, 0x2000, 125};  // as a host would
+    DCU_Mem[1] = DCU_MEM_ZONE{0x1000, 0x2000, 125}; // as a host would
     ASSERT_EQ(HR_OK, GetDcuMem(1, &z));
     EXPECT_EQ(0x1000u, z.start);
     EXPECT_EQ(0x2000u, z.end);
     EXPECT_EQ(125u, z.id);
 
     unsigned idx = 77;
-    EXPECT_EQ(HR_FAIL, AddrMapIdx_alloc(&idx));  // semaphore starts at 0
+    EXPECT_EQ(HR_FAIL, AddrMapIdx_alloc(&idx)); // semaphore starts at 0
     EXPECT_EQ(77u, idx);
     ASSERT_EQ(HR_OK, AddrMapIdx_free(2));
-    ASSERT_EQ(HR_OK, AddrMapIdx_alloc(&idx));  // first free flag
+    ASSERT_EQ(HR_OK, AddrMapIdx_alloc(&idx)); // first free flag
     EXPECT_EQ(0u, idx);
     EXPECT_EQ(0, g_graphic_dcu_avail[0]);
-    EXPECT_EQ(HR_FAIL, AddrMapIdx_alloc(&idx));  // no unit left
+    EXPECT_EQ(HR_FAIL, AddrMapIdx_alloc(&idx)); // no unit left
     ASSERT_EQ(HR_OK, AddrMapIdx_free(0));
     EXPECT_EQ(1, g_graphic_dcu_avail[0]);
     ASSERT_EQ(HR_OK, AddrMapIdx_alloc(&idx));
     EXPECT_EQ(0u, idx);
-    g_graphic_dcu_avail[0] = 1;  // back to the state at load, semaphore at 0
+    g_graphic_dcu_avail[0] = 1; // back to the state at load, semaphore at 0
 }
 
-}  // namespace
+} // namespace

@@ -10,23 +10,27 @@ using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::WriteFile;
 
-namespace {
+namespace
+{
 
 const char kUsage[] = "Usage : execute infile outfile\n";
 
-class Execute : public ::testing::Test {
+class Execute : public ::testing::Test
+{
 protected:
     std::string dir = testing_support::MakeTempDir("execute");
     std::string in = dir + "/command.ini";
     std::string out = dir + "/answer.ini";
 
-    int Run(const std::string& command, std::string* stdoutText = nullptr) {
+    int Run(const std::string& command, std::string* stdoutText = nullptr)
+    {
         WriteFile(in, command);
         return RunProgram(EXECUTE_PROGRAM, {in, out}, stdoutText);
     }
 };
 
-TEST_F(Execute, WrongArgumentCountPrintsUsageAndReadsNothing) {
+TEST_F(Execute, WrongArgumentCountPrintsUsageAndReadsNothing)
+{
     WriteFile(in, "[MAIN]\nCOMMAND=3\n");
     const struct {
         std::initializer_list<std::string> args;
@@ -40,27 +44,28 @@ TEST_F(Execute, WrongArgumentCountPrintsUsageAndReadsNothing) {
     }
 }
 
-TEST_F(Execute, KnownCommandsWriteTheirAnswer) {
+TEST_F(Execute, KnownCommandsWriteTheirAnswer)
+{
     const struct {
         const char* command;
         const char* answer;
     } cases[] = {
         {"[MAIN]\nCOMMAND=3\n", "[MAIN]\nnum=0\n"},
         {"[MAIN]\nCOMMAND=1\n", "[MAIN]\nnum=0\n"},
-        {"[MAIN]\nCOMMAND=1\nP1=it's\n", "[MAIN]\nnum=0\n"},    // P1 without a value
-        {"[MAIN]\nCOMMAND=3\nP1=\n", ""},                        // empty text is a value
+        {"[MAIN]\nCOMMAND=1\nP1=it's\n", "[MAIN]\nnum=0\n"}, // P1 without a value
+        {"[MAIN]\nCOMMAND=3\nP1=\n", ""},                    // empty text is a value
         {"[MAIN]\nCOMMAND=1\nP1='abc'\n", ""},
         {"[MAIN]\nCOMMAND=3\nP1=plain text\n", ""},
         {"[MAIN]\nCOMMAND=2\n", ""},
         {"[MAIN]\nCOMMAND=2\nP1=x\n", ""},
         {"[MAIN]\nCOMMAND=4\n", ""},
         {"[MAIN]\nCOMMAND=4\nP1='a'\nP2=b\nP3=c'\nP4='d'\n", ""},
-        {"[MAIN]\nCOMMAND =   3  \r\n", "[MAIN]\nnum=0\n"},     // blanks around the number
-        {"[MAIN]\nCOMMAND=2x\n", ""},                            // reads as 2
+        {"[MAIN]\nCOMMAND =   3  \r\n", "[MAIN]\nnum=0\n"}, // blanks around the number
+        {"[MAIN]\nCOMMAND=2x\n", ""},                       // reads as 2
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        WriteFile(out, "stale\n");  // created or truncated
+        WriteFile(out, "stale\n"); // created or truncated
         std::string text;
         EXPECT_EQ(Run(c.command, &text), 0);
         EXPECT_EQ(text, "");
@@ -70,19 +75,20 @@ TEST_F(Execute, KnownCommandsWriteTheirAnswer) {
     }
 }
 
-TEST_F(Execute, UnknownCommandsLeaveTheAnswerFileAlone) {
+TEST_F(Execute, UnknownCommandsLeaveTheAnswerFileAlone)
+{
     const char* commands[] = {
         "[MAIN]\nCOMMAND=5\n",
         "[MAIN]\nCOMMAND=0\n",
         "[MAIN]\nCOMMAND=-1\n",
-        "[MAIN]\nCOMMAND='1'\n",            // quoted: reads as 0
-        "[MAIN]\nCOMMAND=it's\n",           // no value: reads as 0
-        "[MAIN]\nP1=x\n",                   // no COMMAND
-        "[OTHER]\nCOMMAND=3\n",             // not in MAIN
+        "[MAIN]\nCOMMAND='1'\n",  // quoted: reads as 0
+        "[MAIN]\nCOMMAND=it's\n", // no value: reads as 0
+        "[MAIN]\nP1=x\n",         // no COMMAND
+        "[OTHER]\nCOMMAND=3\n",   // not in MAIN
         // The lookup lands on the last MAIN read, which has no COMMAND.
         "[MAIN]\nCOMMAND=3\n[MAIN]\nP1=y\n",
-        "COMMAND=3\n",                      // outside any section
-        "[MAIN]\nCOMMAND=4294967297\n",     // beyond int: never wraps to 1
+        "COMMAND=3\n",                  // outside any section
+        "[MAIN]\nCOMMAND=4294967297\n", // beyond int: never wraps to 1
         "[MAIN]\nCOMMAND=-4294967293\n",
     };
     for (const char* command : commands) {
@@ -96,15 +102,17 @@ TEST_F(Execute, UnknownCommandsLeaveTheAnswerFileAlone) {
     EXPECT_FALSE(FileExists(out));
 }
 
-TEST_F(Execute, MissingCommandFileCountsAsUnknown) {
+TEST_F(Execute, MissingCommandFileCountsAsUnknown)
+{
     WriteFile(out, "old");
     EXPECT_EQ(RunProgram(EXECUTE_PROGRAM, {dir + "/missing.ini", out}), 0);
     EXPECT_EQ(ReadFile(out), "old");
 }
 
-TEST_F(Execute, UncreatableAnswerFileStillEndsWithZero) {
+TEST_F(Execute, UncreatableAnswerFileStillEndsWithZero)
+{
     WriteFile(in, "[MAIN]\nCOMMAND=3\n");
     EXPECT_EQ(RunProgram(EXECUTE_PROGRAM, {in, dir + "/no/such/dir/answer.ini"}), 0);
 }
 
-}  // namespace
+} // namespace

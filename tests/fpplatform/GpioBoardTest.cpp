@@ -15,14 +15,17 @@
 #include "TestFiles.h"
 #include "pcb_enum.h"
 
-namespace {
+namespace
+{
 
-class FpGpio : public FpPli {
+class FpGpio : public FpPli
+{
 protected:
     uint32_t Reg(uint32_t r) { return *auth.Register(r); }
 };
 
-TEST_F(FpGpio, PinBitsAtTheRegisterAddresses) {
+TEST_F(FpGpio, PinBitsAtTheRegisterAddresses)
+{
     Init();
     *auth.Register(ISO_GPIO_OUTPUT_ENABLE0) = 0xA0A0A0A0;
     *auth.Register(ISO_GPIO_DATA0) = 0x0A0A0A0A;
@@ -30,12 +33,12 @@ TEST_F(FpGpio, PinBitsAtTheRegisterAddresses) {
     EXPECT_EQ(Reg(0xB8061100), 0xA0A0A0A1u);
     EXPECT_EQ(Reg(0xB8061108), 0x0A0A0A0Bu);
     EXPECT_EQ(setISOGPIO(0, 0), 0);
-    EXPECT_EQ(Reg(0xB8061100), 0xA0A0A0A1u);  // still an output
-    EXPECT_EQ(Reg(0xB8061108), 0x0A0A0A0Au);  // at level 0, nothing else changed
+    EXPECT_EQ(Reg(0xB8061100), 0xA0A0A0A1u); // still an output
+    EXPECT_EQ(Reg(0xB8061108), 0x0A0A0A0Au); // at level 0, nothing else changed
 
     struct Case {
         int pin, value;
-        uint32_t enable, data;  // register pair of the pin
+        uint32_t enable, data; // register pair of the pin
         uint32_t bit;
     };
     const Case cases[] = {{31, 5, 0xB8061100, 0xB8061108, 1u << 31},
@@ -50,19 +53,22 @@ TEST_F(FpGpio, PinBitsAtTheRegisterAddresses) {
     EXPECT_EQ(Reg(0xB806110C), 0x10003u);
 }
 
-TEST_F(FpGpio, PinAboveTheBlockStopsTheProgram) {
+TEST_F(FpGpio, PinAboveTheBlockStopsTheProgram)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Init();
     EXPECT_DEATH(setISOGPIO(49, 1), "GPIO:490: int setISOGPIO\\(int, int\\)");
     EXPECT_DEATH(setISOGPIO(-1, 1), "GPIO:490");
 }
 
-TEST_F(FpGpio, WithoutAWindowNothingIsWritten) {
+TEST_F(FpGpio, WithoutAWindowNothingIsWritten)
+{
     EXPECT_EQ(setISOGPIO(0, 1), -1);
     EXPECT_EQ(Reg(0xB8061108), 0u);
 }
 
-TEST_F(FpGpio, LedTimelineIsTimeStamped) {
+TEST_F(FpGpio, LedTimelineIsTimeStamped)
+{
     Init();
     auth.StartGpioTimeline(200);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -73,10 +79,12 @@ TEST_F(FpGpio, LedTimelineIsTimeStamped) {
     const std::vector<sim::FpAuthDriverModel::GpioSample> t = auth.StopGpioTimeline();
     // The first sample seeing the pin high, then the first seeing it low again.
     size_t on = 0;
-    while (on < t.size() && !(t[on].data0 & 1)) ++on;
+    while (on < t.size() && !(t[on].data0 & 1))
+        ++on;
     ASSERT_LT(on, t.size());
     size_t off = on;
-    while (off < t.size() && (t[off].data0 & 1)) ++off;
+    while (off < t.size() && (t[off].data0 & 1))
+        ++off;
     ASSERT_LT(off, t.size());
     EXPECT_EQ(t[on].enable0 & 1, 1u);
     EXPECT_EQ(t.size(), off + 1) << "one sample per change";
@@ -90,34 +98,41 @@ struct BoardFile {
     std::string name, text;
 };
 
-void writeBoard(const std::vector<BoardFile>& files) {
+void writeBoard(const std::vector<BoardFile>& files)
+{
     testing_support::WriteFile(kBoard + "/.keep", "");
     unlink((kBoard + "/.keep").c_str());
-    for (const BoardFile& f : files) testing_support::WriteFile(kBoard + "/" + f.name, f.text);
+    for (const BoardFile& f : files)
+        testing_support::WriteFile(kBoard + "/" + f.name, f.text);
 }
 
-void removeBoard() {
+void removeBoard()
+{
     if (DIR* d = opendir(kBoard.c_str())) {
         while (const dirent* e = readdir(d))
-            if (e->d_name[0] != '.') unlink((kBoard + "/" + e->d_name).c_str());
+            if (e->d_name[0] != '.')
+                unlink((kBoard + "/" + e->d_name).c_str());
         closedir(d);
     }
     rmdir(kBoard.c_str());
 }
 
-class BoardParameters : public ::testing::Test {
+class BoardParameters : public ::testing::Test
+{
 protected:
     void TearDown() override { removeBoard(); }
 
-    std::vector<std::pair<std::string, uint64_t>> Parse(int* rc, size_t* entries) {
+    std::vector<std::pair<std::string, uint64_t>> Parse(int* rc, size_t* entries)
+    {
         pcb_enum_t* table = nullptr;
         *rc = pcb_enum_parse(&table);
         std::vector<std::pair<std::string, uint64_t>> out;
         *entries = 0;
         if (table) {
-            for (pcb_enum_t* e = table; e->name; ++e) out.emplace_back(e->name, e->value);
+            for (pcb_enum_t* e = table; e->name; ++e)
+                out.emplace_back(e->name, e->value);
             *entries = out.size();
-            EXPECT_EQ(table[out.size()].value, 0u);  // the terminator
+            EXPECT_EQ(table[out.size()].value, 0u); // the terminator
             pcb_enum_free(table);
         }
         std::sort(out.begin(), out.end());
@@ -125,25 +140,28 @@ protected:
     }
 };
 
-TEST_F(BoardParameters, ValuesInEveryBase) {
+TEST_F(BoardParameters, ValuesInEveryBase)
+{
     writeBoard({{"hex", "0x10\n"},
                 {"octal", "010"},
                 {"decimal", "42\n"},
                 {"wide", "0xFFFFFFFFFFFFFFFF\n"},
                 {"empty", ""}});
-    ASSERT_EQ(symlink("/nowhere", (kBoard + "/dangling").c_str()), 0);  // does not open: skipped
+    ASSERT_EQ(symlink("/nowhere", (kBoard + "/dangling").c_str()), 0); // does not open: skipped
     int rc = 0;
     size_t n = 0;
     const auto values = Parse(&rc, &n);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(values, (std::vector<std::pair<std::string, uint64_t>>{{"decimal", 42},
-                                                                    {"empty", 0},
-                                                                    {"hex", 16},
-                                                                    {"octal", 8},
-                                                                    {"wide", 0xFFFFFFFFFFFFFFFFull}}));
+    EXPECT_EQ(values,
+              (std::vector<std::pair<std::string, uint64_t>>{{"decimal", 42},
+                                                             {"empty", 0},
+                                                             {"hex", 16},
+                                                             {"octal", 8},
+                                                             {"wide", 0xFFFFFFFFFFFFFFFFull}}));
 }
 
-TEST_F(BoardParameters, EmptyAndMissingFolder) {
+TEST_F(BoardParameters, EmptyAndMissingFolder)
+{
     writeBoard({});
     int rc = 0;
     size_t n = 9;
@@ -160,7 +178,8 @@ TEST_F(BoardParameters, EmptyAndMissingFolder) {
     EXPECT_EQ(table, nullptr);
 }
 
-TEST_F(BoardParameters, EntriesAddedDuringTheReadFindNoRoom) {
+TEST_F(BoardParameters, EntriesAddedDuringTheReadFindNoRoom)
+{
     // The folder grows while it is read: the table holds what was counted
     // and its terminator, never more (the sanitizer build sees any overrun).
     writeBoard({{"first", "1"}});
@@ -168,8 +187,10 @@ TEST_F(BoardParameters, EntriesAddedDuringTheReadFindNoRoom) {
     std::thread writer([&] {
         for (int i = 0; !done; ++i) {
             const std::string path = kBoard + "/p" + std::to_string(i % 400);
-            if (i % 800 < 400) testing_support::WriteFile(path, "0x7\n");
-            else unlink(path.c_str());
+            if (i % 800 < 400)
+                testing_support::WriteFile(path, "0x7\n");
+            else
+                unlink(path.c_str());
         }
     });
     for (int round = 0; round < 300; ++round) {
@@ -177,7 +198,8 @@ TEST_F(BoardParameters, EntriesAddedDuringTheReadFindNoRoom) {
         ASSERT_EQ(pcb_enum_parse(&table), 0);
         ASSERT_NE(table, nullptr);
         size_t n = 0;
-        while (table[n].name) ++n;
+        while (table[n].name)
+            ++n;
         EXPECT_EQ(table[n].value, 0u);
         pcb_enum_free(table);
     }
@@ -185,7 +207,8 @@ TEST_F(BoardParameters, EntriesAddedDuringTheReadFindNoRoom) {
     writer.join();
 }
 
-TEST_F(BoardParameters, PrintOnlyAndProgramTable) {
+TEST_F(BoardParameters, PrintOnlyAndProgramTable)
+{
     writeBoard({{"panel", "0x3\n"}});
     testing::internal::CaptureStdout();
     EXPECT_EQ(pcb_enum_parse(nullptr), 0);
@@ -199,4 +222,4 @@ TEST_F(BoardParameters, PrintOnlyAndProgramTable) {
     EXPECT_EQ(g_pcb_enum[1].name, nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -8,24 +8,32 @@
 #include "PliTestSupport.h"
 #include "rpc_transport.h"
 
-namespace {
+namespace
+{
 
-uint32_t addressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+uint32_t addressOf(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
 
-class FpPliRemote : public FpPli {
+class FpPliRemote : public FpPli
+{
 protected:
     sim::MediaProcessorModel& mp = sim::MediaProcessorModel::Instance();
-    void SetUp() override {
+    void SetUp() override
+    {
         FpPli::SetUp();
         mp.Reset();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         mp.Reset();
         FpPli::TearDown();
     }
 };
 
-TEST_F(FpPliRemote, DriverWithoutMemoryFallsBackToTheMediaProcessor) {
+TEST_F(FpPliRemote, DriverWithoutMemoryFallsBackToTheMediaProcessor)
+{
     Init();
     // The media processor's memory is a part of the same physical memory.
     const uint32_t pool = auth.AllocatePhysical(0x10000);
@@ -54,7 +62,7 @@ TEST_F(FpPliRemote, DriverWithoutMemoryFallsBackToTheMediaProcessor) {
     const std::vector<sim::RpcCall> calls = mp.CallsOf(98, 1);
     ASSERT_EQ(calls.size(), 1u);
     const sim::RpcCall& c = calls[0];
-    EXPECT_EQ(c.device, rpcChannelPath[4]);  // blocking, alternate descriptor of pair C (0x13)
+    EXPECT_EQ(c.device, rpcChannelPath[4]); // blocking, alternate descriptor of pair C (0x13)
     EXPECT_EQ(c.versionNumber, 0u);
     EXPECT_NE(c.taskId, 0u);
     EXPECT_EQ(c.peerId, 0xFFFFFFFFu);
@@ -63,7 +71,8 @@ TEST_F(FpPliRemote, DriverWithoutMemoryFallsBackToTheMediaProcessor) {
     EXPECT_EQ(c.Word(0), 5000u);
 }
 
-TEST_F(FpPliRemote, NeitherSideHasMemory) {
+TEST_F(FpPliRemote, NeitherSideHasMemory)
+{
     Init();
     const uint32_t pool = auth.AllocatePhysical(0x2000);
     mp.SetRemoteMemory(0x80000000u + pool, 0x2000);
@@ -73,13 +82,17 @@ TEST_F(FpPliRemote, NeitherSideHasMemory) {
     Capture();
     EXPECT_EQ(pli_allocContinuousMemoryMesg("toomuch", 0x2000, &alias, &phys), nullptr);
     const std::string out = Captured();
-    EXPECT_EQ(out.find("[PLI] allocation failure... Allocate size = 8192\nmemory allocated by pli:\n"), 0u) << out;
+    EXPECT_EQ(
+        out.find("[PLI] allocation failure... Allocate size = 8192\nmemory allocated by pli:\n"),
+        0u)
+        << out;
     EXPECT_NE(out.find("message: fits \n"), std::string::npos);
     EXPECT_EQ(mp.CallsOf(98, 1).size(), 2u);
     EXPECT_STREQ(record_pointer->name, "fits");
 }
 
-TEST_F(FpPliRemote, FailedSubmissionCountsAsNoMemory) {
+TEST_F(FpPliRemote, FailedSubmissionCountsAsNoMemory)
+{
     Init();
     auth.noMemory = true;
     mp.FailWrites(1, -1);
@@ -92,4 +105,4 @@ TEST_F(FpPliRemote, FailedSubmissionCountsAsNoMemory) {
     EXPECT_EQ(mp.CallsOf(98, 1).size(), 1u);
 }
 
-}  // namespace
+} // namespace

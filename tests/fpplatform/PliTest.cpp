@@ -6,13 +6,18 @@
 
 #include "PliTestSupport.h"
 
-namespace {
+namespace
+{
 
 using Request = sim::FpAuthDriverModel::Request;
 
-uint32_t addressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+uint32_t addressOf(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
 
-TEST_F(FpPli, InitHandsTheIdentificationRecordOnce) {
+TEST_F(FpPli, InitHandsTheIdentificationRecordOnce)
+{
     Capture();
     ASSERT_EQ(pli_init(), 0);
     EXPECT_EQ(Captured(), "pli initialization...\n");
@@ -32,7 +37,8 @@ TEST_F(FpPli, InitHandsTheIdentificationRecordOnce) {
     EXPECT_EQ(auth.Requests().size(), 2u);
 }
 
-TEST_F(FpPli, FailedInitLeavesNoRegisterWindow) {
+TEST_F(FpPli, FailedInitLeavesNoRegisterWindow)
+{
     sim::Detach("/dev/auth");
     Capture();
     EXPECT_EQ(pli_init(), 1);
@@ -45,16 +51,17 @@ TEST_F(FpPli, FailedInitLeavesNoRegisterWindow) {
     EXPECT_EQ(start_addr, 0u);
     EXPECT_EQ(sim::OpenDeviceCount(), 0);
     EXPECT_EQ(pli_getIOAddress(0xB8008004), nullptr);
-    EXPECT_EQ(pli_readReg32(0xB8008004), 0u);  // the smallest granule
+    EXPECT_EQ(pli_readReg32(0xB8008004), 0u); // the smallest granule
     EXPECT_EQ(pli_writeReg32(0xB8061108, 1), -1);
     // Without a driver nothing is allocated, and no error is taken for an address.
     EXPECT_EQ(pli_allocContinuousMemoryMesg("x", 100, nullptr, nullptr), nullptr);
 
     auth.failInit = false;
-    Init();  // a later init is not refused as a second one
+    Init(); // a later init is not refused as a second one
 }
 
-TEST_F(FpPli, RegisterWindow) {
+TEST_F(FpPli, RegisterWindow)
+{
     auth.startOverride = 0x40000000;
     Init();
     EXPECT_EQ(pli_getIOAddress(0xB8008004), reinterpret_cast<void*>(0x7FF08004));
@@ -69,14 +76,22 @@ TEST_F(FpPli, RegisterWindow) {
     EXPECT_EQ(*auth.Register(0xB8061108), 0x1234u);
 }
 
-TEST_F(FpPli, RoundUpToAPowerOfTwo) {
-    const uint32_t cases[][2] = {{0, 16},       {1, 16},       {16, 16},       {17, 32},
-                                 {4096, 4096},  {5000, 8192},  {0x80000000, 0x80000000},
+TEST_F(FpPli, RoundUpToAPowerOfTwo)
+{
+    const uint32_t cases[][2] = {{0, 16},
+                                 {1, 16},
+                                 {16, 16},
+                                 {17, 32},
+                                 {4096, 4096},
+                                 {5000, 8192},
+                                 {0x80000000, 0x80000000},
                                  {0x80000001, 0x80000000}};
-    for (const auto& c : cases) EXPECT_EQ(pli_roundUpPow2(c[0]), c[1]) << c[0];
+    for (const auto& c : cases)
+        EXPECT_EQ(pli_roundUpPow2(c[0]), c[1]) << c[0];
 }
 
-TEST_F(FpPli, AllocationRecordsAndAddressForms) {
+TEST_F(FpPli, AllocationRecordsAndAddressForms)
+{
     Init();
     const uint32_t requested = total_size, allocated = alloc_size;
     struct Case {
@@ -120,7 +135,8 @@ TEST_F(FpPli, AllocationRecordsAndAddressForms) {
     EXPECT_EQ(alloc_size - allocated, 4096u + 8192u + 0x20000u);
 }
 
-TEST_F(FpPli, SizeLimits) {
+TEST_F(FpPli, SizeLimits)
+{
     Init();
     const size_t before = auth.Requests().size();
     EXPECT_EQ(pli_allocContinuousMemoryMesg("zero", 0, nullptr, nullptr), nullptr);
@@ -131,7 +147,8 @@ TEST_F(FpPli, SizeLimits) {
     EXPECT_EQ(auth.Requests().size(), before);
 }
 
-TEST_F(FpPli, ListAllMemory) {
+TEST_F(FpPli, ListAllMemory)
+{
     Init();
     void* p = pli_allocContinuousMemoryMesg("listed", 300, nullptr, nullptr);
     ASSERT_NE(p, nullptr);
@@ -139,15 +156,19 @@ TEST_F(FpPli, ListAllMemory) {
     pli_listAllMemory();
     const std::string out = Captured();
     char line[128];
-    std::snprintf(line, sizeof line, "\taddress: %p, size: %8d, alloc: %8d, message: %s \n", p, 4096, 4096, "listed");
+    std::snprintf(line, sizeof line, "\taddress: %p, size: %8d, alloc: %8d, message: %s \n", p,
+                  4096, 4096, "listed");
     EXPECT_EQ(out.find(std::string("memory allocated by pli:\n") + line), 0u) << out;
     char totals[128];
-    std::snprintf(totals, sizeof totals, "all memory requested by kcpu pli:\t%8d\nall memory allocated by kcpu pli:\t%8d\n",
-                  static_cast<int>(total_size), static_cast<int>(alloc_size));
+    std::snprintf(
+        totals, sizeof totals,
+        "all memory requested by kcpu pli:\t%8d\nall memory allocated by kcpu pli:\t%8d\n",
+        static_cast<int>(total_size), static_cast<int>(alloc_size));
     EXPECT_EQ(out.substr(out.size() - std::strlen(totals)), totals);
 }
 
-TEST_F(FpPli, FlushThreadNamesAndDiscardedCalls) {
+TEST_F(FpPli, FlushThreadNamesAndDiscardedCalls)
+{
     Init();
     pli_flushRange(0x02001000, 0x02003000);
     const Request r = auth.Requests().back();
@@ -164,4 +185,4 @@ TEST_F(FpPli, FlushThreadNamesAndDiscardedCalls) {
     EXPECT_EQ(Captured(), "<<< This function is discarded >>>\n");
 }
 
-}  // namespace
+} // namespace

@@ -10,19 +10,22 @@
 #include "PLI_kcpu.h"
 #include "SimDevice.h"
 
-class FpPli : public ::testing::Test {
+class FpPli : public ::testing::Test
+{
 protected:
     sim::FpAuthDriverModel auth;
 
     void SetUp() override { sim::Attach("/dev/auth", &auth); }
-    void TearDown() override {
+    void TearDown() override
+    {
         pli_close();
         sim::Detach("/dev/auth");
     }
     void Init() { ASSERT_EQ(pli_init(), 0); }
 
     static void Capture() { testing::internal::CaptureStdout(); }
-    static std::string Captured() {
+    static std::string Captured()
+    {
         std::fflush(stdout);
         return testing::internal::GetCapturedStdout();
     }

@@ -7,20 +7,23 @@
 #include "SeLibVantorin.h"
 #include "SeTestSupport.h"
 
-namespace {
+namespace
+{
 
 using Words = std::vector<uint32_t>;
 
 // One register-write command of eight words.
-Words writeRegisterCommand(uint32_t reg, uint32_t value) {
+Words writeRegisterCommand(uint32_t reg, uint32_t value)
+{
     return {1u | reg << 4, value, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
 }
 
-TEST_F(SeEngine, OpenMapsTheThreeRegionsAndCountsOpens) {
+TEST_F(SeEngine, OpenMapsTheThreeRegionsAndCountsOpens)
+{
     Open();
     EXPECT_EQ(engine.MappedOffsets(), (std::vector<off_t>{0, 0x10140000, 0x1800C000}));
     EXPECT_EQ(pSeRegisters, engine.registers());
-    ASSERT_EQ(se_open(), HR_OK);  // only counts
+    ASSERT_EQ(se_open(), HR_OK); // only counts
     EXPECT_EQ(engine.MappedOffsets().size(), 3u);
     se_close();
     uint32_t rec[2];
@@ -28,22 +31,24 @@ TEST_F(SeEngine, OpenMapsTheThreeRegionsAndCountsOpens) {
     se_close();
     EXPECT_EQ(pSeDeviceInfo, nullptr);
     EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_FAIL);
-    se_close();  // one close too many is harmless
+    se_close(); // one close too many is harmless
     EXPECT_EQ(se_open(), HR_OK);
 }
 
-TEST_F(SeEngine, MissingDeviceFailsAndEngineCallsFail) {
+TEST_F(SeEngine, MissingDeviceFailsAndEngineCallsFail)
+{
     sim::Detach("/dev/se0");
     testing::internal::CaptureStdout();
     EXPECT_EQ(se_open(), HR_FAIL);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("SE Open File Error\nSE Error no is : 2\nSE Error description is : "), std::string::npos)
+    EXPECT_NE(out.find("SE Open File Error\nSE Error no is : 2\nSE Error description is : "),
+              std::string::npos)
         << out;
     EXPECT_EQ(pSeDeviceInfo, nullptr);
     const Words cmd = writeRegisterCommand(144, 1);
     EXPECT_EQ(se_write(0, cmd.data(), 32, 7), 0);
     se_flush(0);
-    EXPECT_EQ(se_checkfinish(0, 0), 1);  // nothing can be outstanding
+    EXPECT_EQ(se_checkfinish(0, 0), 1); // nothing can be outstanding
     uint32_t rec[2] = {9, 9};
     EXPECT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_FAIL);
     EXPECT_EQ(rec[0], 9u);
@@ -51,23 +56,26 @@ TEST_F(SeEngine, MissingDeviceFailsAndEngineCallsFail) {
     EXPECT_EQ(se_open(), HR_OK);
 }
 
-TEST_F(SeEngine, FailedMappingResetsTheState) {
+TEST_F(SeEngine, FailedMappingResetsTheState)
+{
     for (int which : {0, 1, 2}) {
         engine.failMapping = which;
         testing::internal::CaptureStderr();
         EXPECT_EQ(se_open(), HR_FAIL) << which;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("Error mmapping the file"), std::string::npos);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Error mmapping the file"),
+                  std::string::npos);
         EXPECT_EQ(pSeDeviceInfo, nullptr);
         EXPECT_EQ(pSeRegisters, nullptr);
         EXPECT_EQ(sim::OpenDeviceCount(), 0) << "descriptor left open";
     }
     engine.failMapping = -1;
-    Open();  // a later open starts afresh
+    Open(); // a later open starts afresh
     se_close();
     EXPECT_EQ(pSeDeviceInfo, nullptr);
 }
 
-TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
+TEST_F(SeEngine, RingWrapsAroundAtItsEnd)
+{
     Open();
     engine.SetRunning(false);
     const uint32_t base = sim::SeEngineModel::kRingBase;
@@ -75,7 +83,7 @@ TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
     for (const uint32_t size : {0x4000u, 0x2000u}) {
         SCOPED_TRACE(size);
         engine.counters()[se_words::kRingSize] = size;
-        const uint32_t start = base + size - 64;  // room for two commands before the end
+        const uint32_t start = base + size - 64; // room for two commands before the end
         engine.counters()[se_words::kWritePtr] = start;
         engine.registers()[se_words::kRegReadPtr] = start;
         engine.registers()[se_words::kRegWritePtr] = start;
@@ -98,18 +106,19 @@ TEST_F(SeEngine, RingWrapsAroundAtItsEnd) {
             EXPECT_EQ(engine.ring()[i], all[16 + i]) << i;
         }
         EXPECT_EQ(Issued() - issued, 28u);
-        EXPECT_EQ(se_checkfinish(0, 0), 0);  // started, not yet run
+        EXPECT_EQ(se_checkfinish(0, 0), 0); // started, not yet run
 
         engine.RunPending();
         EXPECT_EQ(WordsSince(consumed), all);
         EXPECT_EQ(engine.Completed() - completed, 28u);
-        EXPECT_EQ(engine.registers()[36], 0x103u);  // the last value written to register 144
+        EXPECT_EQ(engine.registers()[36], 0x103u); // the last value written to register 144
         EXPECT_EQ(se_checkfinish(0, 0), 1);
         engine.registers()[36] = 0;
     }
 }
 
-TEST_F(SeEngine, FullBufferFlushCompletes) {
+TEST_F(SeEngine, FullBufferFlushCompletes)
+{
     Open();
     // 512 commands fill the 16 KiB buffer exactly: as large as the ring, or
     // larger than a smaller one, which is never filled completely, so the
@@ -119,7 +128,8 @@ TEST_F(SeEngine, FullBufferFlushCompletes) {
         engine.counters()[se_words::kRingSize] = size;
         const uint64_t issued = Issued(), completed = engine.Completed();
         const size_t consumed = engine.ConsumedWords().size();
-        for (uint32_t i = 0; i < 512; ++i) SE_WriteRegister(0, 0, 160, i);
+        for (uint32_t i = 0; i < 512; ++i)
+            SE_WriteRegister(0, 0, 160, i);
         EXPECT_EQ(pSeDeviceInfo->cmdLength, 16384u);
         se_flush(0);
         SE_WaitComplete(0);
@@ -133,17 +143,20 @@ TEST_F(SeEngine, FullBufferFlushCompletes) {
     EXPECT_TRUE(engine.Errors().empty());
 }
 
-TEST_F(SeEngine, OneCommandMoreThanTheBufferStopsTheProgram) {
+TEST_F(SeEngine, OneCommandMoreThanTheBufferStopsTheProgram)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             se_open();
-            for (uint32_t i = 0; i < 513; ++i) SE_WriteRegister(0, 0, 160, i);
+            for (uint32_t i = 0; i < 513; ++i)
+                SE_WriteRegister(0, 0, 160, i);
         },
         "pSeDeviceInfo->cmdLength\\+dwCommandLength <= \\(4\\*4096\\)");
 }
 
-TEST_F(SeEngine, IdleFallbackPullsTheIssuedCountBack) {
+TEST_F(SeEngine, IdleFallbackPullsTheIssuedCountBack)
+{
     Open();
     SE_SetConstColor(0, 1);
     SE_Flush(0);
@@ -152,7 +165,7 @@ TEST_F(SeEngine, IdleFallbackPullsTheIssuedCountBack) {
     // Another process counted instructions that this engine will never run.
     engine.counters()[se_words::kIssuedLo] = 1000;
     engine.SetRunning(false);
-    engine.registers()[se_words::kRegControl] = 2;  // busy: no fallback yet
+    engine.registers()[se_words::kRegControl] = 2; // busy: no fallback yet
     EXPECT_EQ(se_checkfinish(0, 1u << 28), 0);
     EXPECT_EQ(Issued(), 1000u);
     engine.registers()[se_words::kRegControl] = 0;
@@ -160,7 +173,8 @@ TEST_F(SeEngine, IdleFallbackPullsTheIssuedCountBack) {
     EXPECT_EQ(Issued(), 7u);
 }
 
-TEST_F(SeEngine, CheckFinishAgainstAnExplicitCount) {
+TEST_F(SeEngine, CheckFinishAgainstAnExplicitCount)
+{
     Open();
     engine.SetRunning(false);
     SE_SetConstColor(0, 1);
@@ -171,11 +185,12 @@ TEST_F(SeEngine, CheckFinishAgainstAnExplicitCount) {
     EXPECT_EQ(se_checkfinish(0, 0x00000001), 0);
     engine.RunPending();
     EXPECT_EQ(se_checkfinish(7, 0x10000000), 1);
-    EXPECT_EQ(engine.counters()[se_words::kCompletedLo], 7u);  // refreshed from the registers
+    EXPECT_EQ(engine.counters()[se_words::kCompletedLo], 7u); // refreshed from the registers
     EXPECT_EQ(se_checkfinish(8, 0), 1) << "idle with an empty ring counts as done";
 }
 
-TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount) {
+TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount)
+{
     Open();
     engine.counters()[se_words::kIssuedLo] = 0x11223344;
     engine.counters()[se_words::kIssuedHi] = 5;
@@ -189,12 +204,14 @@ TEST_F(SeEngine, IoctlAnswersOnlyTheIssuedCount) {
     EXPECT_EQ(other[3], 4u);
 }
 
-TEST_F(SeEngine, StoppedEngineStaysStill) {
+TEST_F(SeEngine, StoppedEngineStaysStill)
+{
     // Once the engine is stopped, the ring and the counts stay as they are,
     // however the stop falls against a consumption under way.
     Open();
     for (uint32_t i = 0; i < 400; ++i) {
-        for (uint32_t k = 0; k < 200; ++k) SE_SetConstColor(0, i);
+        for (uint32_t k = 0; k < 200; ++k)
+            SE_SetConstColor(0, i);
         SE_Flush(0);
         for (volatile uint32_t spin = 0; spin < (i % 40) * 500; ++spin) {
         }
@@ -202,15 +219,18 @@ TEST_F(SeEngine, StoppedEngineStaysStill) {
         const uint32_t readPtr = engine.registers()[se_words::kRegReadPtr];
         const uint32_t count = engine.registers()[se_words::kRegCountLo];
         std::this_thread::sleep_for(std::chrono::microseconds(60));
-        ASSERT_EQ(engine.registers()[se_words::kRegReadPtr], readPtr) << "consumed after the stop, round " << i;
-        ASSERT_EQ(engine.registers()[se_words::kRegCountLo], count) << "counted after the stop, round " << i;
+        ASSERT_EQ(engine.registers()[se_words::kRegReadPtr], readPtr)
+            << "consumed after the stop, round " << i;
+        ASSERT_EQ(engine.registers()[se_words::kRegCountLo], count)
+            << "counted after the stop, round " << i;
         engine.SetRunning(true);
         SE_WaitComplete(0);
     }
     EXPECT_EQ(engine.Completed(), 400u * 200 * 7);
 }
 
-TEST_F(SeEngine, QueueOneSharesTheDirectQueue) {
+TEST_F(SeEngine, QueueOneSharesTheDirectQueue)
+{
     Open();
     SE_SetConstAlpha(1, 0x55);
     EXPECT_EQ(pSeDeviceInfo->cmdLength, 32u);
@@ -220,4 +240,4 @@ TEST_F(SeEngine, QueueOneSharesTheDirectQueue) {
     EXPECT_EQ(engine.registers()[40], 0x55u);
 }
 
-}  // namespace
+} // namespace

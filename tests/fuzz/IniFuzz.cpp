@@ -9,39 +9,49 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-std::string Path(const char* stem) {
+std::string Path(const char* stem)
+{
     return "/tmp/ini-fuzz-" + std::to_string(getpid()) + "-" + stem;
 }
 
-bool WriteAll(const std::string& path, const uint8_t* data, size_t size) {
+bool WriteAll(const std::string& path, const uint8_t* data, size_t size)
+{
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     return true;
 }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     std::string s;
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return s;
+    if (!f)
+        return s;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
     std::fclose(f);
     return s;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static const std::string in = Path("in"), once = Path("once"), twice = Path("twice");
-    if (!WriteAll(in, data, size)) return 0;
+    if (!WriteAll(in, data, size))
+        return 0;
 
     Mvt_Ini ini;
-    if (ini.loadFile(const_cast<char*>(in.c_str())) != 0) std::abort();
+    if (ini.loadFile(const_cast<char*>(in.c_str())) != 0)
+        std::abort();
     // Every lookup path over what was read, section by section.
     for (Mvt_Ini::LLSection* s = ini.m_pSectionHead; s; s = s->m_pNext) {
         for (Mvt_Ini::LLKeyValue* kv = s->m_pHead; kv; kv = kv->m_pNext) {
@@ -50,15 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ini.getIntValue(s->m_pName, kv->m_pKey, &i);
             ini.getU64IntValue(s->m_pName, kv->m_pKey, &u);
             char* inner = nullptr;
-            if (ini.removeStrMark_needfree(ini.getStrValue(s->m_pName, kv->m_pKey), &inner) == 0) std::free(inner);
+            if (ini.removeStrMark_needfree(ini.getStrValue(s->m_pName, kv->m_pKey), &inner) == 0)
+                std::free(inner);
         }
     }
-    if (ini.saveFile(const_cast<char*>(once.c_str())) != 0) std::abort();
+    if (ini.saveFile(const_cast<char*>(once.c_str())) != 0)
+        std::abort();
 
     Mvt_Ini again;
-    if (again.loadFile(const_cast<char*>(once.c_str())) != 0) std::abort();
-    if (again.saveFile(const_cast<char*>(twice.c_str())) != 0) std::abort();
-    if (ReadAll(once) != ReadAll(twice)) std::abort();
+    if (again.loadFile(const_cast<char*>(once.c_str())) != 0)
+        std::abort();
+    if (again.saveFile(const_cast<char*>(twice.c_str())) != 0)
+        std::abort();
+    if (ReadAll(once) != ReadAll(twice))
+        std::abort();
 
     again.removeInsideValueStrMark();
     return 0;

@@ -9,13 +9,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-static int replay(const std::string& path) {
+static int replay(const std::string& path)
+{
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) { std::fprintf(stderr, "cannot read %s\n", path.c_str()); return 1; }
+    if (!f) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
     std::vector<uint8_t> bytes;
     uint8_t buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
     std::fclose(f);
     // libFuzzer never passes a null pointer, not even for an empty input.
     static const uint8_t none = 0;
@@ -23,16 +28,25 @@ static int replay(const std::string& path) {
     return 0;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int failures = 0, count = 0;
     for (int i = 1; i < argc; ++i) {
         struct stat st;
-        if (stat(argv[i], &st) != 0) continue;
-        if (!S_ISDIR(st.st_mode)) { failures += replay(argv[i]); ++count; continue; }
+        if (stat(argv[i], &st) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            failures += replay(argv[i]);
+            ++count;
+            continue;
+        }
         DIR* d = opendir(argv[i]);
         while (dirent* e = readdir(d)) {
             std::string p = std::string(argv[i]) + "/" + e->d_name;
-            if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) { failures += replay(p); ++count; }
+            if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                failures += replay(p);
+                ++count;
+            }
         }
         closedir(d);
     }

@@ -13,32 +13,38 @@
 #include <limits>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
-long elapsedMs(Clock::time_point since) {
+long elapsedMs(Clock::time_point since)
+{
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
 // What a second thread gets from osal_MutexTryLock (releasing it again).
-HRESULT tryFromOtherThread(osal_mutex_t* m) {
+HRESULT tryFromOtherThread(osal_mutex_t* m)
+{
     HRESULT hr = HR_OK;
     std::thread t([&] {
         hr = osal_MutexTryLock(m);
-        if (hr == HR_OK) osal_MutexUnlock(m);
+        if (hr == HR_OK)
+            osal_MutexUnlock(m);
     });
     t.join();
     return hr;
 }
 
-class OsalDeath : public ::testing::Test {
+class OsalDeath : public ::testing::Test
+{
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST(OsalMutex, OwnerRelocksAndOnlyTheLastUnlockReleases) {
+TEST(OsalMutex, OwnerRelocksAndOnlyTheLastUnlockReleases)
+{
     osal_mutex_t m;
     ASSERT_EQ(osal_MutexCreate(&m), HR_OK);
     EXPECT_EQ(m.tag, OSAL_TAG_MUTEX);
@@ -46,8 +52,8 @@ TEST(OsalMutex, OwnerRelocksAndOnlyTheLastUnlockReleases) {
     EXPECT_EQ(tryFromOtherThread(&m), HR_OK);
 
     EXPECT_EQ(osal_MutexLock(&m), HR_OK);
-    EXPECT_EQ(osal_MutexLock(&m), HR_OK);      // the owner again: counted, not blocked
-    EXPECT_EQ(osal_MutexTryLock(&m), HR_OK);   // the owner's try-lock counts too
+    EXPECT_EQ(osal_MutexLock(&m), HR_OK);    // the owner again: counted, not blocked
+    EXPECT_EQ(osal_MutexTryLock(&m), HR_OK); // the owner's try-lock counts too
     EXPECT_EQ(osal_MutexTimedLock(&m, 10), HR_OK);
     EXPECT_EQ(m.lockCount, 4);
 
@@ -63,7 +69,8 @@ TEST(OsalMutex, OwnerRelocksAndOnlyTheLastUnlockReleases) {
     EXPECT_EQ(m.tag, 0u);
 }
 
-TEST(OsalMutex, BoostedLockIsCountedLikeAPlainOne) {
+TEST(OsalMutex, BoostedLockIsCountedLikeAPlainOne)
+{
     osal_mutex_t m;
     osal_MutexCreate(&m);
     errno = 0;
@@ -84,19 +91,22 @@ struct Holder {
     osal_mutex_t* m;
     std::atomic<bool> holding{false};
     std::thread thread;
-    Holder(osal_mutex_t* mutex, int holdMs) : m(mutex) {
+    Holder(osal_mutex_t* mutex, int holdMs) : m(mutex)
+    {
         thread = std::thread([this, holdMs] {
             osal_MutexLock(m);
             holding = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
             osal_MutexUnlock(m);
         });
-        while (!holding) std::this_thread::yield();
+        while (!holding)
+            std::this_thread::yield();
     }
     ~Holder() { thread.join(); }
 };
 
-TEST(OsalMutex, TimedLockTimesOutWhileAnotherThreadHoldsIt) {
+TEST(OsalMutex, TimedLockTimesOutWhileAnotherThreadHoldsIt)
+{
     osal_mutex_t m;
     osal_MutexCreate(&m);
     {
@@ -110,7 +120,8 @@ TEST(OsalMutex, TimedLockTimesOutWhileAnotherThreadHoldsIt) {
     osal_MutexDestroy(&m);
 }
 
-TEST(OsalMutex, TimedLockTakesMillisecondsOfAnySize) {
+TEST(OsalMutex, TimedLockTakesMillisecondsOfAnySize)
+{
     // A deadline of more than a second away is valid and the lock is had
     // when the holder lets go.
     osal_mutex_t m;
@@ -121,14 +132,15 @@ TEST(OsalMutex, TimedLockTakesMillisecondsOfAnySize) {
         EXPECT_EQ(m.lockCount, 1);
         osal_MutexUnlock(&m);
     }
-    EXPECT_EQ(osal_MutexTimedLock(&m, 0), HR_OK);  // free: no waiting needed
+    EXPECT_EQ(osal_MutexTimedLock(&m, 0), HR_OK); // free: no waiting needed
     osal_MutexUnlock(&m);
     osal_MutexDestroy(&m);
 }
 
 // The longest time-out a caller can give is a wait without a practical
 // limit: it still ends when the other thread lets go, sets or gives.
-TEST(OsalTimeOut, TheLongestTimeOutWaitsForTheOtherThread) {
+TEST(OsalTimeOut, TheLongestTimeOutWaitsForTheOtherThread)
+{
     const long kLongest = std::numeric_limits<long>::max();
     osal_mutex_t m;
     osal_MutexCreate(&m);
@@ -136,7 +148,8 @@ TEST(OsalTimeOut, TheLongestTimeOutWaitsForTheOtherThread) {
         Holder h(&m, 50);
         HRESULT hr = osal_MutexTimedLock(&m, kLongest);
         EXPECT_EQ(hr, HR_OK);
-        if (hr == HR_OK) osal_MutexUnlock(&m);
+        if (hr == HR_OK)
+            osal_MutexUnlock(&m);
     }
     osal_MutexDestroy(&m);
 
@@ -161,7 +174,8 @@ TEST(OsalTimeOut, TheLongestTimeOutWaitsForTheOtherThread) {
     osal_SemDestroy(&s);
 }
 
-TEST_F(OsalDeath, UnlockingMoreOftenThanLockingEndsTheProgram) {
+TEST_F(OsalDeath, UnlockingMoreOftenThanLockingEndsTheProgram)
+{
     EXPECT_DEATH(
         {
             osal_mutex_t m;
@@ -172,10 +186,12 @@ TEST_F(OsalDeath, UnlockingMoreOftenThanLockingEndsTheProgram) {
             osal_MutexUnlock(&m);
             osal_MutexUnlock(&m);
         },
-        "Threads:638: HRESULT osal_MutexUnlock\\(osal_mutex_t\\*\\): Assertion `pThis->lockCount >= 0' failed");
+        "Threads:638: HRESULT osal_MutexUnlock\\(osal_mutex_t\\*\\): Assertion `pThis->lockCount "
+        ">= 0' failed");
 }
 
-TEST(OsalEvent, WaitWithoutTimeOutAnsweredAtOnce) {
+TEST(OsalEvent, WaitWithoutTimeOutAnsweredAtOnce)
+{
     osal_event_t e;
     ASSERT_EQ(osal_EventCreate(&e), HR_OK);
     EXPECT_EQ(e.tag, OSAL_TAG_EVENT);
@@ -192,7 +208,8 @@ TEST(OsalEvent, WaitWithoutTimeOutAnsweredAtOnce) {
     EXPECT_EQ(e.tag, 0u);
 }
 
-TEST(OsalEvent, TimedWaitEndsAtItsDeadline) {
+TEST(OsalEvent, TimedWaitEndsAtItsDeadline)
+{
     osal_event_t e;
     osal_EventCreate(&e);
     auto start = Clock::now();
@@ -201,7 +218,8 @@ TEST(OsalEvent, TimedWaitEndsAtItsDeadline) {
     osal_EventDestroy(&e);
 }
 
-TEST(OsalEvent, EveryWaiterWakesOnSet) {
+TEST(OsalEvent, EveryWaiterWakesOnSet)
+{
     osal_event_t e;
     osal_EventCreate(&e);
     std::atomic<int> woken{0};
@@ -215,7 +233,8 @@ TEST(OsalEvent, EveryWaiterWakesOnSet) {
     osal_EventDestroy(&e);
 }
 
-TEST(OsalCondWait, DeadlineIsComputedOnceAndKept) {
+TEST(OsalCondWait, DeadlineIsComputedOnceAndKept)
+{
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
     struct timespec deadline = {0, 0};
@@ -236,7 +255,8 @@ TEST(OsalCondWait, DeadlineIsComputedOnceAndKept) {
     pthread_mutex_unlock(&mutex);
 }
 
-void waitWithZeroTimeOut() {
+void waitWithZeroTimeOut()
+{
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
     struct timespec deadline = {0, 0};
@@ -244,19 +264,24 @@ void waitWithZeroTimeOut() {
     posix_cond_wait(&cond, &mutex, 0, &deadline);
 }
 
-TEST_F(OsalDeath, ZeroTimeOutForACondWaitEndsTheProgram) {
-    EXPECT_DEATH(waitWithZeroTimeOut(), "Threads:665: .*Assertion `millisecondsTimeout != 0' failed");
+TEST_F(OsalDeath, ZeroTimeOutForACondWaitEndsTheProgram)
+{
+    EXPECT_DEATH(waitWithZeroTimeOut(),
+                 "Threads:665: .*Assertion `millisecondsTimeout != 0' failed");
 }
 
-TEST(OsalSem, CountStaysWithinItsBounds) {
+TEST(OsalSem, CountStaysWithinItsBounds)
+{
     osal_sem_t s;
     ASSERT_EQ(osal_SemCreate(4, 4, &s), HR_OK);
     EXPECT_EQ(s.tag, OSAL_TAG_SEM);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(osal_SemTryWait(&s), HR_OK) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(osal_SemTryWait(&s), HR_OK) << i;
     EXPECT_EQ(osal_SemTryWait(&s), HR_FAIL);
     EXPECT_EQ(osal_SemTest(&s), HR_FAIL);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(osal_SemGive(&s), HR_OK) << i;
-    EXPECT_EQ(osal_SemGive(&s), HR_FAIL);  // full
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(osal_SemGive(&s), HR_OK) << i;
+    EXPECT_EQ(osal_SemGive(&s), HR_FAIL); // full
     EXPECT_EQ(s.count, 4u);
     EXPECT_EQ(osal_SemTest(&s), HR_OK);
     EXPECT_EQ(osal_SemSetCount(&s, 1), HR_OK);
@@ -274,20 +299,26 @@ struct Waiters {
     osal_sem_t* s;
     std::atomic<int> obtained{0};
     osal_thread_t threads[2];
-    static void wait(void* self) {
+    static void wait(void* self)
+    {
         Waiters* w = static_cast<Waiters*>(self);
-        if (osal_SemWait(w->s, -1) == HR_OK) w->obtained++;
+        if (osal_SemWait(w->s, -1) == HR_OK)
+            w->obtained++;
     }
-    explicit Waiters(osal_sem_t* sem) : s(sem) {
-        for (osal_thread_t& t : threads) osal_ThreadBegin(wait, this, 0, 0, &t);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let both block
+    explicit Waiters(osal_sem_t* sem) : s(sem)
+    {
+        for (osal_thread_t& t : threads)
+            osal_ThreadBegin(wait, this, 0, 0, &t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let both block
     }
     // Both finished within the limit. Whoever is still blocked afterwards
     // is released with units of its own, so the test ends either way.
-    bool End(long ms) {
+    bool End(long ms)
+    {
         bool all = true;
         for (osal_thread_t& t : threads) {
-            if (osal_ThreadEnd(&t, ms) == HR_OK) continue;
+            if (osal_ThreadEnd(&t, ms) == HR_OK)
+                continue;
             all = false;
             osal_SemSetCount(s, s->max);
             osal_ThreadEnd(&t, -1);
@@ -296,7 +327,8 @@ struct Waiters {
     }
 };
 
-TEST(OsalSem, EveryGivenUnitReachesAWaiter) {
+TEST(OsalSem, EveryGivenUnitReachesAWaiter)
+{
     osal_sem_t s;
     osal_SemCreate(2, 0, &s);
     Waiters w(&s);
@@ -308,7 +340,8 @@ TEST(OsalSem, EveryGivenUnitReachesAWaiter) {
     osal_SemDestroy(&s);
 }
 
-TEST(OsalSem, SettingTheCountWakesAsManyWaiters) {
+TEST(OsalSem, SettingTheCountWakesAsManyWaiters)
+{
     osal_sem_t s;
     osal_SemCreate(2, 0, &s);
     Waiters w(&s);
@@ -318,7 +351,8 @@ TEST(OsalSem, SettingTheCountWakesAsManyWaiters) {
     osal_SemDestroy(&s);
 }
 
-TEST_F(OsalDeath, SemaphoreProgrammingErrorsEndTheProgram) {
+TEST_F(OsalDeath, SemaphoreProgrammingErrorsEndTheProgram)
+{
     struct Case {
         unsigned max, initial;
         const char* expected;
@@ -343,7 +377,8 @@ struct Worker {
     std::atomic<int> calls{0};
     std::atomic<bool> done{false};
     int sleepMs = 0;
-    static void run(void* self) {
+    static void run(void* self)
+    {
         Worker* w = static_cast<Worker*>(self);
         w->calls++;
         std::this_thread::sleep_for(std::chrono::milliseconds(w->sleepMs));
@@ -351,7 +386,8 @@ struct Worker {
     }
 };
 
-TEST(OsalThread, RunsTheFunctionAndEndsWithIt) {
+TEST(OsalThread, RunsTheFunctionAndEndsWithIt)
+{
     Worker w;
     osal_thread_t t;
     ASSERT_EQ(osal_ThreadBegin(Worker::run, &w, 0, 0, &t), HR_OK);
@@ -362,7 +398,8 @@ TEST(OsalThread, RunsTheFunctionAndEndsWithIt) {
     EXPECT_EQ(t.tag, 0u);
 }
 
-TEST(OsalThread, EndGivesUpAfterItsLimitAndTheThreadGoesOn) {
+TEST(OsalThread, EndGivesUpAfterItsLimitAndTheThreadGoesOn)
+{
     Worker w;
     w.sleepMs = 1000;
     osal_thread_t t;
@@ -372,14 +409,15 @@ TEST(OsalThread, EndGivesUpAfterItsLimitAndTheThreadGoesOn) {
     EXPECT_GE(elapsedMs(start), 95);
     EXPECT_LT(elapsedMs(start), 900);
     EXPECT_FALSE(w.done);
-    EXPECT_EQ(t.tag, OSAL_TAG_THREAD);  // still running, still owned
+    EXPECT_EQ(t.tag, OSAL_TAG_THREAD); // still running, still owned
     EXPECT_EQ(osal_ThreadEnd(&t, -1), HR_OK);
     EXPECT_TRUE(w.done);
 }
 
 // A thread that ends itself early, or is cancelled, has finished too:
 // ending it within a limit succeeds and joins it.
-TEST(OsalThread, AThreadEndedEarlyIsFinished) {
+TEST(OsalThread, AThreadEndedEarlyIsFinished)
+{
     struct Case {
         const char* name;
         osal_thread_func_t run;
@@ -389,17 +427,24 @@ TEST(OsalThread, AThreadEndedEarlyIsFinished) {
         {"exit", [](void*) { osal_ThreadExit(); }, false},
         // Cancelled at its own cancellation point: ThreadSanitizer loses
         // track of a thread cancelled inside a call it intercepts.
-        {"cancel", [](void*) { for (;;) pthread_testcancel(); }, true},
+        {"cancel",
+         [](void*) {
+             for (;;)
+                 pthread_testcancel();
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         osal_thread_t t;
         ASSERT_EQ(osal_ThreadBegin(c.run, nullptr, 0, 0, &t), HR_OK);
-        if (c.cancel) osal_ThreadCancel(&t);
+        if (c.cancel)
+            osal_ThreadCancel(&t);
         HRESULT hr = osal_ThreadEnd(&t, 2000);
         EXPECT_EQ(hr, HR_OK);
         EXPECT_EQ(t.tag, 0u);
-        if (hr != HR_OK) osal_ThreadEnd(&t, -1);
+        if (hr != HR_OK)
+            osal_ThreadEnd(&t, -1);
     }
 }
 
@@ -407,8 +452,14 @@ TEST(OsalThread, AThreadEndedEarlyIsFinished) {
 struct CancelledWaiter {
     osal_event_t event;
     osal_sem_t sem;
-    static void waitEvent(void* self) { osal_EventWait(&static_cast<CancelledWaiter*>(self)->event, -1); }
-    static void waitSem(void* self) { osal_SemWait(&static_cast<CancelledWaiter*>(self)->sem, 5000); }
+    static void waitEvent(void* self)
+    {
+        osal_EventWait(&static_cast<CancelledWaiter*>(self)->event, -1);
+    }
+    static void waitSem(void* self)
+    {
+        osal_SemWait(&static_cast<CancelledWaiter*>(self)->sem, 5000);
+    }
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -419,7 +470,8 @@ struct CancelledWaiter {
 #endif
 #endif
 
-TEST(OsalThread, ACancelledWaiterReleasesTheRecord) {
+TEST(OsalThread, ACancelledWaiterReleasesTheRecord)
+{
 #ifdef OSAL_TEST_ASAN
     // AddressSanitizer's own stack bookkeeping (its sigaltstack call) is
     // reported against the frames a cancellation unwinds out of a wait.
@@ -441,12 +493,13 @@ TEST(OsalThread, ACancelledWaiterReleasesTheRecord) {
         SCOPED_TRACE(c.name);
         osal_thread_t t;
         ASSERT_EQ(osal_ThreadBegin(c.run, &w, 0, 0, &t), HR_OK);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it block
         osal_ThreadCancel(&t);
         osal_ThreadEnd(&t, -1);
         int rc = pthread_mutex_trylock(c.guard);
         EXPECT_EQ(rc, 0) << "the record's lock stayed with the cancelled thread";
-        if (rc == 0) pthread_mutex_unlock(c.guard);
+        if (rc == 0)
+            pthread_mutex_unlock(c.guard);
     }
     osal_SemDestroy(&w.sem);
     osal_EventDestroy(&w.event);
@@ -455,7 +508,8 @@ TEST(OsalThread, ACancelledWaiterReleasesTheRecord) {
 struct SchedProbe {
     int policy = -1;
     int priority = -1;
-    static void run(void* self) {
+    static void run(void* self)
+    {
         SchedProbe* p = static_cast<SchedProbe*>(self);
         struct sched_param param;
         int policy;
@@ -465,7 +519,8 @@ struct SchedProbe {
     }
 };
 
-TEST(OsalThread, PolicyAndClampedPriorityTakeEffect) {
+TEST(OsalThread, PolicyAndClampedPriorityTakeEffect)
+{
     // SCHED_OTHER allows priority 0 only: 50 is clamped, so creation works.
     SchedProbe other;
     osal_thread_t t;
@@ -485,8 +540,10 @@ TEST(OsalThread, PolicyAndClampedPriorityTakeEffect) {
     pthread_attr_setschedpolicy(&attr, SCHED_RR);
     pthread_attr_setschedparam(&attr, &rt);
     pthread_t probe;
-    bool realTimeAllowed = pthread_create(&probe, &attr, [](void*) -> void* { return nullptr; }, nullptr) == 0;
-    if (realTimeAllowed) pthread_join(probe, nullptr);
+    bool realTimeAllowed = pthread_create(
+                               &probe, &attr, [](void*) -> void* { return nullptr; }, nullptr) == 0;
+    if (realTimeAllowed)
+        pthread_join(probe, nullptr);
     pthread_attr_destroy(&attr);
 
     SchedProbe rr;
@@ -502,10 +559,11 @@ TEST(OsalThread, PolicyAndClampedPriorityTakeEffect) {
     }
 }
 
-TEST(OsalThread, SleepSleepsMilliseconds) {
+TEST(OsalThread, SleepSleepsMilliseconds)
+{
     auto start = Clock::now();
     EXPECT_EQ(osal_Sleep(30), 0);
     EXPECT_GE(elapsedMs(start), 29);
 }
 
-}  // namespace
+} // namespace

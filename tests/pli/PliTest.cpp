@@ -16,7 +16,8 @@
 #include <functional>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using pli_test::At;
 using pli_test::PliTest;
@@ -30,18 +31,20 @@ const unsigned long kAllocAV = 0x40086B08;
 const unsigned long kFreeAV = 0x00006B09;
 
 // The descriptor the layer holds on the model, or -1.
-int modelDescriptor(const sim::Device* model) {
+int modelDescriptor(const sim::Device* model)
+{
     for (int fd = 0; fd < 1024; fd++)
-        if (sim::DeviceOf(fd) == model) return fd;
+        if (sim::DeviceOf(fd) == model)
+            return fd;
     return -1;
 }
 
-TEST_F(PliTest, InitHandsTheIdentificationRecordAndKeepsTheWindowBase) {
+TEST_F(PliTest, InitHandsTheIdentificationRecordAndKeepsTheWindowBase)
+{
     out.Start();
     EXPECT_EQ(pli_init(), 0);
-    EXPECT_EQ(out.Take(),
-              "[PLI,317] L1_lsize=0, L1_sets=0, L1_ways=0, L1_csize=00000000\n"
-              "pli initialization...\n");
+    EXPECT_EQ(out.Take(), "[PLI,317] L1_lsize=0, L1_sets=0, L1_ways=0, L1_csize=00000000\n"
+                          "pli initialization...\n");
 
     std::vector<sim::DriverRequest> requests = driver->Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -66,7 +69,8 @@ TEST_F(PliTest, InitHandsTheIdentificationRecordAndKeepsTheWindowBase) {
     EXPECT_EQ(driver->OpenCount(), 0);
 }
 
-TEST_F(PliTest, InitPrintsNoCacheLineWhenTheHostSetTheGeometry) {
+TEST_F(PliTest, InitPrintsNoCacheLineWhenTheHostSetTheGeometry)
+{
     L1_lsize = 32;
     out.Start();
     EXPECT_EQ(pli_init(), 0);
@@ -81,29 +85,61 @@ struct DriverUse {
     std::function<bool()> answersFailure;
 };
 
-std::vector<DriverUse> driverUses() {
+std::vector<DriverUse> driverUses()
+{
     return {
-        {"alloc", [] { uint32_t a = 7, p = 7; return pli_allocContinuousMemoryMesg("x", 100, &a, &p) == 0 && a == 7 && p == 7; }},
-        {"allocSpecific", [] { uint32_t a = 7, p = 7; return pli_allocContinuousMemorySpecific(100, &a, &p, 1) == 0 && a == 0 && p == 0; }},
+        {"alloc",
+         [] {
+             uint32_t a = 7, p = 7;
+             return pli_allocContinuousMemoryMesg("x", 100, &a, &p) == 0 && a == 7 && p == 7;
+         }},
+        {"allocSpecific",
+         [] {
+             uint32_t a = 7, p = 7;
+             return pli_allocContinuousMemorySpecific(100, &a, &p, 1) == 0 && a == 0 && p == 0;
+         }},
         {"allocAV", [] { return pli_allocAVContinuousMemorySpecific(100, 1) == 0; }},
         {"ioAddress", [] { return pli_getIOAddress(0xB801B690) == nullptr; }},
         {"readReg", [] { return pli_readReg32(0xB801B690) == 0; }},
-        {"writeReg", [] { pli_writeReg32(0xB801B690, 1); return true; }},
-        {"free", [] { pli_freeContinuousMemoryMesg("x", 0x1000); return true; }},
-        {"freeAV", [] { pli_freeAVContinuousMemory(0x1000); return true; }},
-        {"showInfo", [] { pli_showInfo(); return true; }},
-        {"overlapped", [] { return pli_allocOverlappedMemory(1) == -1 && pli_freeOverlappedMemory(1) == -1; }},
+        {"writeReg",
+         [] {
+             pli_writeReg32(0xB801B690, 1);
+             return true;
+         }},
+        {"free",
+         [] {
+             pli_freeContinuousMemoryMesg("x", 0x1000);
+             return true;
+         }},
+        {"freeAV",
+         [] {
+             pli_freeAVContinuousMemory(0x1000);
+             return true;
+         }},
+        {"showInfo",
+         [] {
+             pli_showInfo();
+             return true;
+         }},
+        {"overlapped",
+         [] { return pli_allocOverlappedMemory(1) == -1 && pli_freeOverlappedMemory(1) == -1; }},
         {"dcu", [] { return pli_getDCUSize(1) == -1 && pli_clearCacheMemory() == -1; }},
-        {"dirty", [] { unsigned char r[44] = {}; return pli_startRecordDirty(r) == -1 && pli_endRecordDirty() == -1; }},
+        {"dirty",
+         [] {
+             unsigned char r[44] = {};
+             return pli_startRecordDirty(r) == -1 && pli_endRecordDirty() == -1;
+         }},
         {"meta", [] { return pli_syncMetaData(1) == -1 && pli_startDetectOccupy(1) == -1; }},
         {"threadName", [] { return pli_setThreadName(nullptr) == 0; }},
         {"log", [] { return pli_initLog(1000) == 1 && log_struct.address == 0; }},
         {"flush", [] { return pli_flushMemory(0x1000, 8) == -1; }},
-        {"hwsem", [] { return pli_initHWSem() == 0 && pli_lockHWSem() == 0 && pli_unlockHWSem() == -1; }},
+        {"hwsem",
+         [] { return pli_initHWSem() == 0 && pli_lockHWSem() == 0 && pli_unlockHWSem() == -1; }},
     };
 }
 
-void expectNothingReachesTheDriver(const sim::AuthDriverModel& driver, const char* when) {
+void expectNothingReachesTheDriver(const sim::AuthDriverModel& driver, const char* when)
+{
     for (const DriverUse& use : driverUses()) {
         pli_test::Output out;
         out.Start();
@@ -115,12 +151,14 @@ void expectNothingReachesTheDriver(const sim::AuthDriverModel& driver, const cha
         EXPECT_EQ(r.command, kInit) << std::hex << r.command << " sent " << when;
 }
 
-TEST_F(PliTest, NothingReachesTheDriverBeforeInit) {
+TEST_F(PliTest, NothingReachesTheDriverBeforeInit)
+{
     expectNothingReachesTheDriver(*driver, "before pli_init");
     EXPECT_TRUE(driver->Requests().empty());
 }
 
-TEST_F(PliTest, FailedInitLeavesNoDriverAndCanBeRetried) {
+TEST_F(PliTest, FailedInitLeavesNoDriverAndCanBeRetried)
+{
     struct Case {
         const char* name;
         std::function<void(sim::AuthDriverModel&, bool)> fail;
@@ -142,7 +180,7 @@ TEST_F(PliTest, FailedInitLeavesNoDriverAndCanBeRetried) {
         EXPECT_EQ(pli_init(), 1);
         EXPECT_EQ(out.Take(), c.message);
         EXPECT_EQ(driver->Requests().size(), c.initRequests);
-        EXPECT_EQ(driver->OpenCount(), 0);  // closed again
+        EXPECT_EQ(driver->OpenCount(), 0); // closed again
         EXPECT_EQ(modelDescriptor(driver.get()), -1);
 
         expectNothingReachesTheDriver(*driver, c.name);
@@ -156,7 +194,8 @@ TEST_F(PliTest, FailedInitLeavesNoDriverAndCanBeRetried) {
     }
 }
 
-TEST_F(PliTest, RegistersLieAboveTheWindow) {
+TEST_F(PliTest, RegistersLieAboveTheWindow)
+{
     // 0x50000000: free on x86-64 and under qemu-user, which loads the test
     // program itself at 0x40000000.
     Attach(std::make_unique<sim::AuthDriverModel>(1u << 20, 0x50000000));
@@ -173,7 +212,8 @@ TEST_F(PliTest, RegistersLieAboveTheWindow) {
     EXPECT_EQ(direct, 0xA5A50001u);
 }
 
-TEST_F(PliTest, PresentationTimeStampJoinsTheTwoRegisters) {
+TEST_F(PliTest, PresentationTimeStampJoinsTheTwoRegisters)
+{
     // Not open yet: the first read opens the driver.
     out.Start();
     uint64_t before = pli_getPTS();
@@ -189,13 +229,14 @@ TEST_F(PliTest, PresentationTimeStampJoinsTheTwoRegisters) {
 }
 
 struct Allocation {
-    uint32_t argument;   // size with attribute bits
-    uint32_t size;       // recorded as requested
-    uint32_t accounted;  // power of two, at least 16
-    uint32_t* counter;   // the kind's total
+    uint32_t argument;  // size with attribute bits
+    uint32_t size;      // recorded as requested
+    uint32_t accounted; // power of two, at least 16
+    uint32_t* counter;  // the kind's total
 };
 
-TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind) {
+TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind)
+{
     Init();
     const Allocation cases[] = {
         {100, 100, 128, &alloc_size_s},
@@ -203,7 +244,7 @@ TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind) {
         {0x20000010, 16, 16, &alloc_size_v},
         {1, 1, 16, &alloc_size_s},
         {0x00300001, 0x00300001, 0x00400000, &alloc_size_s},
-        {0x30000040, 64, 64, &alloc_size_s},  // other attributes count as system
+        {0x30000040, 64, 64, &alloc_size_s}, // other attributes count as system
     };
     uint32_t requested = 0, accounted = 0;
     for (const Allocation& c : cases) {
@@ -211,7 +252,8 @@ TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind) {
         uint32_t kindBefore = *c.counter;
         driver->ClearRequests();
         uint32_t alias = 0, physical = 0;
-        uint32_t address = pli_allocContinuousMemoryMesg("a-very-long-name", c.argument, &alias, &physical);
+        uint32_t address =
+            pli_allocContinuousMemoryMesg("a-very-long-name", c.argument, &alias, &physical);
         ASSERT_NE(address, 0u);
         EXPECT_EQ(alias, address + 0x10000000u);
         EXPECT_EQ(physical, driver->PhysicalOf(address));
@@ -237,7 +279,8 @@ TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind) {
     EXPECT_EQ(pli_allocContinuousMemoryMesg("zero", 0, nullptr, nullptr), 0u);
 }
 
-TEST_F(PliTest, CachedAddressAndAliasAreTheSameMemory) {
+TEST_F(PliTest, CachedAddressAndAliasAreTheSameMemory)
+{
     Init();
     uint32_t alias = 0;
     uint32_t address = pli_allocContinuousMemoryMesg("shared", 4096, &alias, nullptr);
@@ -246,7 +289,8 @@ TEST_F(PliTest, CachedAddressAndAliasAreTheSameMemory) {
     EXPECT_STREQ(reinterpret_cast<char*>(At(address) + 100), "through the alias");
 }
 
-TEST_F(PliTest, ListShowsEveryRecordAndTheTotals) {
+TEST_F(PliTest, ListShowsEveryRecordAndTheTotals)
+{
     Init();
     uint32_t a = pli_allocContinuousMemoryMesg("osd", 100, nullptr, nullptr);
     uint32_t b = pli_allocContinuousMemoryMesg("audio", 0x10000100, nullptr, nullptr);
@@ -266,7 +310,8 @@ TEST_F(PliTest, ListShowsEveryRecordAndTheTotals) {
     EXPECT_EQ(out.Take(), expected);
 }
 
-TEST_F(PliTest, FreeingThroughTheAliasFreesTheAllocation) {
+TEST_F(PliTest, FreeingThroughTheAliasFreesTheAllocation)
+{
     Init();
     uint32_t alias = 0;
     uint32_t address = pli_allocContinuousMemoryMesg("osd", 100, &alias, nullptr);
@@ -287,7 +332,8 @@ TEST_F(PliTest, FreeingThroughTheAliasFreesTheAllocation) {
     EXPECT_EQ(driver->BadFrees(), 0);
 }
 
-TEST_F(PliTest, FreeingWithoutARecordStillAsksTheDriver) {
+TEST_F(PliTest, FreeingWithoutARecordStillAsksTheDriver)
+{
     Init();
     uint32_t kept = pli_allocContinuousMemoryMesg("kept", 100, nullptr, nullptr);
     driver->ClearRequests();
@@ -299,11 +345,12 @@ TEST_F(PliTest, FreeingWithoutARecordStillAsksTheDriver) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].value, stray);
     ASSERT_NE(record_pointer, nullptr);
-    EXPECT_EQ(record_pointer->address, kept);  // the ledger is untouched
+    EXPECT_EQ(record_pointer->address, kept); // the ledger is untouched
     EXPECT_EQ(alloc_size, 128u);
 }
 
-TEST_F(PliTest, FreeingOutsideTheWindowIsRefused) {
+TEST_F(PliTest, FreeingOutsideTheWindowIsRefused)
+{
     Init();
     driver->ClearRequests();
     for (uint32_t address : {start_addr - 16, start_addr + 0x20000000u}) {
@@ -314,7 +361,8 @@ TEST_F(PliTest, FreeingOutsideTheWindowIsRefused) {
     EXPECT_TRUE(driver->Requests().empty());
 }
 
-TEST_F(PliTest, DriverWithoutMemory) {
+TEST_F(PliTest, DriverWithoutMemory)
+{
     Init();
     pli_allocContinuousMemoryMesg("kept", 100, nullptr, nullptr);
     driver->outOfMemory = true;
@@ -337,10 +385,11 @@ TEST_F(PliTest, DriverWithoutMemory) {
     out.Start();
     EXPECT_EQ(pli_allocAVContinuousMemorySpecific(0x10000100, 1), 0u);
     EXPECT_EQ(out.Take(), "##### phys_addr: ffffffff size: 100 cpu: 10000000\n");
-    EXPECT_EQ(total_size, 100u);  // nothing recorded for the failures
+    EXPECT_EQ(total_size, 100u); // nothing recorded for the failures
 }
 
-TEST_F(PliTest, ZoneAllocationsAccountTheirOwnSizeAndAreNamedByZone) {
+TEST_F(PliTest, ZoneAllocationsAccountTheirOwnSizeAndAreNamedByZone)
+{
     Init();
     struct Case {
         uint32_t argument;
@@ -369,7 +418,8 @@ TEST_F(PliTest, ZoneAllocationsAccountTheirOwnSizeAndAreNamedByZone) {
     }
 }
 
-TEST_F(PliTest, AudioVideoMemoryIsRecordedByItsPhysicalAddress) {
+TEST_F(PliTest, AudioVideoMemoryIsRecordedByItsPhysicalAddress)
+{
     Init();
     out.Start();
     uint32_t physical = pli_allocAVContinuousMemorySpecific(0x20001000, 2);
@@ -397,7 +447,8 @@ TEST_F(PliTest, AudioVideoMemoryIsRecordedByItsPhysicalAddress) {
     EXPECT_EQ(driver->RequestsOf(kFreeAV).size(), 2u);
 }
 
-TEST_F(PliTest, FreeAllEmptiesTheLedgerAndTheDriver) {
+TEST_F(PliTest, FreeAllEmptiesTheLedgerAndTheDriver)
+{
     Init();
     pli_allocContinuousMemoryMesg("a", 100, nullptr, nullptr);
     pli_allocContinuousMemorySpecific(0x10000100, nullptr, nullptr, 1);
@@ -410,17 +461,20 @@ TEST_F(PliTest, FreeAllEmptiesTheLedgerAndTheDriver) {
     EXPECT_TRUE(driver->Allocations().empty());
 }
 
-TEST_F(PliTest, LedgerStaysConsistentUnderConcurrentUse) {
+TEST_F(PliTest, LedgerStaysConsistentUnderConcurrentUse)
+{
     Init();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
         threads.emplace_back([] {
             for (int i = 0; i < 50; i++) {
                 uint32_t a = pli_allocContinuousMemoryMesg("worker", 100 + i, nullptr, nullptr);
-                if (a) pli_freeContinuousMemoryMesg("worker", static_cast<int>(a));
+                if (a)
+                    pli_freeContinuousMemoryMesg("worker", static_cast<int>(a));
             }
         });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(record_pointer, nullptr);
     EXPECT_EQ(total_size, 0u);
     EXPECT_EQ(alloc_size, 0u);
@@ -436,7 +490,8 @@ struct OneCommand {
     unsigned long value;
 };
 
-TEST_F(PliTest, OneCommandFunctionsPassTheDriverResult) {
+TEST_F(PliTest, OneCommandFunctionsPassTheDriverResult)
+{
     Init();
     const OneCommand cases[] = {
         {"allocOverlapped", [] { return pli_allocOverlappedMemory(0x1234); }, 0x00006B1E, 0x1234},
@@ -446,7 +501,12 @@ TEST_F(PliTest, OneCommandFunctionsPassTheDriverResult) {
         {"dcuSize", [] { return pli_getDCUSize(2); }, 0x00006B14, 2},
         {"endDirty", [] { return pli_endRecordDirty(); }, 0x00006B15, 0},
         {"syncMeta", [] { return pli_syncMetaData(9); }, 0x00006B16, 9},
-        {"showInfo", [] { pli_showInfo(); return 77; }, 0x00006B07, 0},
+        {"showInfo",
+         [] {
+             pli_showInfo();
+             return 77;
+         },
+         0x00006B07, 0},
     };
     for (const OneCommand& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,13 +520,16 @@ TEST_F(PliTest, OneCommandFunctionsPassTheDriverResult) {
     }
 
     unsigned char record[44];
-    for (int i = 0; i < 44; i++) record[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 44; i++)
+        record[i] = static_cast<unsigned char>(i);
     driver->ClearRequests();
     EXPECT_EQ(pli_startRecordDirty(record), 0);
-    EXPECT_EQ(driver->RequestsOf(0xC02C6B14).at(0).bytes, std::vector<uint8_t>(record, record + 44));
+    EXPECT_EQ(driver->RequestsOf(0xC02C6B14).at(0).bytes,
+              std::vector<uint8_t>(record, record + 44));
 }
 
-TEST_F(PliTest, ThreadNameGoesToTheSystemAndTheDriver) {
+TEST_F(PliTest, ThreadNameGoesToTheSystemAndTheDriver)
+{
     Init();
     struct Case {
         const char* given;
@@ -489,12 +552,13 @@ TEST_F(PliTest, ThreadNameGoesToTheSystemAndTheDriver) {
     }
 }
 
-TEST(PliRpc, ResetGoesToTheRpcDevice) {
+TEST(PliRpc, ResetGoesToTheRpcDevice)
+{
     sim::Rpc100Model rpc;
     sim::Attach("/dev/rpc100", &rpc);
     pli_resetRPC();
     EXPECT_EQ(rpc.Resets(), 1);
-    EXPECT_EQ(sim::OpenDeviceCount(), 0);  // closed again
+    EXPECT_EQ(sim::OpenDeviceCount(), 0); // closed again
     sim::Detach("/dev/rpc100");
 
     testing::internal::CaptureStderr();
@@ -502,10 +566,12 @@ TEST(PliRpc, ResetGoesToTheRpcDevice) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("reset rpc:: ", 0), 0u);
 }
 
-TEST(PliIpc, WordsAreStoredBigEndian) {
+TEST(PliIpc, WordsAreStoredBigEndian)
+{
     alignas(8) unsigned char memory[16] = {};
     pli_IPCWriteULONG(memory, 0x11223344);
-    EXPECT_EQ(std::vector<uint8_t>(memory, memory + 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(std::vector<uint8_t>(memory, memory + 4),
+              (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(pli_IPCReadULONG(memory), 0x11223344u);
     pli_IPCWriteULONGLONG(memory + 8, 0x1122334455667788ull);
     EXPECT_EQ(std::vector<uint8_t>(memory + 8, memory + 16),
@@ -513,7 +579,8 @@ TEST(PliIpc, WordsAreStoredBigEndian) {
     EXPECT_EQ(pli_IPCReadULONGLONG(memory + 8), 0x1122334455667788ull);
 }
 
-TEST(PliIpc, MisalignedAccessIsReportedAndStillMade) {
+TEST(PliIpc, MisalignedAccessIsReportedAndStillMade)
+{
     alignas(8) unsigned char memory[16] = {};
     struct Case {
         std::function<void()> call;
@@ -521,9 +588,12 @@ TEST(PliIpc, MisalignedAccessIsReportedAndStillMade) {
     };
     const Case cases[] = {
         {[&] { pli_IPCWriteULONG(memory + 2, 0xAABBCCDD); }, "error in pli_IPCWriteULONG()...\n"},
-        {[&] { pli_IPCWriteULONGLONG(memory + 6, 0x0102030405060708ull); }, "error in pli_IPCWriteULONG()...\n"},
-        {[&] { EXPECT_EQ(pli_IPCReadULONG(memory + 2), 0xAABBCCDDu); }, "error in pli_IPCReadULONG()...\n"},
-        {[&] { EXPECT_EQ(pli_IPCReadULONGLONG(memory + 6), 0x0102030405060708ull); }, "error in pli_IPCReadULONG()...\n"},
+        {[&] { pli_IPCWriteULONGLONG(memory + 6, 0x0102030405060708ull); },
+         "error in pli_IPCWriteULONG()...\n"},
+        {[&] { EXPECT_EQ(pli_IPCReadULONG(memory + 2), 0xAABBCCDDu); },
+         "error in pli_IPCReadULONG()...\n"},
+        {[&] { EXPECT_EQ(pli_IPCReadULONGLONG(memory + 6), 0x0102030405060708ull); },
+         "error in pli_IPCReadULONG()...\n"},
     };
     for (const Case& c : cases) {
         pli_test::Output out;
@@ -535,9 +605,11 @@ TEST(PliIpc, MisalignedAccessIsReportedAndStillMade) {
               (std::vector<uint8_t>{0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
-TEST(PliIpc, CopySwapsWordsAndNeverTouchesBytesBeyondTheLength) {
+TEST(PliIpc, CopySwapsWordsAndNeverTouchesBytesBeyondTheLength)
+{
     alignas(8) unsigned char src[16], dst[16];
-    for (int i = 0; i < 16; i++) src[i] = static_cast<unsigned char>(0x10 + i);
+    for (int i = 0; i < 16; i++)
+        src[i] = static_cast<unsigned char>(0x10 + i);
 
     memset(dst, 0xEE, sizeof dst);
     pli_test::Output out;
@@ -552,7 +624,8 @@ TEST(PliIpc, CopySwapsWordsAndNeverTouchesBytesBeyondTheLength) {
     pli_IPCCopyMemory(src, dst, 10);
     EXPECT_EQ(out.Take(), "error in pli_IPCCopyMemory()...\n");
     EXPECT_EQ(std::vector<uint8_t>(dst, dst + 12),
-              (std::vector<uint8_t>{0x13, 0x12, 0x11, 0x10, 0x17, 0x16, 0x15, 0x14, 0x18, 0x19, 0xEE, 0xEE}));
+              (std::vector<uint8_t>{0x13, 0x12, 0x11, 0x10, 0x17, 0x16, 0x15, 0x14, 0x18, 0x19,
+                                    0xEE, 0xEE}));
 
     out.Start();
     pli_IPCCopyMemory(src + 1, dst, 4);
@@ -560,16 +633,19 @@ TEST(PliIpc, CopySwapsWordsAndNeverTouchesBytesBeyondTheLength) {
     EXPECT_EQ(std::vector<uint8_t>(dst, dst + 4), (std::vector<uint8_t>{0x14, 0x13, 0x12, 0x11}));
 }
 
-class PliCopy : public ::testing::Test {
+class PliCopy : public ::testing::Test
+{
 protected:
     void SetUp() override { sim::ResetCopyEngine(); }
 };
 
-TEST_F(PliCopy, LargeCopiesGoToTheHostInPiecesOfOneMiB) {
-    const int length = 5 << 19;  // 2.5 MiB
+TEST_F(PliCopy, LargeCopiesGoToTheHostInPiecesOfOneMiB)
+{
+    const int length = 5 << 19; // 2.5 MiB
     std::vector<unsigned char> src(length), dst(length, 0);
-    for (int i = 0; i < length; i++) src[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
-    EXPECT_EQ(pli_ddrCopy(dst.data(), src.data(), length), 3u);  // the third task
+    for (int i = 0; i < length; i++)
+        src[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
+    EXPECT_EQ(pli_ddrCopy(dst.data(), src.data(), length), 3u); // the third task
     std::vector<sim::CopyEngineCall> calls = sim::CopyEngineCalls();
     ASSERT_EQ(calls.size(), 3u);
     const int lengths[] = {1 << 20, 1 << 20, 1 << 19};
@@ -582,7 +658,8 @@ TEST_F(PliCopy, LargeCopiesGoToTheHostInPiecesOfOneMiB) {
     EXPECT_EQ(dst, src);
 }
 
-TEST_F(PliCopy, AFailedPieceStopsTheCopy) {
+TEST_F(PliCopy, AFailedPieceStopsTheCopy)
+{
     const int length = 3 << 20;
     std::vector<unsigned char> src(length, 0x5A), dst(length, 0);
     sim::FailCopyAt(1);
@@ -596,14 +673,16 @@ TEST_F(PliCopy, AFailedPieceStopsTheCopy) {
     EXPECT_TRUE(sim::CopyEngineCalls().empty());
 }
 
-TEST_F(PliCopy, TaskCompletionIsTheHostsAnswer) {
+TEST_F(PliCopy, TaskCompletionIsTheHostsAnswer)
+{
     sim::SetCheckFinishResult(0x1234567890ull);
     EXPECT_EQ(pli_checkTaskCompletion(1, 2, 3, 4), 0x1234567890ull);
     ASSERT_EQ(sim::CheckFinishCalls().size(), 1u);
     EXPECT_EQ(sim::CheckFinishCalls()[0], (std::array<uint32_t, 4>{1, 2, 3, 4}));
 }
 
-TEST(PliClock, ClocksFollowTheSystemClocks) {
+TEST(PliClock, ClocksFollowTheSystemClocks)
+{
     struct timespec mono;
     clock_gettime(CLOCK_MONOTONIC, &mono);
     uint64_t expectedMs = static_cast<uint64_t>(mono.tv_sec) * 1000 + mono.tv_nsec / 1000000;
@@ -616,7 +695,7 @@ TEST(PliClock, ClocksFollowTheSystemClocks) {
     uint64_t expectedScr = (static_cast<uint64_t>(now.tv_sec) * 1000000 + now.tv_usec) * 27;
     uint64_t scr = pli_getSCR();
     EXPECT_GE(scr, expectedScr);
-    EXPECT_LT(scr, expectedScr + 27000000ull);  // within a second
+    EXPECT_LT(scr, expectedScr + 27000000ull); // within a second
     EXPECT_EQ(scr % 27, 0u);
 
     struct tm got = {}, local = {};
@@ -630,26 +709,29 @@ TEST(PliClock, ClocksFollowTheSystemClocks) {
     pli_test::Output out;
     out.Start();
     EXPECT_EQ(pli_print_time(nullptr, 0), 0);
-    EXPECT_THAT(out.Take(), testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\n"));
+    EXPECT_THAT(out.Take(),
+                testing::MatchesRegex(
+                    "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\n"));
 }
 
-TEST(PliDiscarded, GraphicMemoryFunctionsOnlySaySo) {
+TEST(PliDiscarded, GraphicMemoryFunctionsOnlySaySo)
+{
     pli_test::Output out;
     out.Start();
     EXPECT_EQ(pli_allocGraphicMemory(100, nullptr), 0u);
     EXPECT_EQ(pli_getGraphicEndAddress(), 0u);
     pli_freeGraphicMemory(0x1000);
-    EXPECT_EQ(out.Take(),
-              "<<< This function is discarded >>>\n"
-              "<<< This function is discarded >>>\n"
-              "<<< This function is discarded >>>\n");
+    EXPECT_EQ(out.Take(), "<<< This function is discarded >>>\n"
+                          "<<< This function is discarded >>>\n"
+                          "<<< This function is discarded >>>\n");
 }
 
-TEST(PliDeath, PrefetchIsNotSupported) {
+TEST(PliDeath, PrefetchIsNotSupported)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     unsigned char line[64];
     EXPECT_DEATH(pli_prefetchCache(line, 64),
                  "PLI:1863: void pli_prefetchCache\\(void\\*, long int\\): Assertion `0' failed");
 }
 
-}  // namespace
+} // namespace

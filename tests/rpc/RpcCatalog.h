@@ -16,8 +16,8 @@ struct RpcValue {
 
 struct RpcRecordEntry {
     const char* name;
-    uint32_t size;       // in memory
-    uint32_t xdrLength;  // encoded
+    uint32_t size;      // in memory
+    uint32_t xdrLength; // encoded
     xdrproc_t routine;
     const RpcValue* values;
     int valueCount;

@@ -7,8 +7,9 @@
 #include "RpcCatalog.h"
 #include "rpc_transport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint32_t> words(size / 4 + 1);  // 4-aligned copy of the input
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<uint32_t> words(size / 4 + 1); // 4-aligned copy of the input
     char* input = reinterpret_cast<char*>(words.data());
     std::memcpy(input, data, size);
     alignas(8) char record[1024];

@@ -8,14 +8,17 @@
 #include "RpcCatalog.h"
 #include "rpc_records.h"
 
-namespace {
+namespace
+{
 
 const uint8_t U = 0xEE;
 
 // Encodes value with routine into a 1 KiB buffer of U bytes; returns the
 // buffer and sets *pos.
 template <typename T>
-std::vector<uint8_t> encode(bool_t (*routine)(XDR*, T*), T value, uint32_t* pos, uint32_t size = 1024) {
+std::vector<uint8_t> encode(bool_t (*routine)(XDR*, T*), T value, uint32_t* pos,
+                            uint32_t size = 1024)
+{
     alignas(8) static uint8_t buffer[1024];
     std::memset(buffer, U, sizeof buffer);
     XDR x;
@@ -25,17 +28,20 @@ std::vector<uint8_t> encode(bool_t (*routine)(XDR*, T*), T value, uint32_t* pos,
     return std::vector<uint8_t>(buffer, buffer + sizeof buffer);
 }
 
-std::vector<uint8_t> prefix(const std::vector<uint8_t>& v, size_t n) {
+std::vector<uint8_t> prefix(const std::vector<uint8_t>& v, size_t n)
+{
     return std::vector<uint8_t>(v.begin(), v.begin() + n);
 }
 
-TEST(RpcRecords, DisplayWindowCreateEncodesItsLayout) {
+TEST(RpcRecords, DisplayWindowCreateEncodesItsLayout)
+{
     disp_win_create_t w;
     std::memset(&w, 0, sizeof w);
     uint32_t pos = 0;
     std::vector<uint8_t> zero = encode(xdr_disp_win_create_t, w, &pos);
     EXPECT_EQ(26u, pos);
-    EXPECT_EQ(std::vector<uint8_t>(26, 0), prefix(zero, 26));  // the bytes at 24 and 25 are single bytes
+    EXPECT_EQ(std::vector<uint8_t>(26, 0),
+              prefix(zero, 26)); // the bytes at 24 and 25 are single bytes
     EXPECT_EQ(U, zero[26]);
 
     w.plane = 1;
@@ -46,12 +52,13 @@ TEST(RpcRecords, DisplayWindowCreateEncodesItsLayout) {
     w.alpha = 0;
     w.reserved = 0;
     std::vector<uint8_t> bytes = encode(xdr_disp_win_create_t, w, &pos);
-    const std::vector<uint8_t> expected = {0, 0, 0, 1, 0, 0, 0, 0, 0x02, 0xD0, 0x02, 0x40, 0, 0, 0, 0x27,
-                                           0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    const std::vector<uint8_t> expected = {0, 0, 0,    1, 0, 0, 0, 0,    0x02, 0xD0, 0x02, 0x40, 0,
+                                           0, 0, 0x27, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0};
     EXPECT_EQ(expected, prefix(bytes, 26));
 }
 
-TEST(RpcRecords, DisplayWindowConfigSkipsItsAlignmentBytes) {
+TEST(RpcRecords, DisplayWindowConfigSkipsItsAlignmentBytes)
+{
     disp_win_config_t c;
     std::memset(&c, 0x11, sizeof c);
     uint32_t pos = 0;
@@ -64,7 +71,8 @@ TEST(RpcRecords, DisplayWindowConfigSkipsItsAlignmentBytes) {
     EXPECT_EQ(U, bytes[82]);
 }
 
-TEST(RpcRecords, DisplayWindowUpdateCodesWindowIdAsTwoBytes) {
+TEST(RpcRecords, DisplayWindowUpdateCodesWindowIdAsTwoBytes)
+{
     disp_win_update_t u;
     std::memset(&u, 0, sizeof u);
     u.windowId = 0x0102;
@@ -73,18 +81,21 @@ TEST(RpcRecords, DisplayWindowUpdateCodesWindowIdAsTwoBytes) {
     uint32_t pos = 0;
     std::vector<uint8_t> bytes = encode(xdr_disp_win_update_t, u, &pos);
     EXPECT_EQ(58u, pos);
-    EXPECT_EQ((std::vector<uint8_t>{0x01, 0x02, U, U, 0, 0, 0, 1}), std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 12));
+    EXPECT_EQ((std::vector<uint8_t>{0x01, 0x02, U, U, 0, 0, 0, 1}),
+              std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 12));
     EXPECT_EQ(1, bytes[57]);
 }
 
-TEST(RpcRecords, SmallAndNestedRecords) {
+TEST(RpcRecords, SmallAndNestedRecords)
+{
     RPC_ARG_3031 bytes13;
     const uint8_t thirteen[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
     std::memcpy(&bytes13, thirteen, sizeof bytes13);
     uint32_t pos = 0;
     std::vector<uint8_t> wire = encode(xdr_RPC_ARG_3031, bytes13, &pos);
     EXPECT_EQ(13u, pos);
-    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, U}), prefix(wire, 14));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, U}),
+              prefix(wire, 14));
 
     RPC_ARG_4040 one = {0x5A};
     wire = encode(xdr_RPC_ARG_4040, one, &pos);
@@ -95,27 +106,38 @@ TEST(RpcRecords, SmallAndNestedRecords) {
     std::memset(&big, 0, sizeof big);
     big.f1 = 1;
     big.f2 = 2;
-    for (int i = 0; i < 16; ++i) big.f3[i].f1 = 0xA0000000u + i;
+    for (int i = 0; i < 16; ++i)
+        big.f3[i].f1 = 0xA0000000u + i;
     wire = encode(xdr_RPC_SUB_11, big, &pos);
     EXPECT_EQ(968u, pos);
     for (int i = 0; i < 16; ++i) {
         size_t at = 8 + 60 * i;
-        EXPECT_EQ((std::vector<uint8_t>{0xA0, 0, 0, uint8_t(i)}), std::vector<uint8_t>(wire.begin() + at, wire.begin() + at + 4));
+        EXPECT_EQ((std::vector<uint8_t>{0xA0, 0, 0, uint8_t(i)}),
+                  std::vector<uint8_t>(wire.begin() + at, wire.begin() + at + 4));
     }
 }
 
 // The big-endian bytes of a value stored in host order.
-std::vector<uint8_t> bigEndian(const uint8_t* host, uint32_t width) {
+std::vector<uint8_t> bigEndian(const uint8_t* host, uint32_t width)
+{
     uint32_t v = 0;
-    if (width == 1) v = host[0];
-    if (width == 2) { uint16_t h; std::memcpy(&h, host, 2); v = h; }
-    if (width == 4) std::memcpy(&v, host, 4);
+    if (width == 1)
+        v = host[0];
+    if (width == 2) {
+        uint16_t h;
+        std::memcpy(&h, host, 2);
+        v = h;
+    }
+    if (width == 4)
+        std::memcpy(&v, host, 4);
     std::vector<uint8_t> out;
-    for (uint32_t i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * (width - 1 - i))));
+    for (uint32_t i = 0; i < width; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * (width - 1 - i))));
     return out;
 }
 
-TEST(RpcRecords, EveryRecordRoundTripsThroughItsWireForm) {
+TEST(RpcRecords, EveryRecordRoundTripsThroughItsWireForm)
+{
     ASSERT_EQ(175, rpcRecordCatalogSize);
     for (int r = 0; r < rpcRecordCatalogSize; ++r) {
         const RpcRecordEntry& e = rpcRecordCatalog[r];
@@ -123,10 +145,12 @@ TEST(RpcRecords, EveryRecordRoundTripsThroughItsWireForm) {
         ASSERT_LE(e.size, 1024u);
         // A record of distinct bytes.
         alignas(8) uint8_t record[1024];
-        for (uint32_t i = 0; i < e.size; ++i) record[i] = static_cast<uint8_t>(0x10 + i * 7);
+        for (uint32_t i = 0; i < e.size; ++i)
+            record[i] = static_cast<uint8_t>(0x10 + i * 7);
         std::vector<bool> isValue(e.size, false);
         for (int v = 0; v < e.valueCount; ++v)
-            for (uint32_t k = 0; k < e.values[v].width; ++k) isValue[e.values[v].offset + k] = true;
+            for (uint32_t k = 0; k < e.values[v].width; ++k)
+                isValue[e.values[v].offset + k] = true;
 
         // Encoding: every value big-endian at its offset, nothing else written.
         alignas(8) uint8_t wire[1024];
@@ -158,7 +182,8 @@ TEST(RpcRecords, EveryRecordRoundTripsThroughItsWireForm) {
         xdrmem_create(&x, reinterpret_cast<char*>(wire), e.size, XDR_DECODE);
         ASSERT_TRUE(e.routine(&x, wire, LASTUNSIGNED));
         for (uint32_t i = 0; i < e.size; ++i) {
-            if (!isValue[i]) continue;
+            if (!isValue[i])
+                continue;
             EXPECT_EQ(record[i], fresh[i]) << "byte " << i;
             EXPECT_EQ(record[i], wire[i]) << "byte " << i << " in place";
         }
@@ -169,4 +194,4 @@ TEST(RpcRecords, EveryRecordRoundTripsThroughItsWireForm) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -30,42 +30,51 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace {
+namespace
+{
 
 using sim::MediaProcessorModel;
 
 // A stub keeps its result block once part of a message went out (the peer
 // may still write the reply there): allocations in this scope are not leaks.
 struct KeptBlockScope {
-    explicit KeptBlockScope(bool active) : m_active(active) {
+    explicit KeptBlockScope(bool active) : m_active(active)
+    {
 #ifdef RPC_TEST_LSAN
-        if (m_active) __lsan_disable();
+        if (m_active)
+            __lsan_disable();
 #endif
     }
-    ~KeptBlockScope() {
+    ~KeptBlockScope()
+    {
 #ifdef RPC_TEST_LSAN
-        if (m_active) __lsan_enable();
+        if (m_active)
+            __lsan_enable();
 #endif
     }
     bool m_active;
 };
 using sim::RpcCall;
 
-uint32_t tid() {
+uint32_t tid()
+{
     return static_cast<uint32_t>(syscall(SYS_gettid));
 }
 
-bool replySignalBlocked() {
+bool replySignalBlocked()
+{
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     return sigismember(&mask, RPC_REPLY_SIGNAL) == 1;
 }
 
-std::vector<uint8_t> be(uint32_t v) {
+std::vector<uint8_t> be(uint32_t v)
+{
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
-disp_win_create_t fullScreenWindow() {
+disp_win_create_t fullScreenWindow()
+{
     disp_win_create_t w;
     std::memset(&w, 0, sizeof w);
     w.plane = 1;
@@ -75,16 +84,19 @@ disp_win_create_t fullScreenWindow() {
     return w;
 }
 
-class RpcTransport : public testing::Test {
+class RpcTransport : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         model.Reset();
         ASSERT_EQ(0, openRPC());
     }
     void TearDown() override { EXPECT_TRUE(model.WaitForReplies(std::chrono::seconds(5))); }
 
     // The one call recorded since SetUp.
-    RpcCall onlyCall() {
+    RpcCall onlyCall()
+    {
         std::vector<RpcCall> calls = model.Calls();
         EXPECT_EQ(1u, calls.size());
         return calls.empty() ? RpcCall() : calls[0];
@@ -93,33 +105,39 @@ protected:
     MediaProcessorModel& model = MediaProcessorModel::Instance();
 };
 
-TEST_F(RpcTransport, OpeningTwiceKeepsTheChannels) {
+TEST_F(RpcTransport, OpeningTwiceKeepsTheChannels)
+{
     int before[RPC_CHANNEL_COUNT];
     std::memcpy(before, rpcChannelFd, sizeof before);
     EXPECT_EQ(0, openRPC());
     EXPECT_EQ(0, std::memcmp(before, rpcChannelFd, sizeof before));
-    for (int fd : rpcChannelFd) EXPECT_NE(nullptr, sim::DeviceOf(fd));
+    for (int fd : rpcChannelFd)
+        EXPECT_NE(nullptr, sim::DeviceOf(fd));
 }
 
-TEST_F(RpcTransport, BlockingCreateWindowMessageByteForByte) {
+TEST_F(RpcTransport, BlockingCreateWindowMessageByteForByte)
+{
     RPC_CLIENT client = initRPCClient(0x03, 100, 0);
     EXPECT_EQ(-1, client.peerId);
     disp_win_create_t window = fullScreenWindow();
     RPC_RESULT* result = rpc_proc_3184(&window, &client);
     ASSERT_NE(nullptr, result);
     ASSERT_NE(RPC_CALL_FAILED, static_cast<void*>(result));
-    EXPECT_EQ(0, *result);  // the first window of the plane
+    EXPECT_EQ(0, *result); // the first window of the plane
     EXPECT_FALSE(replySignalBlocked());
 
     RpcCall call = onlyCall();
-    EXPECT_EQ(rpcChannelPath[3], call.device);  // alternate descriptor of the default pair
+    EXPECT_EQ(rpcChannelPath[3], call.device); // alternate descriptor of the default pair
     EXPECT_EQ(rpcChannelFd[3], call.fd);
     std::vector<uint8_t> expected = {0, 0, 0, 0x64, 0, 0, 0, 0, 0, 0, 0x0C, 0x70};
-    for (uint8_t b : be(tid())) expected.push_back(b);
-    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x1A}) expected.push_back(b);
-    for (uint8_t b : be(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result)))) expected.push_back(b);
-    for (uint8_t b : {0, 0, 0, 1, 0, 0, 0, 0, 0x02, 0xD0, 0x02, 0x40, 0, 0, 0, 0x27, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-                      0xFF, 0, 0})
+    for (uint8_t b : be(tid()))
+        expected.push_back(b);
+    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x1A})
+        expected.push_back(b);
+    for (uint8_t b : be(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result))))
+        expected.push_back(b);
+    for (uint8_t b : {0, 0, 0,    1, 0, 0, 0, 0,    0x02, 0xD0, 0x02, 0x40, 0,
+                      0, 0, 0x27, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0})
         expected.push_back(b);
     EXPECT_EQ(54u, call.message.size());
     EXPECT_EQ(expected, call.message);
@@ -128,12 +146,13 @@ TEST_F(RpcTransport, BlockingCreateWindowMessageByteForByte) {
 
     result = rpc_proc_3184(&window, &client);
     ASSERT_NE(nullptr, result);
-    EXPECT_EQ(1, *result);  // the next window
+    EXPECT_EQ(1, *result); // the next window
     std::free(result);
     EXPECT_EQ(2, model.RepliesDelivered());
 }
 
-TEST_F(RpcTransport, DisplayRecordsGoOutWithTheirEncodedLengths) {
+TEST_F(RpcTransport, DisplayRecordsGoOutWithTheirEncodedLengths)
+{
     RPC_CLIENT client = initRPCClient(0x03, 100, 0);
     disp_win_create_t create = fullScreenWindow();
     disp_win_config_t config;
@@ -154,12 +173,14 @@ TEST_F(RpcTransport, DisplayRecordsGoOutWithTheirEncodedLengths) {
         EXPECT_TRUE(calls[i].complete);
     }
     // The message buffer starts cleared: skipped bytes reach the peer as 0.
-    for (size_t i : {14, 15, 29, 30, 31}) EXPECT_EQ(0, calls[1].param[i]) << i;
+    for (size_t i : {14, 15, 29, 30, 31})
+        EXPECT_EQ(0, calls[1].param[i]) << i;
     EXPECT_EQ(0x33, calls[1].Byte(28));
     EXPECT_EQ(0x4444u, calls[2].Half(4));
 }
 
-TEST_F(RpcTransport, ChannelSlotFollowsTheFlagBits) {
+TEST_F(RpcTransport, ChannelSlotFollowsTheFlagBits)
+{
     const struct {
         uint32_t flags;
         int slot;
@@ -178,7 +199,8 @@ TEST_F(RpcTransport, ChannelSlotFollowsTheFlagBits) {
     }
 }
 
-TEST_F(RpcTransport, NonBlockingCallSendsNoTaskAndReturnsNull) {
+TEST_F(RpcTransport, NonBlockingCallSendsNoTaskAndReturnsNull)
+{
     RPC_CLIENT client = initRPCClient(0x02, 100, 0);
     disp_win_create_t window = fullScreenWindow();
     ASSERT_FALSE(replySignalBlocked());
@@ -191,7 +213,8 @@ TEST_F(RpcTransport, NonBlockingCallSendsNoTaskAndReturnsNull) {
     EXPECT_EQ(0, model.RepliesDelivered());
 }
 
-TEST_F(RpcTransport, VoidArgumentsSendTheHeaderOnly) {
+TEST_F(RpcTransport, VoidArgumentsSendTheHeaderOnly)
+{
     RPC_CLIENT client = initRPCClient(0x03, 100, 0);
     RPC_RESULT* r = rpc_proc_3210(nullptr, &client);
     ASSERT_NE(nullptr, r);
@@ -213,16 +236,17 @@ TEST_F(RpcTransport, VoidArgumentsSendTheHeaderOnly) {
     }
 }
 
-TEST_F(RpcTransport, ResultRecordIsDecodedInPlace) {
+TEST_F(RpcTransport, ResultRecordIsDecodedInPlace)
+{
     // 1095 returns the 80-byte RPC_ARG_1100: long, u_long x14, u_short x2,
     // u_char x4, char x2, u_long x2.
     model.SetAnswer(100, 1095, [](const RpcCall& call, std::vector<uint8_t>& reply) {
         reply.assign(80, 0);
         std::vector<uint8_t> first = be(call.Word(0) + 1);
         std::copy(first.begin(), first.end(), reply.begin());
-        reply[60] = 0xAB;  // first u_short
+        reply[60] = 0xAB; // first u_short
         reply[61] = 0xCD;
-        reply[64] = 0x7F;  // first u_char
+        reply[64] = 0x7F; // first u_char
         std::vector<uint8_t> last = be(0x01020304);
         std::copy(last.begin(), last.end(), reply.begin() + 76);
         return true;
@@ -239,7 +263,8 @@ TEST_F(RpcTransport, ResultRecordIsDecodedInPlace) {
     EXPECT_EQ(4u, onlyCall().paramSize);
 }
 
-TEST_F(RpcTransport, DelayedReplyFromTheModelsThread) {
+TEST_F(RpcTransport, DelayedReplyFromTheModelsThread)
+{
     model.ReplyFromOwnThread(std::chrono::milliseconds(50));
     model.AnswerValue(100, 3186, 1234);
     RPC_CLIENT client = initRPCClient(0x03, 100, 0);
@@ -253,7 +278,8 @@ TEST_F(RpcTransport, DelayedReplyFromTheModelsThread) {
     EXPECT_EQ(1, model.RepliesDelivered());
 }
 
-TEST_F(RpcTransport, ADelayedReplyIsCountedByTheTimeItsCallerWakes) {
+TEST_F(RpcTransport, ADelayedReplyIsCountedByTheTimeItsCallerWakes)
+{
     model.ReplyFromOwnThread(std::chrono::milliseconds(1));
     RPC_CLIENT client = initRPCClient(0x03, 100, 0);
     RPC_ARG_20 arg = {0, 0, 0, 0, 0};
@@ -266,10 +292,11 @@ TEST_F(RpcTransport, ADelayedReplyIsCountedByTheTimeItsCallerWakes) {
     }
 }
 
-TEST_F(RpcTransport, EachThreadWaitsForItsOwnReply) {
+TEST_F(RpcTransport, EachThreadWaitsForItsOwnReply)
+{
     model.ReplyFromOwnThread(std::chrono::milliseconds(30));
     model.SetAnswer(100, 20, [](const RpcCall& call, std::vector<uint8_t>& reply) {
-        reply = be(call.taskId);  // the caller's own task id comes back
+        reply = be(call.taskId); // the caller's own task id comes back
         return true;
     });
     const int threads = 4, callsEach = 5;
@@ -281,17 +308,22 @@ TEST_F(RpcTransport, EachThreadWaitsForItsOwnReply) {
             for (int i = 0; i < callsEach; ++i) {
                 RPC_ARG_20 arg = {t, i, 0, 0, 0};
                 RPC_RESULT* r = rpc_proc_20(&arg, &client);
-                if (r == nullptr || r == RPC_CALL_FAILED || static_cast<uint32_t>(*r) != tid()) ++wrong[t];
-                if (r != nullptr && r != RPC_CALL_FAILED) std::free(r);
+                if (r == nullptr || r == RPC_CALL_FAILED || static_cast<uint32_t>(*r) != tid())
+                    ++wrong[t];
+                if (r != nullptr && r != RPC_CALL_FAILED)
+                    std::free(r);
             }
         });
     }
-    for (std::thread& th : pool) th.join();
-    for (int t = 0; t < threads; ++t) EXPECT_EQ(0, wrong[t]) << "thread " << t;
+    for (std::thread& th : pool)
+        th.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(0, wrong[t]) << "thread " << t;
     EXPECT_EQ(threads * callsEach, model.RepliesDelivered());
 }
 
-TEST_F(RpcTransport, FailedWriteReturnsMinusOneAndRestoresTheMask) {
+TEST_F(RpcTransport, FailedWriteReturnsMinusOneAndRestoresTheMask)
+{
     RPC_CLIENT blocking = initRPCClient(0x03, 100, 0);
     RPC_CLIENT plain = initRPCClient(0x02, 100, 0);
     disp_win_create_t window = fullScreenWindow();
@@ -330,25 +362,27 @@ TEST_F(RpcTransport, FailedWriteReturnsMinusOneAndRestoresTheMask) {
     std::free(r);
 }
 
-TEST_F(RpcTransport, WaitReplyWithoutABlockingSendReturnsAtOnce) {
+TEST_F(RpcTransport, WaitReplyWithoutABlockingSendReturnsAtOnce)
+{
     std::string fresh, afterPlain;
     std::thread([&] {
         testing::internal::CaptureStdout();
-        waitReply();  // never sent
+        waitReply(); // never sent
         fresh = testing::internal::GetCapturedStdout();
     }).join();
     std::thread([&] {
         RPC_CLIENT client = initRPCClient(0x00, 100, 0);
         rpc_proc_3210(nullptr, &client);
         testing::internal::CaptureStdout();
-        waitReply();  // its last send did not block
+        waitReply(); // its last send did not block
         afterPlain = testing::internal::GetCapturedStdout();
     }).join();
     EXPECT_EQ("**********Error in waitReply**********\n", fresh);
     EXPECT_EQ("**********Error in waitReply**********\n", afterPlain);
 }
 
-TEST_F(RpcTransport, RemoteAllocationThroughTheStubForm) {
+TEST_F(RpcTransport, RemoteAllocationThroughTheStubForm)
+{
     // The platform layer's program 98 call: argument and result one xdr_int.
     RPC_CLIENT client = initRPCClient(0x13, 98, 0);
     int32_t size = 100;
@@ -363,7 +397,7 @@ TEST_F(RpcTransport, RemoteAllocationThroughTheStubForm) {
     std::free(second);
     std::vector<RpcCall> calls = model.CallsOf(98, 1);
     ASSERT_EQ(2u, calls.size());
-    EXPECT_EQ(rpcChannelPath[4], calls[0].device);  // alternate descriptor of pair C
+    EXPECT_EQ(rpcChannelPath[4], calls[0].device); // alternate descriptor of pair C
     EXPECT_EQ(4u, calls[0].paramSize);
     EXPECT_EQ(100u, calls[0].Word(0));
 
@@ -372,16 +406,18 @@ TEST_F(RpcTransport, RemoteAllocationThroughTheStubForm) {
     int32_t* fits = rpcStub<xdr_int, xdr_int>(1, &size, &client);
     int32_t* none = rpcStub<xdr_int, xdr_int>(1, &size, &client);
     EXPECT_EQ(0x87000000u, static_cast<uint32_t>(*fits));
-    EXPECT_EQ(0, *none);  // the pool is used up
+    EXPECT_EQ(0, *none); // the pool is used up
     std::free(fits);
     std::free(none);
 }
 
 // The platform layer's own stub: the steps written out, a malloc'd result.
-int32_t* remoteAllocByHand(int32_t* size, RPC_CLIENT* client) {
+int32_t* remoteAllocByHand(int32_t* size, RPC_CLIENT* client)
+{
     int32_t* result = static_cast<int32_t*>(std::malloc(4));
     RPC_STRUCT header = fillRPCHeader(client, result);
-    if (submitRPC(&header, 1, client->flags, xdrproc<xdr_int>, size, 4) != 0) return nullptr;
+    if (submitRPC(&header, 1, client->flags, xdrproc<xdr_int>, size, 4) != 0)
+        return nullptr;
     waitReply();
     XDR x;
     xdrmem_create(&x, reinterpret_cast<char*>(result), 4, XDR_DECODE);
@@ -389,14 +425,17 @@ int32_t* remoteAllocByHand(int32_t* size, RPC_CLIENT* client) {
     return result;
 }
 
-TEST_F(RpcTransport, HandWrittenStubGetsItsReplyWhereverItsBlockLies) {
+TEST_F(RpcTransport, HandWrittenStubGetsItsReplyWhereverItsBlockLies)
+{
     // Blocks of other threads freed here end up reused by this thread's
     // malloc: the reply must still reach the block the header names.
     std::vector<void*> foreign(64);
     std::thread([&] {
-        for (void*& p : foreign) p = std::malloc(4);
+        for (void*& p : foreign)
+            p = std::malloc(4);
     }).join();
-    for (void* p : foreign) std::free(p);
+    for (void* p : foreign)
+        std::free(p);
     RPC_CLIENT client = initRPCClient(0x13, 98, 0);
     for (int i = 0; i < 8; ++i) {
         int32_t size = 4096;
@@ -407,12 +446,14 @@ TEST_F(RpcTransport, HandWrittenStubGetsItsReplyWhereverItsBlockLies) {
     }
 }
 
-TEST_F(RpcTransport, ReplyGoesToTheCallersBlockNotToAnAliasOfItsAddress) {
-    if (sizeof(void*) == 4) GTEST_SKIP() << "the reply address is the block's own address";
+TEST_F(RpcTransport, ReplyGoesToTheCallersBlockNotToAnAliasOfItsAddress)
+{
+    if (sizeof(void*) == 4)
+        GTEST_SKIP() << "the reply address is the block's own address";
     // A result block mapped apart from the heap, and a writable page near the
     // heap whose addresses share the block's low 32 bits: only the block the
     // caller allocated may receive the reply.
-    const size_t big = size_t(64) << 20;  // above malloc's mapping threshold
+    const size_t big = size_t(64) << 20; // above malloc's mapping threshold
     char* block = static_cast<char*>(std::malloc(big));
     ASSERT_NE(nullptr, block);
     const uintptr_t lowMask = 0xFFFFFFFFu;
@@ -420,13 +461,16 @@ TEST_F(RpcTransport, ReplyGoesToTheCallersBlockNotToAnAliasOfItsAddress) {
     uintptr_t high = reinterpret_cast<uintptr_t>(small) & ~lowMask;
     std::free(small);
     static char staticByte;
-    if (high == (reinterpret_cast<uintptr_t>(block) & ~lowMask))  // small blocks from the same region
+    if (high ==
+        (reinterpret_cast<uintptr_t>(block) & ~lowMask)) // small blocks from the same region
         high = reinterpret_cast<uintptr_t>(&staticByte) & ~lowMask;
     const uintptr_t low = reinterpret_cast<uintptr_t>(block) & lowMask;
     void* want = reinterpret_cast<void*>(high | (low & ~uintptr_t(0xFFF)));
-    void* page = mmap(want, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    void* page = mmap(want, 8192, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     if (page != want) {
-        if (page != MAP_FAILED) munmap(page, 8192);
+        if (page != MAP_FAILED)
+            munmap(page, 8192);
         std::free(block);
         GTEST_SKIP() << "no room for the alias page";
     }
@@ -446,9 +490,10 @@ TEST_F(RpcTransport, ReplyGoesToTheCallersBlockNotToAnAliasOfItsAddress) {
     std::free(block);
 }
 
-TEST_F(RpcTransport, AReplyLongerThanTheResultStopsAtTheBlocksEnd) {
+TEST_F(RpcTransport, AReplyLongerThanTheResultStopsAtTheBlocksEnd)
+{
     model.SetAnswer(100, 20, [](const RpcCall&, std::vector<uint8_t>& reply) {
-        reply = {0, 0, 0, 7, 0xDE, 0xAD, 0xBE, 0xEF};  // 8 bytes for a 4-byte result
+        reply = {0, 0, 0, 7, 0xDE, 0xAD, 0xBE, 0xEF}; // 8 bytes for a 4-byte result
         return true;
     });
     RPC_CLIENT client = initRPCClient(0x03, 100, 0);
@@ -460,7 +505,8 @@ TEST_F(RpcTransport, AReplyLongerThanTheResultStopsAtTheBlocksEnd) {
     std::free(r);
 }
 
-TEST_F(RpcTransport, EveryStubSendsItsProcedureAndArgument) {
+TEST_F(RpcTransport, EveryStubSendsItsProcedureAndArgument)
+{
     ASSERT_EQ(rpcProcedureCount, rpcStubCatalogSize);
     RPC_CLIENT plain = initRPCClient(0x00, 100, 0);
     RPC_CLIENT blocking = initRPCClient(0x01, 100, 0);
@@ -491,15 +537,17 @@ TEST_F(RpcTransport, EveryStubSendsItsProcedureAndArgument) {
     }
 }
 
-bool_t failingArgument(XDR*, void*, uint32_t) {
+bool_t failingArgument(XDR*, void*, uint32_t)
+{
     return 0;
 }
 
-TEST_F(RpcTransport, AnArgumentThatCannotBeEncodedEndsTheProcess) {
+TEST_F(RpcTransport, AnArgumentThatCannotBeEncodedEndsTheProcess)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+            dup2(STDERR_FILENO, STDOUT_FILENO); // the message goes to standard output
             RPC_CLIENT client = initRPCClient(0x02, 100, 0);
             RPC_STRUCT header = fillRPCHeader(&client, nullptr);
             int32_t value = 0;
@@ -508,11 +556,13 @@ TEST_F(RpcTransport, AnArgumentThatCannotBeEncodedEndsTheProcess) {
         testing::ExitedWithCode(1), "\nXDR error \n$");
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
-TEST(RpcTransportUnopened, CallsBeforeOpeningFailWithoutTouchingTheMask) {
+TEST(RpcTransportUnopened, CallsBeforeOpeningFailWithoutTouchingTheMask)
+{
     // A fresh process (threadsafe death tests re-run the program) in which
     // openRPC has not run yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -527,4 +577,4 @@ TEST(RpcTransportUnopened, CallsBeforeOpeningFailWithoutTouchingTheMask) {
         testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

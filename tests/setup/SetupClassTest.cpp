@@ -10,11 +10,11 @@
 
 #include "SetupClassFake.h"
 
-namespace {
+namespace
+{
 
 // Calls the operation at a virtual-table position, as the host does.
-template <class R>
-R CallSlot(SetupClass* object, int slot)
+template <class R> R CallSlot(SetupClass* object, int slot)
 {
     void** vtable = *reinterpret_cast<void***>(object);
     auto fn = reinterpret_cast<R (*)(SetupClass*)>(vtable[slot]);
@@ -37,10 +37,12 @@ TEST(SetupClassSlots, NamedOperationsAnswerAtTheirPositions)
 #if defined(__x86_64__) || defined(__i386__)
 // Itanium C++ ABI on x86: a pointer to a virtual member holds 1 + its byte
 // offset in the virtual table.
-template <class M>
-long SlotOf(M member)
+template <class M> long SlotOf(M member)
 {
-    struct { uintptr_t ptr; intptr_t adj; } raw;
+    struct {
+        uintptr_t ptr;
+        intptr_t adj;
+    } raw;
     static_assert(sizeof(raw) == sizeof(member), "member pointer layout");
     memcpy(&raw, &member, sizeof(raw));
     return static_cast<long>((raw.ptr - 1) / sizeof(void*));
@@ -48,7 +50,11 @@ long SlotOf(M member)
 
 TEST(SetupClassSlots, MemberPointersGiveTheListedPositions)
 {
-    struct Row { long slot; long actual; const char* name; };
+    struct Row {
+        long slot;
+        long actual;
+        const char* name;
+    };
     const Row rows[] = {
         {2, SlotOf(&SetupClass::Init), "Init"},
         {16, SlotOf(&SetupClass::GetDimension), "GetDimension"},
@@ -106,4 +112,4 @@ TEST(SetupClassUuid, ShapeOfTheText)
     EXPECT_EQ(50u, seen.size());
 }
 
-}  // namespace
+} // namespace

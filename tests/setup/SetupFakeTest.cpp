@@ -3,7 +3,8 @@
 
 #include "SetupClassFake.h"
 
-namespace {
+namespace
+{
 
 TEST(SetupClassFake, InstallsAndRestoresTheGlobalObject)
 {
@@ -75,4 +76,4 @@ TEST(SetupClassFake, EverythingElseAnswersZero)
     EXPECT_EQ(0, s->GetVolume());
 }
 
-}  // namespace
+} // namespace

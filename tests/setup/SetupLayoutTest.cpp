@@ -12,35 +12,43 @@
 #include "SetupClassNullOps.h"
 #include "SetupDefaultImages.h"
 
-namespace {
+namespace
+{
 
 // The store with every operation answering zero, to look at its construction.
-class FreshStore : public SetupClassNullOps<SetupClassBinary> {
+class FreshStore : public SetupClassNullOps<SetupClassBinary>
+{
 public:
-    const unsigned char* User() const { return reinterpret_cast<const unsigned char*>(m_pUserBlock); }
-    const unsigned char* Factory() const { return reinterpret_cast<const unsigned char*>(m_pFactory); }
+    const unsigned char* User() const
+    {
+        return reinterpret_cast<const unsigned char*>(m_pUserBlock);
+    }
+    const unsigned char* Factory() const
+    {
+        return reinterpret_cast<const unsigned char*>(m_pFactory);
+    }
     const unsigned char* Hotel() const { return reinterpret_cast<const unsigned char*>(m_pHotel); }
     long Off(const void* p) const { return static_cast<const unsigned char*>(p) - User(); }
     using SetupClassBinary::m_bDirty;
     using SetupClassBinary::m_bFactoryDirty;
     using SetupClassBinary::m_bLoadFromDefault;
     using SetupClassBinary::m_bPasswordReVerifyStatus;
+    using SetupClassBinary::m_p3dSetting;
+    using SetupClassBinary::m_pAudio;
     using SetupClassBinary::m_pAutoSaveTimerHandler;
     using SetupClassBinary::m_pFactorySignature;
     using SetupClassBinary::m_pLanguage;
-    using SetupClassBinary::m_pVideo;
-    using SetupClassBinary::m_pAudio;
     using SetupClassBinary::m_pMedia;
-    using SetupClassBinary::m_pSystem;
-    using SetupClassBinary::m_pNetwork;
-    using SetupClassBinary::m_pTvSetting;
-    using SetupClassBinary::m_pSubtitle;
-    using SetupClassBinary::m_p3dSetting;
-    using SetupClassBinary::m_pPictureTuning;
     using SetupClassBinary::m_pMisc;
+    using SetupClassBinary::m_pNetwork;
+    using SetupClassBinary::m_pPictureTuning;
     using SetupClassBinary::m_pResume;
-    using SetupClassBinary::m_pVgaModeTable;
+    using SetupClassBinary::m_pSubtitle;
+    using SetupClassBinary::m_pSystem;
+    using SetupClassBinary::m_pTvSetting;
     using SetupClassBinary::m_pUserSignature;
+    using SetupClassBinary::m_pVgaModeTable;
+    using SetupClassBinary::m_pVideo;
 };
 
 bool AllZero(const unsigned char* p, size_t n)
@@ -63,16 +71,27 @@ TEST(SetupFreshObject, BlocksZeroAndPointersAtTheirOffsets)
     EXPECT_TRUE(AllZero(s.Factory(), 384));
     EXPECT_TRUE(AllZero(s.Hotel(), 60));
 
-    struct Row { const void* p; long offset; const char* name; };
+    struct Row {
+        const void* p;
+        long offset;
+        const char* name;
+    };
     const Row rows[] = {
-        {s.m_pLanguage, 0, "language"},        {s.m_pVideo, 44, "video"},
-        {s.m_pAudio, 784, "audio"},            {s.m_pMedia, 2188, "media"},
-        {s.m_pSystem, 2328, "system"},         {s.m_pNetwork, 8352, "network"},
-        {s.m_pTvSetting[0], 10040, "air"},     {s.m_pTvSetting[1], 10460, "cable"},
-        {s.m_pSubtitle, 10880, "subtitle"},    {s.m_p3dSetting[0], 10968, "3d 0"},
+        {s.m_pLanguage, 0, "language"},
+        {s.m_pVideo, 44, "video"},
+        {s.m_pAudio, 784, "audio"},
+        {s.m_pMedia, 2188, "media"},
+        {s.m_pSystem, 2328, "system"},
+        {s.m_pNetwork, 8352, "network"},
+        {s.m_pTvSetting[0], 10040, "air"},
+        {s.m_pTvSetting[1], 10460, "cable"},
+        {s.m_pSubtitle, 10880, "subtitle"},
+        {s.m_p3dSetting[0], 10968, "3d 0"},
         {s.m_p3dSetting[32], 10968 + 24 * 32, "3d 32"},
-        {s.m_pPictureTuning, 11760, "picture tuning"}, {s.m_pMisc, 11796, "misc"},
-        {s.m_pResume, 14280, "resume"},        {s.m_pVgaModeTable, 18404, "vga"},
+        {s.m_pPictureTuning, 11760, "picture tuning"},
+        {s.m_pMisc, 11796, "misc"},
+        {s.m_pResume, 14280, "resume"},
+        {s.m_pVgaModeTable, 18404, "vga"},
         {s.m_pUserSignature, 20276, "user signature"},
     };
     for (const Row& r : rows)
@@ -132,23 +151,27 @@ struct Expect {
 
 std::vector<Expect> Expectations()
 {
-    const int eq[5][8] = {{0, 0, 0, 0, 0, 0, 12, -12}, {0, 10, 10, 5, 15, 15, 12, -12},
-                          {0, -15, -15, 10, 15, 15, 12, -12}, {0, 15, 15, 5, 20, 20, 12, -12},
+    const int eq[5][8] = {{0, 0, 0, 0, 0, 0, 12, -12},
+                          {0, 10, 10, 5, 15, 15, 12, -12},
+                          {0, -15, -15, 10, 15, 15, 12, -12},
+                          {0, 15, 15, 5, 20, 20, 12, -12},
                           {0, 0, 0, 0, 0, 0, 12, -12}};
     std::vector<uint8_t> equalizer{0};
     for (auto& row : eq)
         for (int v : row)
             equalizer.push_back(static_cast<uint8_t>(v));
-    const std::vector<uint8_t> wb = W16({46115, 255, 145, 127, 165, 140, 720, 653, 618, 720, 992, 925, 890, 1020, 0});
-    std::vector<uint8_t> appLocations = W32({99, 99, 0, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 1, 2, 3, 4});
+    const std::vector<uint8_t> wb =
+        W16({46115, 255, 145, 127, 165, 140, 720, 653, 618, 720, 992, 925, 890, 1020, 0});
+    std::vector<uint8_t> appLocations =
+        W32({99, 99, 0, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 1, 2, 3, 4});
 
     std::vector<Expect> e = {
         {IMG(Language), 0, W32({0, 0, 0, 1, 0, kEng, kEng, 0, kEng, kEng, 0})},
         {IMG(Video), 0, W32({5, 0, 0, 0, 5, 2})},
-        {IMG(Video), 24, W32({12, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-                              12, 6, 6, 6, 12, 0, 6, 6, 6})},
-        {IMG(Video), 156, W32({12, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-                               12, 6, 6, 6, 12, 0, 6, 6, 6})},
+        {IMG(Video), 24, W32({12, 6, 6, 6, 6, 6, 6, 6,  6, 6, 6, 6,  6, 6, 6, 6, 6,
+                              6,  6, 6, 6, 6, 6, 6, 12, 6, 6, 6, 12, 0, 6, 6, 6})},
+        {IMG(Video), 156, W32({12, 6, 6, 6, 6, 6, 6, 6,  6, 6, 6, 6,  6, 6, 6, 6, 6,
+                               6,  6, 6, 6, 6, 6, 6, 12, 6, 6, 6, 12, 0, 6, 6, 6})},
         {IMG(Video), 288, W32({15, 15, 15, 15, 15, 15, 15, 0})},
         {IMG(Video), 444 - 4, W32({0, 9, 0})},
         {IMG(Video), 572, W32({0, 9, 12, 12})},
@@ -161,25 +184,28 @@ std::vector<Expect> Expectations()
         {IMG(Audio), 40, W32({0, 0, 0, 0})},
         {IMG(Audio), 40 + 24, equalizer},
         {IMG(Audio), 40 + 168 * 6 + 24, equalizer},
-        {IMG(Audio), 40 + 68, W32({37, 115, 126, 135, 137, 0, 0, 35, 100, 125, 135, 141, 0, 0,
-                                   10, 24, 24, 14, 32, 32, 1, 1, 2, 2, 0})},
+        {IMG(Audio), 40 + 68, W32({37, 115, 126, 135, 137, 0,  0,  35, 100, 125, 135, 141, 0,
+                                   0,  10,  24,  24,  14,  32, 32, 1,  1,   2,   2,   0})},
         {IMG(Audio), 40 + 168 + 68, std::vector<uint8_t>(100, 0)},
         {IMG(Audio), 1216, W32({0, 0, 0, 1, 0, 0, 0, 0})},
         {IMG(Audio), 1276, W32({1})},
         {IMG(Audio), 1336, W32({0, 2, 8, 20, 3, 50, 100, 1, 0, 1, 1, 30, 0, 0, 80})},
         {IMG(Audio), 1396, B({1, 1, 0, 0, 0, 0, 0, 0})},
-        {IMG(Media), 0, W32({3, 0, 0, 8, 0, 0, 256, 3, 1, 0, 0, 3, 0, 0, 8, 3, 0, 1, 2, 2, 1, 0, 0})},
+        {IMG(Media), 0,
+         W32({3, 0, 0, 8, 0, 0, 256, 3, 1, 0, 0, 3, 0, 0, 8, 3, 0, 1, 2, 2, 1, 0, 0})},
         {IMG(Media), 92, std::vector<uint8_t>(32, 0)},
         {IMG(Media), 124, W32({0, 0, 0, 4})},
         {IMG(System), 0, W32({15, 2, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, -1, 3000, 0, 0, 0, 0})},
         {IMG(System), 3928, W32({1})},
         {IMG(System), 3932, T("4546ee03-0524-8954-00e9-33228f8e8f41", 38)},
         {IMG(System), 3970, T("DOVEX_LCD", 256)},
-        {IMG(System), 4226, B({1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 0})},
+        {IMG(System), 4226,
+         B({1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 0})},
         {IMG(System), 4252, W32({0, 0, 1, 0, 0, 0, 1, 0, 0, -1})},
         {IMG(System), 4292, W32({0, 0, 0, -1, 30, 600, 30, 0, 0, 1, 1, 0, 2, 0, 1, 0, 0, 0})},
         {IMG(System), 4328, B({1, 0, 0, 0})},
-        {IMG(System), 4364, B({0, 0, 0x1e, 0x08, 0, 0, 0x1e, 0x08, 27, 0, 0, 0, 1, 0, 0, 0, 112, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {IMG(System), 4364, B({0, 0, 0x1e, 0x08, 0, 0, 0x1e, 0x08, 27, 0, 0, 0, 1, 0,
+                               0, 0, 112,  0,    1, 0, 0,    0,    0,  0, 0, 0, 0, 0})},
         {IMG(System), 4419, T("KT736", 512)},
         {IMG(System), 4931, B({1})},
         {IMG(System), 5956, W32({10002, 1})},
@@ -187,7 +213,8 @@ std::vector<Expect> Expectations()
         {IMG(System), 5980, B({1, 1, 1, 0})},
         {IMG(System), 5984, W32({1, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
         {IMG(PictureTuning), 0, W32({0, 0, 0, 0, 0, 0, 0, 8, 0})},
-        {IMG(Misc), 0, W32({0, 30, 30, 100, 1, 1, kEng, kEng, kEng, 0, 0, 80, 0, 0, 0, 0, 0, 6, 6, 25})},
+        {IMG(Misc), 0,
+         W32({0, 30, 30, 100, 1, 1, kEng, kEng, kEng, 0, 0, 80, 0, 0, 0, 0, 0, 6, 6, 25})},
         {IMG(Misc), 100, W32({1, 1, 0, 0, 0, 0})},
         {IMG(Misc), 156, B({0, 0, 0, 0})},
         {IMG(Misc), 160, W32({2, 0, 0, 0, 0, 0, 0, 1, 26, 27, 1, 0})},
@@ -198,7 +225,8 @@ std::vector<Expect> Expectations()
         {IMG(Misc), 2400, W32({2})},
         {IMG(Misc), 2404, appLocations},
         {IMG(Misc), 2476, W32({0, 0})},
-        {IMG(Subtitle), 0, W32({0, 0, 0, 3, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {IMG(Subtitle), 0,
+         W32({0, 0, 0, 3, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
         {IMG(AirTuner), 0, W32({3, 2, 0, 34, 33, 0, 0, 1, 0})},
         {IMG(AirTuner), 128, std::vector<uint8_t>(160 - 128 + 256, 0)},
         {IMG(AirTuner), 416, B({0, 0, 0xC0, 0})},
@@ -208,11 +236,12 @@ std::vector<Expect> Expectations()
         {IMG(Hotel), 28, B({0, 1, 0, 0})},
         {IMG(Hotel), 32, W32({29, 0, 0, 0, 1})},
         {IMG(Hotel), 52, B({0, 1, 0, 0, 0, 0, 0, 0})},
-        {IMG(Factory), 0, W32({0, 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 0, 136, 128, 0, 0, 0, 0, 0, 0, 64, 0})},
+        {IMG(Factory), 0,
+         W32({0, 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 0, 136, 128, 0, 0, 0, 0, 0, 0, 64, 0})},
         {IMG(Factory), 92, wb},
         {IMG(Factory), 122, wb},
-        {IMG(Factory), 152, W16({-20, -80, -152, -152, -20, -296, -588, -588, -8, -24, -56, -56, -8, -88, -216, -216,
-                                 0, 0, 0, 0, 0, 0, 0, 0})},
+        {IMG(Factory), 152, W16({-20, -80, -152, -152, -20, -296, -588, -588, -8, -24, -56, -56,
+                                 -8,  -88, -216, -216, 0,   0,    0,    0,    0,  0,   0,   0})},
         {IMG(Factory), 200, std::vector<uint8_t>(34, 0)},
         {IMG(Factory), 234, T("02", 8)},
         {IMG(Factory), 242, T("1.12", 8)},
@@ -271,9 +300,10 @@ TEST(SetupBytes, UnalignedFieldsRoundTripLittleEndian)
     EXPECT_EQ(0, block[7]);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // The file-copy mutex is shared: the host's store and the keyboard's live at
 // the same time, and the one destroyed first must not take it from the other.
@@ -282,7 +312,7 @@ TEST(SetupCopyMutex, MadeByTheFirstStoreAndKeptUntilTheLast)
     auto* host = new FreshStore;
     EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX);
     auto* keyboard = new FreshStore;
-    EXPECT_EQ(osal_MutexLock(&SetupClassBinary::m_isfcopy), HR_OK);  // a copy in progress
+    EXPECT_EQ(osal_MutexLock(&SetupClassBinary::m_isfcopy), HR_OK); // a copy in progress
     delete keyboard;
     EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX);
     EXPECT_EQ(osal_MutexUnlock(&SetupClassBinary::m_isfcopy), HR_OK);
@@ -296,4 +326,4 @@ TEST(SetupStatics, ProjectSwitchIsKept)
     EXPECT_EQ(g_ProjectID, 7);
 }
 
-}  // namespace
+} // namespace

@@ -4,8 +4,20 @@
 #include "SetupClassBinary.h"
 
 extern "C" {
-int probe_slot_17(SetupClass* p) { return p->GetOsdLanguage(); }
-int probe_slot_27(SetupClass* p) { return p->GetTextSubtitleEncoding(); }
-int probe_slot_37(SetupClass* p) { return p->GetTvSystem(); }
-int probe_slot_869(SetupClass* p) { return p->GetWakeOnLAN(); }
+int probe_slot_17(SetupClass* p)
+{
+    return p->GetOsdLanguage();
+}
+int probe_slot_27(SetupClass* p)
+{
+    return p->GetTextSubtitleEncoding();
+}
+int probe_slot_37(SetupClass* p)
+{
+    return p->GetTvSystem();
+}
+int probe_slot_869(SetupClass* p)
+{
+    return p->GetWakeOnLAN();
+}
 }

@@ -14,7 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Call {
     std::string what;
@@ -24,53 +25,78 @@ struct Call {
 
 // A probe device: records every call, echoes writes back on read, maps one
 // page of its own memory and answers one ioctl.
-class ProbeDevice : public sim::Device {
+class ProbeDevice : public sim::Device
+{
 public:
     std::vector<Call> calls;
     std::string pending;
     std::vector<char> page = std::vector<char>(4096, 0);
     bool failOpen = false;
 
-    int Open(int fd, int flags) override {
+    int Open(int fd, int flags) override
+    {
         calls.push_back({"open", fd, static_cast<unsigned long>(flags)});
-        if (failOpen) { errno = ENODEV; return -1; }
+        if (failOpen) {
+            errno = ENODEV;
+            return -1;
+        }
         return 0;
     }
-    int Close(int fd) override { calls.push_back({"close", fd, 0}); return 0; }
-    int Ioctl(int fd, unsigned long req, void* arg) override {
+    int Close(int fd) override
+    {
+        calls.push_back({"close", fd, 0});
+        return 0;
+    }
+    int Ioctl(int fd, unsigned long req, void* arg) override
+    {
         calls.push_back({"ioctl", fd, req});
-        if (req != 0x6b01) { errno = ENOTTY; return -1; }
+        if (req != 0x6b01) {
+            errno = ENOTTY;
+            return -1;
+        }
         *static_cast<int*>(arg) = 42;
         return 0;
     }
-    void* Mmap(int fd, void*, size_t len, int, int, off_t off) override {
+    void* Mmap(int fd, void*, size_t len, int, int, off_t off) override
+    {
         calls.push_back({"mmap", fd, static_cast<unsigned long>(off)});
-        if (len > page.size()) { errno = EINVAL; return MAP_FAILED; }
+        if (len > page.size()) {
+            errno = EINVAL;
+            return MAP_FAILED;
+        }
         return page.data();
     }
-    int Munmap(void*, size_t len) override { calls.push_back({"munmap", -1, len}); return 0; }
-    ssize_t Read(int fd, void* buf, size_t n) override {
+    int Munmap(void*, size_t len) override
+    {
+        calls.push_back({"munmap", -1, len});
+        return 0;
+    }
+    ssize_t Read(int fd, void* buf, size_t n) override
+    {
         calls.push_back({"read", fd, n});
         size_t k = std::min(n, pending.size());
         std::memcpy(buf, pending.data(), k);
         pending.erase(0, k);
         return static_cast<ssize_t>(k);
     }
-    ssize_t Write(int fd, const void* buf, size_t n) override {
+    ssize_t Write(int fd, const void* buf, size_t n) override
+    {
         calls.push_back({"write", fd, n});
         pending.append(static_cast<const char*>(buf), n);
         return static_cast<ssize_t>(n);
     }
 };
 
-class DeviceWrap : public ::testing::Test {
+class DeviceWrap : public ::testing::Test
+{
 protected:
     ProbeDevice probe;
     void SetUp() override { sim::Attach("/dev/probe0", &probe); }
     void TearDown() override { sim::Detach("/dev/probe0"); }
 };
 
-TEST_F(DeviceWrap, DevicePathReachesTheModelForEveryCall) {
+TEST_F(DeviceWrap, DevicePathReachesTheModelForEveryCall)
+{
     int fd = open("/dev/probe0", O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(sim::DeviceOf(fd), &probe);
@@ -95,13 +121,15 @@ TEST_F(DeviceWrap, DevicePathReachesTheModelForEveryCall) {
     EXPECT_EQ(sim::DeviceOf(fd), nullptr);
 
     std::vector<std::string> seen;
-    for (const Call& c : probe.calls) seen.push_back(c.what);
+    for (const Call& c : probe.calls)
+        seen.push_back(c.what);
     EXPECT_EQ(seen, (std::vector<std::string>{"open", "ioctl", "ioctl", "write", "read", "mmap",
                                               "munmap", "close"}));
     EXPECT_EQ(probe.calls[5].value, 0x1000u);
 }
 
-TEST_F(DeviceWrap, OtherPathsAndDescriptorsGoToTheRealCalls) {
+TEST_F(DeviceWrap, OtherPathsAndDescriptorsGoToTheRealCalls)
+{
     const std::string path = testing_support::MakeTempDir("wrap") + "/plain";
     int fd = open(path.c_str(), O_CREAT | O_RDWR, 0600);
     ASSERT_GE(fd, 0);
@@ -120,7 +148,8 @@ TEST_F(DeviceWrap, OtherPathsAndDescriptorsGoToTheRealCalls) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST_F(DeviceWrap, RefusedOpenLeavesNoDescriptorBehind) {
+TEST_F(DeviceWrap, RefusedOpenLeavesNoDescriptorBehind)
+{
     probe.failOpen = true;
     int before = sim::OpenDeviceCount();
     EXPECT_EQ(open("/dev/probe0", O_RDWR), -1);
@@ -128,7 +157,8 @@ TEST_F(DeviceWrap, RefusedOpenLeavesNoDescriptorBehind) {
     EXPECT_EQ(sim::OpenDeviceCount(), before);
 }
 
-TEST(Isolation, PrivateTmpEtcSysAndCpuInfo) {
+TEST(Isolation, PrivateTmpEtcSysAndCpuInfo)
+{
     // /sys is an empty tmpfs, /usr/local/etc is writable, /proc/cpuinfo follows the test.
     EXPECT_FALSE(testing_support::FileExists("/sys/class"));
     testing_support::WriteFile("/usr/local/etc/tavrune/probe", "x");
@@ -137,4 +167,4 @@ TEST(Isolation, PrivateTmpEtcSysAndCpuInfo) {
     EXPECT_EQ(testing_support::ReadFile("/proc/cpuinfo"), "processor\t: 0\nprocessor\t: 1\n");
 }
 
-}  // namespace
+} // namespace

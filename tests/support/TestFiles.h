@@ -5,7 +5,8 @@
 #include <initializer_list>
 #include <string>
 
-namespace testing_support {
+namespace testing_support
+{
 
 // Whole file as bytes; sets *exists (when given) to whether it could be read.
 std::string ReadFile(const std::string& path, bool* exists = nullptr);
@@ -24,4 +25,4 @@ std::string SourcePath(const std::string& relative);
 int RunProgram(const std::string& program, const std::initializer_list<std::string>& args,
                std::string* out = nullptr);
 
-}  // namespace testing_support
+} // namespace testing_support

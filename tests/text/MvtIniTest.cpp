@@ -14,30 +14,41 @@
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-namespace {
+namespace
+{
 
-char* C(const char* s) { return const_cast<char*>(s); }
-char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
+char* C(const char* s)
+{
+    return const_cast<char*>(s);
+}
+char* C(const std::string& s)
+{
+    return const_cast<char*>(s.c_str());
+}
 
-std::optional<std::string> Opt(const char* s) {
+std::optional<std::string> Opt(const char* s)
+{
     return s ? std::optional<std::string>(s) : std::nullopt;
 }
 
 // Loads `text` from a file, checks the load succeeded.
-void LoadText(Mvt_Ini& ini, const std::string& text) {
+void LoadText(Mvt_Ini& ini, const std::string& text)
+{
     const std::string path = testing_support::MakeTempDir("ini") + "/in.ini";
     WriteFile(path, text);
     ASSERT_EQ(ini.loadFile(C(path)), 0);
 }
 
-std::string SaveText(Mvt_Ini& ini) {
+std::string SaveText(Mvt_Ini& ini)
+{
     const std::string path = testing_support::MakeTempDir("ini") + "/out.ini";
     EXPECT_EQ(ini.saveFile(C(path)), 0);
     return ReadFile(path);
 }
 
 // The whole object as "[name]" and "key|value" rows, absent texts as "<null>".
-std::vector<std::string> Dump(Mvt_Ini& ini) {
+std::vector<std::string> Dump(Mvt_Ini& ini)
+{
     std::vector<std::string> rows;
     auto show = [](const char* s) { return s ? std::string(s) : std::string("<null>"); };
     for (Mvt_Ini::LLSection* s = ini.m_pSectionHead; s; s = s->getNextSection()) {
@@ -54,7 +65,8 @@ struct PairCase {
     std::optional<std::string> value;
 };
 
-TEST(MvtIniParse, PairLinesFollowTheQuoteAndTrimRules) {
+TEST(MvtIniParse, PairLinesFollowTheQuoteAndTrimRules)
+{
     const PairCase cases[] = {
         {"NAME = a b \n", "NAME", "a b"},
         {"K='x y' z\n", "K", "'x y'"},
@@ -66,10 +78,12 @@ TEST(MvtIniParse, PairLinesFollowTheQuoteAndTrimRules) {
         {"K = 'a' 'b' \n", "K", "'a' 'b'"},
         {"'k ey'=1\n", "'k ey'", "1"},
         {"k'=1\n", std::nullopt, "1"},
-        {"K=\xc3\xa9t\xc3\xa9\n", "K", "t"},               // UTF-8 at both ends is lost
+        {"K=\xc3\xa9t\xc3\xa9\n", "K", "t"}, // UTF-8 at both ends is lost
         {"K=caf\xc3\xa9\n", "K", "caf"},
-        {"K='caf\xc3\xa9'\n", "K", "'caf\xc3\xa9'"},        // quoted text is kept whole
-        {"K=\x7f" "a\x01\n", "K", "a"},                      // DEL and controls trimmed
+        {"K='caf\xc3\xa9'\n", "K", "'caf\xc3\xa9'"}, // quoted text is kept whole
+        {"K=\x7f"
+         "a\x01\n",
+         "K", "a"}, // DEL and controls trimmed
         {"; comment = with equals\n", "; comment", "with equals"},
     };
     Mvt_Ini ini;
@@ -89,7 +103,8 @@ TEST(MvtIniParse, PairLinesFollowTheQuoteAndTrimRules) {
     EXPECT_STREQ(key, "untouched");
 }
 
-TEST(MvtIniParse, SectionLinesTakeTheTextBetweenTheFirstBracketPair) {
+TEST(MvtIniParse, SectionLinesTakeTheTextBetweenTheFirstBracketPair)
+{
     const struct {
         const char* line;
         std::optional<std::string> name;
@@ -114,7 +129,8 @@ TEST(MvtIniParse, SectionLinesTakeTheTextBetweenTheFirstBracketPair) {
     }
 }
 
-TEST(MvtIniLoad, BuildsSectionsAndPairsInFileOrder) {
+TEST(MvtIniLoad, BuildsSectionsAndPairsInFileOrder)
+{
     Mvt_Ini ini;
     LoadText(ini,
              "TOP=dropped\n"
@@ -127,32 +143,36 @@ TEST(MvtIniLoad, BuildsSectionsAndPairsInFileOrder) {
              "PATH=/x/[T]/y\n"
              "C=3\n"
              "[]\n"
-             "D=4");  // last line without a line feed
-    EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[S]", "A|1", "A|2", "# note|kept as a pair", "[T]",
-                                                    "C|3", "[]", "D|4"}));
+             "D=4"); // last line without a line feed
+    EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[S]", "A|1", "A|2", "# note|kept as a pair",
+                                                   "[T]", "C|3", "[]", "D|4"}));
     EXPECT_EQ(SaveText(ini), "[S]\nA=1\nA=2\n# note=kept as a pair\n[T]\nC=3\n[]\nD=4\n");
 }
 
-TEST(MvtIniLoad, LongLinesAreSplitAfter254Bytes) {
+TEST(MvtIniLoad, LongLinesAreSplitAfter254Bytes)
+{
     Mvt_Ini ini;
-    std::string value(300 - 3, 'v');  // "K=" + value + "\n" is 300 bytes
+    std::string value(300 - 3, 'v'); // "K=" + value + "\n" is 300 bytes
     LoadText(ini, "[S]\nK=" + value + "\n");
     // 254 bytes: "K=" and 252 v; the remaining 45 v and the line feed have no "=".
     EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[S]", "K|" + std::string(252, 'v')}));
 
     Mvt_Ini split;
     LoadText(split, "[S]\nK=" + std::string(252, 'v') + "X=tail\n");
-    EXPECT_EQ(Dump(split), (std::vector<std::string>{"[S]", "K|" + std::string(252, 'v'), "X|tail"}));
+    EXPECT_EQ(Dump(split),
+              (std::vector<std::string>{"[S]", "K|" + std::string(252, 'v'), "X|tail"}));
 }
 
-TEST(MvtIniLoad, MissingFileFailsAndKeepsTheContents) {
+TEST(MvtIniLoad, MissingFileFailsAndKeepsTheContents)
+{
     Mvt_Ini ini;
     LoadText(ini, "[S]\nK=1\n");
     EXPECT_EQ(ini.loadFile(C("/tmp/no/such/file.ini")), -1);
     EXPECT_STREQ(ini.getStrValue(C("S"), C("K")), "1");
 }
 
-TEST(MvtIniLoad, ReloadReplacesEverythingAndResetsTheCursor) {
+TEST(MvtIniLoad, ReloadReplacesEverythingAndResetsTheCursor)
+{
     Mvt_Ini ini;
     LoadText(ini, "[A]\nK=1\n[B]\nK=2\n");
     LoadText(ini, "[C]\nK=3\n");
@@ -160,14 +180,15 @@ TEST(MvtIniLoad, ReloadReplacesEverythingAndResetsTheCursor) {
     EXPECT_EQ(ini.m_pSectionCursor, ini.m_pSectionHead);
 }
 
-TEST(MvtIniLookup, RepeatedSectionsAreFoundThroughTheCursor) {
+TEST(MvtIniLookup, RepeatedSectionsAreFoundThroughTheCursor)
+{
     Mvt_Ini ini;
     LoadText(ini, "[S]\nK=1\n[S]\nK=2\n");
-    EXPECT_STREQ(ini.getStrValue(C("S"), C("K")), "2");  // cursor is the last S read
+    EXPECT_STREQ(ini.getStrValue(C("S"), C("K")), "2"); // cursor is the last S read
 
     Mvt_Ini withTail;
     LoadText(withTail, "[S]\nK=1\n[S]\nK=2\n[T]\nK=3\n");
-    EXPECT_STREQ(withTail.getStrValue(C("S"), C("K")), "1");  // scan from the start
+    EXPECT_STREQ(withTail.getStrValue(C("S"), C("K")), "1"); // scan from the start
     // The successor of the cursor is taken before a scan.
     EXPECT_STREQ(withTail.getStrValue(C("S"), C("K")), "1");
     withTail.m_pSectionCursor = withTail.m_pSectionHead;
@@ -181,37 +202,38 @@ TEST(MvtIniLookup, RepeatedSectionsAreFoundThroughTheCursor) {
     EXPECT_EQ(SaveText(withTail), "[S]\nK=1\n[S]\nK=2\n[T]\nK=3\n");
 }
 
-TEST(MvtIniLookup, NamesAndKeysCompareExactly) {
+TEST(MvtIniLookup, NamesAndKeysCompareExactly)
+{
     Mvt_Ini ini;
     LoadText(ini, "[Sec]\nKey=1\n[]\nX=2\n");
     EXPECT_EQ(ini.getStrValue(C("sec"), C("Key")), nullptr);
     EXPECT_EQ(ini.getStrValue(C("Sec"), C("key")), nullptr);
-    EXPECT_EQ(ini.findSection(nullptr), nullptr);  // unnamed sections never match
+    EXPECT_EQ(ini.findSection(nullptr), nullptr); // unnamed sections never match
     EXPECT_EQ(ini.findKeyValue(C("Sec"), nullptr), nullptr);
     EXPECT_EQ(ini.findKeyValue(static_cast<Mvt_Ini::LLSection*>(nullptr), C("Key")), nullptr);
 }
 
-TEST(MvtIniValues, IntegerAndTextReads) {
+TEST(MvtIniValues, IntegerAndTextReads)
+{
     Mvt_Ini ini;
-    LoadText(ini,
-             "[S]\n"
-             "plain=42\n"
-             "padded=  -7  \n"
-             "trailing=2x\n"
-             "quoted='1'\n"
-             "absent=it's\n"
-             "empty=\n"
-             "big=99999999999\n"
-             "small=-99999999999\n"
-             "u64=-1\n");
+    LoadText(ini, "[S]\n"
+                  "plain=42\n"
+                  "padded=  -7  \n"
+                  "trailing=2x\n"
+                  "quoted='1'\n"
+                  "absent=it's\n"
+                  "empty=\n"
+                  "big=99999999999\n"
+                  "small=-99999999999\n"
+                  "u64=-1\n");
     const struct {
         const char* key;
         int rc;
         int value;
     } cases[] = {
-        {"plain", 0, 42},    {"padded", 0, -7},           {"trailing", 0, 2},
-        {"quoted", 0, 0},    {"absent", 0, 0},            {"empty", 0, 0},
-        {"big", 0, INT32_MAX}, {"small", 0, INT32_MIN},   {"missing", -1, 1234},
+        {"plain", 0, 42},      {"padded", 0, -7},       {"trailing", 0, 2},
+        {"quoted", 0, 0},      {"absent", 0, 0},        {"empty", 0, 0},
+        {"big", 0, INT32_MAX}, {"small", 0, INT32_MIN}, {"missing", -1, 1234},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -232,17 +254,18 @@ TEST(MvtIniValues, IntegerAndTextReads) {
     EXPECT_EQ(u, 99999999999ULL);
 }
 
-TEST(MvtIniSet, SetOperationsBuildTheFileInOrder) {
+TEST(MvtIniSet, SetOperationsBuildTheFileInOrder)
+{
     Mvt_Ini ini;
     EXPECT_EQ(ini.setIntValue(C("S"), C("N"), -5), 0);
     EXPECT_EQ(SaveText(ini), "[S]\nN=-5\n");
 
-    EXPECT_EQ(ini.setStrValue(C("S"), C("T"), C("text")), 0);   // appended to S
-    EXPECT_EQ(ini.setStrValue(C("S"), C("N"), C("6")), 0);      // replaced in place
-    EXPECT_EQ(ini.setStrValue(C("U"), C("A"), nullptr), 0);     // pair without a value
+    EXPECT_EQ(ini.setStrValue(C("S"), C("T"), C("text")), 0); // appended to S
+    EXPECT_EQ(ini.setStrValue(C("S"), C("N"), C("6")), 0);    // replaced in place
+    EXPECT_EQ(ini.setStrValue(C("U"), C("A"), nullptr), 0);   // pair without a value
     EXPECT_EQ(ini.setU64IntValue(C("U"), C("B"), 1ULL << 63), 0);
-    EXPECT_EQ(ini.setStrValue(nullptr, C("X"), C("1")), 0);     // unnamed section
-    EXPECT_EQ(ini.setStrValue(nullptr, C("Y"), C("2")), 0);     // and another one
+    EXPECT_EQ(ini.setStrValue(nullptr, C("X"), C("1")), 0); // unnamed section
+    EXPECT_EQ(ini.setStrValue(nullptr, C("Y"), C("2")), 0); // and another one
     EXPECT_EQ(SaveText(ini), "[S]\nN=6\nT=text\n[U]\nB=-9223372036854775808\n[]\nX=1\n[]\nY=2\n");
 
     unsigned long long u = 0;
@@ -250,20 +273,24 @@ TEST(MvtIniSet, SetOperationsBuildTheFileInOrder) {
     EXPECT_EQ(u, 1ULL << 63);
 }
 
-TEST(MvtIniSave, EmptyObjectAndUnwritablePath) {
+TEST(MvtIniSave, EmptyObjectAndUnwritablePath)
+{
     Mvt_Ini ini;
     EXPECT_EQ(SaveText(ini), "");
     EXPECT_EQ(ini.saveFile(C("/tmp/no/such/dir/out.ini")), -1);
 }
 
-TEST(MvtIniSave, FullDeviceIsReportedAsFailure) {
+TEST(MvtIniSave, FullDeviceIsReportedAsFailure)
+{
     Mvt_Ini ini;
     ini.setStrValue(C("S"), C("K"), C("v"));
-    if (!testing_support::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!testing_support::FileExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(ini.saveFile(C("/dev/full")), -1);
 }
 
-TEST(MvtIniQuotes, AddAndRemoveMarks) {
+TEST(MvtIniQuotes, AddAndRemoveMarks)
+{
     Mvt_Ini ini;
     char* out = nullptr;
     ASSERT_EQ(ini.addStrMark_needfree(C("a b"), &out), 0);
@@ -276,7 +303,7 @@ TEST(MvtIniQuotes, AddAndRemoveMarks) {
         int rc;
         const char* out;
     } cases[] = {
-        {"'x y'", 0, "x y"}, {"a'b'c'd", 0, "b'c"}, {"''", 0, ""},
+        {"'x y'", 0, "x y"},       {"a'b'c'd", 0, "b'c"},      {"''", 0, ""},
         {"it's", -1, "untouched"}, {"plain", -1, "untouched"}, {nullptr, -1, "untouched"},
     };
     for (const auto& c : cases) {
@@ -284,7 +311,8 @@ TEST(MvtIniQuotes, AddAndRemoveMarks) {
         char* r = C("untouched");
         EXPECT_EQ(ini.removeStrMark_needfree(C(c.in), &r), c.rc);
         EXPECT_STREQ(r, c.out);
-        if (c.rc == 0) std::free(r);
+        if (c.rc == 0)
+            std::free(r);
     }
 
     LoadText(ini, "[S]\nA='one'\nB=two\nC=it's\nD='x'y'\n");
@@ -292,7 +320,8 @@ TEST(MvtIniQuotes, AddAndRemoveMarks) {
     EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[S]", "A|one", "B|two", "C|<null>", "D|x'y"}));
 }
 
-TEST(MvtIniNodes, NodeOperations) {
+TEST(MvtIniNodes, NodeOperations)
+{
     Mvt_Ini::LLSection section(C("S"));
     char* name = nullptr;
     EXPECT_EQ(section.getSectionName(&name), 0);
@@ -301,8 +330,8 @@ TEST(MvtIniNodes, NodeOperations) {
     EXPECT_STREQ(section.m_pName, "R");
     EXPECT_EQ(section.getHeadKeyValue(), nullptr);
 
-    EXPECT_EQ(section.setHeadKeyValue(C("k1"), C("v1")), 0);   // creates the first pair
-    EXPECT_EQ(section.setHeadKeyValue(C("k0"), C("v0")), 0);   // replaces it
+    EXPECT_EQ(section.setHeadKeyValue(C("k1"), C("v1")), 0); // creates the first pair
+    EXPECT_EQ(section.setHeadKeyValue(C("k0"), C("v0")), 0); // replaces it
     Mvt_Ini::LLKeyValue* head = section.getHeadKeyValue();
     char* k = nullptr;
     char* v = nullptr;
@@ -310,7 +339,7 @@ TEST(MvtIniNodes, NodeOperations) {
     EXPECT_STREQ(k, "k0");
     EXPECT_STREQ(v, "v0");
     EXPECT_EQ(head->setNextKeyValue(C("k2"), nullptr), 0);
-    EXPECT_EQ(head->setNextKeyValue(C("k3"), C("v3")), -1);     // a successor exists
+    EXPECT_EQ(head->setNextKeyValue(C("k3"), C("v3")), -1); // a successor exists
     EXPECT_STREQ(head->getNextKeyValue()->m_pKey, "k2");
     EXPECT_EQ(head->getNextKeyValue()->m_pValue, nullptr);
     EXPECT_EQ(head->getNextKeyValue()->setKeyValue(nullptr, C("v")), 0);
@@ -328,7 +357,8 @@ TEST(MvtIniNodes, NodeOperations) {
     EXPECT_STREQ(pair.m_pValue, "key");
 }
 
-TEST(MvtIniNodes, AppendAndFindLast) {
+TEST(MvtIniNodes, AppendAndFindLast)
+{
     Mvt_Ini ini;
     EXPECT_EQ(ini.findLastSection(), nullptr);
     EXPECT_EQ(ini.appendKeyValue(nullptr, C("k"), C("v")), nullptr);
@@ -336,16 +366,17 @@ TEST(MvtIniNodes, AppendAndFindLast) {
     Mvt_Ini::LLSection* b = ini.appendSection(C("B"));
     EXPECT_EQ(ini.m_pSectionCursor, b);
     ini.m_pSectionCursor = a;
-    EXPECT_EQ(ini.findLastSection(), b);  // walks, then moves the cursor
+    EXPECT_EQ(ini.findLastSection(), b); // walks, then moves the cursor
     EXPECT_EQ(ini.m_pSectionCursor, b);
     EXPECT_EQ(ini.findLastKeyValue(a), nullptr);
     Mvt_Ini::LLKeyValue* first = ini.appendKeyValue(a, C("k"), C("1"));
     Mvt_Ini::LLKeyValue* second = ini.appendKeyValue(a, C("k"), C("2"));
     EXPECT_EQ(ini.findLastKeyValue(a), second);
-    EXPECT_EQ(ini.findKeyValue(a, C("k")), first);  // duplicates: the first one wins
+    EXPECT_EQ(ini.findKeyValue(a, C("k")), first); // duplicates: the first one wins
 }
 
-TEST(MvtIniNodes, LongChainsAreDestroyedWithoutRecursion) {
+TEST(MvtIniNodes, LongChainsAreDestroyedWithoutRecursion)
+{
     // A million pairs and sections: a recursive destructor would exhaust the stack.
     Mvt_Ini ini;
     Mvt_Ini::LLSection* s = ini.appendSection(C("S"));
@@ -361,4 +392,4 @@ TEST(MvtIniNodes, LongChainsAreDestroyedWithoutRecursion) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -60,32 +60,32 @@ typedef enum _STRETCH_COEFF_MODE {
 // 160-byte surface descriptor (on the 32-bit targets). Words the DirectFB
 // layer leaves alone belong to flashpane's drawing layer.
 typedef struct _SURFACEDESC {
-    uint32_t size;              // 1: 160
-    uint32_t reserved1;         // 2
-    int height;                 // 3
-    int width;                  // 4
-    int pitch;                  // 5
-    uint32_t flags;             // 6: 0x0038220C from the creators
-    uint32_t reserved2[3];      // 7-9
-    uint32_t phys_address;      // 10: flashpane only
-    void* address;              // 11
-    void* address2;             // 12
-    _PIXELFORMAT format;        // 13
-    int layout;                 // 14
-    rect_t area;                // 15-18: flashpane only
-    rect_t clip;                // 19-22
-    uint32_t reserved3[2];      // 23-24
-    int offset_x;               // 25
-    int offset_y;               // 26
-    uint32_t reserved4;         // 27
-    int clip_valid;             // 28
-    uint32_t reserved5;         // 29
-    int offset_valid;           // 30
-    uint32_t quarter_address[4];  // 31-34: flashpane only
-    uint32_t reserved6[4];      // 35-38
-    uint8_t byte_order;         // 39
+    uint32_t size;               // 1: 160
+    uint32_t reserved1;          // 2
+    int height;                  // 3
+    int width;                   // 4
+    int pitch;                   // 5
+    uint32_t flags;              // 6: 0x0038220C from the creators
+    uint32_t reserved2[3];       // 7-9
+    uint32_t phys_address;       // 10: flashpane only
+    void* address;               // 11
+    void* address2;              // 12
+    _PIXELFORMAT format;         // 13
+    int layout;                  // 14
+    rect_t area;                 // 15-18: flashpane only
+    rect_t clip;                 // 19-22
+    uint32_t reserved3[2];       // 23-24
+    int offset_x;                // 25
+    int offset_y;                // 26
+    uint32_t reserved4;          // 27
+    int clip_valid;              // 28
+    uint32_t reserved5;          // 29
+    int offset_valid;            // 30
+    uint32_t quarter_address[4]; // 31-34: flashpane only
+    uint32_t reserved6[4];       // 35-38
+    uint8_t byte_order;          // 39
     uint8_t pad[3];
-    uint32_t reserved7;         // 40
+    uint32_t reserved7; // 40
 } SURFACEDESC;
 
 #define SURFACEDESC_SIZE 160
@@ -120,20 +120,20 @@ typedef enum _ENUM_IMG_TYPE {
 // 80-byte image header (on the 32-bit targets), malloc'ed by the readers and
 // released with DG_FreeBmpHeader.
 typedef struct _DGIMAGEHDR {
-    int width;                  // 1
-    int height;                 // 2
-    int bpp;                    // 3
-    int bytes_per_pixel;        // 4
-    int pitch;                  // 5
-    int reserved1;              // 6
-    int data_offset;            // 7
-    int section_offset[3];      // 8-10
-    char* filename;             // 11
-    int ori_width;              // 12
-    int ori_height;             // 13
-    int reserved2[5];           // 14-18
-    int sub_type;               // 19: 0 bitmap, 1 Mvt header, 2 tagged bitmap
-    int ENUM_IMG_TYPE;          // 20: IMG_TYPE_BITMAP or IMG_TYPE_PNG
+    int width;             // 1
+    int height;            // 2
+    int bpp;               // 3
+    int bytes_per_pixel;   // 4
+    int pitch;             // 5
+    int reserved1;         // 6
+    int data_offset;       // 7
+    int section_offset[3]; // 8-10
+    char* filename;        // 11
+    int ori_width;         // 12
+    int ori_height;        // 13
+    int reserved2[5];      // 14-18
+    int sub_type;          // 19: 0 bitmap, 1 Mvt header, 2 tagged bitmap
+    int ENUM_IMG_TYPE;     // 20: IMG_TYPE_BITMAP or IMG_TYPE_PNG
 } DGIMAGEHDR;
 
 #if defined(__cplusplus) && (defined(__arm__) || defined(__mips__) || UINTPTR_MAX == 0xFFFFFFFFu)

@@ -94,16 +94,19 @@ HRESULT DG_AlphaBlt(void* handleDes, int x, int y, int w, int h, void* handleSrc
                     int srcY, _ALPHAMODE alphaMode, unsigned char, unsigned char, int,
                     unsigned char, _COLORKEYMODE keyMode, unsigned long colorKey, void*,
                     _START_CONER);
-HRESULT DG_Stretch(void* handleDes, int x, int y, int w, int h, void* handleSrc, int srcX,
-                   int srcY, int srcW, int srcH, _COLORKEYMODE keyMode, unsigned long colorKey,
-                   bool, void*, _STRETCH_COEFF_MODE, unsigned char, int);
+HRESULT DG_Stretch(void* handleDes, int x, int y, int w, int h, void* handleSrc, int srcX, int srcY,
+                   int srcW, int srcH, _COLORKEYMODE keyMode, unsigned long colorKey, bool, void*,
+                   _STRETCH_COEFF_MODE, unsigned char, int);
 }
 
 // ---- Inert entry points ---------------------------------------------------
 // Entry points of the shared drawing API that have no work to do over
 // DirectFB. They accept any arguments and answer with a fixed result.
-enum _vout_window_stacking { VOUT_WINDOW_STACKING_LOWER = 0, VOUT_WINDOW_STACKING_MIDDLE = 1,
-                             VOUT_WINDOW_STACKING_UPPER = 2 };
+enum _vout_window_stacking {
+    VOUT_WINDOW_STACKING_LOWER = 0,
+    VOUT_WINDOW_STACKING_MIDDLE = 1,
+    VOUT_WINDOW_STACKING_UPPER = 2
+};
 enum VOUT_GRAPHIC_PLANE { VOUT_GRAPHIC_OSD = 0, VOUT_GRAPHIC_SUB = 1 };
 struct _dfb_window_info;
 
@@ -196,7 +199,8 @@ extern unsigned char g_dfb_show_osd_mutex[32];
 extern unsigned char g_surface_pool_mutex[32];
 
 // ---- Cached background surface ---------------------------------------------
-class CBackgroundSurface {
+class CBackgroundSurface
+{
 public:
     static CBackgroundSurface theSurface;
 

@@ -17,8 +17,8 @@ extern "C" HRESULT DG_FreePngHeader(DGIMAGEHDR* header);
 
 // ---- Drawing (C++ names) ----------------------------------------------------
 HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
-                         bool keepAspect, DGIMAGEHDR* header, unsigned sx, unsigned sy,
-                         unsigned sw, unsigned sh, _COLORKEYMODE keyMode, unsigned colorKey,
+                         bool keepAspect, DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw,
+                         unsigned sh, _COLORKEYMODE keyMode, unsigned colorKey,
                          _ALPHAMODE alphaMode, unsigned char alpha1, unsigned char alpha2,
                          bool* stop, bool);
 HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
@@ -53,18 +53,16 @@ HRESULT DG_DrawPngScale(void* handleDes, unsigned x, unsigned y, int, int, DGIMA
                         bool* stop);
 HRESULT DG_DrawPngFile(void* handleDes, unsigned x, unsigned y, char* path, bool* stop);
 HRESULT DG_DrawPngFileEx1_resol(void* handleDes, char* path, unsigned x, unsigned y, unsigned w,
-                                unsigned h, bool keepAspect, unsigned sxPercent,
-                                unsigned syPercent, unsigned swPercent, unsigned shPercent,
-                                _COLORKEYMODE keyMode, unsigned colorKey, _ALPHAMODE alphaMode,
-                                unsigned char alpha1, unsigned char alpha2, int* width,
-                                int* height, bool* stop);
+                                unsigned h, bool keepAspect, unsigned sxPercent, unsigned syPercent,
+                                unsigned swPercent, unsigned shPercent, _COLORKEYMODE keyMode,
+                                unsigned colorKey, _ALPHAMODE alphaMode, unsigned char alpha1,
+                                unsigned char alpha2, int* width, int* height, bool* stop);
 HRESULT DG_DrawPngFileEx1_resol_swap(void* handleDes, char* path, unsigned x, unsigned y,
                                      unsigned w, unsigned h, bool keepAspect, unsigned sxPercent,
                                      unsigned syPercent, unsigned swPercent, unsigned shPercent,
-                                     _COLORKEYMODE keyMode, unsigned colorKey,
-                                     _ALPHAMODE alphaMode, unsigned char alpha1,
-                                     unsigned char alpha2, int* width, int* height, bool* stop,
-                                     bool* swap);
+                                     _COLORKEYMODE keyMode, unsigned colorKey, _ALPHAMODE alphaMode,
+                                     unsigned char alpha1, unsigned char alpha2, int* width,
+                                     int* height, bool* stop, bool* swap);
 HRESULT DG_DrawBitmapEx1(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
                          DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw, unsigned sh,
                          _COLORKEYMODE keyMode, unsigned colorKey, _ALPHAMODE alphaMode,
@@ -97,10 +95,10 @@ typedef struct _png_dec_geometry {
     int outWidth, outHeight;
     int spare1;
     int bytes_per_pixel;  // 4
-    float scaleX, scaleY;  // 1
+    float scaleX, scaleY; // 1
     int spare2[2];
-    int column;  // next pixel of the current row
-    int row;     // current row, counted from 1
+    int column; // next pixel of the current row
+    int row;    // current row, counted from 1
     int spare3;
 } png_dec_geometry;
 
@@ -109,10 +107,10 @@ static_assert(sizeof(png_dec_geometry) == 60, "geometry record is 60 bytes");
 typedef struct _dec_info_sw {
     FILE* file;
     png_dec_context* ctx;
-    unsigned char** rows;  // one buffer per row (interlaced) or one buffer
+    unsigned char** rows; // one buffer per row (interlaced) or one buffer
     png_dec_geometry* geometry;
-    int geometrySize;      // 60
-    int sizeDelivered;     // the 8-byte size header went out
+    int geometrySize;  // 60
+    int sizeDelivered; // the 8-byte size header went out
 } dec_info_sw;
 
 HRESULT open_decompress_PNG_File(char* path, dec_info_sw* state, int, int, int, int);

@@ -5,7 +5,8 @@
 
 #include "DGTypes.h"
 
-class Scale {
+class Scale
+{
 public:
     static int SRC_X;
     static int DST_X;

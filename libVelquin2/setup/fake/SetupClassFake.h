@@ -7,7 +7,8 @@
 
 #include "SetupClassNullOps.h"
 
-class SetupClassFake : public SetupClassNullOps<SetupClass> {
+class SetupClassFake : public SetupClassNullOps<SetupClass>
+{
 public:
     SetupClassFake();
     // Puts back the previous SetupClass::m_ptr when this object was installed.
@@ -27,11 +28,23 @@ public:
     void ClearDimension() { m_hasDimension = false; }
 
     osd_language GetOsdLanguage() override { return osdLanguage; }
-    int SetOsdLanguage(osd_language v) override { osdLanguage = v; return 0; }
+    int SetOsdLanguage(osd_language v) override
+    {
+        osdLanguage = v;
+        return 0;
+    }
     text_encoding GetTextSubtitleEncoding() override { return textEncoding; }
-    int SetTextSubtitleEncoding(text_encoding v) override { textEncoding = v; return 0; }
+    int SetTextSubtitleEncoding(text_encoding v) override
+    {
+        textEncoding = v;
+        return 0;
+    }
     video_system GetTvSystem() override { return tvSystem; }
-    int SetTvSystem(video_system v) override { tvSystem = v; return 0; }
+    int SetTvSystem(video_system v) override
+    {
+        tvSystem = v;
+        return 0;
+    }
     _rectangle_dimension GetDimension(video_system system) override;
 
 private:

@@ -6,12 +6,13 @@
 
 #include "render_charset.h"
 
-class FontRenderer {
- public:
-  FONTRENDERER_CHARSET_HELPERS
-  // Weak until the renderer is part of the library: only reached through a
-  // resource manager, which is absent then too.
-  int getLigatureWidth(unsigned long* codes, int n) __attribute__((weak));
+class FontRenderer
+{
+public:
+    FONTRENDERER_CHARSET_HELPERS
+    // Weak until the renderer is part of the library: only reached through a
+    // resource manager, which is absent then too.
+    int getLigatureWidth(unsigned long* codes, int n) __attribute__((weak));
 };
 
 #endif

@@ -8,17 +8,19 @@
 
 class FontRenderer;
 
-class ResourceMgr {
- public:
-  class AutoPtr {
-   public:
-    ResourceMgr* m_p;
-    operator ResourceMgr*() const { return m_p; }
-  };
-  static AutoPtr p;
-  // Weak until the resource manager is part of the library, so the library
-  // loads without it (see LigatureRenderer).
-  bool GetFontRenderer(FontRenderer** out, osd_language language) __attribute__((weak));
+class ResourceMgr
+{
+public:
+    class AutoPtr
+    {
+    public:
+        ResourceMgr* m_p;
+        operator ResourceMgr*() const { return m_p; }
+    };
+    static AutoPtr p;
+    // Weak until the resource manager is part of the library, so the library
+    // loads without it (see LigatureRenderer).
+    bool GetFontRenderer(FontRenderer** out, osd_language language) __attribute__((weak));
 };
 
 #endif
