@@ -90,3 +90,24 @@ function(velquin_fuzzer name)
     endif()
   endif()
 endfunction()
+
+# velquin_generated(<area> GENERATOR <script> [DATA <dir>] OUTPUT <dir>...)
+# An area's table data (DATA, its data/ folder) expanded by a generator under
+# tools/<area>/ into committed code (OUTPUT, its generated/ folder; a second
+# folder for what only tests use). Run as "GENERATOR [DATA] OUTPUT...". The
+# test <area>/generated regenerates into the build tree and fails on any
+# difference. To regenerate the committed files, run the generator with the
+# source folders.
+function(velquin_generated area)
+  cmake_parse_arguments(A "" "GENERATOR;DATA" "OUTPUT" ${ARGN})
+  set(fresh "")
+  set(i 0)
+  foreach(dir ${A_OUTPUT})
+    list(APPEND fresh ${PROJECT_BINARY_DIR}/generated/${area}/${i})
+    math(EXPR i "${i} + 1")
+  endforeach()
+  add_test(NAME ${area}/generated
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DGENERATOR=${A_GENERATOR} -DDATA=${A_DATA}
+            "-DFRESH=${fresh}" "-DCOMMITTED=${A_OUTPUT}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckGenerated.cmake)
+  set_tests_properties(${area}/generated PROPERTIES LABELS "${area};unit")
+endfunction()

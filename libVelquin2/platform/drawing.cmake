@@ -5,11 +5,6 @@
 velquin_area(vq_scale IN_LIBRARY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Scale.cpp)
 
-# Declarations of the host program's services (left undefined in the shared
-# library; the host supplies them).
-add_library(vq_host_services INTERFACE)
-target_include_directories(vq_host_services INTERFACE ${CMAKE_CURRENT_LIST_DIR})
-
 pkg_check_modules(DIRECTFB REQUIRED IMPORTED_TARGET GLOBAL directfb)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 

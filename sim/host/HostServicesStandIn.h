@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../libVelquin2/platform/HostServices.h"
+#include "HostServices.h"
 
 namespace sim
 {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates libVelquin2/text/codepage_tables.cpp from glibc's iconv converters.
+"""Generates codepage_tables.cpp (libVelquin2/text/generated) from glibc's iconv converters.
 
 Every table is read from the C library's own converters through iconv(3)
 (ctypes), so the tables are those of glibc's gconv modules on this machine:
@@ -18,11 +18,12 @@ for the single-byte ones. The system's own rules are applied on top:
 Where these rules say nothing (for example Big5's single bytes 0x80..0xFF)
 glibc's answer is taken as it is.
 
-Usage: gen_codepage_tables.py OUTPUT.cpp
+Usage: gen_codepage_tables.py OUTDIR   (writes OUTDIR/codepage_tables.cpp)
 """
 
 import ctypes
 import ctypes.util
+import os
 import sys
 
 PUA_FIRST, PUA_LAST = 0xE000, 0xF8FF
@@ -218,7 +219,7 @@ def main():
     out.append("")
     out.append("}  // namespace codepage")
     out.append("")
-    with open(sys.argv[1], "w") as f:
+    with open(os.path.join(sys.argv[1], "codepage_tables.cpp"), "w") as f:
         f.write("\n".join(out))
     for line in counts + notes:
         print(line)

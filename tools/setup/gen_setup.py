@@ -6,15 +6,17 @@
 
 Outputs (into OUTDIR): SetupTypes.h (parameter types, packed block records
 with static_asserts, offset constants), SetupClass.h (the interface),
-SetupDefaultImages.h/.cpp (constant default images), SetupClassNullOps.h
-(every operation answering zero, for stand-ins) and SetupClassNullOps.cpp
-(its one instantiation).
+SetupDefaultImages.h/.cpp (constant default images). Into STANDINDIR, for
+the tests' stand-ins: SetupClassNullOps.h (every operation answering zero)
+and SetupClassNullOps.cpp (its one instantiation).
 
-usage: gen_setup.py DATADIR OUTDIR
+usage: gen_setup.py DATADIR OUTDIR STANDINDIR
+  (the committed files: gen_setup.py libVelquin2/setup/data
+   libVelquin2/setup/generated tests/support/setup/generated)
 """
 import os, re, sys
 
-DATA, OUT = sys.argv[1], sys.argv[2]
+DATA, OUT, STANDIN = sys.argv[1], sys.argv[2], sys.argv[3]
 
 def rows(name):
     out = []
@@ -285,9 +287,9 @@ fake_cpp = HDR + '''#include "SetupClassFake.h"
 template class SetupClassNullOps<SetupClass>;
 '''
 
-os.makedirs(OUT, exist_ok=True)
-for fn, text in (('SetupTypes.h', types_h), ('SetupClass.h', class_h), ('SetupClassNullOps.h', null_h),
-                 ('SetupDefaultImages.h', images_h), ('SetupDefaultImages.cpp', images_cpp),
-                 ('SetupClassNullOps.cpp', fake_cpp)):
-    with open(os.path.join(OUT, fn), 'w', encoding='utf-8') as fh:
+for dir, fn, text in ((OUT, 'SetupTypes.h', types_h), (OUT, 'SetupClass.h', class_h),
+                      (OUT, 'SetupDefaultImages.h', images_h), (OUT, 'SetupDefaultImages.cpp', images_cpp),
+                      (STANDIN, 'SetupClassNullOps.h', null_h), (STANDIN, 'SetupClassNullOps.cpp', fake_cpp)):
+    os.makedirs(dir, exist_ok=True)
+    with open(os.path.join(dir, fn), 'w', encoding='utf-8') as fh:
         fh.write(text)
