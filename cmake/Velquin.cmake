@@ -14,6 +14,13 @@ function(velquin_optional_subdirectory dir)
   endif()
 endfunction()
 
+# The public headers (Include/Platform_Lib/...): every area builds on them.
+if(NOT TARGET velquin_public_headers)
+  add_library(velquin_public_headers INTERFACE)
+  target_include_directories(velquin_public_headers INTERFACE
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Include>)
+endif()
+
 # velquin_area(<name> SOURCES ... [INCLUDE ...] [LIBS ...] [IN_LIBRARY])
 # Creates the OBJECT library <name>. IN_LIBRARY puts its objects into
 # libVelquin2.so. INCLUDE folders are published to whoever links it, LIBS are
@@ -24,7 +31,7 @@ function(velquin_area name)
   if(A_INCLUDE)
     target_include_directories(${name} PUBLIC ${A_INCLUDE})
   endif()
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Include)
+  target_link_libraries(${name} PUBLIC velquin_public_headers)
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()

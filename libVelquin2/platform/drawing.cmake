@@ -5,9 +5,7 @@
 velquin_area(vq_scale IN_LIBRARY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Scale.cpp)
 
-pkg_check_modules(DIRECTFB REQUIRED IMPORTED_TARGET GLOBAL directfb)
-pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
-
+velquin_requires(PkgConfig::DIRECTFB PkgConfig::LIBPNG)
 velquin_area(vq_drawing IN_LIBRARY
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DirectGraphicsOnBoard3.cpp
