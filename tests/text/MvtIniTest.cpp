@@ -280,6 +280,21 @@ TEST(MvtIniSave, EmptyObjectAndUnwritablePath)
     EXPECT_EQ(ini.saveFile(C("/tmp/no/such/dir/out.ini")), -1);
 }
 
+// A real-world file (inih's example, from Debian's libinih-dev) loaded and
+// saved: the bytes are those of the committed golden file (comments dropped,
+// keys and values trimmed, a value with two quotes cut to the quoted span).
+TEST(MvtIniSave, RealWorldFileRoundTripsToItsGoldenBytes)
+{
+    const std::string input = "/usr/share/doc/libinih-dev/examples/test.ini";
+    ASSERT_TRUE(testing_support::FileExists(input)) << "scripts/deps installs libinih-dev";
+    Mvt_Ini ini;
+    ASSERT_EQ(ini.loadFile(C(input)), 0);
+    std::string out = testing_support::MakeTempDir("golden") + "/saved.ini";
+    ASSERT_EQ(ini.saveFile(C(out)), 0);
+    EXPECT_EQ(ReadFile(out),
+              ReadFile(testing_support::SourcePath("tests/text/golden/inih_example.saved.ini")));
+}
+
 TEST(MvtIniSave, FullDeviceIsReportedAsFailure)
 {
     Mvt_Ini ini;
