@@ -8,11 +8,11 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "Interleaved.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
 namespace
@@ -32,36 +32,31 @@ IDirectFBSurface* Surface(int w, int h)
     return s;
 }
 
+// The source pattern: opaque colour with every other 8-pixel column in the
+// colour key (RGB FF00FF), so a colour-keyed blit skips half the pixels.
+void FillSource(IDirectFBSurface* s, int w, int h)
+{
+    s->SetColor(s, 0x33, 0x66, 0x99, 0xFF);
+    s->FillRectangle(s, 0, 0, w, h);
+    s->SetColor(s, 0xFF, 0x00, 0xFF, 0xFF);
+    for (int x = 0; x < w; x += 16)
+        s->FillRectangle(s, x, 0, 8, h);
+    dfb->WaitIdle(dfb);
+}
+
+// Both calls timed to the end of DirectFB's work, interleaved.
 void Compare(benchmark::State& state, const std::function<void()>& layerCall,
              const std::function<void()>& directCall)
 {
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](const std::function<void()>& call) {
-        auto t0 = Clock::now();
-        call();
+    auto layer = [&] {
+        layerCall();
         dfb->WaitIdle(dfb);
-        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     };
-    double layerNs = 0, directNs = 0;
-    bool layerFirst = true;
-    for (auto _ : state) {
-        // Alternate the order so neither side always meets the warmer cache.
-        double l, d;
-        if (layerFirst) {
-            l = timed(layerCall);
-            d = timed(directCall);
-        } else {
-            d = timed(directCall);
-            l = timed(layerCall);
-        }
-        layerFirst = !layerFirst;
-        layerNs += l;
-        directNs += d;
-        state.SetIterationTime(l * 1e-9);
-    }
-    state.counters["layer_us"] = layerNs / state.iterations() / 1000;
-    state.counters["direct_us"] = directNs / state.iterations() / 1000;
-    state.counters["ratio"] = directNs > 0 ? layerNs / directNs : 0;
+    auto direct = [&] {
+        directCall();
+        dfb->WaitIdle(dfb);
+    };
+    bench::Interleaved(state, "layer", layer, "direct", direct);
 }
 
 void BM_DrawRectangle(benchmark::State& state)
@@ -82,6 +77,7 @@ void BM_BitBlt(benchmark::State& state)
     int w = state.range(0), h = state.range(1);
     IDirectFBSurface* src = Surface(w, h);
     IDirectFBSurface* dst = Surface(w, h);
+    FillSource(src, w, h);
     DFBRectangle r = {0, 0, w, h};
     Compare(
         state, [&] { DG_BitBlt(dst, 0, 0, w, h, src, 0, 0, 0, 11, nullptr, START_CONER_TOP_LEFT); },
@@ -98,6 +94,7 @@ void BM_AlphaBlt(benchmark::State& state)
     int w = state.range(0), h = state.range(1);
     IDirectFBSurface* src = Surface(w, h);
     IDirectFBSurface* dst = Surface(w, h);
+    FillSource(src, w, h);
     DFBRectangle r = {0, 0, w, h};
     Compare(
         state,
@@ -120,6 +117,7 @@ void BM_Stretch4x(benchmark::State& state)
     int w = state.range(0), h = state.range(1);
     IDirectFBSurface* src = Surface(w / 4, h / 4);
     IDirectFBSurface* dst = Surface(w, h);
+    FillSource(src, w / 4, h / 4);
     DFBRectangle from = {0, 0, w / 4, h / 4}, to = {0, 0, w, h};
     Compare(
         state,

@@ -165,6 +165,27 @@ def emit_array(out, ctype, name, values, fmt, per_line):
     out.append("};")
 
 
+def emit_list(out, values, fmt, per_line, indent):
+    for i in range(0, len(values), per_line):
+        out.append(indent + ", ".join(fmt % v for v in values[i:i + per_line]) + ",")
+
+
+def direct_index(rows, leads):
+    """The direct index derived from the four arrays: per lead byte its first
+    trail, the span of trails its row covers and where that dense row starts
+    in one values array (0 where the row has no character)."""
+    first, span, base, values = [0] * 256, [0] * 256, [0] * 256, []
+    for lead in leads:
+        row = rows[lead]
+        lo, hi = row[0][0], row[-1][0]
+        dense = [0] * (hi - lo + 1)
+        for b1, v in row:
+            dense[b1 - lo] = v
+        first[lead], span[lead], base[lead] = lo, len(dense), len(values)
+        values += dense
+    return first, span, base, values
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -204,6 +225,21 @@ def main():
         emit_array(out, "uint16_t", name + "_values", values, "0x%04X", 12)
         out.append("const DoubleByteTable %s = {%s_leads, %d, %s_row_starts, %s_trails, %s_values};"
                    % (name, name, len(leads), name, name, name))
+        first, span, base, direct = direct_index(rows, leads)
+        out.append("// Direct index of %s, derived from the four arrays above." % name)
+        emit_array(out, "uint16_t", name + "_direct_values", direct, "0x%04X", 12)
+        out.append("const DirectIndex %s_direct = {" % name)
+        out.append("  {")
+        emit_list(out, first, "0x%02X", 16, "    ")
+        out.append("  },")
+        out.append("  {")
+        emit_list(out, span, "%d", 16, "    ")
+        out.append("  },")
+        out.append("  {")
+        emit_list(out, base, "%d", 12, "    ")
+        out.append("  },")
+        out.append("  %s_direct_values," % name)
+        out.append("};")
         if guard:
             out.append("#endif")
     for name, charset, func in SINGLE_BYTE:
@@ -211,6 +247,8 @@ def main():
         out.append("")
         out.append("#ifndef VQ_FLASHPANE")
         out.append("// %s: glibc \"%s\", read by %s: {byte, code} sorted by byte." % (name, charset, func))
+        # The converters index the pairs by byte: one pair per byte, in order.
+        assert [b for b, _ in pairs] == list(range(256))
         out.append("const BytePair %s[256] = {" % name)
         for i in range(0, 256, 8):
             out.append("  " + ", ".join("{0x%02X, 0x%04X}" % p for p in pairs[i:i + 8]) + ",")
