@@ -1,3 +1,4 @@
+// Signed 16.16 fixed-point numbers with a table-driven sine and cosine.
 #include "fixedpoint.h"
 
 namespace

@@ -1,8 +1,7 @@
 // Functions and objects of the host program (the TV application) that
 // libVelquin2 binds when it is loaded. They stay undefined in the shared
 // library; the host supplies them (sim/host stands in for it in tests).
-#ifndef VELQUIN_PLATFORM_HOSTSERVICES_H
-#define VELQUIN_PLATFORM_HOSTSERVICES_H
+#pragma once
 
 #include <stdint.h>
 
@@ -55,5 +54,3 @@ uint64_t md_memcpy(void* dst, void* src, int length, int flags);
 // is handed back to the caller unchanged.
 uint64_t md_checkfinish(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 }
-
-#endif

@@ -1,8 +1,7 @@
 // Reading and writing fields of the settings blocks. The blocks are raw
 // little-endian bytes and many fields are not naturally aligned, so every
 // access goes through memcpy at a byte offset.
-#ifndef VELQUIN_SETUP_SETUPBYTES_H
-#define VELQUIN_SETUP_SETUPBYTES_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -19,5 +18,3 @@ template <class T> inline void SetupWrite(void* block, size_t offset, T value)
 {
     memcpy(static_cast<unsigned char*>(block) + offset, &value, sizeof(T));
 }
-
-#endif

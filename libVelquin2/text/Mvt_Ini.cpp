@@ -1,3 +1,5 @@
+// Mvt_Ini: the INI reader and writer over its in-memory list of sections and
+// key/value pairs.
 #include "Mvt_Ini.h"
 
 #include <climits>

@@ -3,8 +3,7 @@
 //
 // flashpane's reduced build (VQ_FLASHPANE) carries Big5, GBK and Korean only,
 // from the same source and the same tables.
-#ifndef VELQUIN_TEXT_CODEPAGE_H
-#define VELQUIN_TEXT_CODEPAGE_H
+#pragma once
 
 #include <stdint.h>
 
@@ -161,5 +160,3 @@ extern const int arabic_joining_classes[224];
 // join-causing for U+200C (zero width non-joiner), non-joining otherwise.
 int getArabicJoiningClass(unsigned long code);
 #endif
-
-#endif // VELQUIN_TEXT_CODEPAGE_H

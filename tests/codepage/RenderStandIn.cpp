@@ -1,3 +1,5 @@
+// Test double of the renderer and resource manager for the character
+// decoding's ligature questions.
 #include "RenderStandIn.h"
 
 ResourceMgr::AutoPtr ResourceMgr::p = {nullptr};

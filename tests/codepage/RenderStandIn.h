@@ -1,8 +1,7 @@
 // Test double of the renderer and resource manager that the character
 // decoding asks for ligature groups: records each question and answers what
 // the test set.
-#ifndef VELQUIN_TESTS_CODEPAGE_RENDERSTANDIN_H
-#define VELQUIN_TESTS_CODEPAGE_RENDERSTANDIN_H
+#pragma once
 
 #include <vector>
 
@@ -30,5 +29,3 @@ StandIn& Recorded();
 void Reset();
 
 } // namespace codepage_test
-
-#endif

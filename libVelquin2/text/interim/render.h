@@ -1,8 +1,7 @@
-// INTERIM, for this branch only: FontRenderer with just what the character
-// decoding uses. The text renderer's own render.h replaces this folder; its
-// class body carries FONTRENDERER_CHARSET_HELPERS.
-#ifndef VELQUIN_INTERIM_RENDER_H
-#define VELQUIN_INTERIM_RENDER_H
+// FontRenderer as the character decoding sees it: the character-set helpers
+// (FONTRENDERER_CHARSET_HELPERS, which the renderer's full class body carries
+// too) and the ligature question.
+#pragma once
 
 #include "render_charset.h"
 
@@ -14,5 +13,3 @@ public:
     // resource manager, which is absent then too.
     int getLigatureWidth(unsigned long* codes, int n) __attribute__((weak));
 };
-
-#endif

@@ -1,8 +1,6 @@
-// INTERIM, for this branch only: ResourceMgr with just what the character
-// decoding uses (the singleton holder and the renderer). The resource
-// manager's own resource.h replaces this folder.
-#ifndef VELQUIN_INTERIM_RESOURCE_H
-#define VELQUIN_INTERIM_RESOURCE_H
+// ResourceMgr as the character decoding sees it: the singleton holder and the
+// renderer it hands out.
+#pragma once
 
 #include "SetupTypes.h"
 
@@ -22,5 +20,3 @@ public:
     // loads without it (see LigatureRenderer).
     bool GetFontRenderer(FontRenderer** out, osd_language language) __attribute__((weak));
 };
-
-#endif
