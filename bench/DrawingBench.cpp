@@ -44,6 +44,22 @@ void FillSource(IDirectFBSurface* s, int w, int h)
     dfb->WaitIdle(dfb);
 }
 
+// A filled source and a destination for one case, released at its end.
+struct BlitSurfaces {
+    BlitSurfaces(int srcW, int srcH, int dstW, int dstH)
+        : src(Surface(srcW, srcH)), dst(Surface(dstW, dstH))
+    {
+        FillSource(src, srcW, srcH);
+    }
+    ~BlitSurfaces()
+    {
+        src->Release(src);
+        dst->Release(dst);
+    }
+    IDirectFBSurface* src;
+    IDirectFBSurface* dst;
+};
+
 // Both calls timed to the end of DirectFB's work, interleaved.
 void Compare(benchmark::State& state, const std::function<void()>& layerCall,
              const std::function<void()>& directCall)
@@ -75,9 +91,8 @@ void BM_DrawRectangle(benchmark::State& state)
 void BM_BitBlt(benchmark::State& state)
 {
     int w = state.range(0), h = state.range(1);
-    IDirectFBSurface* src = Surface(w, h);
-    IDirectFBSurface* dst = Surface(w, h);
-    FillSource(src, w, h);
+    BlitSurfaces s(w, h, w, h);
+    IDirectFBSurface *src = s.src, *dst = s.dst;
     DFBRectangle r = {0, 0, w, h};
     Compare(
         state, [&] { DG_BitBlt(dst, 0, 0, w, h, src, 0, 0, 0, 11, nullptr, START_CONER_TOP_LEFT); },
@@ -85,16 +100,13 @@ void BM_BitBlt(benchmark::State& state)
             dst->SetBlittingFlags(dst, DSBLIT_NOFX);
             dst->Blit(dst, src, &r, 0, 0);
         });
-    src->Release(src);
-    dst->Release(dst);
 }
 
 void BM_AlphaBlt(benchmark::State& state)
 {
     int w = state.range(0), h = state.range(1);
-    IDirectFBSurface* src = Surface(w, h);
-    IDirectFBSurface* dst = Surface(w, h);
-    FillSource(src, w, h);
+    BlitSurfaces s(w, h, w, h);
+    IDirectFBSurface *src = s.src, *dst = s.dst;
     DFBRectangle r = {0, 0, w, h};
     Compare(
         state,
@@ -108,16 +120,13 @@ void BM_AlphaBlt(benchmark::State& state)
             dst->SetPorterDuff(dst, DSPD_NONE);
             dst->Blit(dst, src, &r, 0, 0);
         });
-    src->Release(src);
-    dst->Release(dst);
 }
 
 void BM_Stretch4x(benchmark::State& state)
 {
     int w = state.range(0), h = state.range(1);
-    IDirectFBSurface* src = Surface(w / 4, h / 4);
-    IDirectFBSurface* dst = Surface(w, h);
-    FillSource(src, w / 4, h / 4);
+    BlitSurfaces s(w / 4, h / 4, w, h);
+    IDirectFBSurface *src = s.src, *dst = s.dst;
     DFBRectangle from = {0, 0, w / 4, h / 4}, to = {0, 0, w, h};
     Compare(
         state,
@@ -129,8 +138,6 @@ void BM_Stretch4x(benchmark::State& state)
             dst->SetBlittingFlags(dst, DSBLIT_NOFX);
             dst->StretchBlit(dst, src, &from, &to);
         });
-    src->Release(src);
-    dst->Release(dst);
 }
 
 #define SIZES Args({720, 576})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMicrosecond)

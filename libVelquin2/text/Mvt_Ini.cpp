@@ -53,6 +53,18 @@ Mvt_Ini::LLSection* makeSection(char* name)
     return s;
 }
 
+// Deletes the nodes from next on, one by one (a node's destructor would
+// delete its successor): iterative, so a long chain cannot exhaust the stack.
+template <class Node> void destroyChain(Node* next)
+{
+    while (next) {
+        Node* after = next->m_pNext;
+        next->m_pNext = nullptr;
+        delete next;
+        next = after;
+    }
+}
+
 bool printable(unsigned char c)
 {
     return c >= 0x21 && c <= 0x7E;
@@ -130,14 +142,7 @@ Mvt_Ini::LLKeyValue::~LLKeyValue()
 {
     std::free(m_pKey);
     std::free(m_pValue);
-    // Iterative, so a long chain cannot exhaust the stack.
-    LLKeyValue* next = m_pNext;
-    while (next) {
-        LLKeyValue* after = next->m_pNext;
-        next->m_pNext = nullptr;
-        delete next;
-        next = after;
-    }
+    destroyChain(m_pNext);
 }
 
 int Mvt_Ini::LLKeyValue::getKeyValue(char** key, char** value)
@@ -189,13 +194,7 @@ Mvt_Ini::LLSection::~LLSection()
 {
     std::free(m_pName);
     delete m_pHead;
-    LLSection* next = m_pNext;
-    while (next) {
-        LLSection* after = next->m_pNext;
-        next->m_pNext = nullptr;
-        delete next;
-        next = after;
-    }
+    destroyChain(m_pNext);
 }
 
 int Mvt_Ini::LLSection::getSectionName(char** name)
