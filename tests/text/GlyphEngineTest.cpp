@@ -163,16 +163,31 @@ TEST(GlyphEngine, ShapesArabicIntoTheFontsJoiningForms)
     // join-causing, U+200D does not join. Names are the font's own; its
     // isolated forms are the letters' own glyphs.
     const ShapeCase cases[] = {
-        {"three dual-joining letters", Utf8({0x628, 0x62A, 0x62B}), CHARSET_UTF8,
-         {"uniFE91", "uniFE98", "uniFE9A"}, {"uni0628", "uni062A", "uni062B"}},
-        {"the same in UTF-16", text_test::Utf16Le({0x628, 0x62A, 0x62B}), CHARSET_UTF16LE,
-         {"uniFE91", "uniFE98", "uniFE9A"}, {"uni0628", "uni062A", "uni062B"}},
-        {"right-joining, then dual-joining", Utf8({0x627, 0x628, 0x62A}), CHARSET_UTF8,
-         {"uni0627", "uniFE91", "uniFE96"}, {"uni0627", "uni0628", "uni062A"}},
-        {"zero width non-joiner joins", Utf8({0x628, 0x200C, 0x628}), CHARSET_UTF8,
-         {"uniFE91", nullptr, "uniFE90"}, {"uni0628", nullptr, "uni0628"}},
-        {"zero width joiner does not", Utf8({0x628, 0x200D, 0x628}), CHARSET_UTF8,
-         {"uni0628", nullptr, "uni0628"}, {"uni0628", nullptr, "uni0628"}},
+        {"three dual-joining letters",
+         Utf8({0x628, 0x62A, 0x62B}),
+         CHARSET_UTF8,
+         {"uniFE91", "uniFE98", "uniFE9A"},
+         {"uni0628", "uni062A", "uni062B"}},
+        {"the same in UTF-16",
+         text_test::Utf16Le({0x628, 0x62A, 0x62B}),
+         CHARSET_UTF16LE,
+         {"uniFE91", "uniFE98", "uniFE9A"},
+         {"uni0628", "uni062A", "uni062B"}},
+        {"right-joining, then dual-joining",
+         Utf8({0x627, 0x628, 0x62A}),
+         CHARSET_UTF8,
+         {"uni0627", "uniFE91", "uniFE96"},
+         {"uni0627", "uni0628", "uni062A"}},
+        {"zero width non-joiner joins",
+         Utf8({0x628, 0x200C, 0x628}),
+         CHARSET_UTF8,
+         {"uniFE91", nullptr, "uniFE90"},
+         {"uni0628", nullptr, "uni0628"}},
+        {"zero width joiner does not",
+         Utf8({0x628, 0x200D, 0x628}),
+         CHARSET_UTF8,
+         {"uni0628", nullptr, "uni0628"},
+         {"uni0628", nullptr, "uni0628"}},
     };
     FreetypeRenderer engine{Path(text_test::kSans)};
     Face face(text_test::kSans);
@@ -200,10 +215,16 @@ TEST(GlyphEngine, LeavesUnshapedWhatIsNotAComplexScriptInWellFormedUnicode)
 {
     const ShapeCase cases[] = {
         {"Latin", "office", CHARSET_UTF8, {}, {"o", "f", "f", "i", "c", "e"}},
-        {"Arabic with an invalid byte", Utf8({0x628, 0x62A, 0x62B}) + "\xFF", CHARSET_UTF8, {},
+        {"Arabic with an invalid byte",
+         Utf8({0x628, 0x62A, 0x62B}) + "\xFF",
+         CHARSET_UTF8,
+         {},
          {"uni0628", "uni062A", "uni062B", nullptr}},
 #ifndef VQ_FLASHPANE
-        {"Arabic in its single-byte code page", "\xC8\xCA\xCB", CHARSET_ARABIC, {},
+        {"Arabic in its single-byte code page",
+         "\xC8\xCA\xCB",
+         CHARSET_ARABIC,
+         {},
          {"uni0628", "uni062A", "uni062B"}},
 #endif
     };

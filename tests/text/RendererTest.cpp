@@ -50,8 +50,8 @@ TEST(Renderer, WithoutAFontItSaysSoOnceAndNeitherMeasuresNorDraws)
         _tagRenderResult result = {7, 7, 7};
 #ifndef VQ_FLASHPANE
         renderer.DG_TextOut(nullptr, 0, 0, 100, 30, 0xFFFFFFFF, 0, text, CHARSET_UTF8, 0, -1,
-                            &result, 0, 0, 0, 0, 16384, static_cast<_PIXELFORMAT>(2), 0.0f,
-                            -1.0f, -1, -1, -1, -1, -1, -1, nullptr);
+                            &result, 0, 0, 0, 0, 16384, static_cast<_PIXELFORMAT>(2), 0.0f, -1.0f,
+                            -1, -1, -1, -1, -1, -1, nullptr);
 #endif
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(renderer.HasEngine()) << font;
@@ -153,7 +153,8 @@ TEST(Renderer, GlyphStringsAreMadeReusedCopiedAndFreed)
     } copies[] = {{1, 3, "ell"}, {3, 9, "lo"}, {0, 5, "hello"}, {7, 2, ""}};
     OTF_GlyphString* part = nullptr;
     for (const auto& c : copies) {
-        EXPECT_EQ(static_cast<int>(c.codes.size()), renderer.OTF_strncpy(&part, *gs, c.start, c.count));
+        EXPECT_EQ(static_cast<int>(c.codes.size()),
+                  renderer.OTF_strncpy(&part, *gs, c.start, c.count));
         std::string got;
         for (int i = 0; i < part->used; ++i)
             got += static_cast<char>(part->glyphs[i].c);

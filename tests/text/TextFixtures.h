@@ -17,7 +17,10 @@ extern const char kCjk[];      // WenQuanYi Micro Hei
 class Path
 {
 public:
-    explicit Path(const std::string& path) : m_chars(path.begin(), path.end()) { m_chars.push_back(0); }
+    explicit Path(const std::string& path) : m_chars(path.begin(), path.end())
+    {
+        m_chars.push_back(0);
+    }
     operator char*() { return m_chars.data(); }
 
 private:
