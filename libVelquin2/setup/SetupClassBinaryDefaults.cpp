@@ -16,8 +16,8 @@ int kTrebleCurve[3] = {14, 32, 32};
 int kBassGainReduceCurve[3] = {1, 2, 2};
 const int32_t kTsxtConfig[12] = {8, 20, 3, 50, 100, 1, 0, 1, 1, 30, 0, 0};
 const signed char kEqualizerRows[40] = {
-    0, 0,   0,   0,  0,  0,  12, -12, 0, 10, 10, 5, 15, 15, 12, -12, 0, -15, -15, 10,
-    15, 15, 12, -12, 0, 15, 15, 5,   20, 20, 12, -12, 0, 0,  0,  0,  0, 0,   12,  -12,
+    0,  0,  0,  0,   0, 0,  12, -12, 0,  10, 10, 5,   15, 15, 12, -12, 0, -15, -15, 10,
+    15, 15, 12, -12, 0, 15, 15, 5,   20, 20, 12, -12, 0,  0,  0,  0,   0, 0,   12,  -12,
 };
 const unsigned kAppLocations[18] = {99, 99, 0,  99, 99, 99, 99, 99, 99,
                                     99, 99, 99, 99, 99, 1,  2,  3,  4};
@@ -156,8 +156,8 @@ int SetupClassBinary::RestoreAspectRatio(_SourceOption source)
         // A DVI signal on an HDMI input: the scaler reports a stable input
         // and the HDMI receiver no video timing.
         if (Scaler_DispGetInfoPtr() != nullptr &&
-            Scaler_DispGetInputInfoByDisp(
-                static_cast<unsigned char>(Scaler_DispGetInputInfo(21)), 41) == 2 &&
+            Scaler_DispGetInputInfoByDisp(static_cast<unsigned char>(Scaler_DispGetInputInfo(21)),
+                                          41) == 2 &&
             drvif_HDMI_IsVideoTiming() == 0)
             ratio = static_cast<_aspect_ratio>(6);
     }

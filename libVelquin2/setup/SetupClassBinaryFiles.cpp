@@ -179,7 +179,8 @@ int SetupClassBinary::Init()
 
     unsigned char* factory = FactoryBytes();
     long got = ReadFile(SETUPCLASS_FACTORY_FILE, factory, kFactoryBlockSize);
-    bool good = got == static_cast<long>(kFactoryBlockSize) && SignatureMatches(factory, kFactorySigned);
+    bool good =
+        got == static_cast<long>(kFactoryBlockSize) && SignatureMatches(factory, kFactorySigned);
     bool forceUserDefaults = false;
     if (!good) {
         // Keep what was there for a service engineer: the calibration may
