@@ -66,15 +66,15 @@ TEST_F(SetupAccessors, SettersByFamily)
          },
          kUser, 8644 + 8, Le32(9), true, false, true,
          [](Store& s) { return (long)s.GetNetWlan0Mode(); }, 9},
-        {"S1 text cut to its field",
-         [](Store& s) { s.SetNetWlan0ApName(longText, 1); }, kUser, 8712 + 65 + 64,
-         std::string(1, '\0'), true, false, true,
+        {"S1 text cut to its field", [](Store& s) { s.SetNetWlan0ApName(longText, 1); }, kUser,
+         8712 + 65 + 64, std::string(1, '\0'), true, false, true,
          [](Store& s) { return (long)strlen(s.GetNetWlan0ApName(1)); }, 64},
         {"S1 text", [](Store& s) { s.SetNetPPP0UserName(home); }, kUser, 9329,
          std::string("home-net\0", 9), true, false, true,
          [](Store& s) { return (long)strcmp(s.GetNetPPP0UserName(), "home-net"); }, 0},
-        {"S1 address", [](Store& s) { s.SetNetEth0IPAddr(nullptr), s.SetIP(s.GetNetDNS(), 1, 2, 3, 4); },
-         kUser, 8356, "\x01\x02\x03\x04", false, false, false,
+        {"S1 address",
+         [](Store& s) { s.SetNetEth0IPAddr(nullptr), s.SetIP(s.GetNetDNS(), 1, 2, 3, 4); }, kUser,
+         8356, "\x01\x02\x03\x04", false, false, false,
          [](Store& s) { return (long)s.GetNetDNS()->Octet[3]; }, 4},
         {"S1 bit 7 of the cable record keeps bit 6",
          [](Store& s) {
@@ -95,16 +95,16 @@ TEST_F(SetupAccessors, SettersByFamily)
                            s.GetVolumeCurveTable(static_cast<_PICTURE_MODE>(0)));
          },
          1},
-        {"S3 stores only", [](Store& s) { s.SetTvSystemAutoMode(static_cast<tv_system_auto_mode>(4)); },
-         kUser, 64, Le32(4), false, false, false,
-         [](Store& s) { return (long)s.GetTvSystemAutoMode(); }, 4},
+        {"S3 stores only",
+         [](Store& s) { s.SetTvSystemAutoMode(static_cast<tv_system_auto_mode>(4)); }, kUser, 64,
+         Le32(4), false, false, false, [](Store& s) { return (long)s.GetTvSystemAutoMode(); }, 4},
         {"S3 in memory", [](Store& s) { s.SetFactory_TestPattern(12); }, kUser, 0, Le32(0), false,
          false, false, [](Store& s) { return (long)s.GetFactory_TestPattern(); }, 12},
         {"S4 factory flag", [](Store& s) { s.SetFactory_VcomAdj(321); }, kFactoryBlock, 84,
          Le32(321), false, true, false, [](Store& s) { return (long)s.GetFactory_VcomAdj(); }, 321},
         {"S4 negative panel selection stored as 0",
-         [](Store& s) { s.SetFactory_PanelSelection(-5); }, kFactoryBlock, 36, Le32(0), false,
-         true, false, [](Store& s) { return (long)s.GetFactory_PanelSelection(); }, 0},
+         [](Store& s) { s.SetFactory_PanelSelection(-5); }, kFactoryBlock, 36, Le32(0), false, true,
+         false, [](Store& s) { return (long)s.GetFactory_PanelSelection(); }, 0},
         {"S6 hotel field", [](Store& s) { s.SetHotelMaxVolume(66); }, kHotelBlock, 4, Le32(66),
          true, false, true, [](Store& s) { return (long)s.GetHotelMaxVolume(); }, 66},
         {"S6 factory field", [](Store& s) { s.SetModelIndex(3); }, kFactoryBlock, 288, Le32(3),
@@ -136,7 +136,7 @@ TEST_F(SetupAccessors, SettersByFamily)
         Store store(3u);
         size_t armed = sim::HostServices::Instance().CallsTo("CommandManager::SetTimer").size();
         c.set(store);
-        std::string block = c.block == kUser      ? store.User()
+        std::string block = c.block == kUser           ? store.User()
                             : c.block == kFactoryBlock ? store.Factory()
                                                        : store.Hotel();
         EXPECT_EQ(block.substr(c.offset, c.bytes.size()), c.bytes);
@@ -333,7 +333,7 @@ TEST_F(SetupAccessors, DefaultsByteByByte)
     Store factory;
     factory.RestoreFactoryDefault_NewFactory(false);
     std::string f = factory.Factory();
-    EXPECT_EQ(f.substr(92, 4), std::string("\x23\xb4\xff\x00", 4)); // 46,115 and 255
+    EXPECT_EQ(f.substr(92, 4), std::string("\x23\xb4\xff\x00", 4));  // 46,115 and 255
     EXPECT_EQ(f.substr(152, 4), std::string("\xec\xff\xb0\xff", 4)); // -20, -80
     EXPECT_EQ(f.substr(234, 3), std::string("02\0", 3));
     EXPECT_EQ(f.substr(242, 5), std::string("1.12\0", 5));
