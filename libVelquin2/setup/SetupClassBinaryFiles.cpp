@@ -306,11 +306,15 @@ HRESULT SetupClassBinary::Sync()
     StoreIoLock io;
     if (GetInspectionSetting() != 0 && m_isForceSync == 0)
         return HR_OK;
+    // Most calls find nothing changed: tell that from the live block without
+    // copying it first.
+    unsigned char digest[16];
+    if (SignatureMatches(UserBytes(), kUserSigned))
+        return HR_OK;
     unsigned char* copy = static_cast<unsigned char*>(malloc(kUserBlockSize));
     if (copy == nullptr)
         return HR_FAIL;
     memcpy(copy, UserBytes(), kUserBlockSize);
-    unsigned char digest[16];
     Digest(copy, kUserSigned, digest);
     if (memcmp(digest, copy + kUserSigned, 16) == 0) {
         free(copy);

@@ -148,10 +148,12 @@ TEST_F(SetupPowerLoss, FileCopyLeavesTheOldFileOrTheNew)
         WriteFile("/tmp/factory/src", newFile);
     };
     auto step = [&] { fcopy("/tmp/factory/dst", "/tmp/factory/src"); };
-    ForEveryLossPoint(prepare, step, [] {}, [&](int) {
-        std::string file = ReadFile("/tmp/factory/dst");
-        EXPECT_TRUE(file == oldFile || file == newFile) << file.size();
-    });
+    ForEveryLossPoint(
+        prepare, step, [] {},
+        [&](int) {
+            std::string file = ReadFile("/tmp/factory/dst");
+            EXPECT_TRUE(file == oldFile || file == newFile) << file.size();
+        });
 }
 
 } // namespace
