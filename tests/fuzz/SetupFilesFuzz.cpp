@@ -47,7 +47,8 @@ void Prepare()
         return;
     done = true;
     if (getenv("VELQUIN_ISOLATED") == nullptr) {
-        fprintf(stderr, "run through the isolating launcher: the store uses the platform's paths\n");
+        fprintf(stderr,
+                "run through the isolating launcher: the store uses the platform's paths\n");
         abort();
     }
     mkdir("/usr/local/etc/tavrune", 0777);

@@ -178,6 +178,31 @@ TEST_F(SetupStore, TicksActOnTheirOwnStore)
     EXPECT_EQ(ReadFile(kMain), forced);
 }
 
+// Family S5 writes the factory file at once and commits it with the tool;
+// RestoreFactoryDefault_NewFactory(false) leaves that to the next tick.
+TEST_F(SetupStore, FactoryFieldsWrittenAtOnceOrAtTheNextTick)
+{
+    WriteFile(kFactory, FactoryFile(2));
+    WriteFile(kMain, UserFile(6));
+    Store store(9u);
+    store.Init();
+    int saves = FactorySaves();
+    store.SetAutoColorFlag(true);
+    std::string factory = ReadFile(kFactory);
+    EXPECT_EQ(factory[232], 1);
+    EXPECT_TRUE(Signed(factory, 368));
+    EXPECT_EQ(FactorySaves(), saves + 1);
+    EXPECT_TRUE(store.Dirty()); // and the user block's save armed
+
+    store.RestoreFactoryDefault_NewFactory(false);
+    EXPECT_EQ(ReadFile(kFactory), factory);
+    EXPECT_TRUE(store.FactoryDirty());
+    ASSERT_TRUE(sim::HostServices::Instance().FireTimer(store.Handler(), 9));
+    EXPECT_EQ(ReadFile(kFactory), store.Factory());
+    EXPECT_EQ(ReadFile(kFactory)[28], 0); // the marker of the old file is gone
+    EXPECT_EQ(FactorySaves(), saves + 2);
+}
+
 TEST_F(SetupStore, SavingWritesOnlyChangesAndNeverLosesOne)
 {
     Store store;
