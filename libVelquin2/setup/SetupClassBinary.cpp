@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 unsigned int SetupClassBinary::m_AutoSaveTimerID = 0;
 osal_mutex_t SetupClassBinary::m_isfcopy;
 unsigned char SetupClassBinary::m_isSync = 0;
@@ -83,7 +85,11 @@ void SetupClassBinary::StartAutoSave(unsigned int timerId)
     m_AutoSaveTimerID = timerId;
     if (timerId == 0)
         return;
-    m_pAutoSaveTimerHandler = new AutoSaveTimerHandler(this, timerId);
+    m_pAutoSaveTimerHandler = new (std::nothrow) AutoSaveTimerHandler(this, timerId);
+    if (m_pAutoSaveTimerHandler == nullptr) {
+        fprintf(stderr, "SetupClassBinary: cannot allocate the auto-save timer handler\n");
+        abort();
+    }
     CommandManager::GetInstance()->KillTimer(m_pAutoSaveTimerHandler, timerId);
     CommandManager::GetInstance()->SetTimer(m_pAutoSaveTimerHandler, timerId, kIdlePeriodMs);
 }

@@ -8,14 +8,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
 
 namespace
 {
@@ -70,12 +69,19 @@ int WriteAll(int fd, const unsigned char* data, size_t length, size_t* written)
     return 0;
 }
 
-int SyncDirectoryOf(const std::string& path)
+int SyncDirectoryOf(const char* path)
 {
-    std::string dir = path.substr(0, path.rfind('/'));
-    if (dir.empty())
-        dir = "/";
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    char dir[PATH_MAX];
+    const char* slash = strrchr(path, '/');
+    size_t n = slash == nullptr ? 0 : static_cast<size_t>(slash - path);
+    if (n == 0 || n >= sizeof dir) {
+        dir[0] = n == 0 && slash != nullptr ? '/' : '.';
+        dir[1] = 0;
+    } else {
+        memcpy(dir, path, n);
+        dir[n] = 0;
+    }
+    int fd = open(dir, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return -1;
     int r = fsync(fd);
@@ -83,29 +89,69 @@ int SyncDirectoryOf(const std::string& path)
     return r;
 }
 
-// Puts a new content at path so that a crash leaves the old file or the new
-// one: written beside it, synced, renamed over it, the directory synced.
-// Returns 0, -1 with the old file untouched, or -2 when the file could not
-// even be created (the old file untouched too). `written` reports how many
-// bytes reached the temporary file (for the length messages).
+// A new content for a file is written beside it ("<path>.part"), synced,
+// renamed over it and the directory synced, so that a crash at any point
+// leaves the old file or the new one.
+class Replacement
+{
+public:
+    explicit Replacement(const char* path) : m_path(path), m_fd(-1)
+    {
+        int n = snprintf(m_temporary, sizeof m_temporary, "%s.part", path);
+        if (n > 0 && static_cast<size_t>(n) < sizeof m_temporary)
+            m_fd = open(m_temporary, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    }
+    ~Replacement() { Abandon(); }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    bool Opened() const { return m_fd >= 0; }
+    int Write(const unsigned char* data, size_t length, size_t* written)
+    {
+        return WriteAll(m_fd, data, length, written);
+    }
+    // Puts the new content in place: 0, or -1 with the old file untouched.
+    int Commit()
+    {
+        bool ok = fsync(m_fd) == 0;
+        ok = close(m_fd) == 0 && ok;
+        m_fd = -1;
+        ok = ok && rename(m_temporary, m_path) == 0;
+        if (!ok) {
+            unlink(m_temporary);
+            return -1;
+        }
+        // The rename is done: the new content is in place even if this fails.
+        SyncDirectoryOf(m_path);
+        return 0;
+    }
+    void Abandon()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+            m_fd = -1;
+            unlink(m_temporary);
+        }
+    }
+
+private:
+    const char* m_path;
+    char m_temporary[PATH_MAX];
+    int m_fd;
+};
+
+// Replaces the file at path by data. Returns 0, -1 with the old file
+// untouched, or -2 when the new file could not even be created (the old one
+// untouched too). `written` reports how many bytes reached the new file.
 int ReplaceFile(const char* path, const unsigned char* data, size_t length, size_t* written)
 {
-    std::string temporary = std::string(path) + ".part";
     *written = 0;
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
+    Replacement file(path);
+    if (!file.Opened())
         return -2;
-    bool ok = WriteAll(fd, data, length, written) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), path) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
+    if (file.Write(data, length, written) != 0)
         return -1;
-    }
-    // The rename is done: the new content is in place even if this fails.
-    SyncDirectoryOf(path);
-    return 0;
+    return file.Commit();
 }
 
 // Reads up to length bytes; returns how many came (a short file, or -1 when
@@ -134,32 +180,32 @@ int fcopy(const char* dst, const char* src)
     int result = -1;
     int in = open(src, O_RDONLY);
     if (in >= 0) {
-        std::string content;
-        unsigned char buf[256];
-        bool readOk = true;
-        for (;;) {
-            ssize_t n = read(in, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                readOk = false;
-            if (n <= 0)
-                break;
-            content.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        Replacement out(dst);
+        if (out.Opened()) {
+            // Pieces of at most 256 bytes; a read or write error stops the copy
+            // and leaves the destination as it was.
+            unsigned char buf[256];
+            bool ok = true;
+            for (;;) {
+                ssize_t n = read(in, buf, sizeof buf);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    ok = false;
+                if (n <= 0)
+                    break;
+                size_t size = static_cast<size_t>(n), written = 0;
+                if (out.Write(buf, size, &written) != 0) {
+                    printf("fcopy: %s failed (%u/%u) %s\n", "size == write( dst_fd, buf, size )",
+                           static_cast<unsigned>(written), static_cast<unsigned>(size), dst);
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok && out.Commit() == 0)
+                result = 0;
         }
         close(in);
-        // A read error stops the copy with the destination untouched.
-        if (readOk) {
-            size_t written = 0;
-            const size_t size = content.size();
-            int r = ReplaceFile(dst, reinterpret_cast<const unsigned char*>(content.data()), size,
-                                &written);
-            if (r == 0)
-                result = 0;
-            else if (r == -1)
-                printf("fcopy: %s failed (%u/%u) %s\n", "size == write( dst_fd, buf, size )",
-                       static_cast<unsigned>(written), static_cast<unsigned>(size), dst);
-        }
     }
     if (useMutex)
         osal_MutexUnlock(&SetupClassBinary::m_isfcopy);
@@ -456,16 +502,17 @@ int SetupClassBinary::QM047_md5_channel(char*, char* path)
         return 0;
     }
     PrintSize(path);
-    std::string content;
+    md5_ctx ctx;
+    md5_init_ctx(&ctx);
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        content.append(buf, n);
+        md5_process_bytes(buf, n, &ctx);
     if (ferror(f))
         printf("%s, %d fread error %s\n", "SetupClassBinary", 2301, path);
     fclose(f);
     unsigned char digest[16];
-    Digest(content.data(), content.size(), digest);
+    md5_finish_ctx(&ctx, digest);
     PrintDigest(digest);
     return 0;
 }
