@@ -3,7 +3,9 @@
 // hotel files, all through the real files inside the test's namespace.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "SetupStoreSupport.h"
@@ -243,6 +245,32 @@ TEST_F(SetupStore, SavingWritesOnlyChangesAndNeverLosesOne)
     EXPECT_EQ(timed.AutoSync(), HR_OK);
     EXPECT_FALSE(timed.Dirty());
     EXPECT_EQ(Word(ReadFile(kMain), 11800), 32);
+}
+
+// Two stores (the host's and the keyboard's) saving on two threads: each
+// save is whole, so both files always come from the same save.
+TEST_F(SetupStore, SavesOnTwoThreadsDoNotInterleave)
+{
+    Store host(6u), keyboard;
+    host.Init();
+    keyboard.Init();
+    std::atomic<int> failures{0};
+    auto run = [&failures](Store* store, int base) {
+        for (int i = 0; i < 150; ++i) {
+            store->SetVolume(base + i);
+            if ((i % 2 ? store->Sync() : store->AutoSync()) == HR_FAIL)
+                ++failures;
+        }
+    };
+    std::thread a(run, &host, 1000), b(run, &keyboard, 5000);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::string main = ReadFile(kMain);
+    EXPECT_TRUE(Signed(main, 20276));
+    EXPECT_EQ(main, ReadFile(kBak));
+    EXPECT_TRUE(main == host.User() || main == keyboard.User());
+    EXPECT_FALSE(Exists("/usr/local/etc/tavrune/CadmiraSetup.dat.part"));
 }
 
 // The loader's fallback chain, by the contents of the three settings files.
