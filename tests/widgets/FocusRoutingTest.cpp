@@ -329,3 +329,72 @@ TEST(Menu, ActiveChildGetsCommandsFirstAndClosingGivesTheFocusBack)
 }
 
 } // namespace
+
+namespace
+{
+
+class PlainControl : public DGFocusControl
+{
+public:
+    HRESULT DrawImpl(void*) override { return HR_FALSE; }
+    int IsVisible() override { return 1; }
+};
+
+TEST(FocusControl, DefaultHandlersPrintTheirLineAndReportHandled)
+{
+    typedef int (DGFocusControl::*Handler)();
+    const struct {
+        Handler handler;
+        const char* line;
+    } cases[] = {
+        {&DGFocusControl::OnUp, "default impl: DGFocusControl::OnUp()\n"},
+        {&DGFocusControl::OnDown, "default impl: DGFocusControl::OnDown()\n"},
+        {&DGFocusControl::OnLeft, "default impl: DGFocusControl::OnLeft()\n"},
+        {&DGFocusControl::OnRight, "default impl: DGFocusControl::OnRight()\n"},
+        {&DGFocusControl::OnSelect, "default impl: DGFocusControl::OnSelect()\n"},
+        {&DGFocusControl::OnReturn, "default impl: DGFocusControl::OnReturn()\n"},
+    };
+    PlainControl control;
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        const int result = (control.*c.handler)();
+        fflush(stdout);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(result, 0) << c.line;
+    }
+}
+
+TEST(FocusControl, StoresStatusAndTextRectangleAndDrawsThroughDrawImpl)
+{
+    PlainControl control;
+    EXPECT_EQ(control.m_status, FOCUS_STATUS_NORMAL);
+    control.SetFocus(FOCUS_STATUS_FOCUSED_IN_INACTIVE_MENU);
+    EXPECT_EQ(control.m_status, 2);
+    control.SetTextDimension(4, 5, 60, 20);
+    EXPECT_EQ(control.m_textRect.x, 4);
+    EXPECT_EQ(control.m_textRect.h, 20);
+    EXPECT_EQ(control.Draw(nullptr), HR_FALSE);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(Menu, SetFocusGivesTheFocusedControlOneOrZeroWhateverItsStatus)
+{
+    MenuUnderTest m(-1, 8);
+    m.menu->SetCurrentFocusedIndex(2);
+    DGFocusControl* c2 = m.menu->GetContainedControlAt(2);
+    c2->SetFocus(FOCUS_STATUS_DISABLED);
+    m.menu->SetFocus(true);
+    EXPECT_TRUE(m.menu->GetFocus());
+    EXPECT_EQ(c2->m_status, FOCUS_STATUS_FOCUSED);
+    m.menu->SetFocus(false);
+    EXPECT_FALSE(m.menu->GetFocus());
+    EXPECT_EQ(c2->m_status, FOCUS_STATUS_NORMAL);
+    EXPECT_EQ(m.menu->GetContainedControlAt(0)->m_status, FOCUS_STATUS_NORMAL);
+    EXPECT_EQ(m.menu->SetButtonStatus(), 0);
+}
+
+} // namespace
