@@ -13,13 +13,14 @@ namespace
 {
 
 // Slot index of a virtual member function, from its member pointer (Itanium
-// C++ ABI; on ARM the virtual flag is the low bit of the adjustment word).
+// C++ ABI; on ARM and MIPS, where code addresses may be odd, the virtual flag
+// is the low bit of the adjustment word).
 template <class M> int SlotOf(M member)
 {
     static_assert(sizeof(M) == 2 * sizeof(uintptr_t), "two-word member pointer");
     uintptr_t w[2];
     memcpy(w, &member, sizeof w);
-#if defined(__arm__) || defined(__aarch64__)
+#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
     if ((w[1] & 1) == 0)
         return -1;
     return int(w[0] / sizeof(void*));
@@ -111,6 +112,100 @@ TEST(Abi, DrawerSlotsAndFactorySlots)
     };
     for (const SlotCase& c : cases)
         EXPECT_EQ(c.slot, c.expected) << c.name;
+}
+
+// The same slots seen from the other side: entry k of an object's virtual
+// table, called the way the host's code calls it, runs the operation
+// expected at k. Every argument is a register word on these ABIs, and the
+// overrides below read none of them.
+std::vector<std::string> called;
+
+class AllMenuOps : public DGContainerMenu
+{
+public:
+    AllMenuOps() : DGContainerMenu(nullptr, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr) {}
+    HRESULT DrawImpl(void*) override { return Note("DrawImpl"); }
+    void SetDimension(int, int, int, int) override { Note("SetDimension"); }
+    void MenuMove(int, int) override { Note("MenuMove"); }
+    int MenuProc(char) override { return Note("MenuProc(char)"); }
+    int MenuProc(_command_buffer*) override { return Note("MenuProc(cmd)"); }
+    void SetFocus(bool) override { Note("SetFocus"); }
+    int SetButtonStatus() override { return Note("SetButtonStatus"); }
+    int CmdExec(char) override { return Note("CmdExec(char)"); }
+    int CmdExec(_command_buffer*, void*) override { return Note("CmdExec(cmd)"); }
+    int OnSelect() override { return Note("OnSelect"); }
+    int OnUp() override { return Note("OnUp"); }
+    int OnLeft() override { return Note("OnLeft"); }
+    int OnDown() override { return Note("OnDown"); }
+    int OnRight() override { return Note("OnRight"); }
+    int OnReturn() override { return Note("OnReturn"); }
+    int DefMenuProc(char) override { return Note("DefMenuProc(char)"); }
+    int DefMenuProc(_command_buffer*) override { return Note("DefMenuProc(cmd)"); }
+    int OnChildMenuReturn() override { return Note("OnChildMenuReturn"); }
+    static int Note(const char* name)
+    {
+        called.push_back(name);
+        return 0;
+    }
+};
+
+class AllControlOps : public DGFocusControl
+{
+public:
+    HRESULT DrawImpl(void*) override { return AllMenuOps::Note("DrawImpl"); }
+    void SetDimension(int, int, int, int) override { AllMenuOps::Note("SetDimension"); }
+    int OnUp() override { return AllMenuOps::Note("OnUp"); }
+    int OnDown() override { return AllMenuOps::Note("OnDown"); }
+    int OnLeft() override { return AllMenuOps::Note("OnLeft"); }
+    int OnRight() override { return AllMenuOps::Note("OnRight"); }
+    int OnSelect() override { return AllMenuOps::Note("OnSelect"); }
+    int OnReturn() override { return AllMenuOps::Note("OnReturn"); }
+    void SetFocus(int) override { AllMenuOps::Note("SetFocus"); }
+    void SetTextDimension(int, int, int, int) override { AllMenuOps::Note("SetTextDimension"); }
+    int IsVisible() override { return AllMenuOps::Note("IsVisible"); }
+};
+
+class AllDrawerOps : public DGAbstractTextDrawer
+{
+public:
+    HRESULT DrawImpl(SURFACEHANDLE) override { return AllMenuOps::Note("DrawImpl"); }
+    int GetMainColor() override { return AllMenuOps::Note("GetMainColor"); }
+    void SetMainColor(int) override { AllMenuOps::Note("SetMainColor"); }
+    void SetMainImage(int) override { AllMenuOps::Note("SetMainImage"); }
+};
+
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+std::vector<std::string>
+CallSlots(void* object, const std::vector<int>& slots)
+{
+    typedef int (*Entry)(void*, intptr_t, intptr_t, intptr_t, intptr_t);
+    void** table = *static_cast<void***>(object);
+    called.clear();
+    for (int k : slots)
+        reinterpret_cast<Entry>(table[k])(object, 0, 0, 0, 0);
+    return called;
+}
+
+TEST(Abi, VirtualTableEntriesRunTheirOperations)
+{
+    AllMenuOps menu;
+    EXPECT_EQ(CallSlots(&menu, {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}),
+              (std::vector<std::string>{
+                  "DrawImpl", "SetDimension", "MenuMove", "MenuProc(char)", "MenuProc(cmd)",
+                  "SetFocus", "SetButtonStatus", "CmdExec(char)", "CmdExec(cmd)", "OnSelect",
+                  "OnUp", "OnLeft", "OnDown", "OnRight", "OnReturn", "DefMenuProc(char)",
+                  "DefMenuProc(cmd)", "OnChildMenuReturn"}));
+    AllControlOps control;
+    EXPECT_EQ(CallSlots(&control, {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+              (std::vector<std::string>{"DrawImpl", "SetDimension", "OnUp", "OnDown", "OnLeft",
+                                        "OnRight", "OnSelect", "OnReturn", "SetFocus",
+                                        "SetTextDimension", "IsVisible"}));
+    AllDrawerOps drawer;
+    EXPECT_EQ(
+        CallSlots(&drawer, {2, 3, 4, 5}),
+        (std::vector<std::string>{"DrawImpl", "GetMainColor", "SetMainColor", "SetMainImage"}));
 }
 
 TEST(Abi, FactoriesAreTheirVirtualTableOnly)
