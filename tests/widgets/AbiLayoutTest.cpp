@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <typeinfo>
+
 #include "WidgetProbes.h"
 
 namespace
@@ -242,6 +244,20 @@ TEST(Abi, RecordSizesAndOffsets)
     EXPECT_EQ(sizeof(WND_DATA), 16u);
     EXPECT_EQ(sizeof(BasicBgImageParam), 48u);
 #endif
+}
+
+TEST(Abi, TypeNamesInExportedSignatures)
+{
+    // Mangled names of the types that appear in the exported signatures
+    // (the constructor, CmdExec, AddDrawer): a typedef of a differently
+    // named struct would change every one of those symbols.
+    EXPECT_STREQ(typeid(_command_buffer).name(), "15_command_buffer");
+    EXPECT_STREQ(typeid(COMMAND_BUFFER).name(), "15_command_buffer");
+    EXPECT_STREQ(typeid(MSG_TABLE).name(), "9MSG_TABLE");
+    EXPECT_STREQ(typeid(WND_DATA).name(), "8WND_DATA");
+    EXPECT_STREQ(typeid(BasicBgImageParam).name(), "17BasicBgImageParam");
+    EXPECT_STREQ(typeid(DGDrawerManager::DrawerCategory).name(),
+                 "N15DGDrawerManager14DrawerCategoryE");
 }
 
 TEST(Abi, DrawingHooksAreFunctionsWithoutArgumentsOrResult)

@@ -41,22 +41,23 @@ protected:
     ~DGAbstractContainerMenuFactory() {}
 };
 
-// One row per control index.
-typedef struct _WND_DATA {
+// One row per control index. (Named as the type itself: the name is part of
+// the menus' exported signatures.)
+struct WND_DATA {
     DGAbstractFocusControlFactory* factory;       // makes the control
     void* param;                                  // handed to factory unchanged
     DGAbstractContainerMenuFactory* childFactory; // null: no child menu
     void* childParam;                             // handed to childFactory
-} WND_DATA;
+};
 
 // Handler of a MSG_TABLE entry, called on the menu; a virtual member
 // dispatches through the menu's virtual table.
 typedef int (DGContainerMenu::*DG_MSG_HANDLER)();
 
-typedef struct _MSG_ITEM {
+struct MSG_ITEM {
     int next;               // control that takes the focus; -1 none
     DG_MSG_HANDLER handler; // called when next is -1; null none
-} MSG_ITEM;
+};
 
 // Directions of a MSG_TABLE row, in row order.
 enum {
@@ -69,18 +70,18 @@ enum {
 };
 
 // One row per control index: up, down, left, right, select.
-typedef struct _MSG_TABLE {
+struct MSG_TABLE {
     MSG_ITEM item[MSG_DIR_COUNT];
-} MSG_TABLE;
+};
 
 // Background of a menu (and of the universal drawers): twelve words.
 // 0-3 x, y, w, h; 4 type (BG_TYPE_*); 5, 6 colour or image id per state;
 // 7, 8 border colour or colour-key mode per state; 9, 10 colour key per
 // state (type 3: word 10 is the state-0 border colour); 11 type 3 the
 // state-1 border colour, type 5 the address of the source surface pointer.
-typedef struct _BasicBgImageParam {
+struct BasicBgImageParam {
     DG_PARAM_WORD word[12];
-} BasicBgImageParam;
+};
 
 enum {
     BG_TYPE_COLOR = 0,
