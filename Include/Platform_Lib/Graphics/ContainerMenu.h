@@ -188,8 +188,8 @@ protected:
     // or sent a command.
     bool IsDisabledAt(int index) const;
     DGFocusControl* ControlAt(int index) const;
-    // Steps of MenuProc shared by its two forms: the navigation codes; -1
-    // for any other code, which goes to DefMenuProc.
+    // The steps of MenuProc its two forms share: answers CMD_RETURN and the
+    // navigation codes into *result; false for any other code (DefMenuProc's).
     bool RouteNavigation(int code, int* result);
 
     DGFocusControl** m_ppControls;    // count entries, owned
