@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <type_traits>
 #include <typeinfo>
 
 #include "WidgetProbes.h"
@@ -244,6 +245,22 @@ TEST(Abi, RecordSizesAndOffsets)
     EXPECT_EQ(sizeof(WND_DATA), 16u);
     EXPECT_EQ(sizeof(BasicBgImageParam), 48u);
 #endif
+}
+
+TEST(Abi, ParameterWordsHoldAddressesAndColours)
+{
+    // A type-5 background names the variable that holds its source surface;
+    // colours and keys are 32-bit words read back as int.
+    int pixels = 0;
+    void* source = &pixels;
+    static_assert(std::is_trivial<BasicBgImageParam>::value, "plain record");
+    const BasicBgImageParam param = {{0, 0, 1280, 720, BG_TYPE_SURFACE, -1, -1, COLORKEY_NONE,
+                                      COLORKEY_NONE, DG_PARAM_WORD(0xFFFF00FFu),
+                                      DG_PARAM_WORD(0xFFFF00FFu),
+                                      reinterpret_cast<DG_PARAM_WORD>(&source)}};
+    EXPECT_EQ(*reinterpret_cast<void**>(param.word[11]), &pixels);
+    EXPECT_EQ(int(param.word[9]), int(0xFFFF00FFu));
+    EXPECT_EQ(int(param.word[5]), -1);
 }
 
 TEST(Abi, TypeNamesInExportedSignatures)
