@@ -111,7 +111,8 @@ void TextWidthAgainstFreetype(benchmark::State& state, char* font, const std::st
     renderer.TextWidth(&text[0], CHARSET_UTF8, -1, 0, 16384, nullptr);
     int ourWidth = 0, peerWidth = 0;
     Compare(
-        state, [&] { ourWidth = renderer.TextWidth(&text[0], CHARSET_UTF8, -1, 0, 16384, nullptr); },
+        state,
+        [&] { ourWidth = renderer.TextWidth(&text[0], CHARSET_UTF8, -1, 0, 16384, nullptr); },
         [&] {
             long width = 0;
             for (char32_t c : codes) {
@@ -146,7 +147,19 @@ void BM_TextWidthCjk20(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GlyphFetch)->UseManualTime()->MinTime(0.05)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TextWidthLatin40)->UseManualTime()->MinTime(0.05)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TextWidthCjk20)->UseManualTime()->MinTime(0.05)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GlyphFetch)
+    ->UseManualTime()
+    ->MinTime(0.05)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextWidthLatin40)
+    ->UseManualTime()
+    ->MinTime(0.05)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextWidthCjk20)
+    ->UseManualTime()
+    ->MinTime(0.05)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();
