@@ -30,14 +30,21 @@ TEST(EngineAbi, VirtualTableSlotsComeInTheirOrder)
 {
     // Slots 0 and 1 are the complete and deleting destructors.
     const long slots[] = {
-        Slot(&RenderEngine::ChangeHeight),      Slot(&RenderEngine::SetPAR),
+        Slot(&RenderEngine::ChangeHeight),
+        Slot(&RenderEngine::SetPAR),
         Slot(&RenderEngine::GlyphStringPostProcessing),
-        Slot(&RenderEngine::getStringAdvanceX), Slot(&RenderEngine::getCharAdvanceX),
-        Slot(&RenderEngine::getGlyph),          Slot(&RenderEngine::getGlyphString),
-        Slot(&RenderEngine::releaseGlyph),      Slot(&RenderEngine::setItalic),
-        Slot(&RenderEngine::BidiReOrder),       Slot(&RenderEngine::getGlyphID),
-        Slot(&RenderEngine::getLigatureWidth),  Slot(&RenderEngine::setLanguage),
-        Slot(&RenderEngine::getEngineType),     Slot(&RenderEngine::GetLineHeight),
+        Slot(&RenderEngine::getStringAdvanceX),
+        Slot(&RenderEngine::getCharAdvanceX),
+        Slot(&RenderEngine::getGlyph),
+        Slot(&RenderEngine::getGlyphString),
+        Slot(&RenderEngine::releaseGlyph),
+        Slot(&RenderEngine::setItalic),
+        Slot(&RenderEngine::BidiReOrder),
+        Slot(&RenderEngine::getGlyphID),
+        Slot(&RenderEngine::getLigatureWidth),
+        Slot(&RenderEngine::setLanguage),
+        Slot(&RenderEngine::getEngineType),
+        Slot(&RenderEngine::GetLineHeight),
     };
     for (size_t i = 0; i < sizeof slots / sizeof slots[0]; ++i)
         EXPECT_EQ(static_cast<long>(i) + 2, slots[i]) << "operation " << i;

@@ -31,8 +31,9 @@ TEST(RendererThreads, MeasuringAtDifferentHeightsFromManyThreads)
         threads.emplace_back([&, t] {
             text_test::Text text("Wave of glyphs");
             for (int round = 0; round < 200; ++round) {
-                if (renderer.TextWidth(text, CHARSET_UTF8, heights[t], t == 1 ? TEXTSTYLE_ITALIC : 0,
-                                       16384, nullptr) != expected[t])
+                if (renderer.TextWidth(text, CHARSET_UTF8, heights[t],
+                                       t == 1 ? TEXTSTYLE_ITALIC : 0, 16384,
+                                       nullptr) != expected[t])
                     ++wrong;
             }
         });
