@@ -45,8 +45,9 @@ endfunction()
 
 # Link options that route open/close/ioctl/mmap/munmap/read/write of the
 # objects of <target> through the device models of sim/devices; malloc and
-# calloc pass through the RPC model, which finds result blocks by them.
-set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write malloc calloc)
+# calloc pass through the RPC model, which finds result blocks by them; write,
+# fsync and rename of files can be made to fail (power-loss tests).
+set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename malloc calloc)
 function(velquin_link_simulated target)
   foreach(f ${VELQUIN_WRAPPED_CALLS})
     target_link_options(${target} PRIVATE "LINKER:--wrap=${f}")
@@ -56,7 +57,8 @@ endfunction()
 
 # The libraries the areas build on, found once for the whole tree (global
 # imported targets): PkgConfig::DIRECTFB, PkgConfig::FREETYPE,
-# PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, and
+# PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, velquin_md5 (GNU md5
+# from libiberty.a), and
 # velquin_freetype_static (FreeType with libpng, zlib and brotli as static
 # archives, for programs linked with -static). Host builds require them all.
 # In cross builds they are optional: a target's sysroot that lacks one (see
@@ -77,6 +79,16 @@ macro(velquin_find_dependencies)
       message(STATUS "${VELQUIN_TARGET}: no ${_velquin_module}; what needs PkgConfig::${_velquin_prefix} is skipped")
     endif()
   endforeach()
+  # MD5 from libiberty's static archive (no shared form exists); GnuMd5.h
+  # declares the routines the settings store uses.
+  if(NOT TARGET velquin_md5)
+    find_library(VELQUIN_LIBIBERTY NAMES libiberty.a)
+    if(NOT VELQUIN_LIBIBERTY)
+      message(FATAL_ERROR "libiberty.a not found (Debian package libiberty-dev)")
+    endif()
+    add_library(velquin_md5 INTERFACE IMPORTED GLOBAL)
+    target_link_libraries(velquin_md5 INTERFACE ${VELQUIN_LIBIBERTY})
+  endif()
   if(TARGET PkgConfig::FREETYPE AND NOT TARGET velquin_freetype_static)
     add_library(velquin_freetype_static INTERFACE IMPORTED GLOBAL)
     target_include_directories(velquin_freetype_static INTERFACE ${FREETYPE_STATIC_INCLUDE_DIRS})

@@ -1,6 +1,7 @@
 // The wrappers that hand device paths to the in-process models, and the
 // registry of models.
 #include "SimDevice.h"
+#include "FileFaults.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -262,6 +263,10 @@ ssize_t __wrap_write(int fd, const void* buf, size_t count)
 {
     if (sim::Device* d = DeviceOf(fd))
         return d->Write(fd, buf, count);
+    if (sim::FileFaultHit(sim::FileOp::Write)) {
+        errno = EIO;
+        return -1;
+    }
     return __real_write(fd, buf, count);
 }
 

@@ -1,9 +1,7 @@
-// Test double of the renderer and resource manager that the character
-// decoding asks for ligature groups: records each question and answers what
-// the test set.
+// Stand-in of the resource manager, which character decoding binds weakly
+// while the manager is not part of the library: records each renderer
+// request and answers what the test set.
 #pragma once
-
-#include <vector>
 
 #include "render.h"
 #include "resource.h"
@@ -11,14 +9,7 @@
 namespace codepage_test
 {
 
-struct LigatureQuestion {
-    const FontRenderer* renderer;
-    std::vector<unsigned long> codes;
-};
-
 struct StandIn {
-    int ligatureAnswer = 1;                  // getLigatureWidth's result
-    std::vector<LigatureQuestion> questions; // every getLigatureWidth call
     int rendererRequests = 0;                // GetFontRenderer calls
     FontRenderer* managerRenderer = nullptr; // what GetFontRenderer hands out
     bool managerAnswer = true;               // GetFontRenderer's result
@@ -27,5 +18,8 @@ struct StandIn {
 // The one stand-in of the process; Reset clears it and ResourceMgr::p.
 StandIn& Recorded();
 void Reset();
+
+// A font of the system's Debian font packages for real renderers.
+char* FontPath();
 
 } // namespace codepage_test
