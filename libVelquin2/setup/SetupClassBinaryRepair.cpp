@@ -24,16 +24,11 @@ struct BackedUpFile {
 
 // In the order the backup copies them.
 const BackedUpFile kBackupSet[] = {
-    {"CadmiraSetup.dat", "CadmiraSetup.dat.bak"},
-    {"dtvChannelT.txt", "dtvChannelT.txt.bak"},
-    {"idtvChannelT.bin", "idtvChannelT.bin.bak"},
-    {"dtvChannelC.txt", "dtvChannelC.txt.bak"},
-    {"idtvChannelC.bin", "idtvChannelC.bin.bak"},
-    {"wps.conf.3", "wps.conf.3.bak"},
-    {"vipTable/picMode", "picMode.bak"},
-    {"vipTable/colorData", "colorData.bak"},
-    {"vipTable/colorFacMode", "colorFacMode.bak"},
-    {"vipTable/colorTemp", "colorTemp.bak"},
+    {"CadmiraSetup.dat", "CadmiraSetup.dat.bak"},  {"dtvChannelT.txt", "dtvChannelT.txt.bak"},
+    {"idtvChannelT.bin", "idtvChannelT.bin.bak"},  {"dtvChannelC.txt", "dtvChannelC.txt.bak"},
+    {"idtvChannelC.bin", "idtvChannelC.bin.bak"},  {"wps.conf.3", "wps.conf.3.bak"},
+    {"vipTable/picMode", "picMode.bak"},           {"vipTable/colorData", "colorData.bak"},
+    {"vipTable/colorFacMode", "colorFacMode.bak"}, {"vipTable/colorTemp", "colorTemp.bak"},
 };
 const size_t kFirstChannelFile = 1; // the settings file is restored by loading
 const size_t kFirstVipFile = 6;
@@ -43,10 +38,10 @@ struct LossCheck {
     int code;
 };
 const LossCheck kLossList[] = {
-    {"/usr/local/etc/hosts", 2031},          {"/usr/local/etc/passwd", 2037},
-    {"/usr/local/etc/magic", 2043},          {"/usr/local/etc/tavrune/dmem.bin", 2049},
-    {"/usr/local/etc/group", 2055},          {"/usr/local/etc/profile", 2061},
-    {"/usr/local/etc/hdd.old", 2067},        {"/usr/local/etc/ld.so.conf", 2073},
+    {"/usr/local/etc/hosts", 2031},   {"/usr/local/etc/passwd", 2037},
+    {"/usr/local/etc/magic", 2043},   {"/usr/local/etc/tavrune/dmem.bin", 2049},
+    {"/usr/local/etc/group", 2055},   {"/usr/local/etc/profile", 2061},
+    {"/usr/local/etc/hdd.old", 2067}, {"/usr/local/etc/ld.so.conf", 2073},
 };
 
 const unsigned char kPattern[4] = {0x55, 0xAA, 0xAA, 0x55};
@@ -185,8 +180,7 @@ void QM047_Backup_Etc_to_Factory()
             // The backup of the settings file is the loader's last resort:
             // never put a damaged file there.
             if (SetupCopySignedUserFile(backup, working) == -2)
-                printf("[tvcode]Etc_to_Factory %s fails its signature, %s kept\n", working,
-                       backup);
+                printf("[tvcode]Etc_to_Factory %s fails its signature, %s kept\n", working, backup);
         }
         __sync_lock_release(&SetupClassBinary::m_isBackup_Etc_to_Factory);
     }
@@ -328,8 +322,7 @@ int read_bin_file(const char* path)
             n = read(fd, buf, unit);
         while (n < 0 && errno == EINTR);
         if (n != static_cast<ssize_t>(unit)) {
-            printf("read fd fail(%d) read_len %d\r\n", static_cast<int>(n),
-                   static_cast<int>(unit));
+            printf("read fd fail(%d) read_len %d\r\n", static_cast<int>(n), static_cast<int>(unit));
             result = -1;
             break;
         }

@@ -33,16 +33,11 @@ struct Pair {
     const char* backup;
 };
 const Pair kSet[] = {
-    {"CadmiraSetup.dat", "CadmiraSetup.dat.bak"},
-    {"dtvChannelT.txt", "dtvChannelT.txt.bak"},
-    {"idtvChannelT.bin", "idtvChannelT.bin.bak"},
-    {"dtvChannelC.txt", "dtvChannelC.txt.bak"},
-    {"idtvChannelC.bin", "idtvChannelC.bin.bak"},
-    {"wps.conf.3", "wps.conf.3.bak"},
-    {"vipTable/picMode", "picMode.bak"},
-    {"vipTable/colorData", "colorData.bak"},
-    {"vipTable/colorFacMode", "colorFacMode.bak"},
-    {"vipTable/colorTemp", "colorTemp.bak"},
+    {"CadmiraSetup.dat", "CadmiraSetup.dat.bak"},  {"dtvChannelT.txt", "dtvChannelT.txt.bak"},
+    {"idtvChannelT.bin", "idtvChannelT.bin.bak"},  {"dtvChannelC.txt", "dtvChannelC.txt.bak"},
+    {"idtvChannelC.bin", "idtvChannelC.bin.bak"},  {"wps.conf.3", "wps.conf.3.bak"},
+    {"vipTable/picMode", "picMode.bak"},           {"vipTable/colorData", "colorData.bak"},
+    {"vipTable/colorFacMode", "colorFacMode.bak"}, {"vipTable/colorTemp", "colorTemp.bak"},
 };
 
 std::string Content(const std::string& name, const char* tag)
@@ -195,8 +190,7 @@ TEST_F(SetupRepair, BackupKeepsTheLastResortWhenTheSettingsFileIsDamaged)
                            "its signature, /tmp/factory/backup/CadmiraSetup.dat.bak kept\n"))
             << c.name;
         // The rest of the set is still backed up.
-        EXPECT_EQ(Content(c.name, "channels"), ReadFile(kBackup + "dtvChannelT.txt.bak"))
-            << c.name;
+        EXPECT_EQ(Content(c.name, "channels"), ReadFile(kBackup + "dtvChannelT.txt.bak")) << c.name;
     }
 }
 
@@ -365,8 +359,8 @@ TEST_F(SetupRepair, DataLossRecoveryRunsTheBackupToolOfTheBoard)
         if (c.device)
             WriteFile("/usr/local/bin/Tavrune", "");
         if (c.toolInstalled) {
-            ASSERT_EQ(0, system(("mkdir -p " + dir + " && cp '" VELQUIN_SOURCE_DIR
-                                 "/sim/tools/yaffs2_backup' " + dir)
+            ASSERT_EQ(0, system(("mkdir -p " + dir +
+                                 " && cp '" VELQUIN_SOURCE_DIR "/sim/tools/yaffs2_backup' " + dir)
                                     .c_str()));
         }
         WriteFile(kBackup + "idtvChannelT.bin.bak", "terrestrial");
@@ -382,10 +376,10 @@ TEST_F(SetupRepair, DataLossRecoveryRunsTheBackupToolOfTheBoard)
         EXPECT_EQ(log.size() - last.size(), log.rfind(last)) << c.name << log;
         EXPECT_EQ("terrestrial", ReadFile(kEtc + "idtvChannelT.bin")) << c.name;
 
-        std::string expected = c.toolInstalled ? dir + "yaffs2_backup -b " + dir +
-                                                     "usr.local.etc.tar.bz2 -m " + dir +
-                                                     "mkyaffs2image\n"
-                                               : "";
+        std::string expected = c.toolInstalled
+                                   ? dir + "yaffs2_backup -b " + dir + "usr.local.etc.tar.bz2 -m " +
+                                         dir + "mkyaffs2image\n"
+                                   : "";
         EXPECT_EQ(expected, ReadFile(kToolsLog)) << c.name;
     }
 }
@@ -449,7 +443,8 @@ TEST_F(SetupRepair, ForcedTraceLines)
         {13, text,
          "\033[1;32mSetupClassBinary QM047_force_printf 2008 __wrap_get "
          "(0123456789abcdefghijklmnopqrstu)\033[m\n"},
-        {14, nullptr, "\033[1;32mSetupClassBinary QM047_force_printf 2011 __wrap_unsetenv ()\033[m\n"},
+        {14, nullptr,
+         "\033[1;32mSetupClassBinary QM047_force_printf 2011 __wrap_unsetenv ()\033[m\n"},
         {15, shortText,
          "\033[1;32mSetupClassBinary QM047_force_printf 2014 __wrap_putenv (USB)\033[m\n"},
         {16, shortText, "\033[1;32mrs232_source_finish_detect  (USB)\033[m\n"},
@@ -590,7 +585,8 @@ TEST_F(SetupRepair, SelfTestOnAFullMediumFailsAndCleansUp)
     int r = test_flow("/tmp/small/test.bin");
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(-1, r);
-    EXPECT_EQ(0u, log.find("create /tmp/small/test.bin file size 0x100000 \nwrite fd fail(")) << log;
+    EXPECT_EQ(0u, log.find("create /tmp/small/test.bin file size 0x100000 \nwrite fd fail("))
+        << log;
     EXPECT_NE(std::string::npos, log.find(") write_unit 8192\r\n")) << log;
     EXPECT_EQ(std::string::npos, log.find("compare file")) << log;
     EXPECT_TRUE(Entries("/tmp/small").empty());
@@ -660,7 +656,8 @@ TEST_F(SetupRepair, RemoveTakesThePathAsItIs)
     ASSERT_TRUE(medium.MakeReadOnly());
     testing::internal::CaptureStdout();
     EXPECT_EQ(-1, remove_bin_file("/tmp/medium/a"));
-    EXPECT_EQ("Can't exec command:rm -rf /tmp/medium/a\r\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Can't exec command:rm -rf /tmp/medium/a\r\n",
+              testing::internal::GetCapturedStdout());
     EXPECT_EQ("kept", ReadFile("/tmp/medium/a"));
 }
 
