@@ -1,6 +1,5 @@
-// Stand-in of the resource manager, which character decoding binds weakly
-// while the manager is not part of the library: records each renderer
-// request and answers what the test set.
+// Stand-in of the resource manager, which character decoding binds weakly:
+// records each renderer request and answers what the test set.
 #pragma once
 
 #include "render.h"

@@ -16,7 +16,7 @@ public:
         operator ResourceMgr*() const { return m_p; }
     };
     static AutoPtr p;
-    // Weak until the resource manager is part of the library, so the library
-    // loads without it (see LigatureRenderer).
+    // Weak, so the library loads without a resource manager (see
+    // LigatureRenderer).
     bool GetFontRenderer(FontRenderer** out, osd_language language) __attribute__((weak));
 };
