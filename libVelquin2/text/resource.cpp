@@ -91,10 +91,10 @@ ResourceMgr* ResourceMgr::GetInstance()
 }
 
 ResourceMgr::ResourceMgr()
-    : m_ppImageHdr(nullptr), m_pImageRefCount(nullptr), m_pFontRenderer(),
-      m_ppStringTable(nullptr), m_pStringContent(nullptr), m_Language(osd_language(0)),
-      m_bThemeColorLoaded(false), m_ThemeColorNum(0), m_ppThemeColor(nullptr),
-      m_pStringIdList(nullptr), m_StringCount(0), m_ImageCount(0), m_bConstructed(false)
+    : m_ppImageHdr(nullptr), m_pImageRefCount(nullptr), m_pFontRenderer(), m_ppStringTable(nullptr),
+      m_pStringContent(nullptr), m_Language(osd_language(0)), m_bThemeColorLoaded(false),
+      m_ThemeColorNum(0), m_ppThemeColor(nullptr), m_pStringIdList(nullptr), m_StringCount(0),
+      m_ImageCount(0), m_bConstructed(false)
 {
     pthread_mutex_init(&m_ImageMutex, nullptr);
 
@@ -144,8 +144,21 @@ ResourceMgr::ResourceMgr()
     m_bConstructed = true;
 }
 
+// Whether a renderer slot is filled: only GetFontRenderer fills them, so the
+// renderer's helpers are there whenever this is true.
+static bool AnyRenderer(FontRenderer* const* slots, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (slots[i] != nullptr)
+            return true;
+    }
+    return false;
+}
+
 ResourceMgr::~ResourceMgr()
 {
+    if (AnyRenderer(m_pFontRenderer, kRendererSlots))
+        DeleteRenderers();
     _free_string_id_list();
     if (m_ppImageHdr != nullptr) {
         for (int i = 0; i < m_ImageCount; ++i) {
@@ -170,12 +183,14 @@ ResourceMgr::~ResourceMgr()
 bool ResourceMgr::SetLanguage(int language)
 {
     m_Language = osd_language(language);
+    if (AnyRenderer(m_pFontRenderer, kRendererSlots))
+        SetRenderersLanguage(language);
     // The default table names languages 0 to 5; any other language reads the
     // table of language 0 (m_Language keeps the one asked for).
     int file = language;
-    if (language < 0 || (pStringFileNameArray == string_filename &&
-                         language >= static_cast<int>(sizeof string_filename /
-                                                      sizeof string_filename[0])))
+    if (language < 0 ||
+        (pStringFileNameArray == string_filename &&
+         language >= static_cast<int>(sizeof string_filename / sizeof string_filename[0])))
         file = 0;
     if (pStringFileNameArray == nullptr || pStringFileNameArray[file] == nullptr ||
         m_ResourcePath == nullptr)
@@ -335,7 +350,8 @@ int ResourceMgr::_string_id_compare(const void* a, const void* b)
 void ResourceMgr::_probe_string_id_list()
 {
     char path[4096];
-    if (snprintf(path, sizeof path, "%s/id_list.txt", m_ResourcePath) >= static_cast<int>(sizeof path))
+    if (snprintf(path, sizeof path, "%s/id_list.txt", m_ResourcePath) >=
+        static_cast<int>(sizeof path))
         return;
     FILE* file = fopen(path, "r");
     if (file == nullptr)

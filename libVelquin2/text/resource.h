@@ -65,8 +65,8 @@ public:
     bool SetLanguage(int language);
     bool LoadStringTable(const char* path);
     osd_language GetLanguage(int);
-    // Defined with the text renderer; weak until the renderer is part of the
-    // library (no manager hands out a renderer before that).
+    // Defined with the text renderer (resource_font.cpp); weak, so a build
+    // without the renderer links, and its managers never hold a renderer.
     bool GetFontRenderer(FontRenderer** out, osd_language language) __attribute__((weak));
 
 #ifndef VQ_FLASHPANE
@@ -106,6 +106,10 @@ private:
     const ThemeColorEntry* ThemeEntry(int i) const;
     void UnloadStrings();
 #endif
+
+    // With the renderer (resource_font.cpp); only reached for a filled slot.
+    void SetRenderersLanguage(int language) __attribute__((weak));
+    void DeleteRenderers() __attribute__((weak));
 
     DGIMAGEHDR** m_ppImageHdr;
     int* m_pImageRefCount;

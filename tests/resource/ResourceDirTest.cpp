@@ -78,8 +78,8 @@ TEST_F(ResourceDirectory, EveryStringTableLoadsAndNamesResolve)
     const struct {
         int language;
         const char* clear;
-    } cases[] = {{0, "Clear"}, {1, "Borrar"}, {2, "Effacer"}, {3, "Очистить"},
-                 {4, "Löschen"}, {5, "Cancella"}, {6, "Clear"}, {17, "Clear"}};
+    } cases[] = {{0, "Clear"},   {1, "Borrar"},   {2, "Effacer"}, {3, "Очистить"},
+                 {4, "Löschen"}, {5, "Cancella"}, {6, "Clear"},   {17, "Clear"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(manager->SetLanguage(c.language)) << c.language;
         char name[] = "str_clear";

@@ -70,8 +70,8 @@ TEST_F(ResourceTest, NoLoadableTableMeansNoManagerAndTheNextCallTriesAgain)
 
 TEST_F(ResourceTest, LanguageFromTheSettingsOutOfRangeBecomesZeroAndIsWrittenBack)
 {
-    for (const char* file : {"ENGLISH.str", "SPANISH.str", "FRENCH.str", "RUSSIAN.str",
-                             "GERMANY.str", "ITALIAN.str"})
+    for (const char* file :
+         {"ENGLISH.str", "SPANISH.str", "FRENCH.str", "RUSSIAN.str", "GERMANY.str", "ITALIAN.str"})
         Write(file, Lines(2, std::string(file).substr(0, 3)));
     Configure(2);
     const struct {
@@ -80,8 +80,8 @@ TEST_F(ResourceTest, LanguageFromTheSettingsOutOfRangeBecomesZeroAndIsWrittenBac
         int settings; // what the settings hold afterwards
         const char* loaded;
     } cases[] = {
-        {0, 0, 0, "ENG0"},   {2, 2, 2, "FRE0"},   {5, 5, 5, "ITA0"},     {6, 6, 6, "ENG0"},
-        {17, 17, 17, "ENG0"}, {18, 0, 0, "ENG0"}, {-1, 0, 0, "ENG0"},    {1000, 0, 0, "ENG0"},
+        {0, 0, 0, "ENG0"},    {2, 2, 2, "FRE0"},  {5, 5, 5, "ITA0"},  {6, 6, 6, "ENG0"},
+        {17, 17, 17, "ENG0"}, {18, 0, 0, "ENG0"}, {-1, 0, 0, "ENG0"}, {1000, 0, 0, "ENG0"},
     };
     for (const auto& c : cases) {
         settings_.osdLanguage = osd_language(c.stored);
@@ -141,8 +141,7 @@ TEST_F(ResourceTest, StringTablesShortExactLongAndCarriageReturns)
         {"long", "a\nb\nc\nd\ne\nf", true, {"a", "b", "c", "d"}, ""},
         {"carriage returns kept", "a\r\nb\r\n\nd\n", true, {"a\r", "b\r", "", "d"}, ""},
         {"empty lines", "\n\n\n\n", true, {"", "", "", ""}, ""},
-        {"one line short", "a\nb\nc\n", false, {},
-         "m_StringNum:4\ni:4 \nstrPtr:"},
+        {"one line short", "a\nb\nc\n", false, {}, "m_StringNum:4\ni:4 \nstrPtr:"},
         {"last line without feed", "a\nb\nc\nd", false, {}, "fileSize:7\n"},
         {"empty file", "", false, {}, ""},
     };
@@ -269,9 +268,16 @@ TEST_F(ResourceTest, NamesResolveThroughTheIndexWithoutRegardToCase)
         std::string name;
         const char* string; // null: the name itself comes back
     } cases[] = {
-        {"Zeta", "zero"},  {"zeta", "zero"},    {"ALPHA", "one"},  {"middle", "two"},
-        {"Beta", "three"}, {"", nullptr},       {"gamma", nullptr}, {longName.substr(0, 1023), "four"},
-        {longName.substr(1023), "Confirm"},     {longName, nullptr},
+        {"Zeta", "zero"},
+        {"zeta", "zero"},
+        {"ALPHA", "one"},
+        {"middle", "two"},
+        {"Beta", "three"},
+        {"", nullptr},
+        {"gamma", nullptr},
+        {longName.substr(0, 1023), "four"},
+        {longName.substr(1023), "Confirm"},
+        {longName, nullptr},
     };
     for (const auto& c : cases) {
         std::vector<char> name(c.name.begin(), c.name.end());
