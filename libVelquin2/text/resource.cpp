@@ -1,6 +1,7 @@
 // The resource manager: configuration, construction, string tables and the
 // string-name index, placeholder expansion, the image table with reference
-// counts, path helpers, theme colours and ConvertStringToColor.
+// counts, path helpers, theme colours and ConvertStringToColor. flashpane's
+// reduced build (VQ_FLASHPANE) keeps construction and the string tables.
 #include "resource.h"
 
 #include <ctype.h>
@@ -11,12 +12,19 @@
 #include <string.h>
 #include <strings.h>
 
-#include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "SetupClass.h"
+#ifndef VQ_FLASHPANE
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+#else
+// flashpane has no settings store of its own: the settings pointer is bound
+// weakly, and without one the language is 0.
+extern SetupClass* g_fpSettings asm("_ZN10SetupClass5m_ptrE") __attribute__((weak));
+#endif
 
 namespace
 {
 
+#ifndef VQ_FLASHPANE
 const char kSource[] = "resource";
 
 // Ends the program as a failed assert() does; a missing configuration is a
@@ -28,6 +36,7 @@ const char kSource[] = "resource";
             kSource, line, "ResourceMgr::ResourceMgr()", expression);
     abort();
 }
+#endif
 
 // "%s/%s" of the resource directory and name in a heap buffer of exactly the
 // needed size; null without memory.
@@ -57,6 +66,60 @@ ResourceMgr::AutoPtr::~AutoPtr()
 }
 
 const char** pStringFileNameArray = string_filename;
+
+// Whether a renderer slot is filled: only GetFontRenderer fills them, so the
+// renderer's helpers are there whenever this is true.
+static bool AnyRenderer(FontRenderer* const* slots, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (slots[i] != nullptr)
+            return true;
+    }
+    return false;
+}
+
+#ifdef VQ_FLASHPANE
+
+ResourceMgr* ResourceMgr::GetInstance()
+{
+    if (p.m_p != nullptr)
+        return p.m_p;
+    // Nothing in flashpane configures a resource directory: no manager then,
+    // rather than stopping the update screen.
+    if (m_ResourcePath == nullptr) {
+        printf("ResourceMgr: no resource directory (m_ResourcePath != 0 fails)\n");
+        return nullptr;
+    }
+    ResourceMgr* manager = new (std::nothrow) ResourceMgr();
+    if (manager == nullptr || !manager->m_bConstructed) {
+        delete manager;
+        return nullptr;
+    }
+    p.m_p = manager;
+    return manager;
+}
+
+ResourceMgr::ResourceMgr()
+    : m_ppImageHdr(nullptr), m_pImageRefCount(nullptr), m_pFontRenderer(), m_ppStringTable(nullptr),
+      m_pStringContent(nullptr), m_Language(osd_language(0)), m_bThemeColorLoaded(false),
+      m_ThemeColorNum(0), m_ppThemeColor(nullptr), m_pStringIdList(nullptr), m_StringCount(0),
+      m_ImageCount(0), m_bConstructed(false)
+{
+    pthread_mutex_init(&m_ImageMutex, nullptr);
+    if (m_ResourcePath == nullptr)
+        return;
+    const int language = &g_fpSettings != nullptr && g_fpSettings != nullptr
+                             ? static_cast<int>(g_fpSettings->GetOsdLanguage())
+                             : 0;
+    if (!SetLanguage(language)) {
+        printf("string table not found!!\n");
+        return;
+    }
+    m_bConstructed = true;
+}
+
+#else
+
 const char* const* pImageFileNameArray = nullptr;
 int ImageFileNameArraySize = 0;
 bool s_bLastImageWasPng = true;
@@ -144,21 +207,13 @@ ResourceMgr::ResourceMgr()
     m_bConstructed = true;
 }
 
-// Whether a renderer slot is filled: only GetFontRenderer fills them, so the
-// renderer's helpers are there whenever this is true.
-static bool AnyRenderer(FontRenderer* const* slots, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (slots[i] != nullptr)
-            return true;
-    }
-    return false;
-}
+#endif
 
 ResourceMgr::~ResourceMgr()
 {
     if (AnyRenderer(m_pFontRenderer, kRendererSlots))
         DeleteRenderers();
+#ifndef VQ_FLASHPANE
     _free_string_id_list();
     if (m_ppImageHdr != nullptr) {
         for (int i = 0; i < m_ImageCount; ++i) {
@@ -166,6 +221,7 @@ ResourceMgr::~ResourceMgr()
                 DG_FreeBmpHeader(m_ppImageHdr[i]);
         }
     }
+#endif
     free(m_ppImageHdr);
     free(m_pImageRefCount);
     free(m_ppStringTable);
@@ -185,8 +241,9 @@ bool ResourceMgr::SetLanguage(int language)
     m_Language = osd_language(language);
     if (AnyRenderer(m_pFontRenderer, kRendererSlots))
         SetRenderersLanguage(language);
-    // The default table names languages 0 to 5; any other language reads the
-    // table of language 0 (m_Language keeps the one asked for).
+    // The default table names languages 0 to 5 (flashpane's 0 to 15); any
+    // other language reads the table of language 0 (m_Language keeps the one
+    // asked for).
     int file = language;
     if (language < 0 ||
         (pStringFileNameArray == string_filename &&
@@ -223,11 +280,23 @@ bool ResourceMgr::LoadStringTable(const char* path)
         size = ftell(file);
     fseek(file, 0, SEEK_SET);
     UnloadStrings();
+#ifdef VQ_FLASHPANE
+    // The string table is made on the first load, with the count of that time.
+    if (m_ppStringTable == nullptr && m_StringNum > 0) {
+        m_ppStringTable = static_cast<char**>(calloc(m_StringNum, sizeof(char*)));
+        if (m_ppStringTable != nullptr)
+            m_StringCount = m_StringNum;
+    }
+#endif
     if (size <= 0 || m_ppStringTable == nullptr) {
         fclose(file);
         return false;
     }
+#ifdef VQ_FLASHPANE
+    char* content = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
+#else
     char* content = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+#endif
     if (content == nullptr) {
         fclose(file);
         return false;
@@ -245,9 +314,15 @@ bool ResourceMgr::LoadStringTable(const char* path)
         if (feed == nullptr) {
             printf("m_StringNum:%d\n", m_StringCount);
             printf("i:%d \n", n);
-            printf("strPtr:%p\n", static_cast<void*>(at + (end - at)));
+#ifdef VQ_FLASHPANE
+            printf("strPtr:%d\n", static_cast<int>(reinterpret_cast<uintptr_t>(end)));
+            printf("fileSize:%d\n", static_cast<int>(got));
+            printf("strPtr-m_pStringContent :%d \n", static_cast<int>(end - content));
+#else
+            printf("strPtr:%p\n", static_cast<const void*>(end));
             printf("fileSize:%d\n", static_cast<int>(got));
             printf("strPtr-m_pStringContent :%p \n", reinterpret_cast<void*>(end - content));
+#endif
             printf("!!!!!!!!!! string table error !!!!!!!!!!\n");
             free(content);
             memset(m_ppStringTable, 0, m_StringCount * sizeof(char*));
@@ -261,6 +336,8 @@ bool ResourceMgr::LoadStringTable(const char* path)
     m_pStringContent = content;
     return true;
 }
+
+#ifndef VQ_FLASHPANE
 
 osd_language ResourceMgr::GetLanguage(int)
 {
@@ -538,3 +615,5 @@ unsigned int ConvertStringToColor(char* text)
     }
     return 0xFF000000u | component[0] << 16 | component[1] << 8 | component[2];
 }
+
+#endif

@@ -64,7 +64,9 @@ public:
 
     bool SetLanguage(int language);
     bool LoadStringTable(const char* path);
+#ifndef VQ_FLASHPANE
     osd_language GetLanguage(int);
+#endif
     // Defined with the text renderer (resource_font.cpp); weak, so a build
     // without the renderer links, and its managers never hold a renderer.
     bool GetFontRenderer(FontRenderer** out, osd_language language) __attribute__((weak));
@@ -104,8 +106,8 @@ private:
     int _get_string_id_index(char* name);
     static int _string_id_compare(const void* a, const void* b);
     const ThemeColorEntry* ThemeEntry(int i) const;
-    void UnloadStrings();
 #endif
+    void UnloadStrings();
 
     // With the renderer (resource_font.cpp); only reached for a filled slot.
     void SetRenderersLanguage(int language) __attribute__((weak));
@@ -130,10 +132,12 @@ private:
     bool m_bConstructed;
 };
 
-#ifndef VQ_FLASHPANE
+extern const char** pStringFileNameArray;
+#ifdef VQ_FLASHPANE
+extern const char* string_filename[16];
+#else
 unsigned int ConvertStringToColor(char* text);
 
-extern const char** pStringFileNameArray;
 extern const char* const* pImageFileNameArray;
 extern int ImageFileNameArraySize;
 extern const char* string_filename[6];

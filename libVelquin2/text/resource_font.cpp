@@ -10,6 +10,52 @@
 #include "render.h"
 #include "resource.h"
 
+#ifdef VQ_FLASHPANE
+
+// flashpane: a renderer per font file. A language outside 0 to 15 means the
+// current one; languages whose font file names are equal share the slot of
+// the first of them.
+bool ResourceMgr::GetFontRenderer(FontRenderer** out, osd_language requested)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    int language = requested;
+    if (language < 0 || language >= kRendererSlots)
+        language = m_Language;
+    if (language < 0 || language >= kRendererSlots)
+        language = 0; // the current language may be out of range too
+    char* const* names = m_pFontFileNameArray;
+    if (names == nullptr || names[language] == nullptr || m_ResourcePath == nullptr)
+        return false;
+    int slot = language;
+    for (int i = 0; i < kRendererSlots; ++i) {
+        if (names[i] != nullptr && strcmp(names[i], names[language]) == 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (m_pFontRenderer[slot] == nullptr) {
+        const size_t size = strlen(m_ResourcePath) + 1 + strlen(names[language]) + 1;
+        char* path = static_cast<char*>(malloc(size));
+        if (path == nullptr)
+            return false;
+        snprintf(path, size, "%s/%s", m_ResourcePath, names[language]);
+        FontRenderer* renderer = new (std::nothrow) FontRenderer(path);
+        free(path);
+        if (renderer == nullptr || !renderer->HasEngine()) {
+            delete renderer;
+            return false;
+        }
+        m_pFontRenderer[slot] = renderer;
+        renderer->setLanguage(m_Language);
+    }
+    *out = m_pFontRenderer[slot];
+    return true;
+}
+
+#else
+
 bool ResourceMgr::GetFontRenderer(FontRenderer** out, osd_language)
 {
     if (out == nullptr)
@@ -42,6 +88,8 @@ bool ResourceMgr::GetFontRenderer(FontRenderer** out, osd_language)
     *out = m_pFontRenderer[0];
     return true;
 }
+
+#endif
 
 void ResourceMgr::SetRenderersLanguage(int language)
 {

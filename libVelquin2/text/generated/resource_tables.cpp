@@ -2,6 +2,28 @@
 // libVelquin2/text/data/resource_tables.txt; do not edit.
 #include "resource.h"
 
+#ifdef VQ_FLASHPANE
+const char* string_filename[16] = {
+    "ENGLISH.str",
+    "CHINESE.str",
+    "JAPANESE.str",
+    "SPANISH.str",
+    "FRENCH.str",
+    "GERMAN.str",
+    "ITALIAN.str",
+    "KOREAN.str",
+    "DUTCH.str",
+    "RUSSIAN.str",
+    "SCHINESE.str",
+    "THAI.str",
+    "PERSIAN.str",
+    "ARABIC.str",
+    "PORTUGUESE.str",
+    "VIETNAMESE.str",
+};
+
+#else
+
 const char* string_filename[6] = {
     "ENGLISH.str",
     "SPANISH.str",
@@ -199,3 +221,5 @@ const char* image_filename[131] = {
 };
 
 int IMAGE_NUM = 131;
+
+#endif
