@@ -62,7 +62,7 @@ TEST_F(ResourceFp, SixteenTablesByTheSettingsLanguage)
         int language;
         const char* file; // the one it opens
     } cases[] = {
-        {0, "ENGLISH.str"},  {1, "CHINESE.str"},     {7, "KOREAN.str"}, {10, "SCHINESE.str"},
+        {0, "ENGLISH.str"},     {1, "CHINESE.str"},  {7, "KOREAN.str"},   {10, "SCHINESE.str"},
         {15, "VIETNAMESE.str"}, {16, "ENGLISH.str"}, {-2, "ENGLISH.str"},
     };
     for (const auto& c : cases) {
