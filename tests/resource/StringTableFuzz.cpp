@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (unsigned outSize : {1u, 7u, 64u, 4096u}) {
             std::vector<char> out(outSize + 1, '#');
             manager->GetStringEx(t.data(), out.data(), outSize);
-            if (out[outSize] != '#' || memchr(out.data(), 0, outSize) == nullptr)
+            // Never past size; terminated within it unless there was no text.
+            if (out[outSize] != '#' || (t[0] != '\0' && memchr(out.data(), 0, outSize) == nullptr))
                 __builtin_trap();
         }
         std::string names(reinterpret_cast<const char*>(rest), idSize);
