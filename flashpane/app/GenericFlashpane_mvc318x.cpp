@@ -188,21 +188,17 @@ struct Step {
 };
 
 // Planned end of the last cycle played; the next cycle starts there when it
-// follows at once, so the pattern keeps its timing over many cycles.
+// follows at once, so the pattern keeps its timing over many cycles and a
+// late wake-up is made up in the next steps.
 timespec cycleEnd;
 bool cycleEndSet = false;
-
-long msBetween(const timespec& a, const timespec& b)
-{
-    return (b.tv_sec - a.tv_sec) * 1000L + (b.tv_nsec - a.tv_nsec) / 1000000L;
-}
 
 // One cycle of a pattern, each step timed from the cycle's start.
 void playCycle(const Step* steps, size_t count)
 {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    if (cycleEndSet && msBetween(cycleEnd, start) < 50)
+    if (cycleEndSet)
         start = cycleEnd;
     long at = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -414,8 +410,7 @@ void* displayThread(void* arg)
         clock_gettime(CLOCK_MONOTONIC, &until);
         ++until.tv_sec;
         pthread_mutex_lock(&stopMutex);
-        while (!stopDisplay &&
-               pthread_cond_timedwait(&stopCond, &stopMutex, &until) != ETIMEDOUT) {
+        while (!stopDisplay && pthread_cond_timedwait(&stopCond, &stopMutex, &until) != ETIMEDOUT) {
         }
         const bool stop = stopDisplay;
         pthread_mutex_unlock(&stopMutex);

@@ -31,8 +31,8 @@ const char kLeds[] = "/tmp/fp-leds.txt";
 const char kText[] = "/tmp/fp-text.txt";
 const char kRequests[] = "/tmp/fp-requests.txt";
 
-const uint32_t kGrey = 0xFFF0F0F0, kOrange = 0xFFFF6600, kBlue = 0xFF99CCFF,
-               kPale = 0xFFFFCC99, kGreen = 0xFF00FF00;
+const uint32_t kGrey = 0xFFF0F0F0, kOrange = 0xFFFF6600, kBlue = 0xFF99CCFF, kPale = 0xFFFFCC99,
+               kGreen = 0xFF00FF00;
 
 struct Input {
     int delayMs; // before the text is written
@@ -295,21 +295,21 @@ TEST_F(Flashpane, MainRoad)
     EXPECT_EQ(r.status, 0);
     EXPECT_GT(r.seconds, 7.8);
     EXPECT_LT(r.seconds, 12.0);
-    EXPECT_TRUE(InOrder(r.out, {"\nFlashpane - Compiled at ", "pli initialization...\n",
-                                "Flashpane graphicInit\n", "Flashpane DISP = 1920*1080\n",
-                                "open pli interface twice...\n",
-                                "Flashpane close VFLIP....return = 0\n",
-                                "Flashpane thread... show lastest graphic.",
-                                "\033[1;31m\"graphicDeInit()\"\033[m\n", "Flashpane Completed..\n"}));
+    EXPECT_TRUE(
+        InOrder(r.out, {"\nFlashpane - Compiled at ", "pli initialization...\n",
+                        "Flashpane graphicInit\n", "Flashpane DISP = 1920*1080\n",
+                        "open pli interface twice...\n", "Flashpane close VFLIP....return = 0\n",
+                        "Flashpane thread... show lastest graphic.",
+                        "\033[1;31m\"graphicDeInit()\"\033[m\n", "Flashpane Completed..\n"}));
 
     // The final screen: "Install Completed !" in its box, the strip cleared.
     ExpectPicture(ReadPng(kPng), Frame(), {{80, 80, 560, 100, 0}});
 
     const std::vector<std::string> texts = TextsDrawn();
-    const std::vector<std::string> want = {
-        TextCall(100, 100, "Start Installation..."),
-        TextCall(100, 100, "Please do not turn off the power!"),
-        TextCall(100, 100, "Install Kernel"), TextCall(100, 100, "Install Completed !")};
+    const std::vector<std::string> want = {TextCall(100, 100, "Start Installation..."),
+                                           TextCall(100, 100, "Please do not turn off the power!"),
+                                           TextCall(100, 100, "Install Kernel"),
+                                           TextCall(100, 100, "Install Completed !")};
     EXPECT_EQ(texts, want);
     EXPECT_TRUE(InOrder(ReadFile(kText), {"new /tmp/font.ttf engine 1\n", "SetHeight 32\n",
                                           "SetPAR 11 12\n", "TextOut"}));
@@ -406,14 +406,58 @@ TEST_F(Flashpane, LongLineIsReadAsTwo)
     EXPECT_EQ(TextsDrawn().back(), TextCall(100, 100, "Install " + std::string(246, 'x')));
 }
 
+TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
+{
+    // Half a second off the display thread's passes, so each status is seen.
+    const RunResult r = RunFlashpane({{500, "  START_BURN\n"},
+                                      {1000, "\n"},
+                                      {1000, "PARTNAME\n"},
+                                      {1000, "ERR_MSG\n"},
+                                      {1000, "PARTNAME_X:rootfs\n"},
+                                      {1000, "PARTNAME:a b\\nc d\\xe\n"},
+                                      {1000, "START_BURN \t\r\n"}});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(r.seconds, 12.3); // a second after each line, whatever it held
+    // "ERR_MSG" without a text neither stops the screen nor changes the status.
+    EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
+    const std::vector<std::string> want = {
+        TextCall(100, 100, "Start Installation..."),
+        TextCall(100, 100, "Please do not turn off the power!"),
+        TextCall(100, 100, "Install rootfs"),
+        TextCall(100, 100, "Install a b"), // a backslash and "n" start a new box
+        TextCall(100, 150, "c d"),
+        TextCall(100, 200, "e")}; // a backslash drops the letter after it
+    EXPECT_EQ(TextsDrawn(), want);
+    const Picture p = ReadPng(kPng);
+    ASSERT_EQ(p.width, 720);
+    for (int y : {81, 179, 229, 279})
+        EXPECT_EQ(p.at(600, y), kPale) << y;
+    EXPECT_EQ(p.at(600, 285), kOrange);
+    // The LED starts only with the last line: a leading blank does not match,
+    // trailing blanks do.
+    std::vector<std::string> leds = Lines(ReadFile(kLeds));
+    double firstRise = -1;
+    for (const std::string& l : leds) {
+        double ms;
+        int level;
+        if (std::sscanf(l.c_str(), "%lf %d", &ms, &level) == 2 && level == 1) {
+            firstRise = ms;
+            break;
+        }
+    }
+    EXPECT_GT(firstRise, 6400.0);
+    EXPECT_LT(firstRise, 7500.0);
+}
+
 TEST_F(Flashpane, SigintWhileDrawing)
 {
     const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, 1500, 2500);
     EXPECT_FALSE(r.exited);
     EXPECT_EQ(r.signal, SIGKILL);
     EXPECT_LT(r.seconds, 2.5);
-    EXPECT_TRUE(InOrder(r.out, {"Flashpane Hanler got SIGINT\n",
-                                "\033[1;31m\"graphicDeInit()\"\033[m\n"}));
+    EXPECT_TRUE(
+        InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "\033[1;31m\"graphicDeInit()\"\033[m\n"}));
     // Nothing is printed after the display path is closed.
     const std::string last = "\033[1;31m\"graphicDeInit()\"\033[m\n";
     ASSERT_GE(r.out.size(), last.size());
@@ -425,8 +469,8 @@ TEST_F(Flashpane, SigintWhileDrawing)
     const RunResult idle = RunFlashpane({{0, "START_BURN\n"}}, 500, 1200);
     ASSERT_TRUE(idle.exited);
     EXPECT_EQ(idle.status, 0);
-    EXPECT_TRUE(InOrder(idle.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit",
-                                   "Flashpane Completed.."}));
+    EXPECT_TRUE(InOrder(
+        idle.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed.."}));
 }
 
 } // namespace

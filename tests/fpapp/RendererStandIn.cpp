@@ -76,9 +76,9 @@ void FontRenderer::DG_TextOut(void*, int x, int y, int w, int h, int colour, int
                               int centreX, int centreY, int minX, int maxX, int minY, int maxY,
                               _HighLightSetting*)
 {
-    logLine("TextOut %d %d %d %d %08x %08x %d %d %d %d %d %d %d %ld %d %g %g %d %d %d %d %d %d|%s\n",
-            x, y, w, h, static_cast<unsigned>(colour), static_cast<unsigned>(colour2), charset,
-            style, height, firstLine, shadowColour, shadowDx, shadowDy, italic,
-            static_cast<int>(colourFormat), angle, yScale, centreX, centreY, minX, maxX, minY, maxY,
-            text);
+    logLine(
+        "TextOut %d %d %d %d %08x %08x %d %d %d %d %d %d %d %ld %d %g %g %d %d %d %d %d %d|%s\n", x,
+        y, w, h, static_cast<unsigned>(colour), static_cast<unsigned>(colour2), charset, style,
+        height, firstLine, shadowColour, shadowDx, shadowDy, italic, static_cast<int>(colourFormat),
+        angle, yScale, centreX, centreY, minX, maxX, minY, maxY, text);
 }
