@@ -123,8 +123,8 @@ void drawText(int x, int y, const char* text)
 {
     fontRenderer->DG_TextOut(screenSurface, x, y, 500, 80, static_cast<int>(0xFF0000FF),
                              static_cast<int>(0xFFCC99FF), const_cast<char*>(text), 3, 0, -1,
-                             nullptr, 0, 0, 0, 0, 16384, PIXELFORMAT_AS_SURFACE, 0.0f, -1.0f,
-                             -1, -1, -1, -1, -1, -1, nullptr);
+                             nullptr, 0, 0, 0, 0, 16384, PIXELFORMAT_AS_SURFACE, 0.0f, -1.0f, -1,
+                             -1, -1, -1, -1, -1, nullptr);
 }
 
 void fill(int x, int y, int w, int h, uint32_t colour)

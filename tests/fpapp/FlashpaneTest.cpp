@@ -408,17 +408,17 @@ TEST_F(Flashpane, LongLineIsReadAsTwo)
 
 TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
 {
-    // Half a second off the display thread's passes, so each status is seen.
+    // Each status stands two seconds, so a display pass (one a second) sees it.
     const RunResult r = RunFlashpane({{500, "  START_BURN\n"},
                                       {1000, "\n"},
                                       {1000, "PARTNAME\n"},
                                       {1000, "ERR_MSG\n"},
                                       {1000, "PARTNAME_X:rootfs\n"},
-                                      {1000, "PARTNAME:a b\\nc d\\xe\n"},
+                                      {2000, "PARTNAME:a b\\nc d\\xe\n"},
                                       {1000, "START_BURN \t\r\n"}});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    EXPECT_GT(r.seconds, 12.3); // a second after each line, whatever it held
+    EXPECT_GT(r.seconds, 13.3); // at least a second after each line, whatever it held
     // "ERR_MSG" without a text neither stops the screen nor changes the status.
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     const std::vector<std::string> want = {
@@ -446,8 +446,8 @@ TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
             break;
         }
     }
-    EXPECT_GT(firstRise, 6400.0);
-    EXPECT_LT(firstRise, 7500.0);
+    EXPECT_GT(firstRise, 7400.0);
+    EXPECT_LT(firstRise, 8500.0);
 }
 
 TEST_F(Flashpane, SigintWhileDrawing)
