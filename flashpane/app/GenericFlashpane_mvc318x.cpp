@@ -15,6 +15,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "GenericFlashpane_mvc318x.h"
+
 #include "DirectGraphicsOnBoard2.h"
 #include "GPIO.h"
 #include "PLI_kcpu.h"
@@ -22,16 +24,11 @@
 #include "pcb_enum.h"
 #include "render.h"
 
-#ifndef FLASHPANE_REVISION
-#define FLASHPANE_REVISION "unknown"
-#endif
-
 namespace
 {
 
 const char kSource[] = "GenericFlashpane_mvc318x";
 const char kFontPath[] = "/tmp/font.ttf";
-const char kInitialMessage[] = "Please do not turn off the power!";
 const char kCompleted[] = "Install Completed !";
 
 // Display DMA set-up requests (type 'z') and their records, little-endian.
@@ -56,15 +53,12 @@ static_assert(sizeof(gdma_input_size_t) == 24, "input size record is 24 bytes");
 static_assert(offsetof(gdma_input_size_t, outWidth) == 16, "output width at 16");
 static_assert(offsetof(gdma_input_size_t, enable) == 20, "enable byte at 20");
 
-enum LedState : unsigned char { LED_IDLE = 0, LED_BURN = 1, LED_SUCCESS = 2, LED_FAIL = 3 };
-
 const uint32_t kLightGrey = 0xFFF0F0F0;
 const uint32_t kOrange = 0xFFFF6600;
 const uint32_t kLightBlue = 0xFF99CCFF;
 const uint32_t kPaleOrange = 0xFFFFCC99;
 const uint32_t kGreen = 0xFF00FF00;
 
-char statusMessage[256];
 // Every write of statusMessage and every read-and-copy of it hold this.
 pthread_mutex_t statusMutex = PTHREAD_MUTEX_INITIALIZER;
 char lastMessage[256];
@@ -79,20 +73,10 @@ FontRenderer* fontRenderer = nullptr;
 pthread_t displayThreadId;
 bool displayThreadStarted = false;
 
-// SIGINT as the handler recorded it; the main thread acts on it.
-volatile sig_atomic_t pendingSignal = 0;
-
 // Stop request of the display thread, which otherwise sleeps a second a pass.
 pthread_mutex_t stopMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t stopCond;
 bool stopDisplay = false;
-
-void setStatus(const char* text)
-{
-    pthread_mutex_lock(&statusMutex);
-    std::snprintf(statusMessage, sizeof statusMessage, "%s", text);
-    pthread_mutex_unlock(&statusMutex);
-}
 
 void setStatusInstall(const char* name)
 {
@@ -147,20 +131,28 @@ bool startThread(pthread_t* id, void* (*body)(void*), void* arg)
 
 } // namespace
 
-bool graphicInit(bool (*startUi)());
-void graphicDeInit();
-int gdmaInit();
-void showGraphic(void*);
-void sigintHandler(int sig);
-int startUI();
-void drawStartScreen();
-int createDisplayThread(char* message);
-void* displayThread(void* message);
-void trimTrailingSpace(char* text);
-void setLedState(unsigned char state);
-int createLedThread();
-void* tty_led(void*);
-void ledThreadCleanup(void*);
+char statusMessage[256];
+volatile sig_atomic_t pendingSignal = 0;
+
+void setStatus(const char* text)
+{
+    pthread_mutex_lock(&statusMutex);
+    std::snprintf(statusMessage, sizeof statusMessage, "%s", text);
+    pthread_mutex_unlock(&statusMutex);
+}
+
+void copyStatus(char* out)
+{
+    pthread_mutex_lock(&statusMutex);
+    std::memcpy(out, statusMessage, sizeof statusMessage);
+    pthread_mutex_unlock(&statusMutex);
+    out[sizeof statusMessage - 1] = '\0';
+}
+
+unsigned char ledStateNow()
+{
+    return ledState;
+}
 
 void trimTrailingSpace(char* text)
 {
@@ -356,15 +348,37 @@ int startUI()
     return 1;
 }
 
-void* displayThread(void* arg)
+void forEachMessagePiece(const char* message,
+                         void (*piece)(int index, const char* text, void* context), void* context)
 {
-    char* message = static_cast<char*>(arg);
+    // "\nn" before the message: the first piece loses only the "n", as every
+    // piece after a backslash loses its first letter. The work copy holds
+    // both characters, the whole message and its terminator.
+    char work[2 + 256];
+    std::snprintf(work, sizeof work, "\nn%.255s", message);
+    char* save = nullptr;
+    int i = 0;
+    for (char* p = strtok_r(work, "\\\n", &save); p; p = strtok_r(nullptr, "\\\n", &save), ++i)
+        piece(i, p + 1, context);
+}
+
+namespace
+{
+
+void drawMessagePiece(int i, const char* text, void*)
+{
+    fill(80, 80 + 50 * i, 560, 100, kPaleOrange);
+    drawText(100, 100 + 50 * i, text);
+}
+
+} // namespace
+
+// The message is statusMessage, read through copyStatus under its mutex.
+void* displayThread(void*)
+{
     for (;;) {
         char msg[256];
-        pthread_mutex_lock(&statusMutex);
-        std::memcpy(msg, message, sizeof msg);
-        pthread_mutex_unlock(&statusMutex);
-        msg[sizeof msg - 1] = '\0';
+        copyStatus(msg);
 
         bool last = false;
         if (std::strncmp(msg, "ERR_MSG", 7) == 0) {
@@ -376,18 +390,8 @@ void* displayThread(void* arg)
         } else {
             if (std::strcmp(msg, lastMessage) != 0) {
                 std::memcpy(lastMessage, msg, sizeof lastMessage);
-                // "\nn" before the message: the first piece loses only the
-                // "n", as every piece after a backslash loses its first letter.
-                char work[2 + sizeof msg];
-                std::snprintf(work, sizeof work, "\nn%s", msg);
                 fill(0, 40, 720, 250, kOrange);
-                char* save = nullptr;
-                int i = 0;
-                for (char* piece = strtok_r(work, "\\\n", &save); piece;
-                     piece = strtok_r(nullptr, "\\\n", &save), ++i) {
-                    fill(80, 80 + 50 * i, 560, 100, kPaleOrange);
-                    drawText(100, 100 + 50 * i, piece + 1);
-                }
+                forEachMessagePiece(msg, drawMessagePiece, nullptr);
             }
             if (std::strcmp(msg, kCompleted) == 0) {
                 fill(0, 300, 720, 80, kOrange);
@@ -440,9 +444,6 @@ int createDisplayThread(char* message)
     return 1;
 }
 
-namespace
-{
-
 // Brings the display thread to a stop (it finishes the pass it is in) and
 // joins it, so that nothing draws while the display path is closed.
 void stopDisplayThread()
@@ -488,7 +489,7 @@ void pauseAfterLine(long ms)
     handlePendingSignal();
 }
 
-void handleLine(char* line)
+void handleStatusLine(char* line)
 {
     trimTrailingSpace(line);
     if (std::strcmp(line, "START_BURN") == 0)
@@ -507,45 +508,4 @@ void handleLine(char* line)
         if (std::strchr(line, ':'))
             setStatus(line);
     }
-}
-
-} // namespace
-
-int main()
-{
-    // Log lines reach the firmware writer's log as they are printed.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    setStatus(kInitialMessage);
-    std::printf("\nFlashpane - Compiled at %s(%s %s)\n", FLASHPANE_REVISION, __TIME__, __DATE__);
-    pli_init();
-    pcb_enum_init();
-    createLedThread();
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = sigintHandler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no restart: a blocked read returns and the signal is handled
-    sigaction(SIGINT, &sa, nullptr);
-    if (graphicInit([] { return startUI() != 0; }))
-        createDisplayThread(statusMessage);
-
-    char line[256];
-    for (;;) {
-        if (!std::fgets(line, sizeof line, stdin)) {
-            if (pendingSignal && ferror(stdin)) {
-                clearerr(stdin);
-                handlePendingSignal();
-                continue;
-            }
-            break;
-        }
-        handlePendingSignal();
-        handleLine(line);
-        pauseAfterLine(1000);
-    }
-    pauseAfterLine(5000);
-    stopDisplayThread();
-    graphicDeInit();
-    std::puts("Flashpane Completed..");
-    return 0;
 }
