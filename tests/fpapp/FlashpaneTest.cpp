@@ -3,6 +3,7 @@
 // calls, the display requests and the LED timeline are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -258,6 +259,9 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
     return edges;
 }
 
+// The edges before untilMs match the pattern's, each within 30 ms. Times
+// count from the pattern's start: the median offset of all edges from their
+// planned times, so one late sample of the first edge does not move the rest.
 void ExpectLedEdges(const std::vector<std::pair<double, int>>& want, double untilMs)
 {
     std::vector<std::pair<double, int>> got = LedEdges();
@@ -268,9 +272,15 @@ void ExpectLedEdges(const std::vector<std::pair<double, int>>& want, double unti
     while (!got.empty() && got.back().first >= untilMs)
         got.pop_back();
     ASSERT_EQ(got.size(), expected.size()) << ReadFile(kLeds);
+    std::vector<double> offsets;
+    for (size_t i = 0; i < got.size(); ++i)
+        offsets.push_back(got[i].first - expected[i].first);
+    std::vector<double> sorted = offsets;
+    std::sort(sorted.begin(), sorted.end());
+    const double start = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].second, expected[i].second) << i;
-        EXPECT_NEAR(got[i].first, expected[i].first, 30.0) << "edge " << i;
+        EXPECT_NEAR(offsets[i], start, 30.0) << "edge " << i << " at " << got[i].first;
     }
 }
 

@@ -21,10 +21,7 @@ std::string Status()
 TEST(StatusLine, TrailingSpaceIsCut)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {"START_BURN \t\n\v\f\r", "START_BURN"},
-        {" a b \n", " a b"},
+        {"", ""},   {"   ", ""}, {"START_BURN \t\n\v\f\r", "START_BURN"}, {" a b \n", " a b"},
         {"x", "x"},
     };
     for (const auto& c : cases) {
@@ -68,8 +65,7 @@ TEST(StatusLine, Rules)
         line.push_back('\0');
         handleStatusLine(line.data());
         EXPECT_EQ(Status(), c.status.empty() ? "before" : c.status) << c.line;
-        EXPECT_EQ(static_cast<int>(ledStateNow()), c.led == unchanged ? LED_IDLE : c.led)
-            << c.line;
+        EXPECT_EQ(static_cast<int>(ledStateNow()), c.led == unchanged ? LED_IDLE : c.led) << c.line;
     }
 }
 
