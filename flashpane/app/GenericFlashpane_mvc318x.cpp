@@ -2,6 +2,7 @@
 // firmware. Reads the writer's status lines on standard input, draws the
 // screen through the graphics engine, shows it through the display DMA and
 // blinks the status LED on ISO GPIO pin 0 until its input ends.
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <csignal>
@@ -63,7 +64,9 @@ const uint32_t kGreen = 0xFF00FF00;
 pthread_mutex_t statusMutex = PTHREAD_MUTEX_INITIALIZER;
 char lastMessage[256];
 int progressX = 30;
-volatile unsigned char ledState = LED_IDLE;
+// One byte, written by the main thread and read by tty_led.
+std::atomic<unsigned char> ledState{LED_IDLE};
+static_assert(sizeof ledState == 1, "the LED state is one byte");
 int dispWidth, dispHeight;
 const uint16_t uiWidth = 720, uiHeight = 576;
 int gdmaFd = 0;
@@ -151,7 +154,7 @@ void copyStatus(char* out)
 
 unsigned char ledStateNow()
 {
-    return ledState;
+    return ledState.load(std::memory_order_relaxed);
 }
 
 void trimTrailingSpace(char* text)
@@ -163,7 +166,7 @@ void trimTrailingSpace(char* text)
 
 void setLedState(unsigned char state)
 {
-    ledState = state;
+    ledState.store(state, std::memory_order_relaxed);
 }
 
 void ledThreadCleanup(void*)
@@ -219,7 +222,7 @@ void* tty_led(void*)
     pli_setThreadName("tty_led");
     pthread_cleanup_push(ledThreadCleanup, nullptr);
     for (;;) {
-        switch (ledState) {
+        switch (ledState.load(std::memory_order_relaxed)) {
         case LED_BURN:
             playCycle(burn, sizeof burn / sizeof burn[0]);
             break;
