@@ -95,15 +95,15 @@ function(velquin_fuzzer name)
   endforeach()
 endfunction()
 
-# velquin_generated(<area> GENERATOR <script> [DATA <dir>] OUTPUT <dir>...)
+# velquin_generated(<area> GENERATOR <script> [ARGS ...] [DATA <dir>] OUTPUT <dir>...)
 # An area's table data (DATA, its data/ folder) expanded by a generator under
 # tools/<area>/ into committed code (OUTPUT, its generated/ folder; a second
-# folder for what only tests use). Run as "GENERATOR [DATA] OUTPUT...". The
+# folder for what only tests use). Run as "GENERATOR [ARGS] [DATA] OUTPUT...". The
 # test <area>/generated regenerates into the build tree and fails on any
 # difference. To regenerate the committed files, run the generator with the
 # source folders.
 function(velquin_generated area)
-  cmake_parse_arguments(A "" "GENERATOR;DATA" "OUTPUT" ${ARGN})
+  cmake_parse_arguments(A "" "GENERATOR;DATA" "OUTPUT;ARGS" ${ARGN})
   set(fresh "")
   set(i 0)
   foreach(dir ${A_OUTPUT})
@@ -111,7 +111,8 @@ function(velquin_generated area)
     math(EXPR i "${i} + 1")
   endforeach()
   add_test(NAME ${area}/generated
-    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DGENERATOR=${A_GENERATOR} -DDATA=${A_DATA}
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DGENERATOR=${A_GENERATOR}
+            "-DARGS=${A_ARGS}" -DDATA=${A_DATA}
             "-DFRESH=${fresh}" "-DCOMMITTED=${A_OUTPUT}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckGenerated.cmake)
   set_tests_properties(${area}/generated PROPERTIES LABELS "${area};unit")
 endfunction()
