@@ -8,20 +8,20 @@
 
 enum DGStyleDrawerKind : uint8_t {
     DGSTYLE_NONE = 0,
-    DGSTYLE_TRIVIAL_BG,      // DGTrivialBackgroundDrawer(colour)
-    DGSTYLE_TAB_BG,          // DGTabBackgroundDrawer(colour)
-    DGSTYLE_UNFOCUS_BG,      // DGTrivialButtonUnFocusBackgroundDrawer(colour)
-    DGSTYLE_FOCUS_BG,        // DGTrivialButtonFocusBackgroundDrawer(colour)
-    DGSTYLE_INPUT_BG,        // DGTrivialInputBackgroundDrawer(colour)
-    DGSTYLE_BMP_BG,          // DGBmpBackgroundDrawer(image, key mode, key)
-    DGSTYLE_PARTIAL_BG,      // DGPartialBmpBackgroundDrawer(image, key mode, key)
-    DGSTYLE_UNIVERSAL_BG,    // DGUniversalBackgroundDrawer(state, record)
-    DGSTYLE_UNIVERSAL_BMP,   // DGUniversalBmpBackgroundDrawer(state, record)
-    DGSTYLE_3D_BORDER,       // DG3DBorderDrawer
-    DGSTYLE_LOWER3D_BORDER,  // DGLower3DBorderDrawer
-    DGSTYLE_TEXT,            // DGTrivialTextDrawer(text colour, secondary colour)
-    DGSTYLE_TITLE,           // DGProgramTitleDrawer(text colour, secondary colour)
-    DGSTYLE_UNIVERSAL_TEXT,  // DGUniversalTextDrawer(state, word 5 + state, record + 9)
+    DGSTYLE_TRIVIAL_BG,     // DGTrivialBackgroundDrawer(colour)
+    DGSTYLE_TAB_BG,         // DGTabBackgroundDrawer(colour)
+    DGSTYLE_UNFOCUS_BG,     // DGTrivialButtonUnFocusBackgroundDrawer(colour)
+    DGSTYLE_FOCUS_BG,       // DGTrivialButtonFocusBackgroundDrawer(colour)
+    DGSTYLE_INPUT_BG,       // DGTrivialInputBackgroundDrawer(colour)
+    DGSTYLE_BMP_BG,         // DGBmpBackgroundDrawer(image, key mode, key)
+    DGSTYLE_PARTIAL_BG,     // DGPartialBmpBackgroundDrawer(image, key mode, key)
+    DGSTYLE_UNIVERSAL_BG,   // DGUniversalBackgroundDrawer(state, record)
+    DGSTYLE_UNIVERSAL_BMP,  // DGUniversalBmpBackgroundDrawer(state, record)
+    DGSTYLE_3D_BORDER,      // DG3DBorderDrawer
+    DGSTYLE_LOWER3D_BORDER, // DGLower3DBorderDrawer
+    DGSTYLE_TEXT,           // DGTrivialTextDrawer(text colour, secondary colour)
+    DGSTYLE_TITLE,          // DGProgramTitleDrawer(text colour, secondary colour)
+    DGSTYLE_UNIVERSAL_TEXT, // DGUniversalTextDrawer(state, word 5 + state, record + 9)
 };
 
 // Where an argument comes from: a record word or a constant, used as it is
@@ -58,7 +58,8 @@ enum { DGSTYLE_MAX_DRAWERS = 3, DGSTYLE_STATES = 4 };
 
 struct DGStyleState {
     uint8_t count;
-    DGStyleDrawer drawers[DGSTYLE_MAX_DRAWERS]; // backgrounds and borders in adding order, text last
+    DGStyleDrawer
+        drawers[DGSTYLE_MAX_DRAWERS]; // backgrounds and borders in adding order, text last
 };
 
 enum DGStyleTextSource : uint8_t {

@@ -26,8 +26,7 @@ bool DGRollingTimer::IsTick(const _command_buffer* cmd) const
 }
 
 const char* DGRollingAdvance(DGRollingPass* pass, const char* full, const char** shown,
-                             uint64_t now, const char* separator,
-                             int (*charLength)(const char*))
+                             uint64_t now, const char* separator, int (*charLength)(const char*))
 {
     if (full == nullptr)
         full = "";

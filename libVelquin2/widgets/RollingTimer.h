@@ -10,8 +10,8 @@
 struct _command_buffer;
 
 enum {
-    DGROLLING_INTERVAL_MS = 200,  // the marquee's tick period at construction
-    DGROLLING_ANY_TIMER_ID = -1,  // SetTimer's id argument: the host picks one
+    DGROLLING_INTERVAL_MS = 200, // the marquee's tick period at construction
+    DGROLLING_ANY_TIMER_ID = -1, // SetTimer's id argument: the host picks one
 };
 
 class DGRollingTimer
@@ -45,7 +45,6 @@ struct DGRollingPass {
 // step at a time not after the start draws nothing: returns null. Otherwise
 // returns the text to draw and stores it in *shown.
 const char* DGRollingAdvance(DGRollingPass* pass, const char* full, const char** shown,
-                             uint64_t now, const char* separator,
-                             int (*charLength)(const char*));
+                             uint64_t now, const char* separator, int (*charLength)(const char*));
 
 #endif

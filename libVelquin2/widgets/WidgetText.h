@@ -7,7 +7,7 @@
 #include <stddef.h>
 
 enum {
-    DGTEXT_BUFFER_SIZE = 512, // a control's own text: 511 bytes and a NUL
+    DGTEXT_BUFFER_SIZE = 512,  // a control's own text: 511 bytes and a NUL
     DGEDIT_APPEND_LIMIT = 256, // AppendChar stops at this length
 };
 

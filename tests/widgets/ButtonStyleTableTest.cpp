@@ -13,13 +13,15 @@ namespace
 std::string Arg(const DGStyleArg& a)
 {
     static const char* theme[] = {"", "uB:", "uT:", "fB:", "fT:", "iB:", "iT:"};
-    return std::string(theme[a.theme]) + (a.source == DGARG_CONST ? "#" : "w") + std::to_string(a.value);
+    return std::string(theme[a.theme]) + (a.source == DGARG_CONST ? "#" : "w") +
+           std::to_string(a.value);
 }
 
 std::string Describe(const DGStyleState& s)
 {
-    static const char* names[] = {"?",    "Trivial", "Tab", "UnFocus", "Focus",   "Input", "Bmp", "Partial",
-                                  "UBg",  "UBmp",    "3D",  "Lower3D", "Text",    "Title", "UText"};
+    static const char* names[] = {"?",     "Trivial", "Tab",     "UnFocus", "Focus",
+                                  "Input", "Bmp",     "Partial", "UBg",     "UBmp",
+                                  "3D",    "Lower3D", "Text",    "Title",   "UText"};
     std::string out;
     for (int i = 0; i < s.count; ++i) {
         const DGStyleDrawer& d = s.drawers[i];
@@ -61,35 +63,59 @@ TEST(ButtonStyleTable, LooksOfTheStyles)
         {false, 7, {"Text(w9,w11)", "Text(w10,w12)", "Text(w10,w12)", "-"}},
         // Style 3 draws nothing focused or disabled.
         {false, 3, {"Trivial(w11) Text(w9,w11)", "-", "-", "-"}},
-        {false, 4, {"Trivial(w11) 3D Text(w9,w11)", "Tab(w12) 3D Text(w10,w12)", "Tab(w12) 3D Text(w10,w12)", "-"}},
+        {false,
+         4,
+         {"Trivial(w11) 3D Text(w9,w11)", "Tab(w12) 3D Text(w10,w12)", "Tab(w12) 3D Text(w10,w12)",
+          "-"}},
         // Styles 10 to 13: state 2 looks like state 0.
-        {false, 10, {"Bmp(w11,w13,w15) Text(w9,w11)", "Bmp(w12,w14,w16) Text(w10,w11)", "Bmp(w11,w13,w15) Text(w9,w11)", "-"}},
-        {false, 13, {"Bmp(w11,w13,w15) Text(w9,w11,i22)", "Bmp(w12,w14,w16) Text(w10,w11,i22)",
-                     "Bmp(w11,w13,w15) Text(w9,w11,i22)", "Bmp(w19,w20,w21) Text(w18,w11,i22)"}},
+        {false,
+         10,
+         {"Bmp(w11,w13,w15) Text(w9,w11)", "Bmp(w12,w14,w16) Text(w10,w11)",
+          "Bmp(w11,w13,w15) Text(w9,w11)", "-"}},
+        {false,
+         13,
+         {"Bmp(w11,w13,w15) Text(w9,w11,i22)", "Bmp(w12,w14,w16) Text(w10,w11,i22)",
+          "Bmp(w11,w13,w15) Text(w9,w11,i22)", "Bmp(w19,w20,w21) Text(w18,w11,i22)"}},
         // Styles 14, 16 and 17: state 2 looks like state 1.
-        {false, 17, {"Bmp(w11,w13,w15) Text(w9,w11)", "Bmp(w12,w14,w16) Text(w10,w11)", "Bmp(w12,w14,w16) Text(w10,w11)",
-                     "Bmp(w19,w20,w21) Text(w18,w11)"}},
-        {false, 16, {"Bmp(w11,w13,w15) Text(w9,w11)", "Bmp(w11,w13,w15) Bmp(w12,w14,w16) Text(w10,w12)",
-                     "Bmp(w11,w13,w15) Bmp(w12,w14,w16) Text(w10,w12)", "-"}},
+        {false,
+         17,
+         {"Bmp(w11,w13,w15) Text(w9,w11)", "Bmp(w12,w14,w16) Text(w10,w11)",
+          "Bmp(w12,w14,w16) Text(w10,w11)", "Bmp(w19,w20,w21) Text(w18,w11)"}},
+        {false,
+         16,
+         {"Bmp(w11,w13,w15) Text(w9,w11)", "Bmp(w11,w13,w15) Bmp(w12,w14,w16) Text(w10,w12)",
+          "Bmp(w11,w13,w15) Bmp(w12,w14,w16) Text(w10,w12)", "-"}},
         // Style 18: the image layer also sits in the extra background list.
-        {false, 18, {"Trivial(w11) Bmp*(w13,w15,w17) Text(w9,w11,i19)", "Trivial(w12) Bmp*(w14,w16,w18) Text(w10,w12,i19)",
-                     "Trivial(w12) Bmp*(w14,w16,w18) Text(w10,w12,i19)", "-"}},
+        {false,
+         18,
+         {"Trivial(w11) Bmp*(w13,w15,w17) Text(w9,w11,i19)",
+          "Trivial(w12) Bmp*(w14,w16,w18) Text(w10,w12,i19)",
+          "Trivial(w12) Bmp*(w14,w16,w18) Text(w10,w12,i19)", "-"}},
         {false, 1, {"UBg UText", "UBg UText", "UBg UText", "UBg UText"}},
         {false, 2, {"UBmp UText", "UBmp UText", "UBmp UText", "UBmp UText"}},
         // Theme style 2: the state-0 text colour is theme colour 0 whatever w9 holds.
-        {true, 2, {"Trivial(uB:w11) 3D Text(uT:#0,uB:w11)", "Tab(fB:w12) 3D Text(fT:w10,fB:w12)",
-                   "Tab(fB:w12) 3D Text(fT:w10,fB:w12)", "-"}},
+        {true,
+         2,
+         {"Trivial(uB:w11) 3D Text(uT:#0,uB:w11)", "Tab(fB:w12) 3D Text(fT:w10,fB:w12)",
+          "Tab(fB:w12) 3D Text(fT:w10,fB:w12)", "-"}},
         // Theme style 12: the inactive look in state 2, nothing in state 3.
-        {true, 12, {"Bmp(w11,w13,w15) Text(uT:w9,w11)", "Bmp(w11,w13,w15) Bmp(w12,w14,w16) Text(fT:w10,w11)",
-                    "Bmp(w19,w20,w21) Text(iT:w18,w11)", "-"}},
-        {true, 13, {"Trivial(uB:w11) Bmp*(w13,w15,w17) Text(uT:w9,uB:w11,i19)",
-                    "Trivial(fB:w12) Bmp*(w14,w16,w18) Text(fT:w10,fB:w12,i19)",
-                    "Trivial(fB:w12) Bmp*(w14,w16,w18) Text(fT:w10,fB:w12,i19)", "-"}},
-        {true, 10, {"Trivial(uB:w11) Title(uT:w9,uB:w11)", "Bmp(w12,w13,w14) Title(fT:w10,uB:w11)",
-                    "Bmp(w12,w13,w14) Title(fT:w10,uB:w11)", "-"}},
+        {true,
+         12,
+         {"Bmp(w11,w13,w15) Text(uT:w9,w11)", "Bmp(w11,w13,w15) Bmp(w12,w14,w16) Text(fT:w10,w11)",
+          "Bmp(w19,w20,w21) Text(iT:w18,w11)", "-"}},
+        {true,
+         13,
+         {"Trivial(uB:w11) Bmp*(w13,w15,w17) Text(uT:w9,uB:w11,i19)",
+          "Trivial(fB:w12) Bmp*(w14,w16,w18) Text(fT:w10,fB:w12,i19)",
+          "Trivial(fB:w12) Bmp*(w14,w16,w18) Text(fT:w10,fB:w12,i19)", "-"}},
+        {true,
+         10,
+         {"Trivial(uB:w11) Title(uT:w9,uB:w11)", "Bmp(w12,w13,w14) Title(fT:w10,uB:w11)",
+          "Bmp(w12,w13,w14) Title(fT:w10,uB:w11)", "-"}},
     };
     for (const Case& c : cases) {
-        const DGButtonStyle& row = (c.theme ? g_DGThemeTextButtonStyles : g_DGTextButtonStyles)[c.style];
+        const DGButtonStyle& row =
+            (c.theme ? g_DGThemeTextButtonStyles : g_DGTextButtonStyles)[c.style];
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(Describe(row.states[s]), c.states[s])
                 << (c.theme ? "theme" : "plain") << " style " << c.style << " state " << s;
@@ -118,7 +144,8 @@ TEST(ButtonStyleTable, TextSourcesSizesAndOrder)
         {true, 8, DGTEXT_STRING_ID, 5, 8, {6, 7, 7, 17}, false},
     };
     for (const Case& c : cases) {
-        const DGButtonStyle& row = (c.theme ? g_DGThemeTextButtonStyles : g_DGTextButtonStyles)[c.style];
+        const DGButtonStyle& row =
+            (c.theme ? g_DGThemeTextButtonStyles : g_DGTextButtonStyles)[c.style];
         EXPECT_EQ(row.textSource, c.source) << c.style;
         EXPECT_EQ(row.textWord, c.textWord) << c.style;
         EXPECT_EQ(row.textStyleWord, c.textStyleWord) << c.style;
@@ -149,7 +176,8 @@ TEST(ButtonStyleTable, EveryTextDrawerHasItsSizeAndComesLast)
                     }
                 }
                 EXPECT_LE(texts, 1);
-                EXPECT_EQ(texts == 1, rows[i].sizeWord[s] >= 0) << (t ? "theme" : "plain") << " style " << i << " state " << s;
+                EXPECT_EQ(texts == 1, rows[i].sizeWord[s] >= 0)
+                    << (t ? "theme" : "plain") << " style " << i << " state " << s;
             }
         }
     }

@@ -45,7 +45,8 @@ TEST(WidgetText, AppendStopsAt256Bytes)
         size_t before;
         bool appended;
         size_t after;
-    } cases[] = {{0, true, 1}, {255, true, 256}, {256, false, 256}, {300, false, 300}, {511, false, 511}};
+    } cases[] = {
+        {0, true, 1}, {255, true, 256}, {256, false, 256}, {300, false, 300}, {511, false, 511}};
     for (const Case& c : cases) {
         DGTextCopy(buf, sizeof buf, std::string(c.before, 'x').c_str());
         EXPECT_EQ(DGTextAppendByte(buf, 'A'), c.appended) << c.before;
@@ -61,14 +62,14 @@ TEST(WidgetText, DeleteRemovesWholeUtf8Characters)
     } cases[] = {
         {"", ""},
         {"ab", "a"},
-        {"a\xC3\xA9", "a"},                       // two-byte character
-        {"a\xE4\xB8\xAD", "a"},                   // three bytes
-        {"a\xF0\x9F\x98\x80", "a"},               // four bytes
+        {"a\xC3\xA9", "a"},         // two-byte character
+        {"a\xE4\xB8\xAD", "a"},     // three bytes
+        {"a\xF0\x9F\x98\x80", "a"}, // four bytes
         {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD"},
-        {"a\xE4\xB8", "a\xE4"},                   // a cut sequence goes byte by byte
-        {"a\x80", "a"},                           // stray continuation byte
+        {"a\xE4\xB8", "a\xE4"}, // a cut sequence goes byte by byte
+        {"a\x80", "a"},         // stray continuation byte
         {"\x80\x80\x80\x80\x80", "\x80\x80\x80\x80"},
-        {"a\xC3\xA9\xA9", "a\xC3\xA9"},           // one continuation too many
+        {"a\xC3\xA9\xA9", "a\xC3\xA9"}, // one continuation too many
     };
     for (const Case& c : cases) {
         char buf[DGTEXT_BUFFER_SIZE];
@@ -84,8 +85,15 @@ TEST(WidgetText, Utf8CharacterLength)
         const char* text;
         int length;
     } cases[] = {
-        {"", 0},       {"A", 1},          {"\xC3\xA9x", 2},   {"\xE4\xB8\xADx", 3}, {"\xF0\x9F\x98\x80", 4},
-        {"\x80x", 1},  {"\xE4\xB8", 1},   {"\xC0\x80", 1},    {"\xFF", 1},
+        {"", 0},
+        {"A", 1},
+        {"\xC3\xA9x", 2},
+        {"\xE4\xB8\xADx", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\x80x", 1},
+        {"\xE4\xB8", 1},
+        {"\xC0\x80", 1},
+        {"\xFF", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DGUtf8CharLength(c.text), c.length) << c.text;
@@ -96,9 +104,7 @@ TEST(WidgetText, Utf8CharacterLength)
 class Marquee : public TimerHandler
 {
 public:
-    explicit Marquee(const char* text) : m_full(text), m_shown(text), m_now(1000), m_pass{0, 0}
-    {
-    }
+    explicit Marquee(const char* text) : m_full(text), m_shown(text), m_now(1000), m_pass{0, 0} {}
     ~Marquee() override { m_timer.Stop(this); }
     void Activate()
     {
@@ -116,7 +122,8 @@ public:
     }
     void Step()
     {
-        if (const char* t = DGRollingAdvance(&m_pass, m_full, &m_shown, m_now, " ", DGUtf8CharLength))
+        if (const char* t =
+                DGRollingAdvance(&m_pass, m_full, &m_shown, m_now, " ", DGUtf8CharLength))
             frames.push_back(t);
     }
 
@@ -151,19 +158,27 @@ TEST_F(MarqueeTimer, FramesAtEachTickOfTheHostTimer)
         ASSERT_TRUE(host.FireTimer(&m, static_cast<unsigned>(m.m_timer.m_timerId)));
     // The draw that starts the pass, then the ticks: the whole text twice,
     // one character less per tick, one blank tick, and over again.
-    const std::vector<std::string> expected = {"ABC", "ABC", "BC", "C", " ", "ABC",
+    const std::vector<std::string> expected = {"ABC", "ABC", "BC", "C", " ",  "ABC",
                                                "ABC", "BC",  "C",  " ", "ABC"};
     EXPECT_EQ(m.frames, expected);
 }
 
 TEST_F(MarqueeTimer, MultiByteCharactersAdvanceWhole)
 {
-    Marquee m("\xE4\xB8\xAD" "a\xC3\xA9");
+    Marquee m("\xE4\xB8\xAD"
+              "a\xC3\xA9");
     m.Activate();
     for (int i = 0; i < 5; ++i)
         host.FireTimer(&m, static_cast<unsigned>(m.m_timer.m_timerId));
-    const std::vector<std::string> expected = {"\xE4\xB8\xAD" "a\xC3\xA9", "\xE4\xB8\xAD" "a\xC3\xA9",
-                                               "a\xC3\xA9", "\xC3\xA9", " ", "\xE4\xB8\xAD" "a\xC3\xA9"};
+    const std::vector<std::string> expected = {"\xE4\xB8\xAD"
+                                               "a\xC3\xA9",
+                                               "\xE4\xB8\xAD"
+                                               "a\xC3\xA9",
+                                               "a\xC3\xA9",
+                                               "\xC3\xA9",
+                                               " ",
+                                               "\xE4\xB8\xAD"
+                                               "a\xC3\xA9"};
     EXPECT_EQ(m.frames, expected);
 }
 
