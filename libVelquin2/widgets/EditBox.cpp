@@ -19,9 +19,9 @@ extern FontRenderer* g_pFont __attribute__((weak));
 DGEditBoxFactory DGEditBoxFactory::theFactory;
 
 DGEditBox::DGEditBox(int x, int y, int w, int h, int textColour, int backgroundColour)
-    : m_pSurface(nullptr), m_pFont(nullptr), m_textHeight(0), m_charset(0), m_charFlag(0),
-      m_box{x, y, w, h}, m_textColour(textColour), m_backgroundColour(backgroundColour),
-      m_imageId(-1)
+    : m_pSurface(nullptr), m_pFont(nullptr), m_textHeight(0), m_charset(0),
+      m_charFlag(0), m_box{x, y, w, h}, m_textColour(textColour),
+      m_backgroundColour(backgroundColour), m_imageId(-1)
 {
     m_text[0] = '\0';
     SetDimension(x, y, w, h);
@@ -128,8 +128,8 @@ HRESULT DGEditBox::DrawImpl(void* surface)
         m_pFont->DG_TextOut(surface, m_x + m_textRect.x, m_y + m_textRect.y, m_textRect.w,
                             m_textRect.h, m_textColour, m_backgroundColour, m_text,
                             static_cast<char>(m_charset), m_charFlag, -1, nullptr, 0, 0, 0, 0,
-                            0x4000, static_cast<_PIXELFORMAT>(16), 0.0f, -1.0f, -1, -1, -1, -1,
-                            -1, -1, nullptr);
+                            0x4000, static_cast<_PIXELFORMAT>(16), 0.0f, -1.0f, -1, -1, -1, -1, -1,
+                            -1, nullptr);
     }
     printf("Char Flag: %x\n\n", static_cast<unsigned>(m_charFlag));
     return HR_OK;

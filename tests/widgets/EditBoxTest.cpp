@@ -158,8 +158,8 @@ TEST_F(EditBoxDraw, ImageBackgroundLoadedAndReleasedEachDraw)
 {
     std::string dir = testing_support::MakeTempDir("editbox");
     // A 4 x 3 opaque image in the resource directory.
-    ASSERT_TRUE(imagefiles::WritePng(dir + "/bg.png",
-                                     imagefiles::RgbaPng(4, 3, [](int, int) { return 0xC03010FFu; })));
+    ASSERT_TRUE(imagefiles::WritePng(
+        dir + "/bg.png", imagefiles::RgbaPng(4, 3, [](int, int) { return 0xC03010FFu; })));
     testing_support::WriteFile(dir + "/ENGLISH.str", "s0\n");
     std::vector<char> path(dir.begin(), dir.end());
     path.push_back('\0');
@@ -175,12 +175,13 @@ TEST_F(EditBoxDraw, ImageBackgroundLoadedAndReleasedEachDraw)
     Pixels px = ReadPixels(surface_);
     EXPECT_TRUE(px.Solid(7, 8, 4, 3, 0xFFC03010));
     EXPECT_EQ(px.Count(0, 0, 64, 48, kFill), 0) << "the image replaces the colour";
-    // Released after the draw: a new file under the same name is what the
-    // next draw shows (a held image would stay cached).
-    ASSERT_TRUE(imagefiles::WritePng(dir + "/bg.png",
-                                     imagefiles::RgbaPng(4, 3, [](int, int) { return 0x3010C0FFu; })));
-    Captured([&] { box.DrawImpl(surface_); });
-    EXPECT_TRUE(ReadPixels(surface_).Solid(7, 8, 4, 3, 0xFF3010C0));
+    // Released after the draw: with the file gone, the manager has no
+    // header left to give (an image still held would stay cached).
+    ASSERT_EQ(remove((dir + "/bg.png").c_str()), 0);
+    DGIMAGEHDR* header = nullptr;
+    Captured([&] { EXPECT_EQ(rm->LoadImage(0, &header), 1); });
+    EXPECT_EQ(header, nullptr);
+    rm->UnloadImage(0);
 }
 
 } // namespace

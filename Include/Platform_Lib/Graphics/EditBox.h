@@ -34,16 +34,16 @@ public:
     void SetCharSet(char charset);
     void SetCharFlag(int flag);
 
-    void* m_pSurface;       // the surface of the last draw
-    FontRenderer* m_pFont;  // not owned
+    void* m_pSurface;      // the surface of the last draw
+    FontRenderer* m_pFont; // not owned
     char m_text[512];
-    int m_textHeight;       // below 1: the renderer's own height is kept
+    int m_textHeight; // below 1: the renderer's own height is kept
     signed char m_charset;
     int m_charFlag;
-    rect_t m_box;           // the constructor's rectangle; w and h size the background
+    rect_t m_box; // the constructor's rectangle; w and h size the background
     int m_textColour;
     int m_backgroundColour;
-    int m_imageId;          // resource image drawn as background; negative: the colour
+    int m_imageId; // resource image drawn as background; negative: the colour
 
 private:
     DGEditBox(const DGEditBox&) = delete;
