@@ -2,6 +2,8 @@
 // resource image, then the text through the font renderer); DGEditBoxFactory.
 #include "Platform_Lib/Graphics/EditBox.h"
 
+#include "Platform_Lib/Graphics/ButtonParam.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -139,9 +141,9 @@ DGFocusControl* DGEditBoxFactory::Create(void*, int menuX, int menuY, void* para
 {
     if (param == nullptr)
         return nullptr;
-    int32_t w[6];
-    memcpy(w, param, sizeof w);
-    DGEditBox* box = new DGEditBox(menuX + w[0], menuY + w[1], w[2], w[3], w[4], w[5]);
+    const DG_PARAM_WORD* w = static_cast<const DG_PARAM_WORD*>(param);
+    DGEditBox* box = new DGEditBox(menuX + int(w[0]), menuY + int(w[1]), int(w[2]), int(w[3]),
+                                   int(w[4]), int(w[5]));
     box->SetFont(&g_pFont != nullptr ? g_pFont : nullptr);
     return box;
 }

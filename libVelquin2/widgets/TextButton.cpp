@@ -28,8 +28,8 @@ template <class T> void Prepend(T*& head, T* drawer)
 
 DGAbstractTextButton::DGAbstractTextButton(int x, int y, int w, int h, int, bool ownText)
     : m_textDimension{0, 0, w, h}, m_pTextBuffer(new char[DGTEXT_BUFFER_SIZE]()),
-      m_pExternalText(nullptr), m_bOwnText(ownText), m_pBackgroundDrawer{}, m_pBorderDrawer{},
-      m_pTextDrawer{}
+      m_pExternalText(nullptr),
+      m_bOwnText(ownText), m_pBackgroundDrawer{}, m_pBorderDrawer{}, m_pTextDrawer{}
 {
     SetDimension(x, y, w, h);
     m_status = FOCUS_STATUS_NORMAL;
@@ -95,8 +95,8 @@ HRESULT DGAbstractTextButton::DrawImpl(void* surface)
 }
 
 DGTextButton::DGTextButton(int x, int y, int w, int h, int style, bool ownText)
-    : DGAbstractTextButton(x, y, w, h, style, ownText), m_DrawerRegistered(false),
-      m_pExtraBackgroundDrawer{}, m_extraState{}
+    : DGAbstractTextButton(x, y, w, h, style, ownText),
+      m_DrawerRegistered(false), m_pExtraBackgroundDrawer{}, m_extraState{}
 {
 }
 
@@ -135,8 +135,9 @@ void DGTextButton::RegDrawers()
     // clang-format on
     for (int s = 0; s < STATE_COUNT; ++s) {
         if (m_pBackgroundDrawer[s] != nullptr)
-            m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_BACKGROUND,
-                                        reinterpret_cast<DGAbstractDrawer**>(&m_pBackgroundDrawer[s]));
+            m_pDrawerManager->AddDrawer(
+                s, DGDrawerManager::DRAWER_BACKGROUND,
+                reinterpret_cast<DGAbstractDrawer**>(&m_pBackgroundDrawer[s]));
         if (m_pBorderDrawer[s] != nullptr)
             m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_BORDER,
                                         reinterpret_cast<DGAbstractDrawer**>(&m_pBorderDrawer[s]));

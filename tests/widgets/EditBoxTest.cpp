@@ -126,6 +126,23 @@ TEST_F(EditBoxDraw, ColourBackgroundWithoutFont)
     EXPECT_EQ(px.Count(0, 0, 64, 48, kFill), 30 * 12);
 }
 
+TEST_F(EditBoxDraw, FactoryPlacesTheBoxInItsMenu)
+{
+    DG_PARAM_WORD param[6] = {3, 4, 20, 10, DG_PARAM_WORD(int(kInk)), DG_PARAM_WORD(int(kFill))};
+    DGFocusControl* c = DGEditBoxFactory::theFactory.Create(surface_, 30, 20, param);
+    ASSERT_NE(c, nullptr);
+    DGEditBox* box = dynamic_cast<DGEditBox*>(c);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_pFont, nullptr) << "no keyboard font in this program";
+    EXPECT_EQ(box->m_textRect.w, 20);
+    EXPECT_EQ(box->m_textRect.h, 10);
+    Captured([&] { c->Draw(surface_); });
+    Pixels px = ReadPixels(surface_);
+    EXPECT_TRUE(px.Solid(33, 24, 20, 10, kFill));
+    EXPECT_EQ(px.Count(0, 0, 64, 48, kFill), 20 * 10);
+    delete c;
+}
+
 TEST_F(EditBoxDraw, TextOverTheBackground)
 {
     char path[sizeof kSans];

@@ -75,7 +75,8 @@ TEST_F(TextButtons, OwnTextOrTheCallersPointer)
         b->SetText(0, text);
         text[0] = 'N';
         text[1] = 'O';
-        EXPECT_EQ(Drawn(b, 1), (std::vector<std::string>{"bg1", "border1", own ? "text1:OK" : "text1:NO"}))
+        EXPECT_EQ(Drawn(b, 1),
+                  (std::vector<std::string>{"bg1", "border1", own ? "text1:OK" : "text1:NO"}))
             << "own text " << own;
         char out[8];
         EXPECT_EQ(b->GetText(3, out), HR_OK);
@@ -97,14 +98,15 @@ TEST_F(TextButtons, LongNullAndEmptyTexts)
         bool own;
         const char* text; // null: SetText(null)
         bool visible;
-    } cases[] = {{true, "A", true}, {true, "", false}, {true, nullptr, false},
+    } cases[] = {{true, "A", true},  {true, "", false},  {true, nullptr, false},
                  {false, "A", true}, {false, "", false}, {false, nullptr, false}};
     for (const Case& c : cases) {
         b->m_bOwnText = c.own;
         std::string t = c.text ? c.text : "";
         EXPECT_EQ(b->SetText(0, c.text ? &t[0] : nullptr), HR_OK);
         EXPECT_EQ(b->IsVisible() != 0, c.visible) << c.own << " " << (c.text ? c.text : "null");
-        EXPECT_EQ(Drawn(b, 0).empty(), !c.visible) << "an empty text draws nothing, background included";
+        EXPECT_EQ(Drawn(b, 0).empty(), !c.visible)
+            << "an empty text draws nothing, background included";
     }
     delete b;
 
@@ -130,15 +132,16 @@ TEST_F(TextButtons, LaterDrawersAreDrawnOnTop)
     EXPECT_EQ(Drawn(b, 0), (std::vector<std::string>{"first", "chainTail", "chainHead", "t:x"}));
     EXPECT_TRUE(Drawn(b, 3).empty()) << "no chains in state 3";
     delete b;
-    EXPECT_EQ(freed, (std::map<std::string, int>{{"first", 1}, {"chainHead", 1}, {"chainTail", 1}, {"t", 1}}));
+    EXPECT_EQ(freed, (std::map<std::string, int>{
+                         {"first", 1}, {"chainHead", 1}, {"chainTail", 1}, {"t", 1}}));
 }
 
 TEST_F(TextButtons, RegistrationOnlyOnce)
 {
     DGTextButton* b = Make(true);
     EXPECT_TRUE(b->m_DrawerRegistered);
-    EXPECT_DEATH(b->RegDrawers(),
-                 "TextButton:1447: void DGTextButton::RegDrawers\\(\\): Assertion `m_DrawerRegistered == false' failed");
+    EXPECT_DEATH(b->RegDrawers(), "TextButton:1447: void DGTextButton::RegDrawers\\(\\): Assertion "
+                                  "`m_DrawerRegistered == false' failed");
     delete b;
 }
 
@@ -150,7 +153,7 @@ TEST_F(TextButtons, TextRectangleFollowsSetPosSize)
         rect_t expected;
     } cases[] = {
         {{10, 5, 180, 30}, 100, 40, {10, 5, 80, 30}},
-        {{10, 5, 180, 30}, 5, 40, {0, 0, 0, 0}},      // narrower than the text's offset
+        {{10, 5, 180, 30}, 5, 40, {0, 0, 0, 0}},       // narrower than the text's offset
         {{10, 5, 180, 30}, 300, 60, {10, 5, 280, 50}}, // grows with the button
         {{10, 5, 180, 30}, 15, 40, {10, 5, 0, 30}},    // shrinks to nothing, not below
         {{10, 5, 180, 30}, 200, 4, {0, 0, 0, 0}},

@@ -36,10 +36,10 @@ public:
     char** GetPointerToText(int state);
     char* GetTextString(int state);
 
-    rect_t m_textDimension;   // where the text goes, relative to the button
-    char* m_pTextBuffer;      // owned, 512 bytes
-    char* m_pExternalText;    // the last text given, not owned
-    bool m_bOwnText;          // which of the two is shown
+    rect_t m_textDimension; // where the text goes, relative to the button
+    char* m_pTextBuffer;    // owned, 512 bytes
+    char* m_pExternalText;  // the last text given, not owned
+    bool m_bOwnText;        // which of the two is shown
     DGAbstractBackgroundDrawer* m_pBackgroundDrawer[STATE_COUNT];
     DGAbstractBorderDrawer* m_pBorderDrawer[STATE_COUNT];
     DGAbstractTextDrawer* m_pTextDrawer[STATE_COUNT];
