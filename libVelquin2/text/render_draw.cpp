@@ -72,10 +72,10 @@ Rect Cut(Rect a, Rect b)
 {
     int x0 = a.x > b.x ? a.x : b.x;
     int y0 = a.y > b.y ? a.y : b.y;
-    long long x1 = (long long)a.x + a.w < (long long)b.x + b.w ? (long long)a.x + a.w
-                                                               : (long long)b.x + b.w;
-    long long y1 = (long long)a.y + a.h < (long long)b.y + b.h ? (long long)a.y + a.h
-                                                               : (long long)b.y + b.h;
+    long long x1 =
+        (long long)a.x + a.w < (long long)b.x + b.w ? (long long)a.x + a.w : (long long)b.x + b.w;
+    long long y1 =
+        (long long)a.y + a.h < (long long)b.y + b.h ? (long long)a.y + a.h : (long long)b.y + b.h;
     if (x1 <= x0 || y1 <= y0)
         return Rect{0, 0, 0, 0};
     return Rect{x0, y0, (int)(x1 - x0), (int)(y1 - y0)};
@@ -283,11 +283,12 @@ void Rotated(const Target& t, const Rect& vis, int gx, int gy, const Shader& s, 
             // 32-bit wrap-around as on the target.
             int32_t px = (int32_t)((uint32_t)c * (uint32_t)(x - cx) +
                                    (uint32_t)sn * (uint32_t)(y - cy) + ((uint32_t)cx << 16));
-            long long py = ((k * (y - cy) * c) >> 16) + ((k * (cx - x) * sn) >> 16) +
-                           (long long)cy * 65536;
+            long long py =
+                ((k * (y - cy) * c) >> 16) + ((k * (cx - x) * sn) >> 16) + (long long)cy * 65536;
             double X = trunc(px / 65536.0);
             double Y = trunc((double)py / 65536.0);
-            if (X < limits.x || X >= limits.x + limits.w || Y < limits.y || Y >= limits.y + limits.h)
+            if (X < limits.x || X >= limits.x + limits.w || Y < limits.y ||
+                Y >= limits.y + limits.h)
                 continue;
             int ix = (int)X;
             int iy = (int)Y;

@@ -103,8 +103,7 @@ struct EllipsisMeasure {
 // The text to draw for an ellipsis style in a box boxWidth wide: null when
 // the text fits (drawn unchanged) or cannot be trimmed, else a malloc'ed
 // text the caller frees.
-char* TrimWithEllipsis(char* text, char charset, int style, int boxWidth,
-                       const EllipsisMeasure& m);
+char* TrimWithEllipsis(char* text, char charset, int style, int boxWidth, const EllipsisMeasure& m);
 
 } // namespace textlayout
 
