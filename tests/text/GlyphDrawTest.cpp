@@ -11,7 +11,7 @@
 
 #include "DfbFixture.h"
 #include "GradientTool.h"
-#include "render_draw.h"
+#include "render_pixels.h"
 
 using namespace glyphdraw;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render_layout.h"
+#include "render_lines.h"
 
 using namespace textlayout;
 

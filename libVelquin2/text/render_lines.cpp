@@ -1,5 +1,5 @@
-// Layout rules of the text renderer that need no surface (see render_layout.h).
-#include "render_layout.h"
+// Layout rules of the text renderer that need no surface (see render_lines.h).
+#include "render_lines.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,8 +1,8 @@
 // Pixel work of the text renderer's glyph drawers: 8-bit coverage blended into
 // every surface format, rotation, outline, gradient, TV border and the 2-bit buffer.
 // FontRenderer's drawers hand their glyph, surface and clip box to these.
-#ifndef VELQUIN_TEXT_RENDER_DRAW_H
-#define VELQUIN_TEXT_RENDER_DRAW_H
+#ifndef VELQUIN_TEXT_RENDER_PIXELS_H
+#define VELQUIN_TEXT_RENDER_PIXELS_H
 
 #include <stdint.h>
 

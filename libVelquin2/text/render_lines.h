@@ -1,8 +1,8 @@
 // Layout rules of the text renderer that need no surface: line fitting, line
 // counting, multi-line and wrapped line walks, the ellipsis texts, and the
 // placement of one line in its box. FontRenderer's passes are built on them.
-#ifndef VELQUIN_TEXT_RENDER_LAYOUT_H
-#define VELQUIN_TEXT_RENDER_LAYOUT_H
+#ifndef VELQUIN_TEXT_RENDER_LINES_H
+#define VELQUIN_TEXT_RENDER_LINES_H
 
 #include <otf.h>
 

@@ -1,6 +1,6 @@
 // Pixel work of the glyph drawers: coverage blends per surface format, the
 // unrotated fast paths (row pointer, no per-pixel clip test) and the rotated path.
-#include "render_draw.h"
+#include "render_pixels.h"
 
 #include <math.h>
 #include <stddef.h>
