@@ -45,8 +45,7 @@ FT_Render_Mode ModeOf(int style)
 // ---- RenderEngine ---------------------------------------------------------
 
 RenderEngine::RenderEngine(char* fontPath)
-    : m_FontName(CopyPath(fontPath)), m_Height(24), m_Ascent(0), m_Descent(0), m_ParX(1),
-      m_ParY(1)
+    : m_FontName(CopyPath(fontPath)), m_Height(24), m_Ascent(0), m_Descent(0), m_ParX(1), m_ParY(1)
 {
 }
 
@@ -310,8 +309,8 @@ int FreetypeRenderer::getGlyph(OTF_Glyph glyph, FT_GlyphRec_** out, bool render,
         return 1;
     const FT_Render_Mode mode = ModeOf(style);
     const int italicKey = static_cast<int>(m_Transform.xy);
-    _FreetypeBitmapItem* item = findBitmapCache(static_cast<int>(glyph.glyph_id), m_Height,
-                                                italicKey, mode);
+    _FreetypeBitmapItem* item =
+        findBitmapCache(static_cast<int>(glyph.glyph_id), m_Height, italicKey, mode);
     if (item != nullptr && (item->bitmap != nullptr || !render)) {
         ++m_Counters.hits;
         *out = CachedGlyph(item);
@@ -372,8 +371,8 @@ int FreetypeRenderer::getStringAdvanceX(OTF_GlyphString* gs)
 int FreetypeRenderer::genBitmapCacheHashIndex(int glyphId, int height, int italicKey)
 {
     const unsigned factor = italicKey != 0 ? 11u : 7u;
-    return static_cast<int>(factor * (static_cast<unsigned>(glyphId) + static_cast<unsigned>(height)) %
-                            CACHE_BUCKETS);
+    return static_cast<int>(
+        factor * (static_cast<unsigned>(glyphId) + static_cast<unsigned>(height)) % CACHE_BUCKETS);
 }
 
 _FreetypeBitmapItem* FreetypeRenderer::findBitmapCache(int glyphId, int height, int italicKey)
@@ -527,14 +526,14 @@ void Position(OTF* otf, OTF_GlyphString* gs, const char* script, const char* con
         OTF_drive_gpos2(otf, gs, script, kLanguage, features[i]);
 }
 
-template <size_t N> void Substitute(OTF* otf, OTF_GlyphString* gs, const char* script,
-                                    const char* const (&features)[N])
+template <size_t N>
+void Substitute(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const (&features)[N])
 {
     Substitute(otf, gs, script, features, N);
 }
 
-template <size_t N> void Position(OTF* otf, OTF_GlyphString* gs, const char* script,
-                                  const char* const (&features)[N])
+template <size_t N>
+void Position(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const (&features)[N])
 {
     Position(otf, gs, script, features, N);
 }

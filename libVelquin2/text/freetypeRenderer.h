@@ -32,8 +32,8 @@ public:
     virtual int getStringAdvanceX(OTF_GlyphString* gs) = 0;
     virtual int getCharAdvanceX(OTF_Glyph glyph) = 0;
     virtual int getGlyph(OTF_Glyph glyph, FT_GlyphRec_** out, bool render, int style) = 0;
-    virtual int getGlyphString(OTF_Glyph* glyphs, int n, FT_GlyphRec_** out, bool render,
-                               int style, bool rightToLeft) = 0;
+    virtual int getGlyphString(OTF_Glyph* glyphs, int n, FT_GlyphRec_** out, bool render, int style,
+                               bool rightToLeft) = 0;
     virtual void releaseGlyph(FT_GlyphRec_* glyph) = 0;
     virtual void setItalic(bool on, long shear) = 0;
     virtual void BidiReOrder(OTF_GlyphString* gs);

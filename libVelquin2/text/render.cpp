@@ -224,7 +224,8 @@ int FontRenderer::OTF_strncpy(OTF_GlyphString** dst, OTF_GlyphString src, unsign
     if (dst == nullptr)
         return -1;
     // Only glyphs the source holds are copied.
-    const unsigned used = src.used > 0 && src.glyphs != nullptr ? static_cast<unsigned>(src.used) : 0;
+    const unsigned used =
+        src.used > 0 && src.glyphs != nullptr ? static_cast<unsigned>(src.used) : 0;
     if (start > used)
         start = used;
     if (count > used - start)

@@ -113,10 +113,10 @@ public:
     // ---- Drawing entries (render_text.cpp) ----
     void DG_DrawText_Rotate(void* surface, int top, int left, int bottom, int right, int colour,
                             int colour2, char* text, char charset, int style, int height,
-                            _tagRenderResult* result, int firstLine, int shadowColour,
-                            int shadowDy, int shadowDx, long italic, _PIXELFORMAT colourFormat,
-                            float angle, float yScale, int centreX, int centreY, int minX,
-                            int maxX, int minY, int maxY, _HighLightSetting* highlight);
+                            _tagRenderResult* result, int firstLine, int shadowColour, int shadowDy,
+                            int shadowDx, long italic, _PIXELFORMAT colourFormat, float angle,
+                            float yScale, int centreX, int centreY, int minX, int maxX, int minY,
+                            int maxY, _HighLightSetting* highlight);
 #ifndef VQ_FLASHPANE
     void DG_DrawText(void* surface, int top, int left, int bottom, int right, int colour,
                      int colour2, char* text, char charset, int style, int height,
@@ -127,17 +127,16 @@ public:
     void DG_TextOut(void* surface, int x, int y, int w, int h, int colour, int colour2, char* text,
                     char charset, int style, int height, _tagRenderResult* result, int firstLine,
                     int shadowColour, int shadowDx, int shadowDy, long italic,
-                    _PIXELFORMAT colourFormat, float angle, float yScale, int centreX,
-                    int centreY, int minX, int maxX, int minY, int maxY,
-                    _HighLightSetting* highlight);
+                    _PIXELFORMAT colourFormat, float angle, float yScale, int centreX, int centreY,
+                    int minX, int maxX, int minY, int maxY, _HighLightSetting* highlight);
 #ifndef VQ_FLASHPANE
-    void DrawText_2bit(char* buffer, int bufferHeight, int bufferWidth, char colour,
-                       char colour2, char* text, char charset, int style);
+    void DrawText_2bit(char* buffer, int bufferHeight, int bufferWidth, char colour, char colour2,
+                       char* text, char charset, int style);
 #endif
 
     // ---- Layout passes (render_layout.cpp) ----
-    void _DrawText(void* surface, int top, int left, int bottom, int right, int colour,
-                   int colour2, OTF_GlyphString* gs, int style, int height, int firstLine,
+    void _DrawText(void* surface, int top, int left, int bottom, int right, int colour, int colour2,
+                   OTF_GlyphString* gs, int style, int height, int firstLine,
                    _tagRenderResult* result, float angle, float yScale, int centreX, int centreY,
                    int minX, int maxX, int minY, int maxY, _HighLightSetting* highlight);
     void DG_MLProcessor(void* surface, int top, int left, int bottom, int right, int colour,
@@ -176,8 +175,7 @@ public:
     void DrawOntoBuffer_TVEffect(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph g,
                                  int clipTop, int clipLeft, int clipBottom, int clipRight,
                                  int colour, int colour2, int style, float angle, float yScale,
-                                 int centreX, int centreY, int minX, int maxX, int minY,
-                                 int maxY);
+                                 int centreX, int centreY, int minX, int maxX, int minY, int maxY);
 #ifndef VQ_FLASHPANE
     void DrawOntoBuffer_2bit(FT_BitmapGlyphRec_* glyph, char* buffer, int bufferHeight,
                              int bufferWidth, char colour, char colour2);

@@ -16,8 +16,7 @@ void FontRenderer::tvFreeType_GetBorderExtendSize(int* x, int* y)
 }
 
 void FontRenderer::tvFreeType_BorderEffect(unsigned char*, int, int, int, int, int, int,
-                                           unsigned int** image, int* imageWidth,
-                                           int* imageHeight)
+                                           unsigned int** image, int* imageWidth, int* imageHeight)
 {
     if (image != nullptr)
         *image = nullptr;
@@ -27,14 +26,13 @@ void FontRenderer::tvFreeType_BorderEffect(unsigned char*, int, int, int, int, i
         *imageHeight = 0;
 }
 
-void FontRenderer::DrawOntoSurface(SURFACEDESC*, FT_BitmapGlyphRec_*, OTF_Glyph, int, int, int,
-                                   int, int, int, int, float, float, int, int, int, int, int, int)
+void FontRenderer::DrawOntoSurface(SURFACEDESC*, FT_BitmapGlyphRec_*, OTF_Glyph, int, int, int, int,
+                                   int, int, int, float, float, int, int, int, int, int, int)
 {
 }
 
-void FontRenderer::DrawOntoSurface_Mono(SURFACEDESC*, FT_BitmapGlyphRec_*, OTF_Glyph, int, int,
-                                        int, int, int, int, float, float, int, int, int, int, int,
-                                        int)
+void FontRenderer::DrawOntoSurface_Mono(SURFACEDESC*, FT_BitmapGlyphRec_*, OTF_Glyph, int, int, int,
+                                        int, int, int, float, float, int, int, int, int, int, int)
 {
 }
 
@@ -44,15 +42,15 @@ void FontRenderer::DrawOntoSurface_BGBlend(SURFACEDESC*, FT_BitmapGlyphRec_*, OT
 {
 }
 
-void FontRenderer::DrawOntoSurface_Gradient(SURFACEDESC*, FT_BitmapGlyphRec_*, OTF_Glyph, int,
-                                            int, int, int, int, int, float, float, int, int, int,
-                                            int, int, int)
+void FontRenderer::DrawOntoSurface_Gradient(SURFACEDESC*, FT_BitmapGlyphRec_*, OTF_Glyph, int, int,
+                                            int, int, int, int, float, float, int, int, int, int,
+                                            int, int)
 {
 }
 
 void FontRenderer::DrawOutlineOntoSurface(SURFACEDESC*, FT_BitmapGlyphRec_*, OTF_Glyph, int, int,
-                                          int, int, int, int, float, float, int, int, int, int,
-                                          int, int)
+                                          int, int, int, int, float, float, int, int, int, int, int,
+                                          int)
 {
 }
 

@@ -66,9 +66,9 @@ void FontRenderer::DG_MLProcessor(void*, int, int, int, int, int, int, OTF_Glyph
         *result = _tagRenderResult();
 }
 
-void FontRenderer::DG_AMLProcessor(void*, int, int, int, int, int, int, OTF_GlyphString*, int,
-                                   int, _tagRenderResult* result, int, float, float, int, int, int,
-                                   int, int, int)
+void FontRenderer::DG_AMLProcessor(void*, int, int, int, int, int, int, OTF_GlyphString*, int, int,
+                                   _tagRenderResult* result, int, float, float, int, int, int, int,
+                                   int, int)
 {
     if (result != nullptr)
         *result = _tagRenderResult();

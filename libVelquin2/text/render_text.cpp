@@ -9,13 +9,12 @@
 #include "freetypeRenderer.h"
 
 void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bottom, int right,
-                                      int colour, int colour2, char* text, char charset,
-                                      int style, int height, _tagRenderResult* result,
-                                      int firstLine, int shadowColour, int shadowDy,
-                                      int shadowDx, long italic, _PIXELFORMAT colourFormat,
-                                      float angle, float yScale, int centreX, int centreY,
-                                      int minX, int maxX, int minY, int maxY,
-                                      _HighLightSetting* highlight)
+                                      int colour, int colour2, char* text, char charset, int style,
+                                      int height, _tagRenderResult* result, int firstLine,
+                                      int shadowColour, int shadowDy, int shadowDx, long italic,
+                                      _PIXELFORMAT colourFormat, float angle, float yScale,
+                                      int centreX, int centreY, int minX, int maxX, int minY,
+                                      int maxY, _HighLightSetting* highlight)
 {
     // Without a text or an engine there is nothing to draw.
     if (text == nullptr || m_pEngine == nullptr)
@@ -67,9 +66,8 @@ void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bott
             style &= ~TEXTSTYLE_SHADOW;
         }
         // 6. The main pass.
-        _DrawText(surface, top, left, bottom, right, colour, colour2, gs, style, height,
-                  firstLine, result, angle, yScale, centreX, centreY, minX, maxX, minY, maxY,
-                  highlight);
+        _DrawText(surface, top, left, bottom, right, colour, colour2, gs, style, height, firstLine,
+                  result, angle, yScale, centreX, centreY, minX, maxX, minY, maxY, highlight);
 
         // 7. Italic off, height back.
         if (isItalic)
@@ -78,8 +76,8 @@ void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bott
 
         // 8. Glyphs drawn into characters of the drawn text.
         if (result != nullptr)
-            result->drawnCount = getCharIndexByGlyphIndex(
-                drawn, charset, static_cast<unsigned>(result->drawnCount));
+            result->drawnCount =
+                getCharIndexByGlyphIndex(drawn, charset, static_cast<unsigned>(result->drawnCount));
     }
     // 9. Clean-up.
     Free_OTF_Glyph_String(&gs);
@@ -88,11 +86,11 @@ void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bott
 }
 
 #ifndef VQ_FLASHPANE
-void FontRenderer::DG_DrawText(void* surface, int top, int left, int bottom, int right,
-                               int colour, int colour2, char* text, char charset, int style,
-                               int height, _tagRenderResult* result, int firstLine,
-                               int shadowColour, int shadowDy, int shadowDx, long italic,
-                               _PIXELFORMAT colourFormat, _HighLightSetting* highlight)
+void FontRenderer::DG_DrawText(void* surface, int top, int left, int bottom, int right, int colour,
+                               int colour2, char* text, char charset, int style, int height,
+                               _tagRenderResult* result, int firstLine, int shadowColour,
+                               int shadowDy, int shadowDx, long italic, _PIXELFORMAT colourFormat,
+                               _HighLightSetting* highlight)
 {
     DG_DrawText_Rotate(surface, top, left, bottom, right, colour, colour2, text, charset, style,
                        height, result, firstLine, shadowColour, shadowDy, shadowDx, italic,

@@ -125,8 +125,8 @@ TEST_F(Charset, LigatureGroupingAsksTheRendererOnlyWhenOneExists)
         int length;
     } cases[] = {{0, 0x61, 1}, {1, 0x627, 2}, {3, 0x644, 2}, {5, 0x62, 1}};
     for (const auto& c : cases) {
-        EXPECT_EQ(c.code, FontRenderer::get_char_code(text.get() + c.at, 3, &length, &renderer_,
-                                                      true))
+        EXPECT_EQ(c.code,
+                  FontRenderer::get_char_code(text.get() + c.at, 3, &length, &renderer_, true))
             << "at " << c.at;
         EXPECT_EQ(c.length, length) << "at " << c.at;
     }

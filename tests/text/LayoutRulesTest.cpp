@@ -71,15 +71,22 @@ TEST(LayoutRules, FitLineBreaks)
         {"everything fits", Glyphs::Codes("abc"), 0, 50, 3},
         {"plain cut at the glyph that passes", Glyphs::Codes("aaa bbb"), 0, 50, 5},
         {"break at blank", Glyphs::Codes("aaa bbb"), kWordWrapA | kBreakAtBlank, 50, 4},
-        {"break at blank, none fitted", Glyphs::Codes("aaaaaaa"), kWordWrapA | kBreakAtBlank, 50, 5},
+        {"break at blank, none fitted", Glyphs::Codes("aaaaaaa"), kWordWrapA | kBreakAtBlank, 50,
+         5},
         {"tab is a blank", Glyphs::Codes("aa\tbbbb"), kWordWrapA | kBreakAtBlank, 50, 3},
         {"break at CJK glyph that passes", {'a', 'a', 'a', 'a', 'a', cjk}, kBreakAtCjk, 50, 5},
         {"break after last CJK", {cjk, cjk, 'a', 'a', 'a', 'a'}, kBreakAtCjk, 50, 2},
         {"blank wins over CJK", {cjk, ' ', cjk, 'a', 'a', 'a'}, kBreakAtCjk, 50, 2},
-        {"wrap B, blank only falls back to CJK", {cjk, 'a', 'a', 'a', 'a', 'a'},
-         kWordWrapB | kBreakAtBlank, 50, 1},
-        {"wrap A, blank only does not", {cjk, 'a', 'a', 'a', 'a', 'a'},
-         kWordWrapA | kBreakAtBlank, 50, 5},
+        {"wrap B, blank only falls back to CJK",
+         {cjk, 'a', 'a', 'a', 'a', 'a'},
+         kWordWrapB | kBreakAtBlank,
+         50,
+         1},
+        {"wrap A, blank only does not",
+         {cjk, 'a', 'a', 'a', 'a', 'a'},
+         kWordWrapA | kBreakAtBlank,
+         50,
+         5},
         {"multiline ends after line feed", Glyphs::Codes("ab\ncd"), kMultiline, 50, 3},
         {"wrap B ends after line feed", Glyphs::Codes("ab\ncd"), kWordWrapB, 50, 3},
         {"line feed is a glyph otherwise", Glyphs::Codes("ab\ncd"), kWordWrapA, 50, 5},
@@ -104,7 +111,7 @@ TEST(LayoutRules, FitLineBreaks)
 TEST(LayoutRules, FitLineCountsLigatureWhole)
 {
     Glyphs g("abcd");
-    g.gs.size = 6;            // the ligature glyph stands for characters 2..4
+    g.gs.size = 6; // the ligature glyph stands for characters 2..4
     g.glyphs[1].f.index.to = 4;
     unsigned count = 0;
     EXPECT_EQ(2, FitLine(g.gs, 25, 0, 0, &count, kTen));
@@ -185,8 +192,7 @@ TEST(LayoutRules, WrappedLinesWalk)
     // build does: there a CR does not end the line by itself.)
     Glyphs feeds("ab\r\n\ncd");
     drawn.clear();
-    w = WalkWrappedLines(feeds.gs, 0, 0, 99, 49, kWordWrapB, 0, 20, kTenNoCr, Record, &drawn,
-                         &ok);
+    w = WalkWrappedLines(feeds.gs, 0, 0, 99, 49, kWordWrapB, 0, 20, kTenNoCr, Record, &drawn, &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(3, w.lineCount);
     ASSERT_EQ(2u, drawn.size());
@@ -238,7 +244,7 @@ TEST(LayoutRules, JustifySpreadsSpare)
     EXPECT_EQ(10, p.justifySpare);
     EXPECT_EQ(3, p.justifyBlanks);
     int steps[4];
-    for (int &s : steps)
+    for (int& s : steps)
         s = JustifyStep(&p.justifySpare, &p.justifyBlanks);
     EXPECT_EQ(3, steps[0]);
     EXPECT_EQ(3, steps[1]);
@@ -352,8 +358,10 @@ TEST(LayoutRules, EllipsisTexts)
          U16("abcd...", false)},
         {"end, UTF-16BE", U16("abcdefghij", true), 2, kEnd, 80, U16("abcd...", true)},
         {"start wins over end", "abcdefghij", 3, kEnd | kStart, 80, "...fghij"},
-        {"start, UTF-8 keeps character boundary", "\xC3\xA9" "bcdefgh\xC3\xA9", 3, kStart, 60,
-         "...gh\xC3\xA9"},
+        {"start, UTF-8 keeps character boundary",
+         "\xC3\xA9"
+         "bcdefgh\xC3\xA9",
+         3, kStart, 60, "...gh\xC3\xA9"},
         {"start, UTF-16LE", U16("abcdefghij", false), 1, kStart, 60, U16("...hij", false)},
         {"box narrower than the dots: end", "abcdefghij", 3, kEnd, 20, "..."},
         {"box narrower than the dots: start", "abcdefghij", 3, kStart, 20, "..."},
