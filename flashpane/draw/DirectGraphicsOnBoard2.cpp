@@ -188,8 +188,8 @@ SURFACEHANDLE DG_CreateSurface(SURFACEDESC* desc)
     return DG_CreateSurfaceEx3(desc, true, true, g_graphic_prealloc, false);
 }
 
-SURFACEHANDLE DG_CreateSurfaceEx3(SURFACEDESC* desc, bool allocate, bool useUncached,
-                                  bool fromPool, bool byteOrder)
+SURFACEHANDLE DG_CreateSurfaceEx3(SURFACEDESC* desc, bool allocate, bool useUncached, bool fromPool,
+                                  bool byteOrder)
 {
     if (!desc || static_cast<unsigned>(desc->format) > 15)
         return nullptr;
@@ -503,8 +503,12 @@ HRESULT DG_DrawRectangle(SURFACEHANDLE handle, int x, int y, int w, int h, uint3
             else if (format == 8)
                 alpha = colour >> 12 & 0xF;
             SE_SetConstAlpha(q, alpha);
-            SE_RECT src = {static_cast<uint16_t>(cut.x), static_cast<uint16_t>(cut.y),
-                           static_cast<uint16_t>(cut.h), static_cast<uint16_t>(cut.w), 0, 0};
+            SE_RECT src = {static_cast<uint16_t>(cut.x),
+                           static_cast<uint16_t>(cut.y),
+                           static_cast<uint16_t>(cut.h),
+                           static_cast<uint16_t>(cut.w),
+                           0,
+                           0};
             SE_RECT dst = src;
             dst.slot = 1;
             SE_BitBltEx(q, s, &src, 0, &dst, SE_SELECT_CONST_COLOR, 0, SE_SELECT_CONST_COLOR, 0, 0,

@@ -88,8 +88,8 @@ uintptr_t DG_PreAllocGraphicMemory();
 void* graphic_malloc(const char* name, uint32_t len, uint32_t* alias, uint32_t* phys);
 
 SURFACEHANDLE DG_CreateSurface(SURFACEDESC* desc);
-SURFACEHANDLE DG_CreateSurfaceEx3(SURFACEDESC* desc, bool allocate, bool useUncached,
-                                  bool fromPool, bool byteOrder);
+SURFACEHANDLE DG_CreateSurfaceEx3(SURFACEDESC* desc, bool allocate, bool useUncached, bool fromPool,
+                                  bool byteOrder);
 HRESULT DG_GetSurfaceDesc(SURFACEHANDLE handle, SURFACEDESC* out);
 HRESULT DG_Lock(SURFACEHANDLE handle, int x = 0, int y = 0, int w = 0, int h = 0, int flags = 0);
 HRESULT DG_Unlock(SURFACEHANDLE handle);
@@ -129,9 +129,9 @@ const uint32_t DG_VO_WIN_UPDATE = 3188;
 
 struct dg_window_t {
     int inUse;
-    int windowId;           // -1 until the window is created
-    surface_info_t* shown;  // last surface shown, -1 at first
-    int flags;              // low byte sent as windowParam
+    int windowId;          // -1 until the window is created
+    surface_info_t* shown; // last surface shown, -1 at first
+    int flags;             // low byte sent as windowParam
     int spare;
 };
 struct dg_plane_t {

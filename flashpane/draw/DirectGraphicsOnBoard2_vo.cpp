@@ -88,7 +88,8 @@ int DG_DisplayFormat(int format)
 
 int DG_GetDisplayHandle(int plane)
 {
-    if (plane < 0 || plane >= DG_DISPLAY_PLANES || g_display_plane[plane].count >= DG_DISPLAY_WINDOWS)
+    if (plane < 0 || plane >= DG_DISPLAY_PLANES ||
+        g_display_plane[plane].count >= DG_DISPLAY_WINDOWS)
         return -1;
     dg_plane_t& p = g_display_plane[plane];
     for (int slot = 0; slot < DG_DISPLAY_WINDOWS; ++slot) {
@@ -197,8 +198,8 @@ HRESULT DG_DisplayAreaEx(int handle, int x, int y, int w, int h, SURFACEHANDLE s
         cfg.xOffset[q] = static_cast<uint16_t>(srcX);
         cfg.yOffset[q] = static_cast<uint16_t>(srcY);
         cfg.pitch[q] = static_cast<uint16_t>(s->rowBytes);
-        cfg.bufferAddr[q] = static_cast<int32_t>(quarters == 4 ? s->desc.quarter_address[q]
-                                                               : s->desc.phys_address);
+        cfg.bufferAddr[q] =
+            static_cast<int32_t>(quarters == 4 ? s->desc.quarter_address[q] : s->desc.phys_address);
     }
     cfg.tailFlag = 0;
     cfg.commit = !created && !noFlush ? 1 : 0;

@@ -23,8 +23,8 @@ glyphdraw::Glyph GlyphOf(const FT_BitmapGlyphRec_* g)
 
 glyphdraw::Target TargetOf(const SURFACEDESC* d)
 {
-    return glyphdraw::Target{static_cast<uint8_t*>(d->address), d->pitch, (int)d->format,
-                             d->width, d->height};
+    return glyphdraw::Target{static_cast<uint8_t*>(d->address), d->pitch, (int)d->format, d->width,
+                             d->height};
 }
 
 glyphdraw::Rotation RotationOf(float angle, float yScale, int centreX, int centreY, int minX,
@@ -51,8 +51,7 @@ void FontRenderer::tvFreeType_GetBorderExtendSize(int* x, int* y)
 
 void FontRenderer::tvFreeType_BorderEffect(unsigned char* bitmap, int width, int rows, int pitch,
                                            int borderWidth, int colour, int borderColour,
-                                           unsigned int** image, int* imageWidth,
-                                           int* imageHeight)
+                                           unsigned int** image, int* imageWidth, int* imageHeight)
 {
     unsigned int* out = nullptr;
     int w = 0, h = 0;
@@ -87,22 +86,26 @@ static void DrawAtPen(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, int penX, in
         return;
     glyphdraw::DrawGlyph(TargetOf(desc), GlyphOf(glyph), penX + glyph->left,
                          penY + ascent - glyph->top,
-                         glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight}, rotation,
-                         paint);
+                         glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight}, rotation, paint);
 }
 
 void FontRenderer::DrawOntoSurface(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
                                    int clipTop, int clipLeft, int clipBottom, int clipRight,
                                    int colour, int colour2, int style, float angle, float yScale,
-                                   int centreX, int centreY, int minX, int maxX, int minY,
-                                   int maxY)
+                                   int centreX, int centreY, int minX, int maxX, int minY, int maxY)
 {
     if (glyph == nullptr)
         return;
-    const glyphdraw::Paint paint{glyphdraw::DRAW_NORMAL, (uint32_t)colour, (uint32_t)colour2,
-                                 style, nullptr, m_PenX, m_PenY};
+    const glyphdraw::Paint paint{glyphdraw::DRAW_NORMAL,
+                                 (uint32_t)colour,
+                                 (uint32_t)colour2,
+                                 style,
+                                 nullptr,
+                                 m_PenX,
+                                 m_PenY};
     DrawAtPen(desc, glyph, m_PenX, m_PenY, GetFontAscend(), clipTop, clipLeft, clipBottom,
-              clipRight, paint, RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
+              clipRight, paint,
+              RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
     m_PenX += PenStep(glyph, style, 0);
 }
 
@@ -114,18 +117,19 @@ void FontRenderer::DrawOntoSurface_Mono(SURFACEDESC* desc, FT_BitmapGlyphRec_* g
 {
     if (glyph == nullptr)
         return;
-    const glyphdraw::Paint paint{glyphdraw::DRAW_MONO, (uint32_t)colour, 0, style, nullptr,
-                                 m_PenX, m_PenY};
+    const glyphdraw::Paint paint{
+        glyphdraw::DRAW_MONO, (uint32_t)colour, 0, style, nullptr, m_PenX, m_PenY};
     DrawAtPen(desc, glyph, m_PenX, m_PenY, GetFontAscend(), clipTop, clipLeft, clipBottom,
-              clipRight, paint, RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
+              clipRight, paint,
+              RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
     m_PenX += PenStep(glyph, style, 0);
 }
 
-void FontRenderer::DrawOntoSurface_BGBlend(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph,
-                                           OTF_Glyph, int clipTop, int clipLeft, int clipBottom,
-                                           int clipRight, int colour, int style, float angle,
-                                           float yScale, int centreX, int centreY, int minX,
-                                           int maxX, int minY, int maxY)
+void FontRenderer::DrawOntoSurface_BGBlend(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
+                                           int clipTop, int clipLeft, int clipBottom, int clipRight,
+                                           int colour, int style, float angle, float yScale,
+                                           int centreX, int centreY, int minX, int maxX, int minY,
+                                           int maxY)
 {
     if (glyph == nullptr)
         return;
@@ -142,8 +146,8 @@ void FontRenderer::DrawOntoSurface_BGBlend(SURFACEDESC* desc, FT_BitmapGlyphRec_
                                                 ascent - glyph->top, clip, rotation,
                                                 (uint32_t)colour);
             } else {
-                const glyphdraw::Paint paint{glyphdraw::DRAW_BGBLEND, (uint32_t)colour, 0, style,
-                                             nullptr, m_PenX, m_PenY};
+                const glyphdraw::Paint paint{
+                    glyphdraw::DRAW_BGBLEND, (uint32_t)colour, 0, style, nullptr, m_PenX, m_PenY};
                 DrawAtPen(desc, glyph, m_PenX, m_PenY, ascent, clipTop, clipLeft, clipBottom,
                           clipRight, paint, rotation);
             }
@@ -151,25 +155,26 @@ void FontRenderer::DrawOntoSurface_BGBlend(SURFACEDESC* desc, FT_BitmapGlyphRec_
         m_PenY -= Advance(glyph);
         return;
     }
-    const glyphdraw::Paint paint{glyphdraw::DRAW_BGBLEND, (uint32_t)colour, 0, style, nullptr,
-                                 m_PenX, m_PenY};
+    const glyphdraw::Paint paint{
+        glyphdraw::DRAW_BGBLEND, (uint32_t)colour, 0, style, nullptr, m_PenX, m_PenY};
     DrawAtPen(desc, glyph, m_PenX, m_PenY, ascent, clipTop, clipLeft, clipBottom, clipRight, paint,
               rotation);
     m_PenX += PenStep(glyph, style, 0);
 }
 
-void FontRenderer::DrawOntoSurface_Gradient(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph,
-                                            OTF_Glyph, int clipTop, int clipLeft, int clipBottom,
+void FontRenderer::DrawOntoSurface_Gradient(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
+                                            int clipTop, int clipLeft, int clipBottom,
                                             int clipRight, int colour, int style, float angle,
                                             float yScale, int centreX, int centreY, int minX,
                                             int maxX, int minY, int maxY)
 {
     if (glyph == nullptr)
         return;
-    const glyphdraw::Paint paint{glyphdraw::DRAW_GRADIENT, (uint32_t)colour, 0, style,
-                                 m_pGradientTool, m_PenX, m_PenY};
+    const glyphdraw::Paint paint{glyphdraw::DRAW_GRADIENT, (uint32_t)colour, 0,     style,
+                                 m_pGradientTool,          m_PenX,           m_PenY};
     DrawAtPen(desc, glyph, m_PenX, m_PenY, GetFontAscend(), clipTop, clipLeft, clipBottom,
-              clipRight, paint, RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
+              clipRight, paint,
+              RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
     m_PenX += PenStep(glyph, style, 0);
 }
 
@@ -184,20 +189,19 @@ void FontRenderer::DrawOutlineOntoSurface(SURFACEDESC* desc, FT_BitmapGlyphRec_*
     int left = glyph->left;
     if ((style & TEXTSTYLE_INK_ADVANCE) && left < 0)
         left = 0;
-    const glyphdraw::Paint paint{glyphdraw::DRAW_OUTLINE, (uint32_t)colour, 0, style, nullptr,
-                                 m_PenX, m_PenY};
-    glyphdraw::DrawGlyph(TargetOf(desc), GlyphOf(glyph), m_PenX + left,
-                         m_PenY + GetFontAscend() - glyph->top,
-                         glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight},
-                         RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY),
-                         paint);
+    const glyphdraw::Paint paint{
+        glyphdraw::DRAW_OUTLINE, (uint32_t)colour, 0, style, nullptr, m_PenX, m_PenY};
+    glyphdraw::DrawGlyph(
+        TargetOf(desc), GlyphOf(glyph), m_PenX + left, m_PenY + GetFontAscend() - glyph->top,
+        glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight},
+        RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY), paint);
     // The normal drawer that follows moves the pen.
 }
 
-void FontRenderer::DrawOntoBuffer_TVEffect(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph,
-                                           OTF_Glyph, int clipTop, int clipLeft, int clipBottom,
-                                           int clipRight, int colour, int colour2, int style,
-                                           float, float, int, int, int, int, int, int)
+void FontRenderer::DrawOntoBuffer_TVEffect(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
+                                           int clipTop, int clipLeft, int clipBottom, int clipRight,
+                                           int colour, int colour2, int style, float, float, int,
+                                           int, int, int, int, int)
 {
     if (glyph == nullptr)
         return;

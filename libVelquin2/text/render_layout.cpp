@@ -40,7 +40,8 @@ int OsdLanguage()
 #ifdef VQ_FLASHPANE
     return -1; // its settings object is never set
 #else
-    return SetupClass::m_ptr != nullptr ? static_cast<int>(SetupClass::m_ptr->GetOsdLanguage()) : -1;
+    return SetupClass::m_ptr != nullptr ? static_cast<int>(SetupClass::m_ptr->GetOsdLanguage())
+                                        : -1;
 #endif
 }
 
@@ -142,8 +143,7 @@ int FontRenderer::CapableWordCount(char* text, char charset, unsigned width, int
     return result;
 }
 
-int FontRenderer::GetTextLineNumber(char* text, char charset, unsigned width, int style,
-                                    int height)
+int FontRenderer::GetTextLineNumber(char* text, char charset, unsigned width, int style, int height)
 {
     if (text == nullptr || m_pEngine == nullptr)
         return 0;
@@ -173,9 +173,9 @@ char* FontRenderer::TrimWithEllipsis(char* text, char charset, int left, int rig
 }
 
 void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int right, int colour,
-                             int colour2, OTF_GlyphString* gs, int style, int height,
-                             int firstLine, _tagRenderResult* result, float angle, float yScale,
-                             int centreX, int centreY, int minX, int maxX, int minY, int maxY,
+                             int colour2, OTF_GlyphString* gs, int style, int height, int firstLine,
+                             _tagRenderResult* result, float angle, float yScale, int centreX,
+                             int centreY, int minX, int maxX, int minY, int maxY,
                              _HighLightSetting* highlight)
 {
     // 1. Pen, border extent, result.
@@ -265,7 +265,7 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
     if (rightToLeft)
         m_PenX += p.total;
 
-    // 10. Complex scripts go through the engine's string form.
+        // 10. Complex scripts go through the engine's string form.
 #ifdef VQ_FLASHPANE
     const bool complex = false;
     const bool rtlScript = false;
@@ -279,10 +279,9 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
     // 12. The glyphs.
     for (int i = 0; i < gs->used;) {
         FT_GlyphRec_* glyph = nullptr;
-        int consumed =
-            complex ? m_pEngine->getGlyphString(gs->glyphs + i, gs->used - i, &glyph, true, style,
-                                                rtlScript)
-                    : m_pEngine->getGlyph(gs->glyphs[i], &glyph, true, style);
+        int consumed = complex ? m_pEngine->getGlyphString(gs->glyphs + i, gs->used - i, &glyph,
+                                                           true, style, rtlScript)
+                               : m_pEngine->getGlyph(gs->glyphs[i], &glyph, true, style);
         if (consumed < 1)
             consumed = 1;
         if (glyph == nullptr) {
@@ -315,8 +314,8 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
             m_PenX += glyphAdvance;
         } else if (style & TEXTSTYLE_TV_BORDER) {
             DrawOntoBuffer_TVEffect(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom,
-                                    clipRight, glyphColour, colour2, style, angle, yScale,
-                                    centreX, centreY, minX, maxX, minY, maxY);
+                                    clipRight, glyphColour, colour2, style, angle, yScale, centreX,
+                                    centreY, minX, maxX, minY, maxY);
         } else if (style & TEXTSTYLE_MONO) {
             DrawOntoSurface_Mono(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom,
                                  clipRight, glyphColour, style, angle, yScale, centreX, centreY,
@@ -332,15 +331,15 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
                                          centreX, centreY, minX, maxX, minY, maxY);
         } else if (style & TEXTSTYLE_OUTLINE) {
             DrawOutlineOntoSurface(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom,
-                                   clipRight, colour2, style, angle, yScale, centreX, centreY,
-                                   minX, maxX, minY, maxY);
-            DrawOntoSurface(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom,
-                            clipRight, glyphColour, colour2, style, angle, yScale, centreX,
-                            centreY, minX, maxX, minY, maxY);
+                                   clipRight, colour2, style, angle, yScale, centreX, centreY, minX,
+                                   maxX, minY, maxY);
+            DrawOntoSurface(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom, clipRight,
+                            glyphColour, colour2, style, angle, yScale, centreX, centreY, minX,
+                            maxX, minY, maxY);
         } else {
-            DrawOntoSurface(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom,
-                            clipRight, glyphColour, colour2, style, angle, yScale, centreX,
-                            centreY, minX, maxX, minY, maxY);
+            DrawOntoSurface(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom, clipRight,
+                            glyphColour, colour2, style, angle, yScale, centreX, centreY, minX,
+                            maxX, minY, maxY);
         }
         if ((style & TEXTSTYLE_JUSTIFY) && gs->glyphs[i].c == 0x20 && m_JustifyBlanks > 0)
             m_PenX += textlayout::JustifyStep(&m_JustifySpare, &m_JustifyBlanks);
@@ -406,9 +405,9 @@ void FontRenderer::DG_MLProcessor(void* surface, int top, int left, int bottom, 
 
 void FontRenderer::DG_AMLProcessor(void* surface, int top, int left, int bottom, int right,
                                    int colour, int colour2, OTF_GlyphString* gs, int style,
-                                   int height, _tagRenderResult* result, int firstLine,
-                                   float angle, float yScale, int centreX, int centreY, int minX,
-                                   int maxX, int minY, int maxY)
+                                   int height, _tagRenderResult* result, int firstLine, float angle,
+                                   float yScale, int centreX, int centreY, int minX, int maxX,
+                                   int minY, int maxY)
 {
     if (result != nullptr)
         *result = _tagRenderResult();
@@ -417,9 +416,9 @@ void FontRenderer::DG_AMLProcessor(void* surface, int top, int left, int bottom,
     LinePass pass{this,  surface, top,     left,    bottom, right, colour, colour2, gs,     height,
                   angle, yScale,  centreX, centreY, minX,   maxX,  minY,   maxY,    nullptr};
     bool ok = false;
-    const textlayout::Walk w =
-        textlayout::WalkWrappedLines(*gs, top, left, bottom, right, style, firstLine,
-                                     GetLineHeight(), MeasureOf(m_pEngine), DrawOneLine, &pass, &ok);
+    const textlayout::Walk w = textlayout::WalkWrappedLines(
+        *gs, top, left, bottom, right, style, firstLine, GetLineHeight(), MeasureOf(m_pEngine),
+        DrawOneLine, &pass, &ok);
     Free_OTF_Glyph_String(&pass.line);
     if (ok && result != nullptr) {
         result->drawnCount = w.stopIndex;

@@ -14,8 +14,7 @@ namespace sim
 namespace
 {
 
-template <typename T>
-T field(const uint8_t* record, size_t offset)
+template <typename T> T field(const uint8_t* record, size_t offset)
 {
     T v;
     std::memcpy(&v, record + offset, sizeof v);

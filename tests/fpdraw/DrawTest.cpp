@@ -35,7 +35,8 @@ TEST_F(FpDraw, ScreenSurfaceFromThePool)
     // Drawn through the uncached alias; the physical address is the pool's.
     EXPECT_EQ(low32(s->desc.address), low32(s->buffer) + 0x20000000u);
     EXPECT_EQ(s->desc.address2, s->buffer);
-    EXPECT_EQ(s->desc.phys_address, low32(s->buffer) - static_cast<uint32_t>(g_graphic_phys_offset));
+    EXPECT_EQ(s->desc.phys_address,
+              low32(s->buffer) - static_cast<uint32_t>(g_graphic_phys_offset));
     EXPECT_GE(reinterpret_cast<uintptr_t>(s->buffer), g_VirtAddrStart);
     EXPECT_LT(reinterpret_cast<uintptr_t>(s->buffer), g_VirtAddrStart + DG_GRAPHIC_POOL_BYTES);
     const rect_t whole = {0, 0, 720, 576};
@@ -55,11 +56,11 @@ TEST_F(FpDraw, SurfacesTheEngineCannotAddressAreRefused)
         bool made;
     };
     const Case cases[] = {
-        {0, 10, 3, 1, false},    {10, 0, 3, 1, false},   {-5, 10, 3, 1, false},
-        {4096, 1, 3, 1, false},  {1, 4096, 1, 1, false}, {70000, 70000, 3, 1, false},
-        {4095, 1, 1, 1, true},   {16, 16, 16, 1, false}, // no such format
-        {64, 64, 3, 0, false},   // tiled: the platform layer has no graphic memory
-        {8, 8, 3, 7, true},      // any other layout becomes linear
+        {0, 10, 3, 1, false},   {10, 0, 3, 1, false},   {-5, 10, 3, 1, false},
+        {4096, 1, 3, 1, false}, {1, 4096, 1, 1, false}, {70000, 70000, 3, 1, false},
+        {4095, 1, 1, 1, true},  {16, 16, 16, 1, false}, // no such format
+        {64, 64, 3, 0, false}, // tiled: the platform layer has no graphic memory
+        {8, 8, 3, 7, true},    // any other layout becomes linear
     };
     for (const Case& c : cases) {
         Capture();
@@ -137,8 +138,8 @@ TEST_F(FpDraw, FillsAreCutAtTheSurfaceEdge)
         HRESULT result;
     };
     const Case cases[] = {
-        {0, 0, 64, 32, 0xFF000000, HR_OK},  // background
-        {10, 4, 20, 8, 0xFFF0F0F0, HR_OK},  // inside
+        {0, 0, 64, 32, 0xFF000000, HR_OK},   // background
+        {10, 4, 20, 8, 0xFFF0F0F0, HR_OK},   // inside
         {50, 20, 40, 40, 0x80FF6600, HR_OK}, // cut at the right and bottom edges
         {100, 100, 5, 5, 0xFF00FF00, HR_OK}, // wholly outside: nothing drawn
         {5, 5, 0, 5, 0xFF00FF00, HR_FAIL},   {5, 5, 5, -1, 0xFF00FF00, HR_FAIL},
@@ -283,14 +284,22 @@ TEST(FpPixels, PixelConvert)
         uint32_t want;
     };
     const Case cases[] = {
-        {2, 0xFF00FF00, 1, 0x07E0},       {1, 0xF800, 2, 0xFFF80000},
-        {2, 0x12345678, 2, 0x12345678},   {2, 0x80FF6600, 3, 0xFF660080},
-        {3, 0xFF660080, 2, 0x80FF6600},   {2, 0xFFE0A060, 0, 0xE0 | 0x14 | 0x01},
-        {0, 0xFF, 2, 0xFFE0E0C0},         {2, 0x80F8F8F8, 7, 0xFFFF},
-        {7, 0x7C00, 2, 0x00F80000},       {2, 0xF0A0B0C0, 8, 0xFABC},
-        {8, 0xFABC, 2, 0xF0A0B0C0},       {2, 0x80F80008, 11, 0xF803},
-        {11, 0xF803, 2, 0x80F80008},      {12, 0xABCD, 2, 0xD0A0B0C0},
-        {2, 0xD0A0B0C0, 12, 0xABCD},      {5, 0x1234, 2, 0},
+        {2, 0xFF00FF00, 1, 0x07E0},
+        {1, 0xF800, 2, 0xFFF80000},
+        {2, 0x12345678, 2, 0x12345678},
+        {2, 0x80FF6600, 3, 0xFF660080},
+        {3, 0xFF660080, 2, 0x80FF6600},
+        {2, 0xFFE0A060, 0, 0xE0 | 0x14 | 0x01},
+        {0, 0xFF, 2, 0xFFE0E0C0},
+        {2, 0x80F8F8F8, 7, 0xFFFF},
+        {7, 0x7C00, 2, 0x00F80000},
+        {2, 0xF0A0B0C0, 8, 0xFABC},
+        {8, 0xFABC, 2, 0xF0A0B0C0},
+        {2, 0x80F80008, 11, 0xF803},
+        {11, 0xF803, 2, 0x80F80008},
+        {12, 0xABCD, 2, 0xD0A0B0C0},
+        {2, 0xD0A0B0C0, 12, 0xABCD},
+        {5, 0x1234, 2, 0},
         {2, 0x1234, 9, 0},
     };
     for (const Case& c : cases)
