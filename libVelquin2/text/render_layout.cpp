@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_GLYPH_H
 
+#include "Platform_Lib/Graphics/Scale.h"
 #include "freetypeRenderer.h"
 #include "render.h"
 #include "render_lines.h"
@@ -377,8 +378,13 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
         rect_t bar = {startX, m_PenY + GetFontAscend() - thickness / 2, m_PenX - startX, thickness};
         rect_t cut;
         GetIntersectRect(&cut, &bar, &clipRect);
-        if (cut.w > 0 && cut.h > 0)
+        if (cut.w > 0 && cut.h > 0) {
+#ifdef VQ_FLASHPANE
+            DG_DrawRectangle(surface, cut.x, cut.y, cut.w, cut.h, (uint32_t)lastColour, 0);
+#else
             DG_DrawRectangle(surface, cut.x, cut.y, cut.w, cut.h, lastColour, nullptr);
+#endif
+        }
     }
 }
 

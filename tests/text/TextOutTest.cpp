@@ -281,9 +281,9 @@ TEST_F(TextOut, ColourFormatConverted)
 {
     IDirectFBSurface* s = Canvas(60, 40, "converted");
     char block[] = "\xE2\x96\x88";
-    renderer->DG_TextOut(s, 0, 0, 60, 40, 0xF800, 0xF800, block, CHARSET_UTF8, 0x100000,
-                         -1, nullptr, 0, 0, 0, 0, 16384, PIXELFORMAT_RGB565, 0.0f, -1.0f, -1, -1,
-                         -1, -1, -1, -1, nullptr);
+    renderer->DG_TextOut(s, 0, 0, 60, 40, 0xF800, 0xF800, block, CHARSET_UTF8, 0x100000, -1,
+                         nullptr, 0, 0, 0, 0, 16384, PIXELFORMAT_RGB565, 0.0f, -1.0f, -1, -1, -1,
+                         -1, -1, -1, nullptr);
     dfbtest::Pixels p = dfbtest::ReadPixels(s);
     Ink ink = InkOf(p, kBack);
     ASSERT_FALSE(ink.empty());
