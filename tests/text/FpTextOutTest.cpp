@@ -21,7 +21,8 @@ protected:
         surface_info_t* info = static_cast<surface_info_t*>(s);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                std::memcpy(static_cast<uint8_t*>(info->desc.address) + y * info->desc.pitch + 4 * x,
+                std::memcpy(static_cast<uint8_t*>(info->desc.address) + y * info->desc.pitch +
+                                4 * x,
                             &kBack, 4);
         return s;
     }
@@ -38,8 +39,8 @@ TEST_F(FpTextOut, FullBlockInsideTheBox)
     ASSERT_NE(nullptr, s);
     char text[] = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88";
     renderer.DG_TextOut(s, 10, 20, 100, 30, (int)0xFFE0C0A0, (int)kBack, text, CHARSET_UTF8, 0, -1,
-                        nullptr, 0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f,
-                        -1.0f, -1, -1, -1, -1, -1, -1, nullptr);
+                        nullptr, 0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f, -1.0f,
+                        -1, -1, -1, -1, -1, -1, nullptr);
     int inside = 0;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 160; ++x) {
@@ -60,9 +61,9 @@ TEST_F(FpTextOut, RotatedInsideSurface)
     FontRenderer renderer(kSans);
     SURFACEHANDLE s = Filled(40, 30);
     char text[] = "Rotated text";
-    renderer.DG_TextOut(s, -10, -10, 80, 60, (int)0xFFFFFFFF, (int)kBack, text, CHARSET_UTF8,
-                        0x11, -1, nullptr, 0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE,
-                        45.0f, 1.0f, -1, -1, -1, -1, -1, -1, nullptr);
+    renderer.DG_TextOut(s, -10, -10, 80, 60, (int)0xFFFFFFFF, (int)kBack, text, CHARSET_UTF8, 0x11,
+                        -1, nullptr, 0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, 45.0f,
+                        1.0f, -1, -1, -1, -1, -1, -1, nullptr);
     int ink = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
