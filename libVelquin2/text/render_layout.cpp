@@ -246,7 +246,12 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
     // 5-8. Placement, with the right-to-left language rule.
     style = textlayout::LanguageStyle(style, OsdLanguage());
     const int lineHeight = GetLineHeight();
-    const int advance = m_pEngine->getStringAdvanceX(gs);
+    // The string's advance only places aligned, right-to-left, justified and
+    // vertical lines: a left-aligned line spares the engine that pass.
+    const bool needsAdvance =
+        (style & (TEXTSTYLE_HCENTER | TEXTSTYLE_RIGHT | TEXTSTYLE_RIGHT_TO_LEFT |
+                  TEXTSTYLE_JUSTIFY | TEXTSTYLE_VERTICAL)) != 0;
+    const int advance = needsAdvance ? m_pEngine->getStringAdvanceX(gs) : 0;
     int blanks = 0;
     for (int i = 0; i < gs->used; ++i)
         blanks += gs->glyphs[i].c == 0x20 ? 1 : 0;

@@ -216,49 +216,72 @@ void Unrotated(const Target& t, const Rect& vis, int gx, int gy, const Shader& s
     }
 }
 
+// The normal drawer's pixel for every coverage of one colour pair. Text is
+// drawn in few colours, so the table of the last pair is kept per thread.
+const uint32_t* TowardsTable(int format, uint32_t colour, uint32_t colour2)
+{
+    struct Table {
+        bool valid;
+        int format;
+        uint32_t colour, colour2;
+        uint32_t value[256];
+    };
+    static thread_local Table t = {false, 0, 0, 0, {0}};
+    if (!t.valid || t.format != format || t.colour != colour || t.colour2 != colour2) {
+        t.value[0] = 0;
+        for (int a = 1; a < 256; ++a)
+            t.value[a] = BlendTowards(format, colour, colour2, a);
+        t.valid = true;
+        t.format = format;
+        t.colour = colour;
+        t.colour2 = colour2;
+    }
+    return t.value;
+}
+
 // Fast path of the common case: normal drawer, antialiased, no merge rule.
 template <typename T>
 void UnrotatedNormal(const Target& t, const Rect& vis, int gx, int gy, const Glyph& g,
                      const Paint& p)
 {
-    T lut[256];
-    lut[0] = 0;
-    for (int a = 1; a < 256; ++a)
-        lut[a] = (T)BlendTowards(t.format, p.colour, p.colour2, a);
+    const uint32_t* lut = TowardsTable(t.format, p.colour, p.colour2);
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         T* row = (T*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
         const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
         for (int i = 0; i < vis.w; ++i) {
             uint8_t a = src[i];
             if (a)
-                row[i] = lut[a];
+                row[i] = (T)lut[a];
         }
     }
 }
 
-// Unrotated background blend, antialiased: one multiply pair per channel.
+// Unrotated background blend, antialiased, 32-bit: two channels per
+// multiply. Each 16-bit lane holds at most 256 x 255, so no lane carries into
+// the next and every channel is truncated exactly as on its own.
 void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Glyph& g,
                       uint32_t colour)
 {
+    const uint32_t fRB = colour & 0x00FF00FFu;
+    const uint32_t fAG = (colour >> 8) & 0x00FF00FFu;
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         uint32_t* row = (uint32_t*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
         const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
         for (int i = 0; i < vis.w; ++i) {
-            int a = src[i];
+            const uint32_t a = src[i];
             if (a < 32)
                 continue;
             if (a == 255) {
                 row[i] = colour;
                 continue;
             }
-            uint32_t b = row[i];
-            uint32_t out = 0;
-            for (int sh = 0; sh < 32; sh += 8) {
-                int f = (int)((colour >> sh) & 0xFF);
-                int bc = (int)((b >> sh) & 0xFF);
-                out |= (uint32_t)((((a + 1) * f) >> 8) + (((255 - a) * bc) >> 8)) << sh;
-            }
-            row[i] = out;
+            const uint32_t b = row[i];
+            const uint32_t k = a + 1, m = 255 - a;
+            const uint32_t rb =
+                ((fRB * k >> 8) & 0x00FF00FFu) + (((b & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu);
+            const uint32_t ag = ((fAG * k >> 8) & 0x00FF00FFu) +
+                                ((((b >> 8) & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu);
+            row[i] = rb | (ag << 8);
         }
     }
 }

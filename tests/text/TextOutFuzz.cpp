@@ -16,8 +16,8 @@
 namespace
 {
 
-const unsigned char kCharsets[] = {0x00, 0x01, 0x02, 0x03, 0x10, 0x14, 0x18,
-                                   0x20, 0x21, 0x22, 0x23, 0xFF};
+const unsigned char kCharsets[] = {0x00, 0x01, 0x02, 0x03, 0x10, 0x14,
+                                   0x18, 0x20, 0x21, 0x22, 0x23, 0xFF};
 
 struct Reader {
     const uint8_t* p;
@@ -93,7 +93,7 @@ void DrawCore(Reader& in)
     const int x = (int)(int8_t)in.Take(1), y = (int)(int8_t)in.Take(1);
     const glyphdraw::Box clip{(int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
                               (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1)};
-    glyphdraw::Rotation r{AngleOf(in.Take(1)), in.Take(1) & 1 ? 1.0f : -1.0f,
+    glyphdraw::Rotation r{AngleOf(in.Take(1)),     in.Take(1) & 1 ? 1.0f : -1.0f,
                           (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
                           (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
                           (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1)};
@@ -120,8 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in{data, size};
     DrawCore(in);
 
-    static const DFBSurfacePixelFormat kDfb[] = {DSPF_ARGB, DSPF_RGB16, DSPF_RGB332,
-                                                 DSPF_ARGB4444};
+    static const DFBSurfacePixelFormat kDfb[] = {DSPF_ARGB, DSPF_RGB16, DSPF_RGB332, DSPF_ARGB4444};
     static IDirectFBSurface* surfaces[4] = {SmallSurface(kDfb[0]), SmallSurface(kDfb[1]),
                                             SmallSurface(kDfb[2]), SmallSurface(kDfb[3])};
     IDirectFBSurface* s = surfaces[in.Take(1) % 4];
@@ -146,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FontRenderer& r = Renderer();
     r.DG_TextOut(s, x, y, w, h, 0x7FABCDEF, 0x12345678, text.data(), charset, style, height,
                  &result, (int)(in.n % 3), 0x55555555, c[0] % 5, c[1] % 5, 16384,
-                 (_PIXELFORMAT)colourFormat, angle, c[2] % 2 ? -1.0f : 0.5f, c[2], c[3], c[4],
-                 c[5], c[0], c[1], &highlight);
+                 (_PIXELFORMAT)colourFormat, angle, c[2] % 2 ? -1.0f : 0.5f, c[2], c[3], c[4], c[5],
+                 c[0], c[1], &highlight);
     r.CapableWordCount(text.data(), charset, (unsigned)(w < 0 ? 0 : w), style, height);
     r.GetTextLineNumber(text.data(), charset, (unsigned)(w < 0 ? 0 : w), style, height);
     std::vector<char> buffer(64 * 16 / 4);
