@@ -57,8 +57,7 @@ double TimedNs(const std::function<void()>& call)
     auto t0 = std::chrono::steady_clock::now();
     call();
     dfb->WaitIdle(dfb);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
-        .count();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // One case: our text (style) against DirectFB plain and blended.
@@ -72,10 +71,10 @@ void Run(benchmark::State& state, char* fontPath, char* text, int style)
     s->SetColor(s, 0xE0, 0xC0, 0xA0, 0xFF);
     const int chars = renderer.getStringWordCount(text, CHARSET_UTF8);
     auto ours = [&] {
-        renderer.DG_TextOut(s, 0, 0, 1280, 40, (int)0xFFE0C0A0, (int)0xFF102030, text,
-                            CHARSET_UTF8, style, -1, nullptr, 0, 0, 0, 0, 16384,
-                            (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f, -1.0f, -1, -1, -1, -1, -1,
-                            -1, nullptr);
+        renderer.DG_TextOut(s, 0, 0, 1280, 40, (int)0xFFE0C0A0, (int)0xFF102030, text, CHARSET_UTF8,
+                            style, -1, nullptr, 0, 0, 0, 0, 16384,
+                            (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f, -1.0f, -1, -1, -1, -1, -1, -1,
+                            nullptr);
     };
     auto plain = [&] {
         s->SetDrawingFlags(s, DSDRAW_NOFX);

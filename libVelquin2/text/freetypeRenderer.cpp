@@ -240,7 +240,10 @@ FT_Glyph FreetypeRenderer::LoadGlyph(unsigned glyphId, bool render, FT_Render_Mo
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(m_Face->glyph, &glyph) != 0)
         return nullptr;
-    if (FT_Glyph_Transform(glyph, &m_Transform, nullptr) != 0) {
+    // An embedded bitmap (flashpane) cannot be transformed and is used as
+    // it is; an outline that fails to transform is no glyph.
+    if (glyph->format != FT_GLYPH_FORMAT_BITMAP &&
+        FT_Glyph_Transform(glyph, &m_Transform, nullptr) != 0) {
         FT_Done_Glyph(glyph);
         return nullptr;
     }
