@@ -306,3 +306,101 @@ TEST_F(TextOut, TwoBitBuffer)
     EXPECT_EQ(0, pixel(0, 0));
     EXPECT_EQ(0, pixel(w - 1, h - 1));
 }
+
+// Line fitting and counting with a real monospaced font: "aaa bbb" in five
+// advances breaks after the blank; CJK text counts whole characters' bytes.
+TEST_F(TextOut, FittingAndLineCount)
+{
+    FontRenderer mono(kMono);
+    char one[] = "a";
+    const unsigned adv = (unsigned)mono.TextWidth(one, CHARSET_UTF8, -1, 0, 16384, nullptr);
+    char text[] = "aaa bbb";
+    const int wrap = 0x20000 | 0x2000000;
+    EXPECT_EQ(4, mono.CapableWordCount(text, CHARSET_UTF8, 5 * adv, wrap, -1));
+    EXPECT_EQ(5, mono.CapableWordCount(text, CHARSET_UTF8, 5 * adv, 0, -1));
+    EXPECT_EQ(7, mono.CapableWordCount(text, CHARSET_UTF8, 7 * adv, 0, -1));
+    EXPECT_EQ(2, mono.GetTextLineNumber(text, CHARSET_UTF8, 5 * adv, wrap, -1));
+    EXPECT_EQ(7, mono.GetTextLineNumber(text, CHARSET_UTF8, 1, 0, -1)); // always ends
+    char cjkFont[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    FontRenderer cjk(cjkFont);
+    char zhong[] = "\xe4\xb8\xad";
+    const unsigned cadv = (unsigned)cjk.TextWidth(zhong, CHARSET_UTF8, -1, 0, 16384, nullptr);
+    char five[] = "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad";
+    EXPECT_EQ(9, cjk.CapableWordCount(five, CHARSET_UTF8, 3 * cadv + 1, 0, -1));
+}
+
+// Wrapped text through DG_DrawText: two lines a line height apart; the
+// result counts both lines.
+TEST_F(TextOut, WrappedLines)
+{
+    FontRenderer mono(kMono);
+    char one[] = "a";
+    const int adv = mono.TextWidth(one, CHARSET_UTF8, -1, 0, 16384, nullptr);
+    IDirectFBSurface* s = Canvas(10 * adv, 90, "wrapped");
+    char text[] = "HHH HHH";
+    _tagRenderResult result = {};
+    mono.DG_DrawText(s, 0, 0, 89, 5 * adv - 1, (int)kInk, (int)kBack, text, CHARSET_UTF8,
+                     0x20000 | 0x2000000, -1, &result, 0, 0, 0, 0, 16384,
+                     (_PIXELFORMAT)COLOURFORMAT_SURFACE, nullptr);
+    EXPECT_EQ(2, result.lineCount);
+    EXPECT_EQ(7, result.drawnCount); // glyph index where the walk stopped, as characters
+    dfbtest::Pixels p = dfbtest::ReadPixels(s);
+    std::vector<int> bandTops;
+    bool inBand = false;
+    for (int y = 0; y < 90; ++y) {
+        bool ink = p.Count(0, y, 10 * adv, 1, kBack) != 10 * adv;
+        if (ink && !inBand)
+            bandTops.push_back(y);
+        inBand = ink;
+    }
+    ASSERT_EQ(2u, bandTops.size());
+    EXPECT_EQ(mono.GetLineHeight(), bandTops[1] - bandTops[0]);
+    // Each line holds three H: nothing beyond three advances.
+    EXPECT_LE(InkOf(p, kBack).x1, 3 * adv);
+}
+
+// Highlighted glyphs take the record's colour; the others the text colour.
+TEST_F(TextOut, HighlightRecord)
+{
+    FontRenderer mono(kMono);
+    char one[] = "a";
+    const int adv = mono.TextWidth(one, CHARSET_UTF8, -1, 0, 16384, nullptr);
+    IDirectFBSurface* s = Canvas(6 * adv, 40, "highlight");
+    char text[] = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88";
+    _HighLightSetting hl = {1, 1, 1, (int)0xFF00FF00};
+    mono.DG_DrawText(s, 0, 0, 39, 6 * adv - 1, (int)kInk, (int)kBack, text, CHARSET_UTF8, 0x100010,
+                     -1, nullptr, 0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, &hl);
+    dfbtest::Pixels p = dfbtest::ReadPixels(s);
+    EXPECT_EQ(kInk, p.at(adv / 2, 20));
+    EXPECT_EQ(0xFF00FF00u, p.at(adv + adv / 2, 20));
+    EXPECT_EQ(kInk, p.at(2 * adv + adv / 2, 20));
+}
+
+// Justified: the spare width goes after the blank, so the last glyph ends at
+// the box's right edge.
+TEST_F(TextOut, JustifiedLine)
+{
+    FontRenderer mono(kMono);
+    char one[] = "a";
+    const int adv = mono.TextWidth(one, CHARSET_UTF8, -1, 0, 16384, nullptr);
+    IDirectFBSurface* s = Canvas(10 * adv, 40, "justified");
+    Out(&mono, s, 0, 0, 10 * adv, 40, "\xE2\x96\x88 \xE2\x96\x88", 0x4 | 0x100000);
+    dfbtest::Pixels p = dfbtest::ReadPixels(s);
+    EXPECT_EQ(kInk, p.at(adv / 2, 20));
+    EXPECT_EQ(kInk, p.at(10 * adv - adv / 2, 20)); // pushed to the right end
+    EXPECT_EQ(kBack, p.at(5 * adv, 20));
+}
+
+// Vertical text stacks upwards from the bottom and stays in its box.
+TEST_F(TextOut, VerticalStaysInBox)
+{
+    IDirectFBSurface* s = Canvas(80, 120, "vertical");
+    Out(renderer, s, 20, 10, 40, 100, "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88",
+        0x20000000 | 0x100000 | 0x20);
+    Ink ink = InkOf(dfbtest::ReadPixels(s), kBack);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.x0, 20);
+    EXPECT_LE(ink.x1, 59);
+    EXPECT_GE(ink.y0, 10);
+    EXPECT_LE(ink.y1, 109);
+}
