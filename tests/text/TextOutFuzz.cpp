@@ -153,3 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     r.DrawText_2bit(buffer.data(), 16, 64, 3, 1, text.data(), charset, style);
     return 0;
 }
+
+// The process's IDirectFB lives until exit, as in the TV application;
+// DirectFB's own allocations behind it are not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdirectfb-1.7.so\nleak:libdirect-1.7.so\nleak:libfusion-1.7.so\n";
+}
