@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cmath>
+
 #include "GradientTool.h"
 #include "fixedpoint.h"
 
@@ -84,10 +86,19 @@ Rect Cut(Rect a, Rect b)
 // The clip box cut to the surface: where any write may go.
 Rect Writable(const Target& t, const Box& clip)
 {
-    Rect box{clip.left, clip.top, clip.right - clip.left + 1, clip.bottom - clip.top + 1};
-    if (box.w <= 0 || box.h <= 0)
+    const long long w = (long long)clip.right - clip.left + 1,
+                    h = (long long)clip.bottom - clip.top + 1;
+    if (w <= 0 || h <= 0)
         return Rect{0, 0, 0, 0};
-    return Cut(box, Rect{0, 0, t.width, t.height});
+    Rect box{clip.left, clip.top, (int)(w > 0x7FFFFFFF ? 0x7FFFFFFF : w),
+             (int)(h > 0x7FFFFFFF ? 0x7FFFFFFF : h)};
+    // A row holds no more pixels than its pitch has room for, whatever width
+    // the descriptor claims (a surface described in a wider format than its own).
+    const int bpp = BytesPerPixel(t.format);
+    int width = t.width;
+    if (bpp > 0 && t.pitch / bpp < width)
+        width = t.pitch / bpp;
+    return Cut(box, Rect{0, 0, width, t.height});
 }
 
 uint32_t ReadPixel(const Target& t, int x, int y)
@@ -292,10 +303,21 @@ void Rotated(const Target& t, const Rect& vis, int gx, int gy, const Shader& s, 
              const Rotation& rot, int cx, int cy)
 {
     const double pi = 3.14159265358979323846;
-    int angle = (int)((float)(-rot.angle * pi / 180.0) * 65536.0);
-    int c = fixedpoint::fixcos16(angle);
-    int sn = fixedpoint::fixsin16(angle);
-    long long k = (long long)(rot.yScale * 65536.0f);
+    // An angle of many turns is first brought within one turn, so that its
+    // 16.16 radians fit an int; angles within the range keep their exact value.
+    double degrees = rot.angle;
+    if (fabs(-degrees * pi / 180.0 * 65536.0) >= 2147483647.0)
+        degrees = fmod(degrees, 360.0);
+    const int angle = (int)((float)(-degrees * pi / 180.0) * 65536.0);
+    const int c = fixedpoint::fixcos16(angle);
+    const int sn = fixedpoint::fixsin16(angle);
+    // A vertical scale beyond +-32767 is no scale a text can use: held there.
+    float yScale = rot.yScale;
+    if (yScale > 32767.0f)
+        yScale = 32767.0f;
+    if (yScale < -32767.0f)
+        yScale = -32767.0f;
+    const int64_t k = (int64_t)(yScale * 65536.0f);
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         for (int x = vis.x; x < vis.x + vis.w; ++x) {
             int r = y - gy;
@@ -303,11 +325,15 @@ void Rotated(const Target& t, const Rect& vis, int gx, int gy, const Shader& s, 
             int cov = s.Strength(r, col);
             if (cov < 0)
                 continue;
-            // 32-bit wrap-around as on the target.
-            int32_t px = (int32_t)((uint32_t)c * (uint32_t)(x - cx) +
-                                   (uint32_t)sn * (uint32_t)(y - cy) + ((uint32_t)cx << 16));
-            long long py =
-                ((k * (y - cy) * c) >> 16) + ((k * (cx - x) * sn) >> 16) + (long long)cy * 65536;
+            // 32-bit wrap-around for X and 64-bit products for Y, as on the
+            // target; unsigned so that far centres wrap instead of overflowing.
+            const int32_t px =
+                (int32_t)((uint32_t)c * ((uint32_t)x - (uint32_t)cx) +
+                          (uint32_t)sn * ((uint32_t)y - (uint32_t)cy) + ((uint32_t)cx << 16));
+            const uint64_t dy = (uint64_t)((int64_t)y - cy), dx = (uint64_t)((int64_t)cx - x);
+            const int64_t py = ((int64_t)((uint64_t)k * dy * (uint64_t)(int64_t)c) >> 16) +
+                               ((int64_t)((uint64_t)k * dx * (uint64_t)(int64_t)sn) >> 16) +
+                               (int64_t)cy * 65536;
             double X = trunc(px / 65536.0);
             double Y = trunc((double)py / 65536.0);
             if (X < limits.x || X >= limits.x + limits.w || Y < limits.y ||
@@ -324,13 +350,20 @@ void Rotated(const Target& t, const Rect& vis, int gx, int gy, const Shader& s, 
 // never beyond the clip box or the surface.
 Rect Limits(const Rotation& rot, const Box& clip, const Rect& writable)
 {
-    int minX = rot.minX != -1 ? rot.minX : clip.left;
-    int maxX = rot.maxX != -1 ? rot.maxX : clip.right;
-    int minY = rot.minY != -1 ? rot.minY : clip.top;
-    int maxY = rot.maxY != -1 ? rot.maxY : clip.bottom;
+    long long minX = rot.minX != -1 ? rot.minX : clip.left;
+    long long maxX = rot.maxX != -1 ? rot.maxX : clip.right;
+    long long minY = rot.minY != -1 ? rot.minY : clip.top;
+    long long maxY = rot.maxY != -1 ? rot.maxY : clip.bottom;
+    // Only the writable part matters, which keeps the sizes within an int.
+    minX = minX > writable.x ? minX : writable.x;
+    minY = minY > writable.y ? minY : writable.y;
+    maxX = maxX < (long long)writable.x + writable.w - 1 ? maxX
+                                                         : (long long)writable.x + writable.w - 1;
+    maxY = maxY < (long long)writable.y + writable.h - 1 ? maxY
+                                                         : (long long)writable.y + writable.h - 1;
     if (maxX < minX || maxY < minY)
         return Rect{0, 0, 0, 0};
-    return Cut(Rect{minX, minY, maxX - minX + 1, maxY - minY + 1}, writable);
+    return Rect{(int)minX, (int)minY, (int)(maxX - minX + 1), (int)(maxY - minY + 1)};
 }
 
 } // namespace
@@ -424,9 +457,21 @@ void DrawGlyph(const Target& t, const Glyph& g, int x, int y, const Box& clip, c
     if (p.drawer == DRAW_OUTLINE)
         glyphRect = Rect{x - 1, y - 1, g.width + 2, g.rows + 2};
     Rect vis = Cut(glyphRect, writable);
+    // A rotation by no number of degrees draws nothing.
+    if (std::isnan(rot.angle) || std::isinf(rot.angle) || std::isnan(rot.yScale))
+        return;
     bool rotated = rot.angle != 0.0f;
-    if (!rotated && rot.minX != -1 && rot.maxX != -1 && rot.minY != -1 && rot.maxY != -1)
-        vis = Cut(vis, Rect{rot.minX, rot.minY, rot.maxX - rot.minX, rot.maxY - rot.minY});
+    if (!rotated && rot.minX != -1 && rot.maxX != -1 && rot.minY != -1 && rot.maxY != -1) {
+        // {minX, minY, maxX - minX, maxY - minY}, its size held within an int.
+        const long long w = (long long)rot.maxX - rot.minX, h = (long long)rot.maxY - rot.minY;
+        vis = Cut(vis, Rect{rot.minX, rot.minY,
+                            (int)(w < 0            ? 0
+                                  : w > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                   : w),
+                            (int)(h < 0            ? 0
+                                  : h > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                   : h)});
+    }
     if (vis.w <= 0 || vis.h <= 0)
         return;
     Shader s{g, p, t.format, BlendTowards(t.format, p.colour, p.colour2, 255)};

@@ -536,3 +536,25 @@ TEST_F(GlyphDraw, TvBorderOpaqueRectangle)
     EXPECT_EQ(nullptr, none);
     EXPECT_EQ(0xFF55AA33u, Widen4444(0xF5A3));
 }
+
+// A surface described in a wider format than its rows hold (16-bit rows
+// described as 32-bit): writes stay within each row's pitch.
+TEST_F(GlyphDraw, DescribedWiderThanItsRows)
+{
+    std::vector<uint8_t> memory(4 * 8 * 2 + 16, 0xAA); // 4 rows of 8 16-bit pixels, then a guard
+    const Target t{memory.data(), 16, 2, 8, 4};        // claims 8 pixels of 4 bytes a row
+    const uint8_t full[64] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                              255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                              255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                              255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                              255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const Glyph g{full, 8, 8, 8, false};
+    const Rotation rotations[] = {NoRotation(), Rotation{30.0f, 1.0f, 4, 2, -1, -1, -1, -1}};
+    for (const Rotation& r : rotations) {
+        DrawGlyph(t, g, 0, 0, Whole(t), r, MakePaint(DRAW_NORMAL, 0xFFFFFFFF, 0xFF000000));
+        DrawGlyph(t, g, 0, 0, Whole(t), r, MakePaint(DRAW_BGBLEND, 0xFF123456, 0));
+    }
+    for (size_t i = 4 * 16; i < memory.size(); ++i)
+        EXPECT_EQ(0xAA, memory[i]) << "byte " << i;
+    EXPECT_EQ(0x56, memory[0]); // the rows themselves were drawn (last: the blend colour)
+}

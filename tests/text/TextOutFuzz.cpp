@@ -138,10 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     _tagRenderResult result;
     _HighLightSetting highlight{(unsigned char)in.Take(1), (int)(int8_t)in.Take(1),
                                 (int)(int8_t)in.Take(1), (int)in.Take(4)};
-    // The text: the rest, terminated for every charset (two zero bytes).
+    // The text: the rest, terminated for every charset (a 16-bit zero at
+    // either parity).
     std::vector<char> text(in.p, in.p + in.n);
-    text.push_back(0);
-    text.push_back(0);
+    text.insert(text.end(), 3, 0);
     FontRenderer& r = Renderer();
     r.DG_TextOut(s, x, y, w, h, 0x7FABCDEF, 0x12345678, text.data(), charset, style, height,
                  &result, (int)(in.n % 3), 0x55555555, c[0] % 5, c[1] % 5, 16384,

@@ -28,6 +28,10 @@ typedef enum _PIXELFORMAT {
     PIXELFORMAT_ARGB4444 = 8,
     PIXELFORMAT_RGBA5551 = 11,
     PIXELFORMAT_RGBA4444 = 12,
+    // Not a surface format: colours handed to the text calls (and the
+    // conversions) already in the surface's own format. Named here so the
+    // value is one the type can hold.
+    PIXELFORMAT_AS_SURFACE = 16,
 } _PIXELFORMAT;
 
 // Colour-key modes of blits, stretches and image drawing.
