@@ -259,10 +259,23 @@ void UnrotatedNormal(const Target& t, const Rect& vis, int gx, int gy, const Gly
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         T* row = (T*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
         const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
-        for (int i = 0; i < vis.w; ++i) {
-            uint8_t a = src[i];
-            if (a)
-                row[i] = (T)lut[a];
+        int i = 0;
+        // Glyph bitmaps are mostly empty: four empty pixels are passed at once.
+        for (; i + 4 <= vis.w; i += 4) {
+            uint32_t four;
+            memcpy(&four, src + i, 4);
+            if (four == 0)
+                continue;
+            for (int j = i; j < i + 4; ++j) {
+                const uint8_t a = src[j];
+                const T old = row[j];
+                row[j] = a ? (T)lut[a] : old;
+            }
+        }
+        for (; i < vis.w; ++i) {
+            const uint8_t a = src[i];
+            const T old = row[i];
+            row[i] = a ? (T)lut[a] : old;
         }
     }
 }
@@ -273,12 +286,35 @@ void UnrotatedNormal(const Target& t, const Rect& vis, int gx, int gy, const Gly
 void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Glyph& g,
                       uint32_t colour)
 {
-    const uint32_t fRB = colour & 0x00FF00FFu;
-    const uint32_t fAG = (colour >> 8) & 0x00FF00FFu;
+    // The colour's share for every coverage, kept for the last colour.
+    struct Share {
+        bool valid;
+        uint32_t colour;
+        uint32_t value[256];
+    };
+    static thread_local Share share = {false, 0, {0}};
+    if (!share.valid || share.colour != colour) {
+        const uint32_t fRB = colour & 0x00FF00FFu;
+        const uint32_t fAG = (colour >> 8) & 0x00FF00FFu;
+        for (uint32_t a = 0; a < 256; ++a)
+            share.value[a] =
+                ((fRB * (a + 1) >> 8) & 0x00FF00FFu) | (((fAG * (a + 1) >> 8) & 0x00FF00FFu) << 8);
+        share.valid = true;
+        share.colour = colour;
+    }
+    const uint32_t* colourShare = share.value;
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         uint32_t* row = (uint32_t*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
         const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
         for (int i = 0; i < vis.w; ++i) {
+            if ((i & 3) == 0 && i + 4 <= vis.w) {
+                uint32_t four;
+                memcpy(&four, src + i, 4);
+                if (four == 0) {
+                    i += 3;
+                    continue;
+                }
+            }
             const uint32_t a = src[i];
             if (a < 32)
                 continue;
@@ -287,12 +323,11 @@ void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Gl
                 continue;
             }
             const uint32_t b = row[i];
-            const uint32_t k = a + 1, m = 255 - a;
-            const uint32_t rb =
-                ((fRB * k >> 8) & 0x00FF00FFu) + (((b & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu);
-            const uint32_t ag = ((fAG * k >> 8) & 0x00FF00FFu) +
-                                ((((b >> 8) & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu);
-            row[i] = rb | (ag << 8);
+            const uint32_t m = 255 - a;
+            const uint32_t rb = ((b & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
+            const uint32_t ag = (((b >> 8) & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
+            // Per channel the two shares add up to at most 255: no carries.
+            row[i] = colourShare[a] + (rb | (ag << 8));
         }
     }
 }
