@@ -9,8 +9,8 @@ namespace
 {
 
 // Slot index of a virtual member function from its member pointer: the
-// pointer word holds 1 + the byte offset in the table (ARM: the offset, with
-// the virtual flag in the adjustment word instead).
+// pointer word holds 1 + the byte offset in the table (ARM and MIPS: the
+// offset, with the virtual flag in the adjustment word instead).
 template <typename F> long Slot(F member)
 {
     struct Representation {
@@ -19,7 +19,7 @@ template <typename F> long Slot(F member)
     } rep;
     static_assert(sizeof(member) == sizeof(rep), "Itanium member pointer");
     memcpy(&rep, &member, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__)
+#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
     return rep.ptr / static_cast<long>(sizeof(void*));
 #else
     return (rep.ptr - 1) / static_cast<long>(sizeof(void*));
