@@ -107,7 +107,7 @@ void SeEngineModel::loop()
             if (running_ && (load(&regs_[kControl]) & 1))
                 consume();
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 

@@ -28,9 +28,9 @@ typedef enum _PIXELFORMAT {
     PIXELFORMAT_ARGB4444 = 8,
     PIXELFORMAT_RGBA5551 = 11,
     PIXELFORMAT_RGBA4444 = 12,
-    // Not a surface format: colours handed to the text calls (and the
-    // conversions) already in the surface's own format. Named here so the
-    // value is one the type can hold.
+    // Not a surface format: the text renderer's "colours already in the
+    // surface's format". Listed so that every format number up to 31 is a
+    // value of the type.
     PIXELFORMAT_AS_SURFACE = 16,
 } _PIXELFORMAT;
 
