@@ -161,7 +161,18 @@ TEST_F(EditBoxDraw, TextOverTheBackground)
     std::string out = Captured([&] { box.DrawImpl(surface_); });
     EXPECT_NE(out.find("Char Flag: 21\n\n"), std::string::npos);
     Pixels px = ReadPixels(surface_);
-    EXPECT_EQ(px.Count(0, 0, 64, 4, kInk) + px.Count(0, 44, 64, 4, kInk), 0)
+    // The glyphs' stems come near the white text colour; everything else in
+    // the box is the fill or a blend of the two.
+    int inked = 0, bright = 0;
+    for (int y = 4; y < 44; ++y)
+        for (int x = 2; x < 62; ++x) {
+            uint32_t v = px.at(x, y);
+            inked += v != kFill;
+            bright += (v & 0xFF) >= 0xE0 && (v >> 8 & 0xFF) >= 0xE0 && (v >> 16 & 0xFF) >= 0xE0;
+        }
+    EXPECT_GT(inked, 40);
+    EXPECT_GT(bright, 20) << "the text is drawn in the text colour";
+    EXPECT_EQ(px.Count(0, 0, 64, 4, kPaper) + px.Count(0, 44, 64, 4, kPaper), 2 * 64 * 4)
         << "nothing outside the box";
 
     box.Clear();

@@ -9,8 +9,7 @@
 namespace
 {
 
-// Disabled until the renderer's layout (CapableWordCount) is built.
-TEST(RollingMeasure, DISABLED_TextsThatDoNotFitScrollWhenTheSwitchIsOn)
+TEST(RollingMeasure, TextsThatDoNotFitScrollWhenTheSwitchIsOn)
 {
     char path[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     FontRenderer font(path);
@@ -22,10 +21,10 @@ TEST(RollingMeasure, DISABLED_TextsThatDoNotFitScrollWhenTheSwitchIsOn)
         int rollSwitch;
         int rolling;
     } cases[] = {
-        {"WWWWWWWWWW", 1000, 1, 0},     // fits: still
-        {"WWWWWWWWWW", 40, 1, 1},       // too wide: scrolls
-        {"WWWWWWWWWW", 40, 0, 0},       // too wide, switch off: still
-        {"WWWWWWWWWW", 40, 7, 7},       // the switch's value
+        {"WWWWWWWWWW", 1000, 1, 0}, // fits: still
+        {"WWWWWWWWWW", 40, 1, 1},   // too wide: scrolls
+        {"WWWWWWWWWW", 40, 0, 0},   // too wide, switch off: still
+        {"WWWWWWWWWW", 40, 7, 7},   // the switch's value
         {"", 1, 1, 0},
         {"\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87", 1000, 1, 0}, // characters, not bytes
     };
@@ -50,9 +49,8 @@ TEST(RollingMeasure, TextStyles)
         bool scrolls;
         int expected;
     } cases[] = {
-        {0x10, false, 0x50}, {0x10, true, 0x10},   {0x50, true, 0x10},
-        {0x90, true, 0x10},  {0xD0, true, 0x10},   {0x90, false, 0x90},
-        {0x50, false, 0x50}, {0x100010, false, 0x100050},
+        {0x10, false, 0x50}, {0x10, true, 0x10},  {0x50, true, 0x10},  {0x90, true, 0x10},
+        {0xD0, true, 0x10},  {0x90, false, 0x90}, {0x50, false, 0x50}, {0x100010, false, 0x100050},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DGRollingTextStyle(c.style, c.scrolls), c.expected) << std::hex << c.style;
