@@ -28,7 +28,10 @@ IDirectFBEventBuffer* keyboard_events = nullptr;
 
 KeyboardContext* KeyboardContext::m_KCPtr = nullptr;
 
-KeyboardContext::KeyboardContext() : m_pMsgTable(nullptr), m_pWndTable(nullptr), m_nCtrlCount(0), m_nKbdStyle(0) {}
+KeyboardContext::KeyboardContext()
+    : m_pMsgTable(nullptr), m_pWndTable(nullptr), m_nCtrlCount(0), m_nKbdStyle(0)
+{
+}
 
 KeyboardContext::~KeyboardContext() {}
 
@@ -49,6 +52,8 @@ MSG_TABLE* KeyboardContext::NavigationTableFor(int style)
 }
 
 // {x, y, w, h, type, image ids, colour-key modes, colour keys}
-const BasicBgImageParam g_KbdLayoutBackground = {
-    {0, 0, 1280, 720, BG_TYPE_PARTIAL_IMAGE, 111, 111, 2, 2, int32_t(0xFFFF00FFU), int32_t(0xFFFF00FFU), 0}};
-const BasicBgImageParam g_KbdHintBarBackground = {{185, 626, 900, 33, BG_TYPE_IMAGE, 129, 129, 0, 0, 0, 0, 0}};
+const BasicBgImageParam g_KbdLayoutBackground = {{0, 0, 1280, 720, BG_TYPE_PARTIAL_IMAGE, 111, 111,
+                                                  2, 2, int32_t(0xFFFF00FFU), int32_t(0xFFFF00FFU),
+                                                  0}};
+const BasicBgImageParam g_KbdHintBarBackground = {
+    {185, 626, 900, 33, BG_TYPE_IMAGE, 129, 129, 0, 0, 0, 0, 0}};

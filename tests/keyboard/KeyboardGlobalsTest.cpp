@@ -41,7 +41,7 @@ TEST(KeyboardGlobals, CommandCodesRouteAsSignedLowByte)
         int word;
         int code;
     } cases[] = {
-        {0xEC, CMD_TIMER}, {0xC8, CMD_CHAR}, {0xC3, CMD_UPDATE}, {0x78, CMD_RED},
+        {0xEC, CMD_TIMER}, {0xC8, CMD_CHAR},    {0xC3, CMD_UPDATE},  {0x78, CMD_RED},
         {0x29, CMD_STOP},  {0x1C, CMD_DIGIT_0}, {0x25, CMD_DIGIT_9},
     };
     for (const Case& c : cases)
@@ -77,14 +77,16 @@ TEST(KeyboardContext, NavigationTableByStyle)
     const struct {
         int style;
         MSG_TABLE* table;
-    } cases[] = {{-1, def}, {1, def}, {2, def}, {3, num}, {4, num}, {5, masked}, {6, masked}, {7, def}, {120, def}};
+    } cases[] = {{-1, def},   {1, def},    {2, def}, {3, num},  {4, num},
+                 {5, masked}, {6, masked}, {7, def}, {120, def}};
     for (const auto& c : cases)
         EXPECT_EQ(KeyboardContext::NavigationTableFor(c.style), c.table) << c.style;
 }
 
 TEST(KeyboardGlobals, Backgrounds)
 {
-    const DG_PARAM_WORD layout[12] = {0, 0, 1280, 720, 4, 111, 111, 2, 2, int32_t(0xFFFF00FFu), int32_t(0xFFFF00FFu), 0};
+    const DG_PARAM_WORD layout[12] = {
+        0, 0, 1280, 720, 4, 111, 111, 2, 2, int32_t(0xFFFF00FFu), int32_t(0xFFFF00FFu), 0};
     const DG_PARAM_WORD hint[12] = {185, 626, 900, 33, 1, 129, 129, 0, 0, 0, 0, 0};
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(g_KbdLayoutBackground.word[i], layout[i]) << i;

@@ -77,12 +77,15 @@ TEST(KeyboardTables, DefaultKeyRowsWrapLeftAndRight)
 
 TEST(KeyboardTables, ButtonsInsideScreenAndApart)
 {
-    DG_PARAM_WORD(*tables[])[KBD_RECORD_WORDS] = {g_KbdBtnParamDefault, g_KbdBtnParamZhuyin,
-                                                  g_KbdBtnParamTChinese, g_KbdBtnParamSChinese};
+    DG_PARAM_WORD(*tables[])
+    [KBD_RECORD_WORDS] = {g_KbdBtnParamDefault, g_KbdBtnParamZhuyin, g_KbdBtnParamTChinese,
+                          g_KbdBtnParamSChinese};
     for (auto* table : tables) {
         for (int i = 0; i < KBD_CONTROL_COUNT; ++i) {
             Rect r = RectOf(table, i);
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= 1280 && r.y + r.h <= 720) << i;
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= 1280 &&
+                        r.y + r.h <= 720)
+                << i;
             for (int j = i + 1; j < KBD_CONTROL_COUNT; ++j) {
                 // 57-60 are alternatives shown in one place.
                 if (i >= 57 && i <= 60 && j >= 57 && j <= 60)
@@ -96,7 +99,8 @@ TEST(KeyboardTables, ButtonsInsideScreenAndApart)
 TEST(KeyboardTables, OtherLayoutsDifferOnlyInImagesAndFontSize)
 {
     const std::set<int> mayDiffer = {6, 11, 12, 16, 19};
-    DG_PARAM_WORD(*tables[])[KBD_RECORD_WORDS] = {g_KbdBtnParamZhuyin, g_KbdBtnParamTChinese, g_KbdBtnParamSChinese};
+    DG_PARAM_WORD(*tables[])
+    [KBD_RECORD_WORDS] = {g_KbdBtnParamZhuyin, g_KbdBtnParamTChinese, g_KbdBtnParamSChinese};
     for (auto* table : tables) {
         int differing = 0;
         for (int i = 0; i < KBD_CONTROL_COUNT; ++i)
@@ -116,7 +120,9 @@ TEST(KeyboardTables, OtherLayoutsDifferOnlyInImagesAndFontSize)
 TEST(KeyboardTables, FactoryKinds)
 {
     for (int i = 0; i < KBD_CONTROL_COUNT; ++i) {
-        int want = i == KBD_EDITBOX_INDEX ? KBD_BTN_EDITBOX : (i >= 61 && i <= 65) ? KBD_BTN_ROLLING : KBD_BTN_TEXT;
+        int want = i == KBD_EDITBOX_INDEX ? KBD_BTN_EDITBOX
+                   : (i >= 61 && i <= 65) ? KBD_BTN_ROLLING
+                                          : KBD_BTN_TEXT;
         EXPECT_EQ(g_KbdButtonKind[i], want) << i;
     }
     // Colours keep their 32-bit pattern on every target.

@@ -18,13 +18,17 @@ TEST(IsUtf8, Cases)
     } cases[] = {
         {"", 1},
         {"plain ASCII 123", 1},
-        {"\xE4\xB8\xAD\xE6\x96\x87", 1},      // two three-byte characters
-        {"a\xE4\xB8\xAD" "b", 1},
-        {"caf\xC3\xA9", 0},                  // a two-byte character is refused
-        {"\xB0", 0},                         // continuation byte alone
-        {"x\xE4\xB8", 0},                    // three-byte sequence cut short
-        {"\xE4" "ab", 0},                    // lead byte without continuations
-        {"\xF0\x9F\x98\x80", 0},             // four-byte sequences are refused
+        {"\xE4\xB8\xAD\xE6\x96\x87", 1}, // two three-byte characters
+        {"a\xE4\xB8\xAD"
+         "b",
+         1},
+        {"caf\xC3\xA9", 0}, // a two-byte character is refused
+        {"\xB0", 0},        // continuation byte alone
+        {"x\xE4\xB8", 0},   // three-byte sequence cut short
+        {"\xE4"
+         "ab",
+         0},                     // lead byte without continuations
+        {"\xF0\x9F\x98\x80", 0}, // four-byte sequences are refused
     };
     for (const auto& c : cases)
         EXPECT_EQ(Is_UTF8(const_cast<char*>(c.text)), c.want) << c.text;

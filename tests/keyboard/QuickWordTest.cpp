@@ -108,7 +108,8 @@ TEST_F(QuickWordTest, ClearBlanksEverySlot)
     ASSERT_EQ(store.clearQuickWordString(), 0);
     std::string want;
     for (int i = 0; i < 7; ++i)
-        want += (i == 0 ? "[0]\nTIME=T\nCONTENT= \n" : "[" + std::to_string(i) + "]\nTIME=T\nCONTENT= \n");
+        want += (i == 0 ? "[0]\nTIME=T\nCONTENT= \n"
+                        : "[" + std::to_string(i) + "]\nTIME=T\nCONTENT= \n");
     EXPECT_EQ(FileWithTimes(), want);
     for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(store.getQuickWordString(i), "") << i;
@@ -164,11 +165,13 @@ TEST(QuickWordHex, Transfers)
         int rc;
         const char* text;
     } decode[] = {
-        {"616263", 0, "abc"}, {"6a6B", 0, "jk"}, {"", 0, ""}, {"6", -1, nullptr}, {"6G", -1, nullptr}, {" ", -1, nullptr},
+        {"616263", 0, "abc"}, {"6a6B", 0, "jk"},   {"", 0, ""},
+        {"6", -1, nullptr},   {"6G", -1, nullptr}, {" ", -1, nullptr},
     };
     for (const auto& c : decode) {
         char* out = reinterpret_cast<char*>(1);
-        EXPECT_EQ(KbdQuickWord::transferAscIIToUTF8_needfree(&out, const_cast<char*>(c.hex)), c.rc) << c.hex;
+        EXPECT_EQ(KbdQuickWord::transferAscIIToUTF8_needfree(&out, const_cast<char*>(c.hex)), c.rc)
+            << c.hex;
         if (c.text)
             EXPECT_STREQ(out, c.text);
         else
@@ -184,9 +187,12 @@ TEST(QuickWordHex, Transfers)
 
 TEST(QuickWordSingleton, OneStoreOfKindZero)
 {
-    KbdQuickWord* a = KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
+    KbdQuickWord* a =
+        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE), a);
     EXPECT_EQ(KbdQuickWordSingleton::p, a);
-    EXPECT_EQ(KbdQuickWordSingleton::GetInstance(static_cast<KbdQuickWordSingleton::ENUM_QUICK_WORD>(1)), nullptr);
+    EXPECT_EQ(
+        KbdQuickWordSingleton::GetInstance(static_cast<KbdQuickWordSingleton::ENUM_QUICK_WORD>(1)),
+        nullptr);
 }
