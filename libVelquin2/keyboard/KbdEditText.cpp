@@ -184,7 +184,8 @@ void KbdEditText::InsertOneWord(char* word)
     size_t have = std::strlen(m_pText);
     size_t add = std::strlen(word);
     if (have + add >= m_nMaximum) {
-        std::printf("has beening reached the MAX_STRING_LENGTH[%d],can not input anymore \n", m_nMaximum);
+        std::printf("has beening reached the MAX_STRING_LENGTH[%d],can not input anymore \n",
+                    m_nMaximum);
         return;
     }
     int previous = m_nCursorIndex;
@@ -470,7 +471,8 @@ void KbdEditText::ExamStringLength(int previous)
 
     // 1. From first visible up to the cursor and the previous cursor.
     int i = first;
-    while (i < count && i < previous && i < cursor && fits(win.width, WidthOf(i)) && win.Append(node(i)))
+    while (i < count && i < previous && i < cursor && fits(win.width, WidthOf(i)) &&
+           win.Append(node(i)))
         ++i;
     if (i >= count && i < cursor) {
         std::printf(" maybe move right from the last place to last place or  sth is wrong ! ");
@@ -505,7 +507,8 @@ void KbdEditText::ExamStringLength(int previous)
         } else {
             for (int k = i; k < cursor && win.Append(node(k)); ++k) {
             }
-            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k)); ++k) {
+            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+                 ++k) {
             }
         }
     } else {
@@ -515,12 +518,14 @@ void KbdEditText::ExamStringLength(int previous)
         for (int k = cursor; k < last; ++k)
             total += WidthOf(k);
         if (!fits(total, 0)) {
-            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k)); ++k) {
+            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+                 ++k) {
             }
         } else {
             for (int k = cursor; k < last && win.Append(node(k)); ++k) {
             }
-            for (int k = last; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k)); ++k) {
+            for (int k = last; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+                 ++k) {
             }
             while (first > 0 && fits(win.width, WidthOf(first - 1)) && win.Prepend(node(first - 1)))
                 --first;

@@ -72,6 +72,8 @@ public:
 
     const char* Display() const { return m_pDisplay ? m_pDisplay : ""; }
     int CursorX() const { return m_nCursorX; }
+    int LineX() const { return m_nLineX; }
+    int LineWidth() const { return m_nLineWidth; }
     int FirstVisible() const { return m_nFirstVisible; }
     unsigned Maximum() const { return m_nMaximum; }
     bool ShowKeys() const { return m_bShowKeys; }

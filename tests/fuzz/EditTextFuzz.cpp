@@ -42,7 +42,11 @@ bool ValidUtf8(const std::string& s)
 {
     for (size_t i = 0; i < s.size();) {
         unsigned char c = s[i];
-        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        size_t n = c < 0x80             ? 1
+                   : (c & 0xE0) == 0xC0 ? 2
+                   : (c & 0xF0) == 0xE0 ? 3
+                   : (c & 0xF8) == 0xF0 ? 4
+                                        : 0;
         if (n == 0 || i + n > s.size())
             return false;
         for (size_t k = 1; k < n; ++k)
@@ -72,8 +76,8 @@ std::string NextChar(const uint8_t*& p, const uint8_t* end)
     }
     default: {
         uint32_t cp = 0x10000 + (v >> 2) % 0x10000;
-        return {char(0xF0 | cp >> 18), char(0x80 | ((cp >> 12) & 0x3F)), char(0x80 | ((cp >> 6) & 0x3F)),
-                char(0x80 | (cp & 0x3F))};
+        return {char(0xF0 | cp >> 18), char(0x80 | ((cp >> 12) & 0x3F)),
+                char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
     }
     }
 }
@@ -100,14 +104,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             t.InsertOneWord(const_cast<char*>(w.c_str()));
             break;
         }
-        case 2: t.ClearOneWord(EDITBOX_DEL_AFTER_CURSOR); break;
-        case 3: t.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR); break;
-        case 4: t.CursorLeft(); break;
-        case 5: t.CursorRight(true); break;
-        case 6: t.CursorHome(); break;
-        case 7: t.CursorEnd(); break;
-        case 8: t.SetCursorIndex(op / 10 - 5); break;
-        default: t.setShowkeyIn(op & 0x80); t.ExamStringLength(t.GetCursorIndex()); break;
+        case 2:
+            t.ClearOneWord(EDITBOX_DEL_AFTER_CURSOR);
+            break;
+        case 3:
+            t.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR);
+            break;
+        case 4:
+            t.CursorLeft();
+            break;
+        case 5:
+            t.CursorRight(true);
+            break;
+        case 6:
+            t.CursorHome();
+            break;
+        case 7:
+            t.CursorEnd();
+            break;
+        case 8:
+            t.SetCursorIndex(op / 10 - 5);
+            break;
+        default:
+            t.setShowkeyIn(op & 0x80);
+            t.ExamStringLength(t.GetCursorIndex());
+            break;
         }
         std::string text = t.GetText();
         if (!ValidUtf8(text) || text.size() >= max || text != t.List())

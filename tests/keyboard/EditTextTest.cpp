@@ -78,8 +78,12 @@ TEST(EditText, DeleteAtCursor)
         {"ab", 2, EDITBOX_DEL_AFTER_CURSOR, "a", 1}, // at the end: the one before
         {"ab", 1, EDITBOX_DEL_BEFORE_CURSOR, "b", 0},
         {"ab", 0, EDITBOX_DEL_BEFORE_CURSOR, "b", 0}, // at the start: the first
-        {"a\xE4\xB8\xAD" "b", 2, EDITBOX_DEL_BEFORE_CURSOR, "ab", 1},
-        {"a\xE4\xB8\xAD" "b", 1, EDITBOX_DEL_AFTER_CURSOR, "ab", 1},
+        {"a\xE4\xB8\xAD"
+         "b",
+         2, EDITBOX_DEL_BEFORE_CURSOR, "ab", 1},
+        {"a\xE4\xB8\xAD"
+         "b",
+         1, EDITBOX_DEL_AFTER_CURSOR, "ab", 1},
         {"", 0, EDITBOX_DEL_AFTER_CURSOR, "", 0},
     };
     for (const auto& c : cases) {
@@ -99,7 +103,8 @@ TEST(EditText, InsertAtCursorSplitsCharacters)
     t.SetText(C("xy"));
     t.CursorHome();
     t.InsertOneWord(C("\xE4\xB8\xAD"));
-    EXPECT_STREQ(t.GetText(), "\xE4\xB8\xAD" "xy");
+    EXPECT_STREQ(t.GetText(), "\xE4\xB8\xAD"
+                              "xy");
     EXPECT_EQ(t.GetCursorIndex(), 1);
     t.CursorEnd();
     t.InsertOneWord(C("\xC3\xA9z\xF0\x9F\x98\x80"));
