@@ -14,9 +14,9 @@ const unsigned kCursorImageKey = 0x38220C;
 } // namespace
 
 KbdEditCursor::KbdEditCursor(int cursorColour, int eraseColour, int underlineY)
-    : m_nUnderlineSpan(0), m_bCursorPhase(true), m_nCursorColour(cursorColour), m_nEraseColour(eraseColour),
-      m_nCursorImage(-1), m_nUnderlineY(underlineY), m_nUnderlineHeight(1), m_pImageHeader(nullptr),
-      m_pResMgr(nullptr)
+    : m_nUnderlineSpan(0), m_bCursorPhase(true), m_nCursorColour(cursorColour),
+      m_nEraseColour(eraseColour), m_nCursorImage(-1), m_nUnderlineY(underlineY),
+      m_nUnderlineHeight(1), m_pImageHeader(nullptr), m_pResMgr(nullptr)
 {
 }
 
@@ -46,17 +46,19 @@ void KbdEditCursor::ToggleCursor(void* surface, KbdEditText& text)
         int w = text.CursorCellWidth();
         int k = m_nUnderlineSpan;
         if (k > 0)
-            DG_DrawRectangle(surface, text.CursorX() - w * k, m_nUnderlineY, w * (k - 1) + kEndCursorWidth,
-                             m_nUnderlineHeight, m_nCursorColour, nullptr);
-        else
-            DG_DrawRectangle(surface, text.CursorX(), m_nUnderlineY, w, m_nUnderlineHeight, m_nCursorColour,
+            DG_DrawRectangle(surface, text.CursorX() - w * k, m_nUnderlineY,
+                             w * (k - 1) + kEndCursorWidth, m_nUnderlineHeight, m_nCursorColour,
                              nullptr);
+        else
+            DG_DrawRectangle(surface, text.CursorX(), m_nUnderlineY, w, m_nUnderlineHeight,
+                             m_nCursorColour, nullptr);
     } else if (m_pImageHeader) {
-        DG_DrawBitmapEx(surface, unsigned(text.LineX()), unsigned(m_nUnderlineY), unsigned(text.LineWidth()),
-                        unsigned(m_nUnderlineHeight), m_pImageHeader, COLORKEY_SRC, kCursorImageKey);
+        DG_DrawBitmapEx(surface, unsigned(text.LineX()), unsigned(m_nUnderlineY),
+                        unsigned(text.LineWidth()), unsigned(m_nUnderlineHeight), m_pImageHeader,
+                        COLORKEY_SRC, kCursorImageKey);
     } else {
-        DG_DrawRectangle(surface, text.LineX(), m_nUnderlineY, text.LineWidth(), m_nUnderlineHeight, m_nEraseColour,
-                         nullptr);
+        DG_DrawRectangle(surface, text.LineX(), m_nUnderlineY, text.LineWidth(), m_nUnderlineHeight,
+                         m_nEraseColour, nullptr);
     }
     m_bCursorPhase = !m_bCursorPhase;
 }

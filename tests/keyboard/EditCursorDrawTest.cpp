@@ -68,7 +68,8 @@ TEST_F(EditCursorDraw, BlinkDrawsUnderCursorAndErasesLine)
     Track(s, "cursor");
     dfbtest::FillPixels(s, kBlack);
     FixedText text;
-    text.InsertOneWord(const_cast<char*>("a\xE4\xB8\xAD" "b"));
+    text.InsertOneWord(const_cast<char*>("a\xE4\xB8\xAD"
+                                         "b"));
     KbdEditCursor cursor(int(kCursor), int(kErase), kUnderY);
 
     const struct {
@@ -76,11 +77,11 @@ TEST_F(EditCursorDraw, BlinkDrawsUnderCursorAndErasesLine)
         int span;
         const char* drawn;
     } cases[] = {
-        {3, 0, "[50,64]"},  // end of text: 15 pixels after a(10) + 中(20) + b(10)
-        {1, 0, "[20,39]"},  // under 中: its 20 pixels
-        {0, 0, "[10,19]"},  // under a
-        {3, 2, "[20,49]"},  // composing two letters: from 2·15 back, 15 + 15 wide
-        {2, 1, "[30,44]"},  // one letter composed, cursor before b (width 10)
+        {3, 0, "[50,64]"}, // end of text: 15 pixels after a(10) + 中(20) + b(10)
+        {1, 0, "[20,39]"}, // under 中: its 20 pixels
+        {0, 0, "[10,19]"}, // under a
+        {3, 2, "[20,49]"}, // composing two letters: from 2·15 back, 15 + 15 wide
+        {2, 1, "[30,44]"}, // one letter composed, cursor before b (width 10)
     };
     for (const auto& c : cases) {
         dfbtest::FillPixels(s, kBlack);
