@@ -93,3 +93,35 @@ TEST(KeyboardGlobals, Backgrounds)
         EXPECT_EQ(g_KbdHintBarBackground.word[i], hint[i]) << i;
     }
 }
+
+#include "IKeyboardSuggestion.h"
+
+namespace
+{
+// A host provider laid out as the host builds it.
+class Provider : public IKeyboardSuggestion
+{
+public:
+    int GetSuggestNum(const char*) override { return 1; }
+    const char* GetSuggestString(const char*, int) override { return "s"; }
+    const char* GetSuggestResult(const char*, int) override { return "r"; }
+    void CloseSuggest() override { closed = true; }
+    bool closed = false;
+};
+} // namespace
+
+TEST(KeyboardGlobals, SuggestionProviderSlots)
+{
+    // The keyboard reaches the host's object only through the first four
+    // slots of its virtual table; check their order through the table itself.
+    Provider p;
+    using Num = int (*)(IKeyboardSuggestion*, const char*);
+    using Close = void (*)(IKeyboardSuggestion*);
+    void** vtable = *reinterpret_cast<void***>(static_cast<IKeyboardSuggestion*>(&p));
+    EXPECT_EQ(reinterpret_cast<Num>(vtable[0])(&p, "x"), 1);
+    reinterpret_cast<Close>(vtable[3])(&p);
+    EXPECT_TRUE(p.closed);
+    pSuggest = &p;
+    EXPECT_EQ(pSuggest->GetSuggestNum("x"), 1);
+    pSuggest = nullptr;
+}

@@ -58,7 +58,8 @@ TEST(KeyboardLabels, AccentListFollowsTheAccentKeys)
                 variant = v;
         ASSERT_NE(variant, 0) << order[i];
         for (int j = 0; j < 5; ++j)
-            EXPECT_STREQ(EngLowerkbd_EuropeLanguageSymbol[5 * i + j], EngLowerkbd_string[variant][61 + j])
+            EXPECT_STREQ(EngLowerkbd_EuropeLanguageSymbol[5 * i + j],
+                         EngLowerkbd_string[variant][61 + j])
                 << order[i] << j;
     }
     for (int j = 0; j < 5; ++j)
