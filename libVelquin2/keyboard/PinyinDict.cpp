@@ -301,3 +301,40 @@ bool PinyinDictionary::IsSelectNumValid(char digit, int page) const
         return false;
     return 5 * page + (digit - '1') < CandidateCount();
 }
+
+bool VkbdPinyinTypeLetter(char* input, int* letterCount, int* shownCount, char letter,
+                          int* clearFirst)
+{
+    *clearFirst = 0;
+    if (*shownCount > 0 && *letterCount == 0) {
+        *clearFirst = *shownCount;
+        *shownCount = 0;
+    }
+    if (*letterCount >= PinyinDictionary::kMaxLetters) {
+        printf("the enter has reached MaxLength[7],can not enter a letter anymore");
+        return false;
+    }
+    input[*letterCount] = letter;
+    input[*letterCount + 1] = '\0';
+    ++*letterCount;
+    if (*letterCount > *shownCount)
+        *shownCount = *letterCount;
+    return true;
+}
+
+int VkbdPinyinDeleteLetter(char* input, int* letterCount, int* shownCount)
+{
+    if (*shownCount > 0 && *letterCount == 0)
+        *letterCount = *shownCount;
+    if (*letterCount < 2) {
+        int deleted = *letterCount == 1 ? 1 : 0;
+        input[0] = '\0';
+        *letterCount = 0;
+        *shownCount = 0;
+        return deleted;
+    }
+    input[*letterCount - 1] = '\0';
+    --*letterCount;
+    --*shownCount;
+    return 1;
+}

@@ -50,6 +50,16 @@ public:
     int m_LetterIndex[kBlocks + 1];
 };
 
+// The typed letters (the layout base's 32-byte m_InputString and the two
+// letter counts) when a letter key is selected. *clearFirst gets the letters of
+// an earlier pinyin still standing in the edit box, to be removed first.
+// False (the letter not entered) with 7 letters already typed.
+bool VkbdPinyinTypeLetter(char* input, int* letterCount, int* shownCount, char letter,
+                          int* clearFirst);
+// Deleting while letters are typed: the counts and letters after one delete.
+// The result is the number of characters to delete from the edit box.
+int VkbdPinyinDeleteLetter(char* input, int* letterCount, int* shownCount);
+
 // The character of a candidate text ("2.X" or " 2.X"): the three bytes after
 // its first "."; false when the text holds none.
 bool VkbdCandidateCharacter(const char* candidate, char out[4]);

@@ -477,3 +477,29 @@ bool ZuinDictionary::IsSelectNumValid(char digit, int page) const
         return false;
     return 5 * page + (digit - '1') < CandidateCount();
 }
+
+bool ZuinDictionary::SelectSymbol(char* text0, int* zuinLength, const char* S, char* editText)
+{
+    editText[0] = '\0';
+    if (*zuinLength > 0 && *zuinLength < kTextLen)
+        text0[*zuinLength] = '\0';
+    else
+        strcpy(text0, " ");
+    char T[64];
+    bool blank = strcmp(text0, " ") == 0;
+    snprintf(T, sizeof T, "%s%s", blank ? "" : text0, S);
+    if (strlen(T) < 31) {
+        char predicted[kTextLen];
+        if (Validtype(T, S) && IsValid(T, S)) {
+            strcpy(text0, T);
+            *zuinLength += static_cast<int>(strlen(S));
+        } else if (!blank && predict_try(text0, S, predicted)) {
+            strcpy(text0, predicted);
+        }
+    }
+    int n = *zuinLength < kTextLen ? *zuinLength : kTextLen - 1;
+    memcpy(editText, text0, n);
+    editText[n] = '\0';
+    m_CurEntry = -1;
+    return *zuinLength > 0 && check(text0);
+}

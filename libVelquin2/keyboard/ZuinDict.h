@@ -45,6 +45,11 @@ public:
     bool predict_try(const char* T0, const char* S, char* out) const;
     bool check(const char* T);
 
+    // Steps 2-6 of selecting symbol S: text0 (32 bytes) holds the pending input
+    // in its first *zuinLength bytes; editText (32 bytes) gets what the edit
+    // box shows. True when the input is a complete key (m_CurEntry set).
+    bool SelectSymbol(char* text0, int* zuinLength, const char* S, char* editText);
+
     int CandidateCount() const;
     // text0: input "->" page; pageText: "%d/%d"; refer[1..5]: " 1.X".
     void AppendReference(int page, const char* input, char refer[6][kTextLen],

@@ -206,3 +206,46 @@ TEST(PinyinDict, ValidWordKeepsWholeCharacters)
         EXPECT_EQ('X', word[6]);
     }
 }
+
+TEST(PinyinTyping, LettersAndDeletion)
+{
+    char input[32] = "";
+    int letters = 0, shown = 0, clear = 0;
+    for (char c : std::string("zhuangz")) {
+        ASSERT_TRUE(VkbdPinyinTypeLetter(input, &letters, &shown, c, &clear));
+        EXPECT_EQ(0, clear);
+    }
+    EXPECT_STREQ("zhuangz", input);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(VkbdPinyinTypeLetter(input, &letters, &shown, 'a', &clear));
+    EXPECT_EQ("the enter has reached MaxLength[7],can not enter a letter anymore",
+              testing::internal::GetCapturedStdout());
+    EXPECT_STREQ("zhuangz", input);
+    EXPECT_EQ(7, letters);
+
+    // Delete with several letters drops the last; with one, the pinyin goes.
+    EXPECT_EQ(1, VkbdPinyinDeleteLetter(input, &letters, &shown));
+    EXPECT_STREQ("zhuang", input);
+    EXPECT_EQ(6, letters);
+    EXPECT_EQ(6, shown);
+
+    // A candidate chosen: the count is reset while the letters still stand.
+    letters = 0;
+    EXPECT_TRUE(VkbdPinyinTypeLetter(input, &letters, &shown, 'm', &clear));
+    EXPECT_EQ(6, clear);
+    EXPECT_STREQ("m", input);
+    EXPECT_EQ(1, letters);
+    EXPECT_EQ(1, shown);
+    EXPECT_EQ(1, VkbdPinyinDeleteLetter(input, &letters, &shown));
+    EXPECT_EQ(0, letters);
+    EXPECT_EQ(0, shown);
+    EXPECT_STREQ("", input);
+
+    // Letters standing after a reset become the pinyin again on delete.
+    strcpy(input, "zha");
+    letters = 0;
+    shown = 3;
+    EXPECT_EQ(1, VkbdPinyinDeleteLetter(input, &letters, &shown));
+    EXPECT_STREQ("zh", input);
+    EXPECT_EQ(2, letters);
+}

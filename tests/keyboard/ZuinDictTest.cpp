@@ -244,3 +244,30 @@ TEST(ZuinDict, LoaderLimits)
     EXPECT_FALSE(d.IsValid("ㄅ", "ㄅ"));
     EXPECT_FALSE(d.check("ㄅㄚ"));
 }
+
+TEST(ZuinRules, SelectingSymbols)
+{
+    ZuinDictionary d;
+    std::string path = Put(Dictionary());
+    ASSERT_EQ(0, d.LoadPYDictFile(path.c_str()));
+    char text0[32] = " ", edit[32];
+    int length = 0;
+    struct Step {
+        const char* symbol;
+        const char* text; // pending input afterwards
+        bool complete;    // a dictionary key: candidates shown
+    };
+    const Step steps[] = {
+        {"ㄅ", "ㄅ", false},    {"ㄉ", "ㄉ", false},    {"ㄨ", "ㄉㄨ", false},
+        {"ㄥ", "ㄉㄨㄥ", true}, {"ㄣ", "ㄉㄨㄣ", true}, {"ˇ", "ㄉㄨㄣ", true},
+        {"ㄛ", "ㄉㄨㄣ", true}, {"˙", "ㄉㄨㄣ", true},
+    };
+    for (const Step& s : steps) {
+        bool complete = d.SelectSymbol(text0, &length, s.symbol, edit);
+        EXPECT_STREQ(s.text, text0) << s.symbol;
+        EXPECT_STREQ(s.text, edit) << s.symbol;
+        EXPECT_EQ(static_cast<int>(strlen(s.text)), length) << s.symbol;
+        EXPECT_EQ(s.complete, complete) << s.symbol;
+    }
+    EXPECT_STREQ("dun", d.m_ppZuinKeys[d.m_CurEntry]);
+}
