@@ -25,7 +25,7 @@ const int kBatch = 32;
 
 std::string Dict(const char* name)
 {
-    return std::string(VELQUIN_BINARY_DIR) + "/dictionaries/" + name;
+    return std::string(VELQUIN_BINARY_DIR) + "/" + name;
 }
 
 // A syllable as pinyin letters, as Zhuyin symbols and as the keys of
@@ -36,12 +36,9 @@ struct Syllable {
     const char* chewingKeys;
 };
 const Syllable kSyllables[] = {
-    {"zhong", {"ㄓ", "ㄨ", "ㄥ", nullptr}, "5j/ "},
-    {"guo", {"ㄍ", "ㄨ", "ㄛ", "ˊ"}, "ejh6"},
-    {"shi", {"ㄕ", "ˋ", nullptr, nullptr}, "g4"},
-    {"xue", {"ㄒ", "ㄩ", "ㄝ", "ˊ"}, "vm,6"},
-    {"ren", {"ㄖ", "ㄣ", "ˊ", nullptr}, "bp6"},
-    {"ai", {"ㄞ", "ˋ", nullptr, nullptr}, "94"},
+    {"zhong", {"ㄓ", "ㄨ", "ㄥ", nullptr}, "5j/ "}, {"guo", {"ㄍ", "ㄨ", "ㄛ", "ˊ"}, "ejh6"},
+    {"shi", {"ㄕ", "ˋ", nullptr, nullptr}, "g4"},   {"xue", {"ㄒ", "ㄩ", "ㄝ", "ˊ"}, "vm,6"},
+    {"ren", {"ㄖ", "ㄣ", "ˊ", nullptr}, "bp6"},     {"ai", {"ㄞ", "ˋ", nullptr, nullptr}, "94"},
 };
 
 struct Chewing {
@@ -161,7 +158,8 @@ BENCHMARK(BM_ZhuyinSymbolToCandidates)->DenseRange(0, 5)->UseManualTime()->Repet
 // The first load of a dictionary: time, and heap bytes it keeps.
 void BM_FirstLoad(benchmark::State& state)
 {
-    static const char* const names[] = {"UTF8-pinyin.map", "UTF8-pinyinSCH.map", "UTF8-pinyinwithtone.map"};
+    static const char* const names[] = {"UTF8-pinyin.map", "UTF8-pinyinSCH.map",
+                                        "UTF8-pinyinwithtone.map"};
     std::string path = Dict(names[state.range(0)]);
     size_t bytes = 0;
     for (auto _ : state) {

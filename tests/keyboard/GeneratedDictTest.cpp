@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "PinyinDict.h"
 #include "TestFiles.h"
@@ -17,7 +18,7 @@ const std::string kInitials = "abcdefghjklmnopqrstwxyz";
 
 std::string DictPath(const char* name)
 {
-    return std::string(VELQUIN_BINARY_DIR) + "/dictionaries/" + name;
+    return std::string(VELQUIN_BINARY_DIR) + "/" + name;
 }
 
 struct FileRules {
@@ -128,4 +129,19 @@ TEST(GeneratedDict, ZhuyinSyllablesHaveCandidates)
         ASSERT_TRUE(d.check(c.symbols)) << c.symbols;
         EXPECT_STREQ(c.first, d.m_ppZuinEntries[d.m_CurEntry]->characters[0]) << c.symbols;
     }
+}
+
+TEST(GeneratedDict, LayoutsOpenThemFromTheWorkingDirectory)
+{
+    char here[4096];
+    ASSERT_NE(nullptr, getcwd(here, sizeof here));
+    ASSERT_EQ(0, chdir(VELQUIN_BINARY_DIR));
+    ZuinDictionary zuin;
+    EXPECT_EQ(0, zuin.LoadPYDict(6));
+    EXPECT_GT(zuin.m_EntryCount, 1000);
+    EXPECT_EQ(-1, zuin.LoadPYDict(7)); // "./UTF8-pinyinwithtoneSCH.map" is never made
+    PinyinDictionary traditional, simplified;
+    EXPECT_TRUE(traditional.InputPinYinAvailable("ma", "./UTF8-pinyin.map"));
+    EXPECT_TRUE(simplified.InputPinYinAvailable("ma", "./UTF8-pinyinSCH.map"));
+    EXPECT_EQ(0, chdir(here));
 }
