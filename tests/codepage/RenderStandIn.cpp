@@ -2,6 +2,12 @@
 
 ResourceMgr::AutoPtr ResourceMgr::p = {nullptr};
 
+// The manager's own construction is not part of these tests: a stand-in
+// manager only answers GetFontRenderer.
+ResourceMgr::ResourceMgr() {}
+ResourceMgr::~ResourceMgr() {}
+ResourceMgr::AutoPtr::~AutoPtr() {}
+
 namespace codepage_test
 {
 
