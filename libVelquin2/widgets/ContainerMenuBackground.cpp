@@ -15,6 +15,22 @@ void DGContainerMenu::SetBackground(void* param)
         drawer[0] = new DGUniversalBackgroundDrawer(this, 0, p);
         drawer[1] = new DGUniversalBackgroundDrawer(this, 1, p);
         break;
+    case BG_TYPE_IMAGE:
+        drawer[0] = new DGUniversalBmpBackgroundDrawer(this, 0, p);
+        drawer[1] = new DGUniversalBmpBackgroundDrawer(this, 1, p);
+        break;
+    case BG_TYPE_IMAGE_BORDER:
+        drawer[0] = new DGBmpBackgroundWithBorderDrawer(
+            this, int(w[5]), static_cast<_COLORKEYMODE>(w[7]), int(w[9]), int(w[10]));
+        drawer[1] = new DGBmpBackgroundWithBorderDrawer(
+            this, int(w[6]), static_cast<_COLORKEYMODE>(w[8]), int(w[10]), int(w[11]));
+        break;
+    case BG_TYPE_PARTIAL_IMAGE:
+        drawer[0] = new DGPartialBmpBackgroundDrawer(this, int(w[5]),
+                                                     static_cast<_COLORKEYMODE>(w[7]), int(w[9]));
+        drawer[1] = new DGPartialBmpBackgroundDrawer(this, int(w[6]),
+                                                     static_cast<_COLORKEYMODE>(w[8]), int(w[10]));
+        break;
     case BG_TYPE_COLOR_BORDER:
         drawer[0] = new DGTrivialBackgroundWithBorderDrawer(this, int(w[5]), int(w[7]));
         drawer[1] = new DGTrivialBackgroundWithBorderDrawer(this, int(w[6]), int(w[8]));
@@ -30,8 +46,7 @@ void DGContainerMenu::SetBackground(void* param)
         break;
     }
     default:
-        // Image backgrounds need the resource manager's images; any other
-        // type means no background.
+        // Any other type means no background.
         return;
     }
     AddBackgroundDrawer(0, drawer[0]);

@@ -1,9 +1,11 @@
 // Background and border drawers that paint through the drawing layer:
-// colour fills, bevels, 3-D frames and surface copies.
+// colour fills, bevels, 3-D frames, resource images and surface copies.
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "Platform_Lib/Graphics/VisualComponent.h"
+#include "resource.h"
 
 namespace
 {
@@ -251,3 +253,212 @@ int DGSurfaceBackgroundDrawer::GetMainColor()
 void DGSurfaceBackgroundDrawer::SetMainColor(int) {}
 
 void DGSurfaceBackgroundDrawer::SetMainImage(int) {}
+
+// ---- Image drawers ------------------------------------------------------------
+
+namespace
+{
+
+// One reference on image id; false when the manager is missing or refused
+// the id (then there is nothing to give back).
+bool LoadResourceImage(int id, DGIMAGEHDR** image)
+{
+    *image = nullptr;
+    ResourceMgr* manager = ResourceMgr::GetInstance();
+    if (manager == nullptr)
+        return false;
+    return manager->LoadImage(id, image) == 1;
+}
+
+void UnloadResourceImage(int id, bool* loaded, DGIMAGEHDR** image)
+{
+    if (*loaded) {
+        if (ResourceMgr* manager = ResourceMgr::GetInstance())
+            manager->UnloadImage(id);
+    }
+    *loaded = false;
+    *image = nullptr;
+}
+
+// The whole image (or the part src of it) over the rectangle; nothing for an
+// image that did not load.
+void DrawImage(SURFACEHANDLE surface, const _rectangle_dimension& r, DGIMAGEHDR* image,
+               const _rectangle_dimension* src, _COLORKEYMODE mode, int key)
+{
+    if (image == nullptr)
+        return;
+    const _rectangle_dimension whole = {0, 0, image->ori_width, image->ori_height};
+    const _rectangle_dimension& s = src != nullptr ? *src : whole;
+    DG_DrawBitmapEx1(surface, r.x, r.y, r.w, r.h, image, s.x, s.y, s.w, s.h, mode, unsigned(key),
+                     ALPHAMODE_2, 0, 0);
+}
+
+} // namespace
+
+DGBmpBackgroundDrawer::DGBmpBackgroundDrawer(DGVisualComponent* owner, int imageId,
+                                             _COLORKEYMODE keyMode, int colorKey)
+    : DGAbstractBackgroundDrawer(owner), m_pImage(nullptr), m_imageId(imageId),
+      m_colorKeyMode(keyMode), m_colorKey(colorKey), m_bLoaded(false)
+{
+    if (m_imageId != -1)
+        m_bLoaded = LoadResourceImage(m_imageId, &m_pImage);
+}
+
+DGBmpBackgroundDrawer::~DGBmpBackgroundDrawer()
+{
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+}
+
+HRESULT DGBmpBackgroundDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    if (m_imageId == -1)
+        return HR_OK;
+    DrawImage(surface, OwnerBox(m_pOwner), m_pImage, nullptr, m_colorKeyMode, m_colorKey);
+    return HR_OK;
+}
+
+void DGBmpBackgroundDrawer::SetMainImage(int imageId)
+{
+    if (imageId == m_imageId)
+        return;
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+    if (imageId != -1)
+        m_bLoaded = LoadResourceImage(imageId, &m_pImage);
+    m_imageId = imageId;
+    DGAbstractDrawer::SetMainImage(imageId);
+}
+
+DGUniversalBmpBackgroundDrawer::DGUniversalBmpBackgroundDrawer(DGVisualComponent* owner, int state,
+                                                               BasicBgImageParam* param)
+    : DGAbstractBackgroundDrawer(owner), m_pImage(nullptr), m_imageId(-1),
+      m_colorKeyMode(COLORKEY_SRC), m_colorKey(0x0038220C), m_bLoaded(false)
+{
+    if (param != nullptr && state >= 0 && 5 + state < 12)
+        m_imageId = int(param->word[5 + state]);
+    if (m_imageId >= 0)
+        m_bLoaded = LoadResourceImage(m_imageId, &m_pImage);
+}
+
+DGUniversalBmpBackgroundDrawer::~DGUniversalBmpBackgroundDrawer()
+{
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+}
+
+HRESULT DGUniversalBmpBackgroundDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    if (m_imageId < 0)
+        return HR_OK;
+    DrawImage(surface, OwnerBox(m_pOwner), m_pImage, nullptr, m_colorKeyMode, m_colorKey);
+    return HR_OK;
+}
+
+void DGUniversalBmpBackgroundDrawer::SetMainImage(int imageId)
+{
+    if (imageId == m_imageId)
+        return;
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+    if (imageId >= 0)
+        m_bLoaded = LoadResourceImage(imageId, &m_pImage);
+    m_imageId = imageId;
+    DGAbstractDrawer::SetMainImage(imageId);
+}
+
+DGPartialBmpBackgroundDrawer::DGPartialBmpBackgroundDrawer(DGVisualComponent* owner, int imageId,
+                                                           _COLORKEYMODE keyMode, int colorKey)
+    : DGAbstractBackgroundDrawer(owner), m_pImage(nullptr), m_imageId(imageId),
+      m_colorKeyMode(keyMode), m_colorKey(colorKey), m_bLoaded(false)
+{
+    if (m_imageId != -1)
+        m_bLoaded = LoadResourceImage(m_imageId, &m_pImage);
+}
+
+DGPartialBmpBackgroundDrawer::~DGPartialBmpBackgroundDrawer()
+{
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+}
+
+HRESULT DGPartialBmpBackgroundDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    if (m_imageId == -1)
+        return HR_OK;
+    const _rectangle_dimension r = OwnerBox(m_pOwner);
+    DrawImage(surface, r, m_pImage, &r, m_colorKeyMode, m_colorKey);
+    return HR_OK;
+}
+
+void DGPartialBmpBackgroundDrawer::SetMainImage(int imageId)
+{
+    // Released and loaded again even for the same id.
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+    if (imageId != -1)
+        m_bLoaded = LoadResourceImage(imageId, &m_pImage);
+    m_imageId = imageId;
+    DGAbstractDrawer::SetMainImage(imageId);
+}
+
+DGBmpBackgroundWithBorderDrawer::DGBmpBackgroundWithBorderDrawer(DGVisualComponent* owner,
+                                                                 int imageId, _COLORKEYMODE keyMode,
+                                                                 int colorKey, int borderColor)
+    : DGBmpBackgroundDrawer(owner, imageId, keyMode, colorKey), m_borderColor(borderColor)
+{
+}
+
+HRESULT DGBmpBackgroundWithBorderDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    DGBmpBackgroundDrawer::DrawImpl(surface);
+    InsetFrame(surface, OwnerBox(m_pOwner), m_borderColor);
+    return HR_OK;
+}
+
+DGSurfaceBmpBackgroundDrawer::DGSurfaceBmpBackgroundDrawer(DGVisualComponent* owner, int imageId,
+                                                           _COLORKEYMODE keyMode, int colorKey,
+                                                           void** surfacePtr, int x2, int y2,
+                                                           int w2, int h2)
+    : DGAbstractBackgroundDrawer(owner), m_pImage(nullptr), m_imageId(imageId),
+      m_colorKeyMode(keyMode), m_colorKey(colorKey), m_bLoaded(false), m_surfacePtr(surfacePtr),
+      m_x2(x2), m_y2(y2), m_w2(w2), m_h2(h2)
+{
+    if (m_imageId == -1)
+        return;
+    m_bLoaded = LoadResourceImage(m_imageId, &m_pImage);
+    if (m_pImage != nullptr && m_surfacePtr != nullptr && *m_surfacePtr != nullptr)
+        DG_DrawBitmapEx1(*m_surfacePtr, m_x2, m_y2, m_w2, m_h2, m_pImage, 0, 0, m_pImage->ori_width,
+                         m_pImage->ori_height, COLORKEY_NONE, unsigned(m_colorKey), ALPHAMODE_2, 0,
+                         0);
+}
+
+DGSurfaceBmpBackgroundDrawer::~DGSurfaceBmpBackgroundDrawer()
+{
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+}
+
+HRESULT DGSurfaceBmpBackgroundDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    if (m_imageId < 0)
+        return HR_OK;
+    const _rectangle_dimension r = OwnerBox(m_pOwner);
+    // The background under the rectangle first, then the pre-drawn image.
+    SURFACEHANDLE background = CBackgroundSurface::theSurface.surface;
+    if (background != nullptr)
+        DG_BitBlt(surface, r.x, r.y, r.w, r.h, background, 0, r.x, r.y, 11, nullptr,
+                  START_CONER_TOP_LEFT);
+    if (m_surfacePtr != nullptr && *m_surfacePtr != nullptr)
+        DG_AlphaBlt(surface, r.x, r.y, m_w2, m_h2, *m_surfacePtr, 0, m_x2, m_y2, ALPHAMODE_0, 0, 0,
+                    0, 0, COLORKEY_SRC, 0x0038220C, nullptr, START_CONER_TOP_LEFT);
+    return HR_OK;
+}
+
+void DGSurfaceBmpBackgroundDrawer::SetMainImage(int imageId)
+{
+    if (imageId == m_imageId)
+        return;
+    UnloadResourceImage(m_imageId, &m_bLoaded, &m_pImage);
+    if (imageId != -1) {
+        m_bLoaded = LoadResourceImage(imageId, &m_pImage);
+        if (m_pImage != nullptr && m_surfacePtr != nullptr && *m_surfacePtr != nullptr)
+            DG_DrawBitmapEx(*m_surfacePtr, m_x2, m_y2, m_w2, m_h2, m_pImage, COLORKEY_NONE,
+                            unsigned(m_colorKey));
+    }
+    // The id is stored in any case; nothing goes along the chain.
+    m_imageId = imageId;
+}

@@ -1,6 +1,6 @@
 // The concrete drawers that paint a component's background and border:
-// colour fills, bevelled button and input-field looks, 3-D frames and copies
-// from off-screen surfaces.
+// colour fills, bevelled button and input-field looks, 3-D frames, resource
+// images and copies from off-screen surfaces.
 #ifndef PLATFORM_LIB_GRAPHICS_TRIVIALDRAWER_H
 #define PLATFORM_LIB_GRAPHICS_TRIVIALDRAWER_H
 
@@ -146,6 +146,93 @@ protected:
     _COLORKEYMODE m_colorKeyMode;
     int m_colorKey;
     void** m_surfacePtr;
+};
+
+// A resource image stretched over the owner's rectangle. Holds one
+// reference on its image (ResourceMgr::LoadImage) while it has one.
+class DGBmpBackgroundDrawer : public DGAbstractBackgroundDrawer
+{
+public:
+    DGBmpBackgroundDrawer(DGVisualComponent* owner, int imageId, _COLORKEYMODE keyMode,
+                          int colorKey);
+    ~DGBmpBackgroundDrawer() override;
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+    void SetMainImage(int imageId) override;
+
+protected:
+    DGIMAGEHDR* m_pImage;
+    int m_imageId;
+    _COLORKEYMODE m_colorKeyMode;
+    int m_colorKey;
+    bool m_bLoaded; // the manager accepted the id: one reference to give back
+};
+
+// The image whose id is word 5 + state of a BasicBgImageParam.
+class DGUniversalBmpBackgroundDrawer : public DGAbstractBackgroundDrawer
+{
+public:
+    DGUniversalBmpBackgroundDrawer(DGVisualComponent* owner, int state, BasicBgImageParam* param);
+    ~DGUniversalBmpBackgroundDrawer() override;
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+    void SetMainImage(int imageId) override;
+
+protected:
+    DGIMAGEHDR* m_pImage;
+    int m_imageId;
+    _COLORKEYMODE m_colorKeyMode;
+    int m_colorKey;
+    bool m_bLoaded;
+};
+
+// The part of a screen-sized image that lies under the owner.
+class DGPartialBmpBackgroundDrawer : public DGAbstractBackgroundDrawer
+{
+public:
+    DGPartialBmpBackgroundDrawer(DGVisualComponent* owner, int imageId, _COLORKEYMODE keyMode,
+                                 int colorKey);
+    ~DGPartialBmpBackgroundDrawer() override;
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+    void SetMainImage(int imageId) override;
+
+protected:
+    DGIMAGEHDR* m_pImage;
+    int m_imageId;
+    _COLORKEYMODE m_colorKeyMode;
+    int m_colorKey;
+    bool m_bLoaded;
+};
+
+// The image, then the two-pixel frame inset by two pixels.
+class DGBmpBackgroundWithBorderDrawer : public DGBmpBackgroundDrawer
+{
+public:
+    DGBmpBackgroundWithBorderDrawer(DGVisualComponent* owner, int imageId, _COLORKEYMODE keyMode,
+                                    int colorKey, int borderColor);
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+
+protected:
+    int m_borderColor;
+};
+
+// An image pre-drawn into the surface *surfacePtr at (x2, y2, w2, h2), copied
+// over the background surface's copy of the owner's rectangle.
+class DGSurfaceBmpBackgroundDrawer : public DGAbstractBackgroundDrawer
+{
+public:
+    DGSurfaceBmpBackgroundDrawer(DGVisualComponent* owner, int imageId, _COLORKEYMODE keyMode,
+                                 int colorKey, void** surfacePtr, int x2, int y2, int w2, int h2);
+    ~DGSurfaceBmpBackgroundDrawer() override;
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+    void SetMainImage(int imageId) override;
+
+protected:
+    DGIMAGEHDR* m_pImage;
+    int m_imageId;
+    _COLORKEYMODE m_colorKeyMode;
+    int m_colorKey;
+    bool m_bLoaded;
+    void** m_surfacePtr;
+    int m_x2, m_y2, m_w2, m_h2;
 };
 
 #endif
