@@ -29,6 +29,12 @@ const uint32_t kLight = 0xFFD4D0C8;
 const uint32_t kBF = 0xFFBFBFBF, k9F = 0xFF9F9F9F, k5F = 0xFF5F5F5F, k3F = 0xFF3F3F3F,
                k1F = 0xFF1F1F1F;
 
+// A colour as a parameter word (32-bit on the targets).
+DG_PARAM_WORD Word(uint32_t colour)
+{
+    return DG_PARAM_WORD(int32_t(colour));
+}
+
 struct Px {
     int x, y; // relative to the component
     uint32_t value;
@@ -228,8 +234,8 @@ TEST_F(DrawerPixels, ColoursAlongAChain)
 TEST_F(DrawerPixels, UniversalFillTakesTheStateWord)
 {
     IDirectFBSurface* s = MakeSurface(20, 20, DSPF_ARGB, "target");
-    BasicBgImageParam param = {
-        {0, 0, 0, 0, BG_TYPE_COLOR, 0xFF000011, 0xFF000022, 0xFF000033, 0xFF000044, 0, 0, 0}};
+    BasicBgImageParam param = {{0, 0, 0, 0, BG_TYPE_COLOR, Word(0xFF000011u), Word(0xFF000022u),
+                                Word(0xFF000033u), Word(0xFF000044u), 0, 0, 0}};
     DGVisualComponent owner;
     owner.SetDimension(3, 4, 5, 6);
     for (int state = 0; state < 4; ++state) {
@@ -318,7 +324,8 @@ TEST_F(MenuBackgroundPixels, KindsByState)
          {0xFF000011, 0xFF000022},
          {0xFF000011, 0xFF000022}},
         {"colour with border",
-         {{0, 0, 0, 0, BG_TYPE_COLOR_BORDER, colour0, colour1, 0xFFAA0000, 0xFFBB0000, 0, 0, 0}},
+         {{0, 0, 0, 0, BG_TYPE_COLOR_BORDER, colour0, colour1, Word(0xFFAA0000u), Word(0xFFBB0000u),
+           0, 0, 0}},
          {0xFF000011, 0xFF000022},
          {0xFFAA0000, 0xFFBB0000}},
         {"copy from a surface",
@@ -363,8 +370,8 @@ TEST_F(MenuBackgroundPixels, LaterBackgroundsAndSetters)
     IDirectFBSurface* s = MakeSurface(30, 20, DSPF_ARGB, "target");
     FillPixels(s, kBack);
     auto menu = Menu(s);
-    BasicBgImageParam framed = {{0, 0, 0, 0, BG_TYPE_COLOR_BORDER, 0xFF000011, 0xFF000022,
-                                 0xFFAA0000, 0xFFBB0000, 0, 0, 0}};
+    BasicBgImageParam framed = {{0, 0, 0, 0, BG_TYPE_COLOR_BORDER, Word(0xFF000011u),
+                                 Word(0xFF000022u), Word(0xFFAA0000u), Word(0xFFBB0000u), 0, 0, 0}};
     menu->SetBackground(&framed);
     // Each chain takes the new colour; the frame keeps its border colour.
     EXPECT_EQ(HR_OK, menu->SetBackgroundColor(0, int(0xFF0000FFu)));
@@ -373,7 +380,8 @@ TEST_F(MenuBackgroundPixels, LaterBackgroundsAndSetters)
     EXPECT_EQ(0xFF0000FFu, p.at(5, 3));
     EXPECT_EQ(0xFFAA0000u, p.at(6, 4));
     // A second background goes in front and is drawn last, over the first.
-    BasicBgImageParam plain = {{0, 0, 0, 0, BG_TYPE_COLOR, 0xFF000033, 0xFF000044, 0, 0, 0, 0, 0}};
+    BasicBgImageParam plain = {
+        {0, 0, 0, 0, BG_TYPE_COLOR, Word(0xFF000033u), Word(0xFF000044u), 0, 0, 0, 0, 0}};
     menu->SetBackground(&plain);
     menu->Draw(nullptr);
     p = ReadPixels(s);
