@@ -193,6 +193,24 @@ TEST_F(ImageDrawers, PartialTakesTheComponentsOwnRectangle)
     EXPECT_EQ(std::string::npos, plainSaid.find("Invalid source rectangle!"));
 }
 
+TEST_F(ImageDrawers, ClippedAtTheSurfaceEdge)
+{
+    // The screen image over a component that runs past the bottom right
+    // corner of the target: the part inside is drawn from the image's top
+    // left, nothing beyond.
+    IDirectFBSurface* s = Target();
+    DGVisualComponent owner;
+    owner.SetDimension(26, 19, 16, 12);
+    DGBmpBackgroundDrawer d(&owner, IMG_SCREEN, COLORKEY_NONE, 0);
+    Draw(&d, s);
+    Pixels p = ReadPixels(s);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool inside = x >= 26 && y >= 19;
+            ASSERT_EQ(inside ? ScreenPixel(x - 26, y - 19) : kBack, p.at(x, y)) << x << "," << y;
+        }
+}
+
 TEST_F(ImageDrawers, ImageWithFrame)
 {
     IDirectFBSurface* s = Target();
