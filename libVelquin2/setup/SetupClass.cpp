@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/random.h>
 
 SetupClass* SetupClass::m_ptr = nullptr;
 
@@ -34,9 +35,21 @@ char* SetupClass::UUIDGenerate()
     char* text = static_cast<char*>(calloc(37, 1));
     if (text == nullptr)
         return nullptr;
+    // The kernel's randomness: two devices must not make the same id, which
+    // an unseeded rand() would.
+    unsigned char noise[36];
+    size_t got = 0;
+    while (got < sizeof noise) {
+        ssize_t n = getrandom(noise + got, sizeof noise - got, 0);
+        if (n <= 0) {
+            free(text);
+            return nullptr;
+        }
+        got += static_cast<size_t>(n);
+    }
     for (int i = 0; i < 36; ++i) {
         char digit[2];
-        snprintf(digit, sizeof(digit), "%x", rand() % 16);
+        snprintf(digit, sizeof(digit), "%x", noise[i] % 16);
         text[i] = digit[0];
     }
     text[8] = text[13] = text[18] = text[23] = '-';

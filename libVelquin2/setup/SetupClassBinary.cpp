@@ -1,9 +1,14 @@
-// Construction of the settings store and its block layout in memory.
+// Construction of the settings store, its block layout in memory, dirty
+// tracking and the auto-save on the host's timer.
 #include "SetupClassBinary.h"
+#include "SetupBytes.h"
 #include "Threads.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <new>
 
 unsigned int SetupClassBinary::m_AutoSaveTimerID = 0;
 osal_mutex_t SetupClassBinary::m_isfcopy;
@@ -23,6 +28,32 @@ namespace
 // at once): it is made by the first store and destroyed with the last, never
 // re-created under a store that may be copying.
 int g_storeCount = 0;
+
+} // namespace
+
+bool SetupCopyMutexExists()
+{
+    return g_storeCount > 0;
+}
+
+namespace
+{
+const unsigned kIdlePeriodMs = 30000;
+const unsigned kAfterChangeMs = 2000;
+
+// A store without its blocks cannot keep a single setting; like the other
+// fatal paths of the library, say so and end.
+void* AllocateBlock(size_t size, const char* name)
+{
+    void* block = malloc(size);
+    if (block == nullptr) {
+        fprintf(stderr, "SetupClassBinary: cannot allocate the %s block (%u bytes)\n", name,
+                static_cast<unsigned>(size));
+        abort();
+    }
+    memset(block, 0, size);
+    return block;
+}
 } // namespace
 
 const char* _factory_init_[11] = {
@@ -44,13 +75,35 @@ SetupClassBinary::SetupClassBinary()
     m_AutoSaveTimerID = 0;
 }
 
+SetupClassBinary::SetupClassBinary(unsigned int timerId) : SetupClassBinary()
+{
+    StartAutoSave(timerId);
+}
+
+void SetupClassBinary::StartAutoSave(unsigned int timerId)
+{
+    m_AutoSaveTimerID = timerId;
+    if (timerId == 0)
+        return;
+    m_pAutoSaveTimerHandler = new (std::nothrow) AutoSaveTimerHandler(this, timerId);
+    if (m_pAutoSaveTimerHandler == nullptr) {
+        fprintf(stderr, "SetupClassBinary: cannot allocate the auto-save timer handler\n");
+        abort();
+    }
+    CommandManager::GetInstance()->KillTimer(m_pAutoSaveTimerHandler, timerId);
+    CommandManager::GetInstance()->SetTimer(m_pAutoSaveTimerHandler, timerId, kIdlePeriodMs);
+}
+
 SetupClassBinary::~SetupClassBinary()
 {
     if (--g_storeCount == 0)
         osal_MutexDestroy(&m_isfcopy);
+    if (m_pAutoSaveTimerHandler != nullptr && m_pAutoSaveTimerHandler->TimerId() != 0)
+        KillTimer(m_pAutoSaveTimerHandler, m_pAutoSaveTimerHandler->TimerId());
     free(m_pUserBlock);
     free(m_pFactory);
     free(m_pHotel);
+    delete m_pAutoSaveTimerHandler;
 }
 
 void SetupClassBinary::InitData()
@@ -58,39 +111,124 @@ void SetupClassBinary::InitData()
     if (g_storeCount++ == 0)
         osal_MutexCreate(&m_isfcopy);
 
-    m_pFactory = static_cast<_factory_setup_block*>(malloc(kFactoryBlockSize));
-    if (m_pFactory != nullptr) {
-        memset(m_pFactory, 0, kFactoryBlockSize);
-        m_pFactorySignature =
-            reinterpret_cast<unsigned char*>(m_pFactory) + kFactorySignatureOffset;
-    }
+    m_pFactory = static_cast<_factory_setup_block*>(AllocateBlock(kFactoryBlockSize, "factory"));
+    m_pFactorySignature = reinterpret_cast<unsigned char*>(m_pFactory) + kFactorySignatureOffset;
     m_bFactoryDirty = false;
 
-    m_pHotel = static_cast<_hotel_setting*>(malloc(kHotelBlockSize));
-    if (m_pHotel != nullptr)
-        memset(m_pHotel, 0, kHotelBlockSize);
+    m_pHotel = static_cast<_hotel_setting*>(AllocateBlock(kHotelBlockSize, "hotel"));
 
-    m_pUserBlock = static_cast<_user_setup_block*>(malloc(kUserBlockSize));
-    if (m_pUserBlock != nullptr) {
-        memset(m_pUserBlock, 0, kUserBlockSize);
-        _user_setup_block* u = m_pUserBlock;
-        m_pLanguage = &u->Language;
-        m_pVideo = &u->Video;
-        m_pAudio = &u->Audio;
-        m_pMedia = &u->Media;
-        m_pSystem = &u->System;
-        m_pNetwork = &u->Network;
-        m_pTvSetting[0] = &u->TvSettingAir;
-        m_pTvSetting[1] = &u->TvSettingCable;
-        m_pSubtitle = &u->Subtitle;
-        for (int i = 0; i < 33; ++i)
-            m_p3dSetting[i] = &u->f3dSetting[i];
-        m_pPictureTuning = &u->PictureTuning;
-        m_pMisc = &u->Misc;
-        m_pResume = &u->Resume;
-        m_pVgaModeTable = u->VgaModeTable;
-        m_pUserSignature = reinterpret_cast<unsigned char*>(u) + kUserSignatureOffset;
-    }
+    m_pUserBlock = static_cast<_user_setup_block*>(AllocateBlock(kUserBlockSize, "user"));
+    _user_setup_block* u = m_pUserBlock;
+    m_pLanguage = &u->Language;
+    m_pVideo = &u->Video;
+    m_pAudio = &u->Audio;
+    m_pMedia = &u->Media;
+    m_pSystem = &u->System;
+    m_pNetwork = &u->Network;
+    m_pTvSetting[0] = &u->TvSettingAir;
+    m_pTvSetting[1] = &u->TvSettingCable;
+    m_pSubtitle = &u->Subtitle;
+    for (int i = 0; i < 33; ++i)
+        m_p3dSetting[i] = &u->f3dSetting[i];
+    m_pPictureTuning = &u->PictureTuning;
+    m_pMisc = &u->Misc;
+    m_pResume = &u->Resume;
+    m_pVgaModeTable = u->VgaModeTable;
+    m_pUserSignature = reinterpret_cast<unsigned char*>(u) + kUserSignatureOffset;
+
     m_bPasswordReVerifyStatus = false;
     m_bDirty = false;
+}
+
+int SetupClassBinary::SetDirty(int)
+{
+    m_bDirty = true;
+    // The store's own timer: a store built without one (the keyboard's)
+    // never moves the host store's auto-save.
+    if (m_pAutoSaveTimerHandler != nullptr) {
+        unsigned int id = m_pAutoSaveTimerHandler->TimerId();
+        CommandManager::GetInstance()->KillTimer(m_pAutoSaveTimerHandler, id);
+        CommandManager::GetInstance()->SetTimer(m_pAutoSaveTimerHandler, id, kAfterChangeMs);
+    }
+    return 0;
+}
+
+HRESULT SetupClassBinary::AutoSync()
+{
+    if (m_bFactoryDirty) {
+        m_bFactoryDirty = false;
+        HRESULT r = SyncFactory();
+        if (r == HR_FALSE)
+            RunShell("factory save");
+        else if (r == HR_FAIL)
+            m_bFactoryDirty = true; // retried on the next tick
+    }
+    if (m_bDirty) {
+        m_bDirty = false;
+        if (GetInspectionSetting() != 0)
+            return HR_OK;
+        HRESULT r = Sync();
+        if (r == HR_FAIL)
+            m_bDirty = true; // the host's timer keeps ticking: the next tick retries
+        return r;
+    }
+    if (m_pAutoSaveTimerHandler != nullptr) {
+        unsigned int id = m_pAutoSaveTimerHandler->TimerId();
+        CommandManager::GetInstance()->KillTimer(m_pAutoSaveTimerHandler, id);
+        CommandManager::GetInstance()->SetTimer(m_pAutoSaveTimerHandler, id, kIdlePeriodMs);
+    }
+    return HR_OK;
+}
+
+int SetupClassBinary::AutoSaveTimerHandler::HandleTimer(_command_buffer* cmd)
+{
+    if (cmd == nullptr)
+        return 0;
+    // The timer id sits unaligned at byte 21 of the command record.
+    uint32_t id = SetupRead<uint32_t>(cmd, 21);
+    if (id == m_timerId && m_timerId != 0)
+        m_pStore->AutoSync();
+    return 0;
+}
+
+unsigned SetupClassBinary::CurrentProfile() const
+{
+    int32_t profile =
+        SetupRead<int32_t>(UserBytes(), SetupOffset::network_setting::kBase +
+                                            SetupOffset::network_setting::NetWlan0Profile);
+    return profile >= 0 && profile < 4 ? static_cast<unsigned>(profile) : 4u;
+}
+
+unsigned SetupClassBinary::SourceIndex(_SourceOption source)
+{
+    int32_t s = static_cast<int32_t>(source);
+    if (s == 29)
+        s = static_cast<int32_t>(GetSource());
+    return static_cast<unsigned>(s);
+}
+
+void SetupClassBinary::RunShell(const char* command)
+{
+    fflush(stdout); // the tool writes to the same log: keep the order
+    int status = system(command);
+    if (status != 0)
+        printf("SetupClassBinary: \"%s\" returned %d\n", command, status);
+}
+
+int SetupClassBinary::SetIP(_IPV4* ip, int a, int b, int c, int d)
+{
+    if (ip == nullptr)
+        return 0;
+    ip->Octet[0] = static_cast<uint8_t>(a);
+    ip->Octet[1] = static_cast<uint8_t>(b);
+    ip->Octet[2] = static_cast<uint8_t>(c);
+    ip->Octet[3] = static_cast<uint8_t>(d);
+    return 0;
+}
+
+int SetupClassBinary::SetIP(_IPV4* dst, _IPV4* src)
+{
+    if (dst != nullptr && src != nullptr)
+        memmove(dst, src, sizeof(_IPV4));
+    return 0;
 }

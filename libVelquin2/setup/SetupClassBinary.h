@@ -5,6 +5,7 @@
 #ifndef VELQUIN_SETUP_SETUPCLASSBINARY_H
 #define VELQUIN_SETUP_SETUPCLASSBINARY_H
 
+#include "../platform/HostServices.h"
 #include "SetupClass.h"
 
 struct osal_mutex_t; // Threads.h
@@ -25,14 +26,55 @@ extern const char* _factory_init_[11];
 extern unsigned char g_ProjectID;
 void SetProjectSwitchID(unsigned char id);
 
+// Paths of the store's files.
+#define SETUPCLASS_FILE "/usr/local/etc/tavrune/CadmiraSetup.dat"
+#define SETUPCLASS_FILE_BAK "/usr/local/etc/tavrune/CadmiraSetup.dat.bak"
+#define SETUPCLASS_FILE_BAK_2 "/tmp/factory/backup/CadmiraSetup.dat.bak"
+#define SETUPCLASS_FACTORY_FILE "/tmp/factory/CadmiraFactory.dat"
+#define SETUPCLASS_HOTEL_FILE "/tmp/factory/CadmiraHotel.dat"
+
+// Copies src over dst (written beside it, synced and renamed into place):
+// 0 when dst now equals src, -1 when it was left as it was.
+int fcopy(const char* dst, const char* src);
+// Whether a store exists (and with it the copy mutex m_isfcopy).
+bool SetupCopyMutexExists();
+
 class SetupClassBinary : public SetupClass
 {
 public:
-    class AutoSaveTimerHandler;
+    // Receives the host's ticks of the auto-save timer for one store.
+    class AutoSaveTimerHandler : public TimerHandler
+    {
+    public:
+        explicit AutoSaveTimerHandler(SetupClassBinary* store, unsigned int timerId)
+            : m_pStore(store), m_timerId(timerId)
+        {
+        }
+        int HandleTimer(_command_buffer* cmd) override;
+        ~AutoSaveTimerHandler() override {}
+        unsigned int TimerId() const { return m_timerId; }
+
+    private:
+        SetupClassBinary* m_pStore;
+        unsigned int m_timerId;
+    };
 
     // No auto-save timer: changes reach the files only through explicit saves.
     SetupClassBinary();
+    // With a timer id other than 0 the store saves itself on the host's timer.
+    explicit SetupClassBinary(unsigned int timerId);
     ~SetupClassBinary() override;
+
+#include "SetupClassBinaryOps.inc"
+
+    // Operations the store adds after the interface's.
+    virtual int QM047_md5(char* unused, char* path);
+    virtual int QM047_md5_channel(char* unused, char* path);
+    virtual _aspect_ratio GetDefaultAspectRatio(_SourceOption source);
+
+    // Not in the interface.
+    int SetIP(_IPV4* ip, int a, int b, int c, int d);
+    int SetIP(_IPV4* dst, _IPV4* src);
 
     // Host id of the auto-save timer, 0 for none; shared by every store.
     static unsigned int m_AutoSaveTimerID;
@@ -43,6 +85,27 @@ public:
     static unsigned char m_isBackup_Etc_to_Factory;
 
 protected:
+    unsigned char* UserBytes() const
+    {
+        return reinterpret_cast<unsigned char*>(m_pUserBlock);
+    }
+    unsigned char* FactoryBytes() const
+    {
+        return reinterpret_cast<unsigned char*>(m_pFactory);
+    }
+    unsigned char* HotelBytes() const
+    {
+        return reinterpret_cast<unsigned char*>(m_pHotel);
+    }
+    // The Wi-Fi profile the accessors without an index use (0 to 3; 4 when
+    // the stored word is out of range, which the accessors treat as such).
+    unsigned CurrentProfile() const;
+    // Index of a source in the per-source arrays: 29 stands for the current one.
+    unsigned SourceIndex(_SourceOption source);
+    // Runs a platform tool through the shell; its result is only logged.
+    static void RunShell(const char* command);
+    void StartAutoSave(unsigned int timerId);
+
     // Allocates and zeroes the three blocks and points every record pointer
     // at its offset. A block whose allocation failed stays null, and so do
     // the pointers into it.

@@ -1,4 +1,5 @@
 #include "SimDevice.h"
+#include "FileFaults.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -260,6 +261,10 @@ ssize_t __wrap_write(int fd, const void* buf, size_t count)
 {
     if (sim::Device* d = DeviceOf(fd))
         return d->Write(fd, buf, count);
+    if (sim::FileFaultHit(sim::FileOp::Write)) {
+        errno = EIO;
+        return -1;
+    }
     return __real_write(fd, buf, count);
 }
 

@@ -7,8 +7,11 @@
 Outputs (into OUTDIR): SetupTypes.h (parameter types, packed block records
 with static_asserts, offset constants), SetupClass.h (the interface),
 SetupDefaultImages.h/.cpp (constant default images), SetupClassNullOps.h
-(every operation answering zero, for stand-ins) and SetupClassNullOps.cpp
-(its one instantiation).
+(every operation answering zero, for stand-ins), SetupClassNullOps.cpp
+(its one instantiation), SetupClassBinaryOps.inc (the store's declarations
+of every operation) and SetupClassBinaryAccessors.cpp (the bodies of every
+accessor that its family, field, width, signedness and bound describe; the
+rows of family "custom" have bodies of their own in the store's sources).
 
 usage: gen_setup.py DATADIR OUTDIR
 """
@@ -285,9 +288,193 @@ fake_cpp = HDR + '''#include "SetupClassFake.h"
 template class SetupClassNullOps<SetupClass>;
 '''
 
+# ---------------------------------------------------------------- SetupClassBinary: declarations and accessor bodies
+# Columns after "field": family (get truth bitN ptr copy copyout textout for
+# getters; S1..S6 for setters, by what they do after storing; custom for
+# bodies written by hand), index (- none; aN parameter N; srcN parameter N
+# with 29 standing for the current source; prof/profN the Wi-Fi profile,
+# current or parameter N; tun0 the tuner record 0 or 1) and store (how a
+# setter stores: val, ptr, ipv4, txt, txtN, txtn, bitN, m1).
+def params_of(op):
+    return [p.strip() for p in op[2].split(',') if p.strip()]
+
+o = [HDR, '// Included inside the class SetupClassBinary: every operation of the',
+     '// interface, in slot order.']
+for op in OPS:
+    if op[1].startswith('~') or op[4] != '1':
+        continue
+    ret, name, plist = proto(op)
+    o.append('%s %s(%s) override;' % (ret, name, plist))
+ops_inc = '\n'.join(o) + '\n'
+
+BASE = {'user': 'UserBytes()', 'factory': 'FactoryBytes()', 'hotel': 'HotelBytes()'}
+def scalar(width, sign):
+    return {(4, 's'): 'int32_t', (4, 'u'): 'uint32_t', (2, 's'): 'int16_t', (2, 'u'): 'uint16_t',
+            (1, 's'): 'int8_t', (1, 'u'): 'uint8_t'}[(width, sign)]
+
+RECORD_TYPES = set(structs) | {'_video_system_info', '_rectangle_dimension'}
+def is_record(t):
+    return t in RECORD_TYPES
+
+def zero_ret(ret):
+    if ret == 'void':
+        return 'return;'
+    if ret.endswith('*'):
+        return 'return nullptr;'
+    return 'return %s{};' % ret if ' ' not in ret else 'return 0;'
+
+c = [HDR, '#include "SetupClassBinary.h"', '', '#include <stdio.h>', '#include <stdlib.h>', '#include <string.h>',
+     '', '#include "SetupBytes.h"', '']
+generated = 0
+for op in OPS:
+    if op[1].startswith('~') or len(op) < 15:
+        continue
+    fam, idx, store = op[12], op[13], op[14]
+    if fam in ('-', 'custom'):
+        continue
+    slot, name, ret = op[0], op[1], op[3]
+    block, off, width, sign, bound, stride, field = op[5], op[6], op[7], op[8], op[9], op[10], op[11]
+    ps = params_of(op)
+    _, _, plist = proto(op, names=True)
+    body = []
+    is_get = not fam.startswith('S')
+    if block == 'object':
+        member = field.split('.')[1]
+        if is_get:
+            body.append('return static_cast<%s>(%s);' % (ret, member))
+        else:
+            body.append('%s = static_cast<decltype(%s)>(a0);' % (member, member))
+            body.append('return 0;')
+        c.append('%s SetupClassBinary::%s(%s)' % (ret, name, plist))
+        c.append('{')
+        c += ['    ' + b for b in body]
+        c.append('}')
+        c.append('')
+        generated += 1
+        continue
+    width = int(width)
+    bound_n = int(bound) if bound.isdigit() else 1
+    base = BASE[block]
+    addr = '%s + %s' % (base, off)
+    # guard: the block itself may be missing only if construction failed, which ends the process.
+    vparam = None
+    if idx == '-':
+        pass
+    elif idx == 'prof':
+        body.append('unsigned i = CurrentProfile();')
+    elif idx[:4] in ('prof',):
+        k = int(idx[4:])
+        body.append('unsigned i = static_cast<unsigned>(a%d);' % k)
+    elif idx.startswith('src'):
+        k = int(idx[3:])
+        body.append('unsigned i = SourceIndex(a%d);' % k)
+    elif idx.startswith('a'):
+        k = int(idx[1:])
+        body.append('unsigned i = static_cast<unsigned>(a%d);' % k)
+    elif idx == 'tun0':
+        body.append('unsigned i = static_cast<unsigned>(a0);')
+    if idx != '-':
+        limit = 2 if idx == 'tun0' else (4 if idx.startswith('prof') else bound_n)
+        if is_get and (idx == 'tun0' or fam == 'ptr'):
+            body.append('if (i >= %d)' % limit)
+            body.append('    i = 0;')
+        elif is_get:
+            body.append('if (i >= %d)' % limit)
+            body.append('    ' + zero_ret(ret))
+        else:
+            body.append('if (i >= %d)' % limit)
+            body.append('    return 0;')
+        addr = '%s + %s + %s * i' % (base, off, stride)
+    if is_get:
+        if fam == 'get':
+            t = scalar(width, sign) if width in (1, 2, 4) else None
+            assert t, (name, width)
+            body.append('return static_cast<%s>(SetupRead<%s>(%s, 0));' % (ret, t, addr))
+        elif fam == 'truth':
+            body.append('return static_cast<%s>(SetupRead<uint8_t>(%s, 0) != 0);' % (ret, addr))
+        elif fam.startswith('bit'):
+            body.append('return static_cast<%s>((SetupRead<uint8_t>(%s, 0) >> %s) & 1);' % (ret, addr, fam[3:]))
+        elif fam == 'ptr':
+            body.append('return reinterpret_cast<%s>(%s);' % (ret, addr))
+        elif fam == 'copy':
+            body.append('static_assert(sizeof(%s) == %d, "%s");' % (ret, width, name))
+            body.append('%s value;' % ret)
+            body.append('memcpy(&value, %s, sizeof value);' % addr)
+            body.append('return value;')
+        elif fam == 'copyout':
+            body.append('if (a0 == nullptr)')
+            body.append('    return 0;')
+            body.append('memcpy(a0, %s, %d);' % (addr, width))
+            body.append('return 0;')
+        elif fam == 'textout':
+            body.append('return SetupTextOut(a0, a1, %s, %d);' % (addr, width))
+        else:
+            raise SystemExit('unknown getter family %s for %s' % (fam, name))
+    else:
+        # The value is the last parameter that is not the index.
+        vk = [i for i, p in enumerate(ps) if idx == '-' or not idx[-1:].isdigit() or i != int(idx[-1])]
+        v = 'a%d' % vk[-1] if vk else None
+        vt = ps[vk[-1]] if vk else None
+        ending = {'S1': ['SetDirty(0);'], 'S6': ['SetDirty(0);'], 'S2': ['m_bDirty = true;'], 'S3': [],
+                  'S4': ['m_bFactoryDirty = true;'],
+                  'S5': ['SetDirty(0);', 'SyncFactory();', 'RunShell("factory save");']}[fam]
+        if store == 'val':
+            if is_record(vt):
+                body.append('static_assert(sizeof(%s) == %d, "%s");' % (vt, width, name))
+                body.append('memcpy(%s, &%s, sizeof %s);' % (addr, v, v))
+            else:
+                t = scalar(width, sign)
+                body.append('SetupWrite<%s>(%s, 0, static_cast<%s>(%s));' % (t, addr, t, v))
+        elif store == 'm1':
+            body.append('SetupWrite<int32_t>(%s, 0, -1);' % addr)
+        elif store.startswith('bit'):
+            bit = int(store[3:])
+            body.append('uint8_t bits = SetupRead<uint8_t>(%s, 0);' % addr)
+            body.append('bits = static_cast<uint8_t>((bits & ~(1u << %d)) | (%s ? 1u << %d : 0u));' % (bit, v, bit))
+            body.append('SetupWrite<uint8_t>(%s, 0, bits);' % addr)
+        elif store == 'ptr':
+            n = width * (bound_n if idx == '-' else 1)
+            body.append('if (%s == nullptr)' % v)
+            body.append('    return 0;')
+            body.append('memcpy(%s, %s, %d);' % (addr, v, n))
+        elif store == 'ipv4':
+            body.append('if (%s == nullptr)' % v)
+            body.append('    return 0;')
+            body += ending
+            ending = []
+            body.append('memcpy(%s, %s, 4);' % (addr, v))
+        elif store == 'txtn':
+            body.append('if (a0 == nullptr)')
+            body.append('    return 0;')
+            body.append('SetupStoreTextN(%s, %d, a0, a1);' % (addr, width))
+        elif store.startswith('txt'):
+            limit = int(store[3:]) if store[3:] else width - 1
+            pad = 'true' if store[3:] else 'false'
+            body.append('if (%s == nullptr)' % v)
+            body.append('    return 0;')
+            body.append('SetupStoreText(%s, %d, %s, %d, %s);' % (addr, width, v, limit, pad))
+        else:
+            raise SystemExit('unknown store %s for %s' % (store, name))
+        body += ending
+        body.append('return 0;')
+    # Parameters the body does not use stay unnamed.
+    text = '\n'.join(body)
+    plist = ', '.join('%s%s' % (p, ('' if p.endswith('*') else ' ') + 'a%d' % i
+                                 if re.search(r'\ba%d\b' % i, text) else '')
+                      for i, p in enumerate(ps))
+    c.append('%s SetupClassBinary::%s(%s)' % (ret, name, plist))
+    c.append('{')
+    c += ['    ' + b for b in body]
+    c.append('}')
+    c.append('')
+    generated += 1
+c.append('// %d accessors generated.' % generated)
+accessors_cpp = '\n'.join(c) + '\n'
+
 os.makedirs(OUT, exist_ok=True)
 for fn, text in (('SetupTypes.h', types_h), ('SetupClass.h', class_h), ('SetupClassNullOps.h', null_h),
                  ('SetupDefaultImages.h', images_h), ('SetupDefaultImages.cpp', images_cpp),
-                 ('SetupClassNullOps.cpp', fake_cpp)):
+                 ('SetupClassNullOps.cpp', fake_cpp), ('SetupClassBinaryOps.inc', ops_inc),
+                 ('SetupClassBinaryAccessors.cpp', accessors_cpp)):
     with open(os.path.join(OUT, fn), 'w', encoding='utf-8') as fh:
         fh.write(text)

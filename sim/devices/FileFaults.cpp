@@ -1,0 +1,73 @@
+// Power-loss injection for files and the fsync and rename wrappers.
+#include "FileFaults.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+
+extern "C" {
+int __real_fsync(int fd);
+int __real_rename(const char* from, const char* to);
+}
+
+namespace sim
+{
+namespace
+{
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_failFrom{0};
+std::atomic<int> g_count{0};
+} // namespace
+
+void FailFileOpsFrom(int n)
+{
+    g_count = 0;
+    g_failFrom = n;
+    g_counting = true;
+}
+
+void StopFailingFileOps()
+{
+    g_counting = false;
+    g_failFrom = 0;
+}
+
+int FileOpCount()
+{
+    return g_count;
+}
+
+bool FileFaultHit(FileOp)
+{
+    if (!g_counting)
+        return false;
+    int n = ++g_count;
+    int from = g_failFrom;
+    return from > 0 && n >= from;
+}
+
+} // namespace sim
+
+extern "C" {
+
+int __wrap_fsync(int fd)
+{
+    if (sim::FileFaultHit(sim::FileOp::Fsync)) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_fsync(fd);
+}
+
+int __wrap_rename(const char* from, const char* to)
+{
+    if (sim::FileFaultHit(sim::FileOp::Rename)) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_rename(from, to);
+}
+
+} // extern "C"

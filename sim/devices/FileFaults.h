@@ -1,0 +1,21 @@
+// Power-loss injection for files: counts the write, fsync and rename calls
+// that reach real files (device models excluded) and, from a chosen call on,
+// fails every one with EIO, as if the power had gone at that moment.
+#pragma once
+
+namespace sim
+{
+
+enum class FileOp { Write, Fsync, Rename };
+
+// From the n-th counted call on (1-based), every write, fsync and rename
+// fails; counting starts now. 0 counts without failing.
+void FailFileOpsFrom(int n);
+// Stops failing and counting.
+void StopFailingFileOps();
+// Calls counted since the last FailFileOpsFrom.
+int FileOpCount();
+// Called by the wrappers: true when this call must fail.
+bool FileFaultHit(FileOp op);
+
+} // namespace sim

@@ -1,0 +1,116 @@
+// Fuzz target: arbitrary contents as the settings file, its two backups, the
+// factory file and the hotel file, loaded by a new store through Init. No
+// crash, no sanitizer report, and afterwards the user block's signature must
+// match its bytes.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "GnuMd5.h"
+#include "SetupClassBinary.h"
+
+namespace
+{
+const char* const kPaths[5] = {SETUPCLASS_FILE, SETUPCLASS_FILE_BAK, SETUPCLASS_FILE_BAK_2,
+                               SETUPCLASS_FACTORY_FILE, SETUPCLASS_HOTEL_FILE};
+const size_t kSigned[5] = {20276, 20276, 20276, 368, 0};
+
+void Sign(std::string& b, size_t signedLength)
+{
+    if (signedLength == 0 || b.size() < signedLength + 16)
+        return;
+    md5_ctx ctx;
+    md5_init_ctx(&ctx);
+    md5_process_bytes(b.data(), signedLength, &ctx);
+    md5_finish_ctx(&ctx, &b[signedLength]);
+}
+
+void Put(const char* path, const std::string& bytes)
+{
+    FILE* f = fopen(path, "wb");
+    if (f == nullptr)
+        abort();
+    if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        abort();
+    fclose(f);
+}
+
+void Prepare()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (getenv("VELQUIN_ISOLATED") == nullptr) {
+        fprintf(stderr,
+                "run through the isolating launcher: the store uses the platform's paths\n");
+        abort();
+    }
+    mkdir("/usr/local/etc/tavrune", 0777);
+    mkdir("/tmp/factory", 0777);
+    mkdir("/tmp/factory/backup", 0777);
+    std::string path = std::string(VELQUIN_SOURCE_DIR "/sim/tools:") + getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+}
+} // namespace
+
+// Input: one header byte per file (bit 0: the file exists, bit 1: sign it,
+// bit 2: full block size), then the file contents one after the other, each
+// taken in turn: a full-size file takes its block's size (the user block
+// 20,292 bytes of pattern overlaid by the input), otherwise the next
+// length byte says how many input bytes follow.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Prepare();
+    static const size_t kFull[5] = {20292, 20292, 20292, 384, 60};
+    size_t pos = 5;
+    for (int i = 0; i < 5; ++i) {
+        const char* path = kPaths[i];
+        unlink(path);
+        uint8_t head = i < static_cast<int>(size) ? data[i] : 0;
+        if (!(head & 1))
+            continue;
+        std::string content;
+        if (head & 4) {
+            content.assign(kFull[i], '\0');
+            size_t n = size > pos ? size - pos : 0;
+            if (n > 512)
+                n = 512;
+            for (size_t k = 0; k < n; ++k)
+                content[(k * 40) % kFull[i]] = static_cast<char>(data[pos + k]);
+            pos += n;
+        } else {
+            size_t n = pos < size ? data[pos++] : 0;
+            if (pos + n > size)
+                n = size - pos;
+            content.assign(reinterpret_cast<const char*>(data + pos), n);
+            pos += n;
+        }
+        if (head & 2)
+            Sign(content, kSigned[i]);
+        Put(path, content);
+    }
+    unlink(SETUPCLASS_FILE ".tmp");
+    unlink(SETUPCLASS_FACTORY_FILE ".bad");
+
+    SetupClassBinary* store = new SetupClassBinary();
+    store->Init();
+    // The air tuner record sits at 10,040 of the user block.
+    unsigned char* user = reinterpret_cast<unsigned char*>(store->GetTvSetting(0)) - 10040;
+    md5_ctx ctx;
+    unsigned char digest[16];
+    md5_init_ctx(&ctx);
+    md5_process_bytes(user, 20276, &ctx);
+    md5_finish_ctx(&ctx, digest);
+    if (memcmp(digest, user + 20276, 16) != 0) {
+        fprintf(stderr, "user block signature does not match its bytes after Init\n");
+        abort();
+    }
+    delete store;
+    return 0;
+}

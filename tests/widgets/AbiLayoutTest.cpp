@@ -1,0 +1,316 @@
+// The toolkit's binary interface on this target: virtual-table slots of the
+// components, menus and drawers (read from the compiler's member pointers,
+// which hold the slot offset of a virtual member), record sizes and offsets,
+// and MSG_TABLE rows as plain aggregates whose handlers dispatch virtually.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <type_traits>
+#include <typeinfo>
+
+#include "WidgetProbes.h"
+
+namespace
+{
+
+// Slot index of a virtual member function, from its member pointer (Itanium
+// C++ ABI; on ARM and MIPS, where code addresses may be odd, the virtual flag
+// is the low bit of the adjustment word).
+template <class M> int SlotOf(M member)
+{
+    static_assert(sizeof(M) == 2 * sizeof(uintptr_t), "two-word member pointer");
+    uintptr_t w[2];
+    memcpy(w, &member, sizeof w);
+#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
+    if ((w[1] & 1) == 0)
+        return -1;
+    return int(w[0] / sizeof(void*));
+#else
+    if ((w[0] & 1) == 0)
+        return -1;
+    return int((w[0] - 1) / sizeof(void*));
+#endif
+}
+
+struct SlotCase {
+    const char* name;
+    int slot;
+    int expected;
+};
+
+TEST(Abi, VisualComponentAndFocusControlSlots)
+{
+    const SlotCase cases[] = {
+        {"DGVisualComponent::DrawImpl", SlotOf(&DGVisualComponent::DrawImpl), 0},
+        {"DGVisualComponent::SetDimension", SlotOf(&DGVisualComponent::SetDimension), 1},
+        // Destructors take slots 2 and 3, so the control's first own slot is 4.
+        {"DGFocusControl::OnUp", SlotOf(&DGFocusControl::OnUp), 4},
+        {"DGFocusControl::OnDown", SlotOf(&DGFocusControl::OnDown), 5},
+        {"DGFocusControl::OnLeft", SlotOf(&DGFocusControl::OnLeft), 6},
+        {"DGFocusControl::OnRight", SlotOf(&DGFocusControl::OnRight), 7},
+        {"DGFocusControl::OnSelect", SlotOf(&DGFocusControl::OnSelect), 8},
+        {"DGFocusControl::OnReturn", SlotOf(&DGFocusControl::OnReturn), 9},
+        {"DGFocusControl::SetFocus", SlotOf(&DGFocusControl::SetFocus), 10},
+        {"DGFocusControl::SetTextDimension", SlotOf(&DGFocusControl::SetTextDimension), 11},
+        {"DGFocusControl::IsVisible", SlotOf(&DGFocusControl::IsVisible), 12},
+        {"DGFocusControl::DrawImpl", SlotOf(&DGFocusControl::DrawImpl), 0},
+    };
+    for (const SlotCase& c : cases)
+        EXPECT_EQ(c.slot, c.expected) << c.name;
+}
+
+TEST(Abi, ContainerMenuSlots)
+{
+    typedef DGContainerMenu M;
+    const SlotCase cases[] = {
+        {"DrawImpl", SlotOf(&M::DrawImpl), 0},
+        {"SetDimension", SlotOf(&M::SetDimension), 1},
+        {"MenuMove", SlotOf(&M::MenuMove), 4},
+        {"MenuProc(char)", SlotOf(static_cast<int (M::*)(char)>(&M::MenuProc)), 5},
+        {"MenuProc(_command_buffer*)",
+         SlotOf(static_cast<int (M::*)(_command_buffer*)>(&M::MenuProc)), 6},
+        {"SetFocus", SlotOf(&M::SetFocus), 7},
+        {"SetButtonStatus", SlotOf(&M::SetButtonStatus), 8},
+        {"CmdExec(char)", SlotOf(static_cast<int (M::*)(char)>(&M::CmdExec)), 9},
+        {"CmdExec(_command_buffer*, void*)",
+         SlotOf(static_cast<int (M::*)(_command_buffer*, void*)>(&M::CmdExec)), 10},
+        {"OnSelect", SlotOf(&M::OnSelect), 11},
+        {"OnUp", SlotOf(&M::OnUp), 12},
+        {"OnLeft", SlotOf(&M::OnLeft), 13},
+        {"OnDown", SlotOf(&M::OnDown), 14},
+        {"OnRight", SlotOf(&M::OnRight), 15},
+        {"OnReturn", SlotOf(&M::OnReturn), 16},
+        {"DefMenuProc(char)", SlotOf(static_cast<int (M::*)(char)>(&M::DefMenuProc)), 17},
+        {"DefMenuProc(_command_buffer*)",
+         SlotOf(static_cast<int (M::*)(_command_buffer*)>(&M::DefMenuProc)), 18},
+        {"OnChildMenuReturn", SlotOf(&M::OnChildMenuReturn), 19},
+        // Not virtual.
+        {"Draw", SlotOf(&M::Draw), -1},
+        {"GetNextFocusedCtrlIndex", SlotOf(&M::GetNextFocusedCtrlIndex), -1},
+    };
+    for (const SlotCase& c : cases)
+        EXPECT_EQ(c.slot, c.expected) << c.name;
+}
+
+TEST(Abi, DrawerSlotsAndFactorySlots)
+{
+    const SlotCase cases[] = {
+        // Destructors take slots 0 and 1.
+        {"DGAbstractDrawer::DrawImpl", SlotOf(&DGAbstractDrawer::DrawImpl), 2},
+        {"DGAbstractDrawer::GetMainColor", SlotOf(&DGAbstractDrawer::GetMainColor), 3},
+        {"DGAbstractDrawer::SetMainColor", SlotOf(&DGAbstractDrawer::SetMainColor), 4},
+        {"DGAbstractDrawer::SetMainImage", SlotOf(&DGAbstractDrawer::SetMainImage), 5},
+        {"DGAbstractBackgroundDrawer::SetMainImage",
+         SlotOf(&DGAbstractBackgroundDrawer::SetMainImage), 5},
+        {"DGAbstractBorderDrawer::SetMainImage", SlotOf(&DGAbstractBorderDrawer::SetMainImage), 5},
+        {"DGAbstractTextDrawer::SetMainImage", SlotOf(&DGAbstractTextDrawer::SetMainImage), 5},
+        {"DGAbstractFocusControlFactory::Create", SlotOf(&DGAbstractFocusControlFactory::Create),
+         0},
+        {"DGAbstractContainerMenuFactory::Create", SlotOf(&DGAbstractContainerMenuFactory::Create),
+         0},
+        {"DGFocusControl::Draw", SlotOf(&DGFocusControl::Draw), -1},
+        {"DGAbstractDrawer::Draw", SlotOf(&DGAbstractDrawer::Draw), -1},
+    };
+    for (const SlotCase& c : cases)
+        EXPECT_EQ(c.slot, c.expected) << c.name;
+}
+
+// The same slots seen from the other side: entry k of an object's virtual
+// table, called the way the host's code calls it, runs the operation
+// expected at k. Every argument is a register word on these ABIs, and the
+// overrides below read none of them.
+std::vector<std::string> called;
+
+class AllMenuOps : public DGContainerMenu
+{
+public:
+    AllMenuOps() : DGContainerMenu(nullptr, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr) {}
+    HRESULT DrawImpl(void*) override { return Note("DrawImpl"); }
+    void SetDimension(int, int, int, int) override { Note("SetDimension"); }
+    void MenuMove(int, int) override { Note("MenuMove"); }
+    int MenuProc(char) override { return Note("MenuProc(char)"); }
+    int MenuProc(_command_buffer*) override { return Note("MenuProc(cmd)"); }
+    void SetFocus(bool) override { Note("SetFocus"); }
+    int SetButtonStatus() override { return Note("SetButtonStatus"); }
+    int CmdExec(char) override { return Note("CmdExec(char)"); }
+    int CmdExec(_command_buffer*, void*) override { return Note("CmdExec(cmd)"); }
+    int OnSelect() override { return Note("OnSelect"); }
+    int OnUp() override { return Note("OnUp"); }
+    int OnLeft() override { return Note("OnLeft"); }
+    int OnDown() override { return Note("OnDown"); }
+    int OnRight() override { return Note("OnRight"); }
+    int OnReturn() override { return Note("OnReturn"); }
+    int DefMenuProc(char) override { return Note("DefMenuProc(char)"); }
+    int DefMenuProc(_command_buffer*) override { return Note("DefMenuProc(cmd)"); }
+    int OnChildMenuReturn() override { return Note("OnChildMenuReturn"); }
+    static int Note(const char* name)
+    {
+        called.push_back(name);
+        return 0;
+    }
+};
+
+class AllControlOps : public DGFocusControl
+{
+public:
+    HRESULT DrawImpl(void*) override { return AllMenuOps::Note("DrawImpl"); }
+    void SetDimension(int, int, int, int) override { AllMenuOps::Note("SetDimension"); }
+    int OnUp() override { return AllMenuOps::Note("OnUp"); }
+    int OnDown() override { return AllMenuOps::Note("OnDown"); }
+    int OnLeft() override { return AllMenuOps::Note("OnLeft"); }
+    int OnRight() override { return AllMenuOps::Note("OnRight"); }
+    int OnSelect() override { return AllMenuOps::Note("OnSelect"); }
+    int OnReturn() override { return AllMenuOps::Note("OnReturn"); }
+    void SetFocus(int) override { AllMenuOps::Note("SetFocus"); }
+    void SetTextDimension(int, int, int, int) override { AllMenuOps::Note("SetTextDimension"); }
+    int IsVisible() override { return AllMenuOps::Note("IsVisible"); }
+};
+
+class AllDrawerOps : public DGAbstractTextDrawer
+{
+public:
+    HRESULT DrawImpl(SURFACEHANDLE) override { return AllMenuOps::Note("DrawImpl"); }
+    int GetMainColor() override { return AllMenuOps::Note("GetMainColor"); }
+    void SetMainColor(int) override { AllMenuOps::Note("SetMainColor"); }
+    void SetMainImage(int) override { AllMenuOps::Note("SetMainImage"); }
+};
+
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+std::vector<std::string>
+CallSlots(void* object, const std::vector<int>& slots)
+{
+    typedef int (*Entry)(void*, intptr_t, intptr_t, intptr_t, intptr_t);
+    void** table = *static_cast<void***>(object);
+    called.clear();
+    for (int k : slots)
+        reinterpret_cast<Entry>(table[k])(object, 0, 0, 0, 0);
+    return called;
+}
+
+TEST(Abi, VirtualTableEntriesRunTheirOperations)
+{
+    AllMenuOps menu;
+    EXPECT_EQ(CallSlots(&menu, {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}),
+              (std::vector<std::string>{
+                  "DrawImpl", "SetDimension", "MenuMove", "MenuProc(char)", "MenuProc(cmd)",
+                  "SetFocus", "SetButtonStatus", "CmdExec(char)", "CmdExec(cmd)", "OnSelect",
+                  "OnUp", "OnLeft", "OnDown", "OnRight", "OnReturn", "DefMenuProc(char)",
+                  "DefMenuProc(cmd)", "OnChildMenuReturn"}));
+    AllControlOps control;
+    EXPECT_EQ(CallSlots(&control, {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+              (std::vector<std::string>{"DrawImpl", "SetDimension", "OnUp", "OnDown", "OnLeft",
+                                        "OnRight", "OnSelect", "OnReturn", "SetFocus",
+                                        "SetTextDimension", "IsVisible"}));
+    AllDrawerOps drawer;
+    EXPECT_EQ(
+        CallSlots(&drawer, {2, 3, 4, 5}),
+        (std::vector<std::string>{"DrawImpl", "GetMainColor", "SetMainColor", "SetMainImage"}));
+}
+
+TEST(Abi, FactoriesAreTheirVirtualTableOnly)
+{
+    // No virtual destructor: the one slot is Create, and the object holds
+    // nothing but its type.
+    EXPECT_EQ(sizeof(DGAbstractFocusControlFactory), sizeof(void*));
+    EXPECT_EQ(sizeof(DGAbstractContainerMenuFactory), sizeof(void*));
+    EXPECT_EQ(sizeof(probes::ProbeControlFactory), sizeof(void*));
+}
+
+TEST(Abi, RecordSizesAndOffsets)
+{
+    const size_t word = sizeof(void*);
+    // Member pointers are two words: 8 bytes on ARM and MIPS, 16 on x86_64.
+    EXPECT_EQ(sizeof(DG_MSG_HANDLER), 2 * word);
+    EXPECT_EQ(offsetof(MSG_ITEM, next), 0u);
+    EXPECT_EQ(offsetof(MSG_ITEM, handler), word == 4 ? 4u : 8u);
+    EXPECT_EQ(sizeof(MSG_ITEM), word == 4 ? 12u : 24u);
+    EXPECT_EQ(sizeof(MSG_TABLE), 5 * sizeof(MSG_ITEM));
+    EXPECT_EQ(sizeof(WND_DATA), 4 * word);
+    EXPECT_EQ(offsetof(WND_DATA, param), word);
+    EXPECT_EQ(offsetof(WND_DATA, childFactory), 2 * word);
+    EXPECT_EQ(offsetof(WND_DATA, childParam), 3 * word);
+    // Parameter words hold addresses as well as numbers.
+    EXPECT_EQ(sizeof(DG_PARAM_WORD), word);
+    EXPECT_EQ(sizeof(BasicBgImageParam), 12 * word);
+    EXPECT_EQ(sizeof(_command_buffer), 136u);
+    EXPECT_EQ(offsetof(_command_buffer, payload), 21u);
+    EXPECT_EQ(sizeof(DGContainerMenu::DrawingController), 1u);
+#if defined(__arm__) || defined(__mips__)
+    EXPECT_EQ(word, 4u);
+    EXPECT_EQ(sizeof(MSG_TABLE), 60u);
+    EXPECT_EQ(sizeof(WND_DATA), 16u);
+    EXPECT_EQ(sizeof(BasicBgImageParam), 48u);
+#endif
+}
+
+TEST(Abi, ParameterWordsHoldAddressesAndColours)
+{
+    // A type-5 background names the variable that holds its source surface;
+    // colours and keys are 32-bit words read back as int.
+    int pixels = 0;
+    void* source = &pixels;
+    static_assert(std::is_trivial<BasicBgImageParam>::value, "plain record");
+    const BasicBgImageParam param = {{0, 0, 1280, 720, BG_TYPE_SURFACE, -1, -1, COLORKEY_NONE,
+                                      COLORKEY_NONE, DG_PARAM_WORD(0xFFFF00FFu),
+                                      DG_PARAM_WORD(0xFFFF00FFu),
+                                      reinterpret_cast<DG_PARAM_WORD>(&source)}};
+    EXPECT_EQ(*reinterpret_cast<void**>(param.word[11]), &pixels);
+    EXPECT_EQ(int(param.word[9]), int(0xFFFF00FFu));
+    EXPECT_EQ(int(param.word[5]), -1);
+}
+
+TEST(Abi, TypeNamesInExportedSignatures)
+{
+    // Mangled names of the types that appear in the exported signatures
+    // (the constructor, CmdExec, AddDrawer): a typedef of a differently
+    // named struct would change every one of those symbols.
+    EXPECT_STREQ(typeid(_command_buffer).name(), "15_command_buffer");
+    EXPECT_STREQ(typeid(COMMAND_BUFFER).name(), "15_command_buffer");
+    EXPECT_STREQ(typeid(MSG_TABLE).name(), "9MSG_TABLE");
+    EXPECT_STREQ(typeid(WND_DATA).name(), "8WND_DATA");
+    EXPECT_STREQ(typeid(BasicBgImageParam).name(), "17BasicBgImageParam");
+    EXPECT_STREQ(typeid(DGDrawerManager::DrawerCategory).name(),
+                 "N15DGDrawerManager14DrawerCategoryE");
+}
+
+TEST(Abi, DrawingHooksAreFunctionsWithoutArgumentsOrResult)
+{
+    void (*begin)() = DGContainerMenu::DrawingController::m_BeginDrawingHookFtn;
+    void (*after)() = DGContainerMenu::DrawingController::m_AfterDrawingHookFtn;
+    EXPECT_EQ(begin, nullptr);
+    EXPECT_EQ(after, nullptr);
+    EXPECT_EQ(DGContainerMenu::DrawingController::m_pController, nullptr);
+    EXPECT_EQ(DGVisualComponent::VisualDrawingController::m_pController, nullptr);
+}
+
+// A static table as the keyboard's are written: brace-initialised rows, a
+// handler naming a virtual member (dispatched to the menu's override) and
+// one naming a derived class's own member.
+const DG_MSG_HANDLER kVirtualUp = &DGContainerMenu::OnUp;
+const DG_MSG_HANDLER kOwn = static_cast<DG_MSG_HANDLER>(&probes::ProbeMenu::HandlerB);
+MSG_TABLE kStatic[2] = {
+    {{{-1, kVirtualUp}, {1, nullptr}, {-1, kOwn}, {-1, nullptr}, {-1, nullptr}}},
+    {{{0, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr}}},
+};
+
+TEST(Abi, StaticTableHandlersDispatchThroughTheMenu)
+{
+    probes::ControlParam p[2] = {{0, 0, 0, 1, 1, false}, {1, 0, 0, 1, 1, false}};
+    WND_DATA wnd[2] = {{&probes::ProbeControlFactory::theFactory, &p[0], nullptr, nullptr},
+                       {&probes::ProbeControlFactory::theFactory, &p[1], nullptr, nullptr}};
+    probes::ProbeMenu menu(nullptr, 0, 0, 2, 1, 0, 2, kStatic, wnd, nullptr);
+    menu.SetFocus(true);
+    probes::ClearLog();
+    EXPECT_EQ(menu.CmdExec(static_cast<char>(CMD_UP)), 0);
+    EXPECT_EQ(menu.CmdExec(static_cast<char>(CMD_LEFT)), 51);
+    EXPECT_EQ(probes::Log(),
+              (std::vector<std::string>{"menu-up", "up 0", "draw 0 s1", "handler-b"}));
+    EXPECT_EQ(menu.CmdExec(static_cast<char>(CMD_DOWN)), CM_HANDLED);
+    EXPECT_EQ(menu.GetCurrentFocusedIndex(), 1);
+}
+
+} // namespace
