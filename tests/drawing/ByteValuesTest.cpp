@@ -183,12 +183,13 @@ TEST_F(ByteValuesImageTest, HeaderFieldsWithHighBytes)
         {"width 0x80", imagefiles::Bmp(0x80, 0xFF, 32), HR_OK, 0x80, 0xFF, 0x200, 0x80, 0},
         {"width 0x1FF", imagefiles::Bmp(0x1FF, 1, 8), HR_OK, 0x1FF, 1, 0x200, 0x1FF, 0},
         {"height -0x80", imagefiles::Bmp(2, -0x80, 32), HR_OK, 2, -0x80, 8, 2, 0},
-        {"core header 0x80FF wide", imagefiles::Bmp(0x80FF, 1, 8, true), HR_OK, 0x80FF, 1,
-         0x8100, 0x80FF, 0},
+        {"core header 0x80FF wide", imagefiles::Bmp(0x80FF, 1, 8, true), HR_OK, 0x80FF, 1, 0x8100,
+         0x80FF, 0},
         {"tagged", tagged, HR_OK, 0x81, 2, 0x184, 0xFF80, 0},
         {"width -1", negative, HR_FAIL, 0, 0, 0, 0, 0},
-        {"MV 0xFF80 wide, sections 0x80 and 0xFF", imagefiles::Mvt(5, 0xFF80, 0x81, 0x80FF, 0xFF, 0x80, 0xFF, 0),
-         HR_OK, 0xFF80, 0x81, 0xFF80 * 4, 0x80FF, 32 + 0x80},
+        {"MV 0xFF80 wide, sections 0x80 and 0xFF",
+         imagefiles::Mvt(5, 0xFF80, 0x81, 0x80FF, 0xFF, 0x80, 0xFF, 0), HR_OK, 0xFF80, 0x81,
+         0xFF80 * 4, 0x80FF, 32 + 0x80},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
