@@ -4,6 +4,9 @@
 # area alone.
 velquin_area(vq_scale IN_LIBRARY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Scale.cpp)
+# DG_PixelConvert: one implementation for both drawing layers.
+velquin_area(vq_pixelconvert IN_LIBRARY
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PixelConvert.cpp)
 
 # Declarations of the host program's services (left undefined in the shared
 # library; the host supplies them).

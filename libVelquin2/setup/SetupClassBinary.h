@@ -38,6 +38,24 @@ void SetProjectSwitchID(unsigned char id);
 int fcopy(const char* dst, const char* src);
 // Whether a store exists (and with it the copy mutex m_isfcopy).
 bool SetupCopyMutexExists();
+// fcopy of a settings file whose signature holds: 0, -1 when the copy
+// failed, -2 when src is not a whole signed settings file (dst untouched).
+int SetupCopySignedUserFile(const char* dst, const char* src);
+
+// Backup and repair of the settings directory (host tools run through the
+// shell), and the storage self-test.
+int QM047_exe_command(const char* command);
+void QM047_force_printf(int code, char* text);
+int QM047_DataLoss_Detect();
+void QM047_Backup_Etc_to_Factory();
+void QM047_Recover_Factory_to_Etc();
+void QM047_DataLoss_Recover();
+int create_bin_file(const char* path, unsigned int size);
+int get_size_of_file(const char* path, unsigned int* size);
+int compare_buf(char* buf, int length);
+int read_bin_file(const char* path);
+int remove_bin_file(const char* path);
+int test_flow(const char* path);
 
 class SetupClassBinary : public SetupClass
 {

@@ -212,6 +212,25 @@ int fcopy(const char* dst, const char* src)
     return result;
 }
 
+int SetupCopySignedUserFile(const char* dst, const char* src)
+{
+    // Under the store lock: no save can replace src between the check and
+    // the copy.
+    StoreIoLock io;
+    if (dst == nullptr || src == nullptr)
+        return -1;
+    unsigned char* block = static_cast<unsigned char*>(malloc(kUserBlockSize + 1));
+    if (block == nullptr)
+        return -1;
+    // One byte more than a block: a longer file is no settings file either.
+    long got = ReadFile(src, block, kUserBlockSize + 1);
+    bool whole = got == static_cast<long>(kUserBlockSize) && SignatureMatches(block, kUserSigned);
+    free(block);
+    if (!whole)
+        return -2;
+    return fcopy(dst, src);
+}
+
 int SetupClassBinary::file_fcopy(char* dst, char* src)
 {
     return fcopy(dst, src);
@@ -258,6 +277,10 @@ int SetupClassBinary::Init()
     }
 
     LoadUserDataFromFlash(forceUserDefaults);
+    // Files of the settings directory that went missing come back from the
+    // backup set, unless this is a first start on defaults.
+    if (!m_bLoadFromDefault)
+        QM047_Recover_Factory_to_Etc();
     LoadHotelDataFromFlash();
     return 0;
 }

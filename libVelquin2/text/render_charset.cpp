@@ -7,8 +7,8 @@
 #include "render.h"
 #include "resource.h"
 
-// ResourceMgr::p, referenced weakly: while the resource manager is not part
-// of the library its address is null and no manager can exist.
+// ResourceMgr::p, referenced weakly: a program that links the renderer
+// without the resource manager has no manager, and its address is null.
 extern ResourceMgr::AutoPtr g_resourceMgrHolder asm("_ZN11ResourceMgr1pE") __attribute__((weak));
 
 namespace

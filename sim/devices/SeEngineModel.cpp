@@ -107,7 +107,7 @@ void SeEngineModel::loop()
             if (running_ && (load(&regs_[kControl]) & 1))
                 consume();
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 
@@ -185,40 +185,15 @@ void SeEngineModel::fill(uint32_t w0, uint32_t w2)
     f.height = w0 >> 16 & 0xFFF;
     const uint32_t cf = reg(96);
     f.format = cf & 0xF;
-    uint32_t bpp;
-    switch (f.format) {
-    case 7:
-        bpp = 4;
-        break;
-    case 4:
-    case 5:
-    case 6:
-        bpp = 2;
-        break;
-    case 2:
-    case 3:
-        bpp = 1;
-        break;
-    default:
+    const uint32_t bpp = PixelBytes(f.format);
+    if (!bpp) {
         errors_.push_back("fill of colour format " + std::to_string(f.format));
         return;
     }
-    const uint32_t colour = reg(144), alpha = reg(160);
-    uint32_t pixel;
-    if (bpp == 4)
-        pixel =
-            (cf & (1u << 5)) ? (colour << 8 | (alpha & 0xFF)) : (alpha << 24 | (colour & 0xFFFFFF));
-    else if (bpp == 2)
-        pixel = colour & 0xFFFF;
-    else
-        pixel = colour & 0xFF;
-    f.pixel = pixel;
-    const bool reversed = (cf & (1u << 18)) && !(cf & (1u << 17));
+    f.pixel = PixelValue(f.format, (cf & (1u << 5)) != 0, reg(144), reg(160));
+    const bool reversed = (cf & (1u << 18)) && (cf & (1u << 17));
     uint8_t bytes[4];
-    for (uint32_t i = 0; i < bpp; ++i) {
-        const uint32_t k = reversed ? bpp - 1 - i : i;
-        bytes[i] = static_cast<uint8_t>(pixel >> (8 * k));
-    }
+    StorePixel(f.format, f.pixel, reversed, bytes);
     fills_.push_back(f);
     if (f.width == 0 || f.height == 0)
         return;
@@ -233,6 +208,62 @@ void SeEngineModel::fill(uint32_t w0, uint32_t w2)
         for (uint32_t col = 0; col < f.width; ++col, p += bpp)
             std::memcpy(p, bytes, bpp);
     }
+}
+
+uint32_t SeEngineModel::PixelBytes(uint32_t format)
+{
+    switch (format) {
+    case 7:
+        return 4;
+    case 4:
+    case 5:
+    case 6:
+        return 2;
+    case 2:
+    case 3:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+uint32_t SeEngineModel::PixelValue(uint32_t format, bool alphaLast, uint32_t colour, uint32_t alpha)
+{
+    switch (PixelBytes(format)) {
+    case 4:
+        return alphaLast ? (colour << 8 | (alpha & 0xFF)) : (alpha << 24 | (colour & 0xFFFFFF));
+    case 2:
+        return colour & 0xFFFF;
+    default:
+        return colour & 0xFF;
+    }
+}
+
+void SeEngineModel::StorePixel(uint32_t format, uint32_t value, bool reversed, uint8_t* out)
+{
+    const uint32_t bpp = PixelBytes(format);
+    for (uint32_t i = 0; i < bpp; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * (reversed ? bpp - 1 - i : i)));
+}
+
+uint32_t SeEngineModel::LoadPixel(uint32_t format, bool reversed, const uint8_t* in)
+{
+    const uint32_t bpp = PixelBytes(format);
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < bpp; ++i)
+        value |= static_cast<uint32_t>(in[i]) << (8 * (reversed ? bpp - 1 - i : i));
+    return value;
+}
+
+uint32_t SeEngineModel::ToArgb(uint32_t format, bool alphaLast, uint32_t v)
+{
+    if (format == 7)
+        return alphaLast ? ((v & 0xFF) << 24 | v >> 8) : v;
+    if (format == 4) {
+        const uint32_t r = v >> 11 & 0x1F, g = v >> 5 & 0x3F, b = v & 0x1F;
+        return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+    return 0;
 }
 
 int SeEngineModel::Open(int, int)

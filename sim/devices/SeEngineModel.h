@@ -12,8 +12,10 @@
 // other formats are recorded as errors and not filled. Format 7 takes its
 // alpha from the constant-alpha register (byte 160), at the top (alpha
 // location 0) or in the low byte (alpha location 1, bit 5) of the constant
-// colour (byte 144). Byte-order option 1 (bit 17, enabled by bit 18) set to
-// 0 stores pixels byte-reversed; otherwise they are stored as they are.
+// colour (byte 144). Pixels are stored little-endian; byte-order option 1
+// (bit 17, enabled by bit 18) set to 1 stores them byte-reversed. The
+// stored pixel rule is PixelValue/StorePixel below, and LoadPixel/ToArgb
+// read it back (the display DMA model's picture).
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,15 @@ public:
 
     SeEngineModel();
     ~SeEngineModel() override;
+
+    // The stored pixel rule of the engine's colour formats.
+    static uint32_t PixelBytes(uint32_t format); // 0 for a format the engine cannot fill
+    // The pixel value a fill makes of the constant colour and alpha.
+    static uint32_t PixelValue(uint32_t format, bool alphaLast, uint32_t colour, uint32_t alpha);
+    static void StorePixel(uint32_t format, uint32_t value, bool reversed, uint8_t* out);
+    static uint32_t LoadPixel(uint32_t format, bool reversed, const uint8_t* in);
+    // A stored value as 32-bit ARGB (formats 7 and 4 (5-6-5)); 0 for others.
+    static uint32_t ToArgb(uint32_t format, bool alphaLast, uint32_t value);
 
     // Started commands are consumed by the engine's own thread while running;
     // stopped, they stay in the ring until RunPending.

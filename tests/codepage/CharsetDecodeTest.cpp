@@ -36,7 +36,7 @@ class Charset : public testing::Test
 protected:
     void SetUp() override { codepage_test::Reset(); }
     void TearDown() override { codepage_test::Reset(); }
-    FontRenderer renderer_;
+    FontRenderer renderer_{codepage_test::FontPath()};
 };
 
 struct DecodeCase {
@@ -103,61 +103,41 @@ TEST_F(Charset, LigatureGroupingAsksTheRendererOnlyWhenOneExists)
     EXPECT_EQ(0x61u, FontRenderer::get_char_code(text.get(), 3, &length, nullptr, true));
     EXPECT_EQ(1, length);
     EXPECT_EQ(nullptr, static_cast<ResourceMgr*>(ResourceMgr::p));
-    EXPECT_TRUE(codepage_test::Recorded().questions.empty());
 
-    // A manager exists: its renderer answers; without ligature nobody is asked.
-    FontRenderer managers;
+    // A manager exists: its renderer is fetched for ligatures only. The
+    // FreeType engine joins no characters: each stays one unit.
+    FontRenderer managers(codepage_test::FontPath());
     ResourceMgr manager;
     ResourceMgr::p.m_p = &manager;
     codepage_test::Recorded().managerRenderer = &managers;
-    codepage_test::Recorded().ligatureAnswer = 3;
     FontRenderer::get_char_code(text.get(), 3, &length, nullptr, false);
     EXPECT_EQ(1, length);
     EXPECT_EQ(0, codepage_test::Recorded().rendererRequests);
-
-    EXPECT_EQ(0x61u, FontRenderer::get_char_code(text.get(), 3, &length, nullptr, true));
-    EXPECT_EQ(5, length);
+    EXPECT_EQ(0x627u, FontRenderer::get_char_code(text.get() + 1, 3, &length, nullptr, true));
+    EXPECT_EQ(2, length);
     EXPECT_EQ(1, codepage_test::Recorded().rendererRequests);
-    ASSERT_EQ(1u, codepage_test::Recorded().questions.size());
-    EXPECT_EQ(&managers, codepage_test::Recorded().questions[0].renderer);
-    EXPECT_EQ((std::vector<unsigned long>{0x61, 0x627, 0x644, 0x62}),
-              codepage_test::Recorded().questions[0].codes);
 
-    // A renderer handed in is asked directly.
-    codepage_test::Recorded().ligatureAnswer = 2;
-    FontRenderer::get_char_code(text.get() + 1, 3, &length, &renderer_, true);
-    EXPECT_EQ(4, length);
-    EXPECT_EQ(1, codepage_test::Recorded().rendererRequests);
-    EXPECT_EQ(&renderer_, codepage_test::Recorded().questions.back().renderer);
-
-    // Ligatures apply to UTF-8 only.
-    FontRenderer::get_char_code(text.get(), 0, &length, &renderer_, true);
-    EXPECT_EQ(1, length);
-    EXPECT_EQ(2u, codepage_test::Recorded().questions.size());
-}
-
-TEST_F(Charset, LigatureLooksAtMostEightCharactersAndClampsTheAnswer)
-{
-    Text text(Bytes(20, 'x'));
-    int length = 0;
+    // A renderer handed in answers itself: every character of the text,
+    // Latin and Arabic, is one unit.
     const struct {
-        int answer;
+        int at;
+        unsigned long code;
         int length;
-    } cases[] = {{8, 8}, {99, 8}, {0, 1}, {-4, 1}, {5, 5}};
+    } cases[] = {{0, 0x61, 1}, {1, 0x627, 2}, {3, 0x644, 2}, {5, 0x62, 1}};
     for (const auto& c : cases) {
-        codepage_test::Recorded().ligatureAnswer = c.answer;
-        FontRenderer::get_char_code(text.get(), 3, &length, &renderer_, true);
-        EXPECT_EQ(c.length, length) << "answer " << c.answer;
-        EXPECT_EQ(8u, codepage_test::Recorded().questions.back().codes.size());
+        EXPECT_EQ(c.code,
+                  FontRenderer::get_char_code(text.get() + c.at, 3, &length, &renderer_, true))
+            << "at " << c.at;
+        EXPECT_EQ(c.length, length) << "at " << c.at;
     }
+    EXPECT_EQ(1, codepage_test::Recorded().rendererRequests);
 
     // A manager without a renderer: one glyph per character.
-    ResourceMgr manager;
-    ResourceMgr::p.m_p = &manager;
     codepage_test::Recorded().managerAnswer = false;
-    FontRenderer::get_char_code(text.get(), 3, &length, nullptr, true);
-    EXPECT_EQ(1, length);
-    EXPECT_EQ(1, codepage_test::Recorded().rendererRequests);
+    codepage_test::Recorded().managerRenderer = nullptr;
+    FontRenderer::get_char_code(text.get() + 1, 3, &length, nullptr, true);
+    EXPECT_EQ(2, length);
+    EXPECT_EQ(2, codepage_test::Recorded().rendererRequests);
 }
 
 // A sample text per charset and its characters in UTF-8.

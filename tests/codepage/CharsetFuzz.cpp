@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     free(dst);
 
-    FontRenderer renderer;
-    codepage_test::Recorded().ligatureAnswer = data[1] % 10 - 1;
+    static FontRenderer renderer(codepage_test::FontPath());
     const int end = FontRenderer::mystrlen(text.data(), charset);
     for (int at = 0; at < end;) {
         int length = 0;
@@ -37,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         at += length;
     }
-    codepage_test::Recorded().questions.clear();
 
     FontRenderer::get_charset_from_string(reinterpret_cast<unsigned char*>(text.data()), -1,
                                           charset);

@@ -1,6 +1,13 @@
+// Stand-in resource manager of the character-decoding tests.
 #include "RenderStandIn.h"
 
 ResourceMgr::AutoPtr ResourceMgr::p = {nullptr};
+
+// The manager's own construction is not part of these tests: a stand-in
+// manager only answers GetFontRenderer.
+ResourceMgr::ResourceMgr() {}
+ResourceMgr::~ResourceMgr() {}
+ResourceMgr::AutoPtr::~AutoPtr() {}
 
 namespace codepage_test
 {
@@ -17,14 +24,13 @@ void Reset()
     ResourceMgr::p.m_p = nullptr;
 }
 
-} // namespace codepage_test
-
-int FontRenderer::getLigatureWidth(unsigned long* codes, int n)
+char* FontPath()
 {
-    codepage_test::Recorded().questions.push_back(
-        {this, std::vector<unsigned long>(codes, codes + n)});
-    return codepage_test::Recorded().ligatureAnswer;
+    static char path[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    return path;
 }
+
+} // namespace codepage_test
 
 bool ResourceMgr::GetFontRenderer(FontRenderer** out, osd_language)
 {

@@ -1,10 +1,8 @@
-// Test double of the renderer and resource manager that the character
-// decoding asks for ligature groups: records each question and answers what
-// the test set.
+// Stand-in of the resource manager, which character decoding binds weakly
+// while the manager is not part of the library: records each renderer
+// request and answers what the test set.
 #ifndef VELQUIN_TESTS_CODEPAGE_RENDERSTANDIN_H
 #define VELQUIN_TESTS_CODEPAGE_RENDERSTANDIN_H
-
-#include <vector>
 
 #include "render.h"
 #include "resource.h"
@@ -12,14 +10,7 @@
 namespace codepage_test
 {
 
-struct LigatureQuestion {
-    const FontRenderer* renderer;
-    std::vector<unsigned long> codes;
-};
-
 struct StandIn {
-    int ligatureAnswer = 1;                  // getLigatureWidth's result
-    std::vector<LigatureQuestion> questions; // every getLigatureWidth call
     int rendererRequests = 0;                // GetFontRenderer calls
     FontRenderer* managerRenderer = nullptr; // what GetFontRenderer hands out
     bool managerAnswer = true;               // GetFontRenderer's result
@@ -28,6 +19,9 @@ struct StandIn {
 // The one stand-in of the process; Reset clears it and ResourceMgr::p.
 StandIn& Recorded();
 void Reset();
+
+// A font of the system's Debian font packages for real renderers.
+char* FontPath();
 
 } // namespace codepage_test
 

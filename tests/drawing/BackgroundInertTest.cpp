@@ -227,7 +227,6 @@ TEST(InertEntryPointTest, FixedResults)
         DG_SetCLUT(nullptr, 0, nullptr),
         DG_GetDisplaySurfaceInfo(nullptr),
         DG_WaitCmdDone(0),
-        DG_PixelConvert(2, 0x12345678, 1),
         DG_CopyBlt(nullptr, nullptr),
         DG_SwapCopyBlt(nullptr, nullptr),
         DG_Mirror(nullptr),
@@ -266,3 +265,13 @@ TEST(InertEntryPointTest, DataObjectsExist)
 }
 
 } // namespace
+
+// DG_PixelConvert is no inert entry point: the library carries the one
+// conversion both drawing layers share (its table is tested with flashpane's).
+TEST(InertEntryPointTest, PixelConvertIsTheSharedConversion)
+{
+    EXPECT_EQ(0x07E0, DG_PixelConvert(PIXELFORMAT_ARGB8888, static_cast<int>(0xFF00FF00u),
+                                      PIXELFORMAT_RGB565));
+    EXPECT_EQ(static_cast<int>(0xFFF80000u),
+              DG_PixelConvert(PIXELFORMAT_RGB565, 0xF800, PIXELFORMAT_ARGB8888));
+}

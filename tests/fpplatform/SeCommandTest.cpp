@@ -292,7 +292,7 @@ TEST_F(SeCommand, ConstantColourFillReachesMemory)
     const uint32_t phys = 0x0A000000, pitch = 128;
     std::vector<uint32_t> pixels(32 * 8, 0xDEADBEEF);
     sim::FpRegisterPhysical(phys, pixels.data(), pixels.size() * 4);
-    const int options[4] = {0, 1, 1, 1}; // destination stored as it is
+    const int options[4] = {0, 0, 0, 1}; // destination stored little-endian
     ASSERT_EQ(SE_ConfigColorFormat(0, 7, 0, 0, 0, 0, options), HR_OK);
     SE_SetAddressAndPitch(0, 0, phys, pitch, 0);
     SE_SetAddressAndPitch(0, 1, phys, pitch, 0);
@@ -307,8 +307,8 @@ TEST_F(SeCommand, ConstantColourFillReachesMemory)
             EXPECT_EQ(pixels[y * 32 + x], inside ? 0x80112233u : 0xDEADBEEFu) << x << "," << y;
         }
 
-    // Byte order option 1 cleared: the engine stores the pixel byte-reversed.
-    const int swapped[4] = {0, 0, 0, 1};
+    // Byte order option 1 set: the engine stores the pixel byte-reversed.
+    const int swapped[4] = {0, 1, 1, 1};
     ASSERT_EQ(SE_ConfigColorFormat(0, 7, 0, 0, 0, 0, swapped), HR_OK);
     const SE_RECT one0 = Rect(0, 0, 1, 1, 0), one1 = Rect(0, 0, 1, 1, 1);
     SE_BitBltEx(0, nullptr, &one0, 0, &one1, 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 3, nullptr, 0);
@@ -357,7 +357,7 @@ TEST_F(SeCommand, FillsMemoryFromThePlatformDriver)
     uint32_t* cpu = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(alias));
     std::fill(cpu, cpu + 64 * 16, 0u);
 
-    const int options[4] = {0, 1, 1, 1};
+    const int options[4] = {0, 0, 0, 1}; // stored little-endian
     ASSERT_EQ(SE_ConfigColorFormat(0, 7, 0, 0, 0, 0, options), HR_OK);
     SE_SetAddressAndPitch(0, 0, phys, 256, 0);
     SE_SetAddressAndPitch(0, 1, phys, 256, 0);

@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             pos += n;
         } else {
             size_t n = pos < size ? data[pos++] : 0;
-            if (pos + n > size)
-                n = size - pos;
+            const size_t left = pos < size ? size - pos : 0;
+            if (n > left)
+                n = left;
             content.assign(reinterpret_cast<const char*>(data + pos), n);
             pos += n;
         }

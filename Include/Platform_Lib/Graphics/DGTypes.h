@@ -28,6 +28,10 @@ typedef enum _PIXELFORMAT {
     PIXELFORMAT_ARGB4444 = 8,
     PIXELFORMAT_RGBA5551 = 11,
     PIXELFORMAT_RGBA4444 = 12,
+    // Not a surface format: the text renderer's "colours already in the
+    // surface's format". Listed so that every format number up to 31 is a
+    // value of the type.
+    PIXELFORMAT_AS_SURFACE = 16,
 } _PIXELFORMAT;
 
 // Colour-key modes of blits, stretches and image drawing.

@@ -11,6 +11,7 @@
 #include <semaphore.h>
 
 #include "DGTypes.h"
+#include "PixelConvert.h"
 #include "Scale.h"
 
 // The layer's own transparent colour: band surfaces are cleared to it and
@@ -170,7 +171,6 @@ int DG_SetCLUT(...);
 int DG_GetDisplaySurfaceInfo(...);
 int DG_WaitCmdDone(...);
 bool DG_IsGraphicPlaneInUse(...);
-int DG_PixelConvert(...);
 int DG_CopyBlt(...);
 int DG_SwapCopyBlt(...);
 SURFACEHANDLE DG_GetGraphicDisplaySurface(...);

@@ -1,0 +1,86 @@
+// Test build of flashpane: the program's own main runs with the platform
+// driver, graphics engine and display DMA models attached.
+//   flashpane_sim [--png FILE] [--leds FILE] [--text FILE] [--requests FILE]
+// --png: the shown picture, rewritten at every show; --leds: pin 0 of the
+// ISO GPIO block as "<ms> <level>" lines; --text: the renderer's calls;
+// --requests: the display DMA requests as "<request> <record bytes in hex>".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "FpAuthDriverModel.h"
+#include "GdmaModel.h"
+#include "GPIO.h"
+#include "RendererStandIn.h"
+#include "SeEngineModel.h"
+#include "SimDevice.h"
+
+extern "C" int __real_main(int argc, char** argv);
+
+namespace
+{
+
+// Never destroyed: the LED thread keeps running while the process exits.
+sim::FpAuthDriverModel* auth;
+sim::SeEngineModel* engine;
+sim::GdmaModel* gdma;
+std::string ledsPath, requestsPath;
+
+void writeOutputs()
+{
+    if (!ledsPath.empty()) {
+        const std::vector<sim::FpAuthDriverModel::GpioSample> t = auth->StopGpioTimeline();
+        if (FILE* f = std::fopen(ledsPath.c_str(), "w")) {
+            int last = -1;
+            for (const sim::FpAuthDriverModel::GpioSample& s : t) {
+                const int level = (s.enable0 & 1) ? static_cast<int>(s.data0 & 1) : 0;
+                if (level != last)
+                    std::fprintf(f, "%.1f %d\n", s.ms, level);
+                last = level;
+            }
+            std::fclose(f);
+        }
+    }
+    if (!requestsPath.empty())
+        if (FILE* f = std::fopen(requestsPath.c_str(), "w")) {
+            for (const sim::DriverRequest& r : gdma->Requests()) {
+                std::fprintf(f, "%08lx", r.command);
+                for (uint8_t b : r.bytes)
+                    std::fprintf(f, " %02x", b);
+                std::fprintf(f, "\n");
+            }
+            std::fclose(f);
+        }
+}
+
+} // namespace
+
+extern "C" int __wrap_main(int argc, char** argv)
+{
+    std::string png, text;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string opt = argv[i];
+        if (opt == "--png")
+            png = argv[i + 1];
+        else if (opt == "--leds")
+            ledsPath = argv[i + 1];
+        else if (opt == "--text")
+            text = argv[i + 1];
+        else if (opt == "--requests")
+            requestsPath = argv[i + 1];
+    }
+    auth = new sim::FpAuthDriverModel();
+    engine = new sim::SeEngineModel();
+    gdma = new sim::GdmaModel();
+    gdma->pngOnShow = png;
+    if (!text.empty())
+        g_rendererLog = std::fopen(text.c_str(), "w");
+    sim::Attach("/dev/auth", auth);
+    sim::Attach("/dev/se0", engine);
+    sim::Attach("/dev/gdma0", gdma);
+    auth->StartGpioTimeline();
+    std::atexit(writeOutputs);
+    char* programArgs[] = {argv[0], nullptr};
+    return __real_main(1, programArgs);
+}
