@@ -5,7 +5,11 @@
 
 #include <stdlib.h>
 
+#ifdef VQ_FLASHPANE
+#include "DirectGraphicsOnBoard2.h"
+#else
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#endif
 #include "freetypeRenderer.h"
 
 void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bottom, int right,

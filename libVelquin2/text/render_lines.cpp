@@ -1,0 +1,327 @@
+// Layout rules of the text renderer that need no surface (see render_lines.h).
+#include "render_lines.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "render.h"
+
+namespace textlayout
+{
+namespace
+{
+
+const unsigned long kLineFeed = 10;
+const unsigned long kCarriageReturn = 13;
+
+inline bool IsCjk(unsigned long code)
+{
+    return code >= 0x2E80;
+}
+
+inline bool IsBlankOrTab(unsigned long code)
+{
+    return code == 0x20 || code == 9;
+}
+
+bool IsUtf16(char charset)
+{
+    return charset == 1 || charset == 2;
+}
+
+} // namespace
+
+int FitLine(const OTF_GlyphString& gs, unsigned width, int style, int start, unsigned* count,
+            const Measure& m)
+{
+    const int used = gs.used;
+    if (start < 0)
+        start = 0;
+    int end = -1;
+    int lastBlank = -1;
+    int lastCjk = -1;
+    unsigned total = 0;
+    for (int i = start; i < used && end < 0; ++i) {
+        const unsigned long code = (unsigned long)gs.glyphs[i].c;
+        if (code == 0)
+            continue;
+        total += (unsigned)m.advance(m.ctx, gs.glyphs[i]);
+        if (total <= width) {
+            if (IsCjk(code))
+                lastCjk = i + 1;
+            else if (IsBlankOrTab(code))
+                lastBlank = i + 1;
+            else if (code == kLineFeed) {
+                if (style & (kMultiline | kWordWrapB))
+                    end = i + 1;
+            } else if (code == kCarriageReturn && m.crEndsLine)
+                end = i + 1;
+            continue;
+        }
+        // Glyph i passes the width: choose where the line ends.
+        const bool cjkBreak = (style & kBreakAtCjk) != 0;
+        const bool blankBreak = (style & kBreakAtBlank) != 0;
+        if (style & kMultiline) {
+            end = i;
+        } else if (style & kWordWrapB) {
+            if (cjkBreak && IsCjk(code))
+                end = i;
+            else if (cjkBreak || blankBreak)
+                end = lastBlank >= 0 ? lastBlank : lastCjk >= 0 ? lastCjk : i;
+            else
+                end = i;
+        } else if (cjkBreak) {
+            if (IsCjk(code))
+                end = i;
+            else
+                end = lastBlank >= 0 ? lastBlank : lastCjk >= 0 ? lastCjk : i;
+        } else if (blankBreak) {
+            end = lastBlank >= 0 ? lastBlank : i;
+        } else {
+            end = i;
+        }
+    }
+    if (end < 0)
+        end = used;
+    const int result = end > start ? end - start : 0;
+    if (count) {
+        *count = (unsigned)result;
+        // A ligature's glyph stands for several characters: count them all.
+        if (result > 0) {
+            const OTF_Glyph& last = gs.glyphs[start + result - 1];
+            if ((last.positioning_type & OTF_positioning_type_format_mask) == 0 &&
+                last.f.index.to < gs.size && last.f.index.to >= result)
+                *count = (unsigned)last.f.index.to + 1;
+        }
+    }
+    return result;
+}
+
+int CountLines(const OTF_GlyphString& gs, unsigned width, int style, const Measure& m)
+{
+    int lines = 0;
+    for (int i = 0; i < gs.used;) {
+        int n = FitLine(gs, width, style, i, nullptr, m);
+        ++lines;
+        i += n > 0 ? n : 1;
+    }
+    return lines;
+}
+
+int BlockTop(int firstLine, int lines, int lineHeight, int top, int bottom, int style)
+{
+    const int free = (firstLine - lines) * lineHeight + (bottom - top);
+    if (style & kVCenter)
+        return free >> 1;
+    if (style & kBottom)
+        return free;
+    return 0;
+}
+
+Walk WalkFeedLines(const OTF_GlyphString& gs, int top, int bottom, int style, int firstLine,
+                   int lineHeight, LineFn draw, void* ctx)
+{
+    int feeds = 0;
+    for (int i = 0; i < gs.used; ++i)
+        if (gs.glyphs[i].c == (int)kLineFeed)
+            ++feeds;
+    int y = BlockTop(firstLine, feeds + 1, lineHeight, top, bottom, style);
+    const int lineStyle = style & ~(kMultiline | kVCenter | kBottom);
+    int k = 0;
+    int lineStart = 0;
+    for (int i = 0; i < gs.used; ++i) {
+        const bool feed = gs.glyphs[i].c == (int)kLineFeed;
+        if (!feed && i != gs.used - 1)
+            continue;
+        const int lineEnd = feed ? i : i + 1;
+        if (y >= 0 && k >= firstLine) {
+            if (top + y >= bottom)
+                return Walk{lineStart, k};
+            if (lineEnd > lineStart)
+                draw(ctx, lineStart, lineEnd - lineStart, y, lineStyle);
+        }
+        lineStart = i + 1;
+        ++k;
+        y += lineHeight;
+    }
+    return Walk{lineStart, k};
+}
+
+Walk WalkWrappedLines(const OTF_GlyphString& gs, int top, int left, int bottom, int right,
+                      int style, int firstLine, int lineHeight, const Measure& m, LineFn draw,
+                      void* ctx, bool* ok)
+{
+    const unsigned width = (unsigned)(right - left + 1);
+    *ok = true;
+    int lines = 0;
+    for (int i = 0; i < gs.used;) {
+        int n = FitLine(gs, width, style, i, nullptr, m);
+        if (n == 0) {
+            if (gs.glyphs[i].c != (int)kLineFeed) {
+                *ok = false;
+                return Walk{0, 0};
+            }
+            n = 1; // a line feed wider than the box still ends its line
+        }
+        ++lines;
+        i += n;
+    }
+    int y = BlockTop(firstLine, lines, lineHeight, top, bottom, style);
+    int k = 0;
+    int i = 0;
+    while (i < gs.used) {
+        int n = FitLine(gs, width, style, i, nullptr, m);
+        if (y >= 0 && k >= firstLine) {
+            if (top + y >= bottom)
+                break;
+            if (n > 0 && gs.glyphs[i].c != (int)kLineFeed) {
+                int lineStyle = style & ~(kWordWrapA | kWordWrapB | kVCenter | kBottom);
+                if (i + n >= gs.used)
+                    lineStyle &= ~kJustify;
+                int drawn = n;
+                if (n > 1) {
+                    const int lastCode = gs.glyphs[i + n - 1].c;
+                    if (lastCode == (int)kLineFeed) {
+                        --drawn;
+                        if (drawn > 1 && gs.glyphs[i + drawn - 1].c == (int)kCarriageReturn)
+                            --drawn;
+                    } else if (lastCode == 0x20) {
+                        --drawn;
+                    }
+                }
+                draw(ctx, i, drawn, y, lineStyle);
+            }
+        }
+        ++k;
+        y += lineHeight;
+        i += n > 0 ? n : 1;
+    }
+    return Walk{i, k};
+}
+
+Placement PlaceLine(int style, int W, int H, int lineHeight, int bx, int by, int advance, int used,
+                    int blanks)
+{
+    Placement p{0, 0, advance + used * bx, 0, 0};
+    if (style & kVCenter)
+        p.penY = (H - 1 - (lineHeight + by)) / 2;
+    else if (style & kBottom)
+        p.penY = H - 1 - (lineHeight + by);
+    if (style & kHCenter) {
+        p.penX = (W - p.total) / 2;
+    } else if (style & kRight) {
+        p.penX = W - p.total;
+    } else if (style & kRightToLeft) {
+        if (W - 1 < p.total)
+            p.total = W;
+    } else if (style & kJustify) {
+        p.justifySpare = W - p.total > 0 ? W - p.total : 0;
+        p.justifyBlanks = blanks;
+    }
+    if (style & kVertical) {
+        if (style & kVCenter)
+            p.penY = (H - 1 - advance) / 2 + advance;
+        else if (style & kBottom)
+            p.penY = H - 1;
+        else
+            p.penY = advance;
+        p.penX = (W - 1 - lineHeight) / 2;
+    }
+    return p;
+}
+
+int JustifyStep(int* spare, int* blanks)
+{
+    if (*blanks <= 0)
+        return 0;
+    const int d = *spare / *blanks;
+    *spare -= d;
+    *blanks -= 1;
+    return d;
+}
+
+int LanguageStyle(int style, int osdLanguage)
+{
+    if ((osdLanguage == 10 || osdLanguage == 11) && !(style & kHCenter))
+        return style | kRight;
+    return style;
+}
+
+int UnderlineThickness(int lineHeight)
+{
+    return lineHeight <= 15 ? 1 : lineHeight / 16;
+}
+
+char* TrimWithEllipsis(char* text, char charset, int style, int boxWidth, const EllipsisMeasure& m)
+{
+    if (!text || !(style & (kEllipsisEnd | kEllipsisStart)))
+        return nullptr;
+    const unsigned B = (unsigned)boxWidth;
+    const int len = FontRenderer::mystrlen(text, charset);
+    if (m.capable(m.ctx, text, B, 0) == len)
+        return nullptr;
+    // A box narrower than "..." leaves no width (not a huge unsigned one).
+    int avail = m.dotCriterion(m.ctx, B);
+    if (avail < 0)
+        avail = 0;
+    int n = m.capable(m.ctx, text, (unsigned)avail, style);
+    const bool utf16 = IsUtf16(charset);
+    // The three dots in the text's own encoding.
+    char dots[6];
+    int dotBytes = 3;
+    if (utf16) {
+        const bool big = charset == 2;
+        for (int i = 0; i < 3; ++i) {
+            dots[2 * i] = big ? 0 : '.';
+            dots[2 * i + 1] = big ? '.' : 0;
+        }
+        dotBytes = 6;
+    } else {
+        memcpy(dots, "...", 3);
+    }
+    const int terminator = utf16 ? 2 : 1;
+
+    if (style & kEllipsisStart) {
+        // The first character boundary from which the rest fits beside "...".
+        int s = 0;
+        while (s < len && m.capable(m.ctx, text + s, (unsigned)avail, style) < len - s) {
+            int step = 1;
+            FontRenderer::get_char_code(text + s, charset, &step, nullptr, false);
+            if (step < 1)
+                step = 1;
+            if (utf16 && step < 2)
+                step = 2;
+            s += step;
+        }
+        if (s > len)
+            s = len;
+        char* out = (char*)malloc((size_t)dotBytes + (len - s) + terminator);
+        if (!out)
+            return nullptr;
+        memcpy(out, dots, dotBytes);
+        memcpy(out + dotBytes, text + s, (size_t)(len - s));
+        memset(out + dotBytes + (len - s), 0, terminator);
+        return out;
+    }
+
+    // End ellipsis: the head that fits into the width beside "...". For
+    // UTF-16 one character is given up; other charsets keep exactly the
+    // characters that fit, so a trail byte never leaves its lead byte.
+    if (n < 0)
+        n = 0;
+    if (n > len)
+        n = len;
+    if (utf16 && n != 0 && n < len)
+        n = n <= 1 ? 1 : n - 2;
+    if (utf16)
+        n &= ~1;
+    char* out = (char*)malloc((size_t)n + dotBytes + terminator);
+    if (!out)
+        return nullptr;
+    memcpy(out, text, (size_t)n);
+    memcpy(out + n, dots, dotBytes);
+    memset(out + n + dotBytes, 0, terminator);
+    return out;
+}
+
+} // namespace textlayout

@@ -1,0 +1,680 @@
+// Pixel work of the glyph drawers: coverage blends per surface format, the
+// unrotated fast paths (row pointer, no per-pixel clip test) and the rotated path.
+#include "render_pixels.h"
+
+#include <math.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cmath>
+
+#include "GradientTool.h"
+#include "fixedpoint.h"
+
+namespace glyphdraw
+{
+namespace
+{
+
+// Style bits the pixels depend on.
+const int kStyleAlphaCoverage = 0x200000;
+const int kStyleMergeTint = 0x800000;
+const int kStyleInkAdvance = 0x10000000;
+
+// Channel {shift, bits} lists, most significant first.
+struct Channels {
+    int n;
+    int shift[4];
+    int bits[4];
+};
+const Channels kRgb332 = {3, {5, 2, 0, 0}, {3, 3, 2, 0}};
+const Channels kFour2 = {4, {6, 4, 2, 0}, {2, 2, 2, 2}};
+const Channels kRgb565 = {3, {11, 5, 0, 0}, {5, 6, 5, 0}};
+const Channels kArgb4444 = {4, {12, 8, 4, 0}, {4, 4, 4, 4}};
+const Channels kBytes4 = {4, {24, 16, 8, 0}, {8, 8, 8, 8}};
+
+const Channels* ChannelsOf(int format)
+{
+    switch (format) {
+    case 0:
+        return &kRgb332;
+    case 6:
+        return &kFour2;
+    case 1:
+        return &kRgb565;
+    case 8:
+        return &kArgb4444;
+    case 2:
+    case 3:
+        return &kBytes4;
+    default:
+        return nullptr;
+    }
+}
+
+template <int (*Blend)(int, int, int)>
+uint32_t BlendChannels(const Channels& ch, uint32_t f, uint32_t b, int a)
+{
+    uint32_t out = 0;
+    for (int i = 0; i < ch.n; ++i) {
+        uint32_t mask = (1u << ch.bits[i]) - 1;
+        int fc = (int)((f >> ch.shift[i]) & mask);
+        int bc = (int)((b >> ch.shift[i]) & mask);
+        out |= ((uint32_t)Blend(fc, bc, a) & mask) << ch.shift[i];
+    }
+    return out;
+}
+
+struct Rect {
+    int x, y, w, h;
+};
+
+Rect Cut(Rect a, Rect b)
+{
+    int x0 = a.x > b.x ? a.x : b.x;
+    int y0 = a.y > b.y ? a.y : b.y;
+    long long x1 =
+        (long long)a.x + a.w < (long long)b.x + b.w ? (long long)a.x + a.w : (long long)b.x + b.w;
+    long long y1 =
+        (long long)a.y + a.h < (long long)b.y + b.h ? (long long)a.y + a.h : (long long)b.y + b.h;
+    if (x1 <= x0 || y1 <= y0)
+        return Rect{0, 0, 0, 0};
+    return Rect{x0, y0, (int)(x1 - x0), (int)(y1 - y0)};
+}
+
+// The clip box cut to the surface: where any write may go.
+Rect Writable(const Target& t, const Box& clip)
+{
+    const long long w = (long long)clip.right - clip.left + 1,
+                    h = (long long)clip.bottom - clip.top + 1;
+    if (w <= 0 || h <= 0)
+        return Rect{0, 0, 0, 0};
+    Rect box{clip.left, clip.top, (int)(w > 0x7FFFFFFF ? 0x7FFFFFFF : w),
+             (int)(h > 0x7FFFFFFF ? 0x7FFFFFFF : h)};
+    // A row holds no more pixels than its pitch has room for, whatever width
+    // the descriptor claims (a surface described in a wider format than its own).
+    const int bpp = BytesPerPixel(t.format);
+    int width = t.width;
+    if (bpp > 0 && t.pitch / bpp < width)
+        width = t.pitch / bpp;
+    return Cut(box, Rect{0, 0, width, t.height});
+}
+
+uint32_t ReadPixel(const Target& t, int x, int y)
+{
+    const uint8_t* p = t.address + (ptrdiff_t)y * t.pitch;
+    switch (BytesPerPixel(t.format)) {
+    case 1:
+        return p[x];
+    case 2:
+        return ((const uint16_t*)p)[x];
+    default:
+        return ((const uint32_t*)p)[x];
+    }
+}
+
+void WritePixel(const Target& t, int x, int y, uint32_t v)
+{
+    uint8_t* p = t.address + (ptrdiff_t)y * t.pitch;
+    switch (BytesPerPixel(t.format)) {
+    case 1:
+        p[x] = (uint8_t)v;
+        break;
+    case 2:
+        ((uint16_t*)p)[x] = (uint16_t)v;
+        break;
+    default:
+        ((uint32_t*)p)[x] = v;
+        break;
+    }
+}
+
+// Coverage of bitmap pixel (row, col); 0 outside the bitmap.
+inline int CoverageAt(const Glyph& g, int r, int c)
+{
+    if (r < 0 || c < 0 || r >= g.rows || c >= g.width)
+        return 0;
+    if (g.mono)
+        return (g.buffer[r * g.pitch + (c >> 3)] >> (7 - (c & 7))) & 1 ? 255 : 0;
+    return g.buffer[r * g.pitch + c];
+}
+
+// Outline strength: own coverage, half of each side neighbour, a quarter of
+// each diagonal one.
+inline int OutlineSum(const Glyph& g, int r, int c)
+{
+    int sum = CoverageAt(g, r, c);
+    sum += CoverageAt(g, r - 1, c) / 2 + CoverageAt(g, r + 1, c) / 2 + CoverageAt(g, r, c - 1) / 2 +
+           CoverageAt(g, r, c + 1) / 2;
+    sum += CoverageAt(g, r - 1, c - 1) / 4 + CoverageAt(g, r - 1, c + 1) / 4 +
+           CoverageAt(g, r + 1, c - 1) / 4 + CoverageAt(g, r + 1, c + 1) / 4;
+    return sum;
+}
+
+bool DrawerTakes(Drawer d, int format)
+{
+    switch (d) {
+    case DRAW_NORMAL:
+    case DRAW_MONO:
+    case DRAW_OUTLINE:
+        return ChannelsOf(format) != nullptr;
+    case DRAW_BGBLEND:
+    case DRAW_GRADIENT:
+        return format >= 0 && format <= 3;
+    }
+    return false;
+}
+
+// One drawer's pixel rule: whether bitmap pixel (r, c) is written, and with what.
+struct Shader {
+    const Glyph& g;
+    const Paint& p;
+    int format;
+    uint32_t plain; // the normal drawer's value at full coverage, ready for reuse
+
+    // Strength of (r, c) for the pixel test; -1 when it fails.
+    int Strength(int r, int c) const
+    {
+        if (p.drawer == DRAW_OUTLINE)
+            return OutlineSum(g, r, c) > 63 ? 255 : -1;
+        int cov = CoverageAt(g, r, c);
+        switch (p.drawer) {
+        case DRAW_NORMAL:
+        case DRAW_MONO:
+            return cov != 0 ? cov : -1;
+        default:
+            return cov >= 32 ? cov : -1;
+        }
+    }
+
+    uint32_t Value(uint32_t old, int cov, int r, int c) const
+    {
+        switch (p.drawer) {
+        case DRAW_MONO:
+        case DRAW_OUTLINE:
+            return p.colour;
+        case DRAW_BGBLEND:
+            return BlendBackground(format, p.colour, old, cov);
+        case DRAW_GRADIENT:
+            return p.tool ? p.tool->GetBlendColor(r, c, (unsigned char)cov) : old;
+        case DRAW_NORMAL:
+            break;
+        }
+        if ((p.style & kStyleAlphaCoverage) && (format == 2 || format == 3))
+            return AlphaCoverage(format, p.colour, cov);
+        if (format == 8 && (p.style & kStyleInkAdvance))
+            return MergeArgb4444(old, p.colour, p.colour2, cov >> 4,
+                                 (p.style & kStyleMergeTint) != 0);
+        if (cov == 255)
+            return plain;
+        return BlendTowards(format, p.colour, p.colour2, cov);
+    }
+};
+
+template <typename T>
+void Unrotated(const Target& t, const Rect& vis, int gx, int gy, const Shader& s)
+{
+    for (int y = vis.y; y < vis.y + vis.h; ++y) {
+        T* row = (T*)(t.address + (ptrdiff_t)y * t.pitch);
+        int r = y - gy;
+        for (int x = vis.x; x < vis.x + vis.w; ++x) {
+            int c = x - gx;
+            int cov = s.Strength(r, c);
+            if (cov >= 0)
+                row[x] = (T)s.Value(row[x], cov, r, c);
+        }
+    }
+}
+
+// The normal drawer's pixel for every coverage of one colour pair. Text is
+// drawn in few colours, so the table of the last pair is kept per thread.
+const uint32_t* TowardsTable(int format, uint32_t colour, uint32_t colour2)
+{
+    struct Table {
+        bool valid;
+        int format;
+        uint32_t colour, colour2;
+        uint32_t value[256];
+    };
+    static thread_local Table t = {false, 0, 0, 0, {0}};
+    if (!t.valid || t.format != format || t.colour != colour || t.colour2 != colour2) {
+        t.value[0] = 0;
+        for (int a = 1; a < 256; ++a)
+            t.value[a] = BlendTowards(format, colour, colour2, a);
+        t.valid = true;
+        t.format = format;
+        t.colour = colour;
+        t.colour2 = colour2;
+    }
+    return t.value;
+}
+
+// Fast path of the common case: normal drawer, antialiased, no merge rule.
+template <typename T>
+void UnrotatedNormal(const Target& t, const Rect& vis, int gx, int gy, const Glyph& g,
+                     const Paint& p)
+{
+    const uint32_t* lut = TowardsTable(t.format, p.colour, p.colour2);
+    for (int y = vis.y; y < vis.y + vis.h; ++y) {
+        T* row = (T*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
+        const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
+        int i = 0;
+        // Glyph bitmaps are mostly empty: four empty pixels are passed at once.
+        for (; i + 4 <= vis.w; i += 4) {
+            uint32_t four;
+            memcpy(&four, src + i, 4);
+            if (four == 0)
+                continue;
+            for (int j = i; j < i + 4; ++j) {
+                const uint8_t a = src[j];
+                const T old = row[j];
+                row[j] = a ? (T)lut[a] : old;
+            }
+        }
+        for (; i < vis.w; ++i) {
+            const uint8_t a = src[i];
+            const T old = row[i];
+            row[i] = a ? (T)lut[a] : old;
+        }
+    }
+}
+
+// Unrotated background blend, antialiased, 32-bit: two channels per
+// multiply. Each 16-bit lane holds at most 256 x 255, so no lane carries into
+// the next and every channel is truncated exactly as on its own.
+void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Glyph& g,
+                      uint32_t colour)
+{
+    // The colour's share for every coverage, kept for the last colour.
+    struct Share {
+        bool valid;
+        uint32_t colour;
+        uint32_t value[256];
+    };
+    static thread_local Share share = {false, 0, {0}};
+    if (!share.valid || share.colour != colour) {
+        const uint32_t fRB = colour & 0x00FF00FFu;
+        const uint32_t fAG = (colour >> 8) & 0x00FF00FFu;
+        for (uint32_t a = 0; a < 256; ++a)
+            share.value[a] =
+                ((fRB * (a + 1) >> 8) & 0x00FF00FFu) | (((fAG * (a + 1) >> 8) & 0x00FF00FFu) << 8);
+        share.valid = true;
+        share.colour = colour;
+    }
+    const uint32_t* colourShare = share.value;
+    for (int y = vis.y; y < vis.y + vis.h; ++y) {
+        uint32_t* row = (uint32_t*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
+        const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
+        for (int i = 0; i < vis.w; ++i) {
+            if ((i & 3) == 0 && i + 4 <= vis.w) {
+                uint32_t four;
+                memcpy(&four, src + i, 4);
+                if (four == 0) {
+                    i += 3;
+                    continue;
+                }
+            }
+            const uint32_t a = src[i];
+            if (a < 32)
+                continue;
+            if (a == 255) {
+                row[i] = colour;
+                continue;
+            }
+            const uint32_t b = row[i];
+            const uint32_t m = 255 - a;
+            const uint32_t rb = ((b & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
+            const uint32_t ag = (((b >> 8) & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
+            // Per channel the two shares add up to at most 255: no carries.
+            row[i] = colourShare[a] + (rb | (ag << 8));
+        }
+    }
+}
+
+// Rotated path: every visible pixel of the unrotated glyph is mapped and
+// written when it lands inside the limits (already cut to the writable box).
+void Rotated(const Target& t, const Rect& vis, int gx, int gy, const Shader& s, const Rect& limits,
+             const Rotation& rot, int cx, int cy)
+{
+    const double pi = 3.14159265358979323846;
+    // An angle of many turns is first brought within one turn, so that its
+    // 16.16 radians fit an int; angles within the range keep their exact value.
+    double degrees = rot.angle;
+    if (fabs(-degrees * pi / 180.0 * 65536.0) >= 2147483647.0)
+        degrees = fmod(degrees, 360.0);
+    const int angle = (int)((float)(-degrees * pi / 180.0) * 65536.0);
+    const int c = fixedpoint::fixcos16(angle);
+    const int sn = fixedpoint::fixsin16(angle);
+    // A vertical scale beyond +-32767 is no scale a text can use: held there.
+    float yScale = rot.yScale;
+    if (yScale > 32767.0f)
+        yScale = 32767.0f;
+    if (yScale < -32767.0f)
+        yScale = -32767.0f;
+    const int64_t k = (int64_t)(yScale * 65536.0f);
+    for (int y = vis.y; y < vis.y + vis.h; ++y) {
+        for (int x = vis.x; x < vis.x + vis.w; ++x) {
+            int r = y - gy;
+            int col = x - gx;
+            int cov = s.Strength(r, col);
+            if (cov < 0)
+                continue;
+            // 32-bit wrap-around for X and 64-bit products for Y, as on the
+            // target; unsigned so that far centres wrap instead of overflowing.
+            const int32_t px =
+                (int32_t)((uint32_t)c * ((uint32_t)x - (uint32_t)cx) +
+                          (uint32_t)sn * ((uint32_t)y - (uint32_t)cy) + ((uint32_t)cx << 16));
+            const uint64_t dy = (uint64_t)((int64_t)y - cy), dx = (uint64_t)((int64_t)cx - x);
+            const int64_t py = ((int64_t)((uint64_t)k * dy * (uint64_t)(int64_t)c) >> 16) +
+                               ((int64_t)((uint64_t)k * dx * (uint64_t)(int64_t)sn) >> 16) +
+                               (int64_t)cy * 65536;
+            double X = trunc(px / 65536.0);
+            double Y = trunc((double)py / 65536.0);
+            if (X < limits.x || X >= limits.x + limits.w || Y < limits.y ||
+                Y >= limits.y + limits.h)
+                continue;
+            int ix = (int)X;
+            int iy = (int)Y;
+            WritePixel(t, ix, iy, s.Value(ReadPixel(t, ix, iy), cov, r, col));
+        }
+    }
+}
+
+// The limit rectangle of the rotated paths: defaults from the clip box, and
+// never beyond the clip box or the surface.
+Rect Limits(const Rotation& rot, const Box& clip, const Rect& writable)
+{
+    long long minX = rot.minX != -1 ? rot.minX : clip.left;
+    long long maxX = rot.maxX != -1 ? rot.maxX : clip.right;
+    long long minY = rot.minY != -1 ? rot.minY : clip.top;
+    long long maxY = rot.maxY != -1 ? rot.maxY : clip.bottom;
+    // Only the writable part matters, which keeps the sizes within an int.
+    minX = minX > writable.x ? minX : writable.x;
+    minY = minY > writable.y ? minY : writable.y;
+    maxX = maxX < (long long)writable.x + writable.w - 1 ? maxX
+                                                         : (long long)writable.x + writable.w - 1;
+    maxY = maxY < (long long)writable.y + writable.h - 1 ? maxY
+                                                         : (long long)writable.y + writable.h - 1;
+    if (maxX < minX || maxY < minY)
+        return Rect{0, 0, 0, 0};
+    return Rect{(int)minX, (int)minY, (int)(maxX - minX + 1), (int)(maxY - minY + 1)};
+}
+
+} // namespace
+
+int BytesPerPixel(int format)
+{
+    switch (format) {
+    case 0:
+    case 6:
+        return 1;
+    case 1:
+    case 8:
+        return 2;
+    case 2:
+    case 3:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+uint32_t BlendTowards(int format, uint32_t colour, uint32_t colour2, int coverage)
+{
+    const Channels* ch = ChannelsOf(format);
+    if (!ch)
+        return 0;
+    uint32_t v = BlendChannels<TowardsBlend>(*ch, colour, colour2, coverage);
+    return format == 3 ? MoveFormat3(v) : v;
+}
+
+uint32_t BlendBackground(int format, uint32_t colour, uint32_t pixel, int coverage)
+{
+    if (format < 0 || format > 3)
+        return pixel;
+    return BlendChannels<BackgroundBlend>(*ChannelsOf(format), colour, pixel, coverage);
+}
+
+uint32_t AlphaCoverage(int format, uint32_t colour, int coverage)
+{
+    if (format == 2) {
+        uint32_t alpha = ((uint32_t)coverage * (colour >> 24)) >> 8;
+        return (colour & 0x00FFFFFFu) | (alpha << 24);
+    }
+    if (format == 3) {
+        uint32_t alpha = ((uint32_t)coverage * (colour & 0xFF)) >> 8;
+        return MoveFormat3((colour & 0xFFFFFF00u) | alpha);
+    }
+    return colour;
+}
+
+uint32_t MergeArgb4444(uint32_t pixel, uint32_t colour, uint32_t colour2, int a, bool tint)
+{
+    uint32_t p = pixel == 0x2379 ? colour2 : pixel;
+    int pa = (int)((p >> 12) & 0xF);
+    int ca = (int)((colour >> 12) & 0xF);
+    int alpha = pa > a ? pa : a;
+    if (alpha > ca)
+        alpha = ca;
+    uint32_t rgb;
+    if (pa == 0) {
+        rgb = colour & 0xFFF;
+    } else {
+        rgb = 0;
+        for (int sh = 0; sh < 12; sh += 4) {
+            int pc = (int)((p >> sh) & 0xF);
+            int cc = (int)((colour >> sh) & 0xF);
+            rgb |= (uint32_t)((((16 - a) * pc) >> 4) + ((a * cc) >> 4)) << sh;
+        }
+    }
+    uint32_t merged = ((uint32_t)alpha << 12) | rgb;
+    if (tint) {
+        int plainAlpha = a < ca ? a : ca;
+        if (merged != (((uint32_t)plainAlpha << 12) | (colour & 0xFFF)))
+            return ((uint32_t)a << 12) | 0x610;
+    }
+    return merged;
+}
+
+void DrawGlyph(const Target& t, const Glyph& g, int x, int y, const Box& clip, const Rotation& rot,
+               const Paint& p)
+{
+    if (!t.address || !g.buffer || g.rows <= 0 || g.width <= 0 || !DrawerTakes(p.drawer, t.format))
+        return;
+    if (p.drawer == DRAW_GRADIENT && !p.tool)
+        return;
+    // A bitmap whose rows are shorter than its width cannot be read safely.
+    if ((g.mono ? (long long)g.pitch * 8 : (long long)g.pitch) < g.width)
+        return;
+    Rect writable = Writable(t, clip);
+    Rect glyphRect{x, y, g.width, g.rows};
+    if (p.drawer == DRAW_OUTLINE)
+        glyphRect = Rect{x - 1, y - 1, g.width + 2, g.rows + 2};
+    Rect vis = Cut(glyphRect, writable);
+    // A rotation by no number of degrees draws nothing.
+    if (std::isnan(rot.angle) || std::isinf(rot.angle) || std::isnan(rot.yScale))
+        return;
+    bool rotated = rot.angle != 0.0f;
+    if (!rotated && rot.minX != -1 && rot.maxX != -1 && rot.minY != -1 && rot.maxY != -1) {
+        // {minX, minY, maxX - minX, maxY - minY}, its size held within an int.
+        const long long w = (long long)rot.maxX - rot.minX, h = (long long)rot.maxY - rot.minY;
+        vis = Cut(vis, Rect{rot.minX, rot.minY,
+                            (int)(w < 0            ? 0
+                                  : w > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                   : w),
+                            (int)(h < 0            ? 0
+                                  : h > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                   : h)});
+    }
+    if (vis.w <= 0 || vis.h <= 0)
+        return;
+    Shader s{g, p, t.format, BlendTowards(t.format, p.colour, p.colour2, 255)};
+    if (rotated) {
+        int cx = rot.centreX, cy = rot.centreY;
+        if (p.drawer == DRAW_BGBLEND) {
+            if (cx == -1)
+                cx = p.penX;
+            if (cy == -1)
+                cy = p.penY;
+        } else {
+            if (cx == -1)
+                cx = (clip.left + clip.right) >> 1;
+            if (cy == -1)
+                cy = (clip.top + clip.bottom) >> 1;
+        }
+        Rotated(t, vis, x, y, s, Limits(rot, clip, writable), rot, cx, cy);
+        return;
+    }
+    bool plainNormal = p.drawer == DRAW_NORMAL && !g.mono &&
+                       !((p.style & kStyleAlphaCoverage) && (t.format == 2 || t.format == 3)) &&
+                       !(t.format == 8 && (p.style & kStyleInkAdvance));
+    switch (BytesPerPixel(t.format)) {
+    case 1:
+        if (plainNormal)
+            UnrotatedNormal<uint8_t>(t, vis, x, y, g, p);
+        else
+            Unrotated<uint8_t>(t, vis, x, y, s);
+        break;
+    case 2:
+        if (plainNormal)
+            UnrotatedNormal<uint16_t>(t, vis, x, y, g, p);
+        else
+            Unrotated<uint16_t>(t, vis, x, y, s);
+        break;
+    default:
+        if (plainNormal)
+            UnrotatedNormal<uint32_t>(t, vis, x, y, g, p);
+        else if (p.drawer == DRAW_BGBLEND && !g.mono)
+            UnrotatedBlend32(t, vis, x, y, g, p.colour);
+        else
+            Unrotated<uint32_t>(t, vis, x, y, s);
+        break;
+    }
+}
+
+void DrawGlyphQuarterTurn(const Target& t, const Glyph& g, int penX, int penY, int ascentLessTop,
+                          const Box& clip, const Rotation& rot, uint32_t colour)
+{
+    if (!t.address || !g.buffer || !DrawerTakes(DRAW_BGBLEND, t.format) ||
+        (g.mono ? (long long)g.pitch * 8 : (long long)g.pitch) < g.width)
+        return;
+    Rect limits = Limits(rot, clip, Writable(t, clip));
+    for (int r = 0; r < g.rows; ++r) {
+        long long X = (long long)penX + ascentLessTop + r;
+        if (X < limits.x || X >= limits.x + limits.w)
+            continue;
+        for (int c = 0; c < g.width; ++c) {
+            int cov = CoverageAt(g, r, c);
+            long long Y = (long long)penY - c;
+            if (cov < 32 || Y < limits.y || Y >= limits.y + limits.h)
+                continue;
+            uint32_t old = ReadPixel(t, (int)X, (int)Y);
+            WritePixel(t, (int)X, (int)Y, BlendBackground(t.format, colour, old, cov));
+        }
+    }
+}
+
+void PutGlyph2bit(uint8_t* buffer, int bufferHeight, int bufferWidth, const Glyph& g, int x, int y,
+                  int colour, int colour2)
+{
+    if (!buffer || !g.buffer || bufferWidth <= 0 || bufferHeight <= 0 || g.mono ||
+        g.pitch < g.width)
+        return;
+    for (int r = 0; r < g.rows; ++r) {
+        long long py = (long long)y + r;
+        if (py < 0 || py >= bufferHeight)
+            continue;
+        for (int c = 0; c < g.width; ++c) {
+            long long px = (long long)x + c;
+            if (px < 0 || px >= bufferWidth)
+                continue;
+            int cov = CoverageAt(g, r, c);
+            int bits;
+            if (cov >= 128)
+                bits = colour & 3;
+            else if (cov >= 64)
+                bits = colour2 & 3;
+            else
+                continue;
+            long long idx = px + (long long)bufferWidth * py;
+            int shift = 6 - 2 * (int)(idx & 3);
+            uint8_t& byte = buffer[idx >> 2];
+            byte = (uint8_t)((byte & ~(3 << shift)) | (bits << shift));
+        }
+    }
+}
+
+bool BorderEffect(const uint8_t* bitmap, int width, int rows, int pitch, int borderWidth,
+                  uint32_t colour, uint32_t /*borderColour*/, uint32_t** image, int* imageWidth,
+                  int* imageHeight)
+{
+    *image = nullptr;
+    *imageWidth = 0;
+    *imageHeight = 0;
+    if (!(borderWidth > 0 && borderWidth < 3) || !bitmap || width <= 0 || rows <= 0 ||
+        pitch < width)
+        return false;
+    uint32_t* out = (uint32_t*)malloc((size_t)width * rows * sizeof(uint32_t));
+    if (!out)
+        return false;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < width; ++c) {
+            int cov = bitmap[r * pitch + c];
+            int alpha = 2 * cov + cov / 32;
+            if (alpha > 255)
+                alpha = 255;
+            out[r * width + c] = (colour & 0x00FFFFFFu) | ((uint32_t)alpha << 24);
+        }
+    }
+    *image = out;
+    *imageWidth = width;
+    *imageHeight = rows;
+    return true;
+}
+
+uint32_t Widen4444(uint32_t colour)
+{
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t n = (colour >> (4 * i)) & 0xF;
+        out |= ((n << 4) | n) << (8 * i);
+    }
+    return out;
+}
+
+void DrawBorderImage(const Target& t, const uint32_t* image, int w, int h, int x, int y,
+                     const Box& clip, uint32_t colour, uint32_t colour2, int style)
+{
+    if (!t.address || !image || (t.format != 2 && t.format != 8))
+        return;
+    Rect vis = Cut(Rect{x, y, w, h}, Writable(t, clip));
+    for (int py = vis.y; py < vis.y + vis.h; ++py) {
+        for (int px = vis.x; px < vis.x + vis.w; ++px) {
+            uint32_t e = image[(py - y) * w + (px - x)];
+            if (e == 0)
+                continue;
+            int ea = (int)(e >> 24);
+            uint32_t old = ReadPixel(t, px, py);
+            uint32_t v;
+            if (t.format == 2) {
+                v = 0xFF000000u;
+                for (int sh = 0; sh < 24; sh += 8)
+                    v |= (uint32_t)TowardsBlend((int)((e >> sh) & 0xFF), (int)((old >> sh) & 0xFF),
+                                                ea)
+                         << sh;
+            } else {
+                uint32_t e4 = (((e >> 28) & 0xF) << 12) | (((e >> 20) & 0xF) << 8) |
+                              (((e >> 12) & 0xF) << 4) | ((e >> 4) & 0xF);
+                if (style & kStyleMergeTint)
+                    v = e4;
+                else
+                    v = MergeArgb4444(old, (colour & 0xF000) | (e4 & 0xFFF), colour2, ea >> 4,
+                                      false);
+            }
+            WritePixel(t, px, py, v);
+        }
+    }
+}
+
+} // namespace glyphdraw

@@ -1,0 +1,377 @@
+// Layout rules without a surface: line fitting and breaking, line counts,
+// the multi-line and wrapped walks, line placement, justification, the
+// right-to-left language rule, underline thickness and the ellipsis texts.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "render_lines.h"
+
+using namespace textlayout;
+
+namespace
+{
+
+// A glyph string of codes, the way the renderer makes one (no shaping).
+struct Glyphs {
+    std::vector<OTF_Glyph> glyphs;
+    OTF_GlyphString gs{};
+    explicit Glyphs(const std::vector<unsigned long>& codes) : glyphs(codes.size())
+    {
+        for (size_t i = 0; i < codes.size(); ++i) {
+            memset(&glyphs[i], 0, sizeof glyphs[i]);
+            glyphs[i].c = (int)codes[i];
+            glyphs[i].glyph_id = 1;
+        }
+        gs.size = gs.used = (int)codes.size();
+        gs.glyphs = glyphs.data();
+    }
+    explicit Glyphs(const char* ascii) : Glyphs(Codes(ascii)) {}
+    static std::vector<unsigned long> Codes(const char* s)
+    {
+        std::vector<unsigned long> v;
+        for (; *s; ++s)
+            v.push_back((unsigned char)*s);
+        return v;
+    }
+};
+
+// Every glyph ten pixels wide, as in a monospaced font.
+int Ten(void*, OTF_Glyph)
+{
+    return 10;
+}
+const Measure kTen{Ten, nullptr, true};
+const Measure kTenNoCr{Ten, nullptr, false};
+
+struct Drawn {
+    int start, count, y, style;
+};
+void Record(void* ctx, int start, int count, int y, int style)
+{
+    static_cast<std::vector<Drawn>*>(ctx)->push_back(Drawn{start, count, y, style});
+}
+
+} // namespace
+
+// Where a line ends for each style, in a box five glyphs wide.
+TEST(LayoutRules, FitLineBreaks)
+{
+    const unsigned long cjk = 0x4E2D;
+    const struct {
+        const char* name;
+        std::vector<unsigned long> codes;
+        int style;
+        unsigned width;
+        int fits;
+    } cases[] = {
+        {"everything fits", Glyphs::Codes("abc"), 0, 50, 3},
+        {"plain cut at the glyph that passes", Glyphs::Codes("aaa bbb"), 0, 50, 5},
+        {"break at blank", Glyphs::Codes("aaa bbb"), kWordWrapA | kBreakAtBlank, 50, 4},
+        {"break at blank, none fitted", Glyphs::Codes("aaaaaaa"), kWordWrapA | kBreakAtBlank, 50,
+         5},
+        {"tab is a blank", Glyphs::Codes("aa\tbbbb"), kWordWrapA | kBreakAtBlank, 50, 3},
+        {"break at CJK glyph that passes", {'a', 'a', 'a', 'a', 'a', cjk}, kBreakAtCjk, 50, 5},
+        {"break after last CJK", {cjk, cjk, 'a', 'a', 'a', 'a'}, kBreakAtCjk, 50, 2},
+        {"blank wins over CJK", {cjk, ' ', cjk, 'a', 'a', 'a'}, kBreakAtCjk, 50, 2},
+        {"wrap B, blank only falls back to CJK",
+         {cjk, 'a', 'a', 'a', 'a', 'a'},
+         kWordWrapB | kBreakAtBlank,
+         50,
+         1},
+        {"wrap A, blank only does not",
+         {cjk, 'a', 'a', 'a', 'a', 'a'},
+         kWordWrapA | kBreakAtBlank,
+         50,
+         5},
+        {"multiline ends after line feed", Glyphs::Codes("ab\ncd"), kMultiline, 50, 3},
+        {"wrap B ends after line feed", Glyphs::Codes("ab\ncd"), kWordWrapB, 50, 3},
+        {"line feed is a glyph otherwise", Glyphs::Codes("ab\ncd"), kWordWrapA, 50, 5},
+        {"carriage return ends the line", Glyphs::Codes("ab\rcd"), 0, 50, 3},
+        {"nothing fits", Glyphs::Codes("abc"), 0, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glyphs g(c.codes);
+        EXPECT_EQ(c.fits, FitLine(g.gs, c.width, c.style, 0, nullptr, kTen));
+    }
+    // The reduced build has no carriage-return stop.
+    Glyphs cr("ab\rcd");
+    EXPECT_EQ(5, FitLine(cr.gs, 50, 0, 0, nullptr, kTenNoCr));
+    // Code 0 takes no room; fitting from a later start.
+    Glyphs zero(std::vector<unsigned long>{'a', 0, 0, 'b', 'c', 'd', 'e', 'f'});
+    EXPECT_EQ(7, FitLine(zero.gs, 50, 0, 0, nullptr, kTen));
+    EXPECT_EQ(3, FitLine(zero.gs, 30, 0, 3, nullptr, kTen));
+}
+
+// The count of characters is stretched over a ligature's characters.
+TEST(LayoutRules, FitLineCountsLigatureWhole)
+{
+    Glyphs g("abcd");
+    g.gs.size = 6; // the ligature glyph stands for characters 2..4
+    g.glyphs[1].f.index.to = 4;
+    unsigned count = 0;
+    EXPECT_EQ(2, FitLine(g.gs, 25, 0, 0, &count, kTen));
+    EXPECT_EQ(5u, count);
+    g.glyphs[1].positioning_type = 2; // positioned glyph: no index to read
+    FitLine(g.gs, 25, 0, 0, &count, kTen);
+    EXPECT_EQ(2u, count);
+}
+
+// Line counting ends even when a line cannot take its first glyph.
+TEST(LayoutRules, CountLinesAlwaysEnds)
+{
+    Glyphs g("aaa bbb");
+    EXPECT_EQ(2, CountLines(g.gs, 50, kWordWrapA | kBreakAtBlank, kTen));
+    EXPECT_EQ(7, CountLines(g.gs, 5, 0, kTen));
+    Glyphs feeds("a\n\nb");
+    EXPECT_EQ(3, CountLines(feeds.gs, 50, kMultiline, kTen));
+    Glyphs empty("");
+    EXPECT_EQ(0, CountLines(empty.gs, 50, 0, kTen));
+}
+
+// a, line feed, line feed, b: lines 0 and 2 are drawn, line 1 takes its
+// place; the walk ends at glyph 4 after 3 lines.
+TEST(LayoutRules, FeedLinesWalk)
+{
+    Glyphs g("a\n\nb");
+    std::vector<Drawn> drawn;
+    Walk w = WalkFeedLines(g.gs, 0, 100, kMultiline | kVCenter | 0x1, 0, 20, Record, &drawn);
+    EXPECT_EQ(4, w.stopIndex);
+    EXPECT_EQ(3, w.lineCount);
+    ASSERT_EQ(2u, drawn.size());
+    // Centred block: ((0 - 3) * 20 + 100) >> 1 = 20.
+    EXPECT_EQ(0, drawn[0].start);
+    EXPECT_EQ(1, drawn[0].count);
+    EXPECT_EQ(20, drawn[0].y);
+    EXPECT_EQ(3, drawn[1].start);
+    EXPECT_EQ(60, drawn[1].y);
+    EXPECT_EQ(0x1, drawn[0].style); // multi-line and vertical bits gone
+    // A box too low stops at the line that does not fit.
+    drawn.clear();
+    w = WalkFeedLines(g.gs, 0, 30, kMultiline, 0, 20, Record, &drawn);
+    EXPECT_EQ(1u, drawn.size());
+    EXPECT_EQ(3, w.stopIndex);
+    EXPECT_EQ(2, w.lineCount);
+    // firstLine skips lines before it.
+    drawn.clear();
+    WalkFeedLines(g.gs, 0, 200, kMultiline, 2, 20, Record, &drawn);
+    ASSERT_EQ(1u, drawn.size());
+    EXPECT_EQ(3, drawn[0].start);
+}
+
+// Wrapped at the blank: the blank ending the first line is not drawn; a
+// justified style stays on every line but the last.
+TEST(LayoutRules, WrappedLinesWalk)
+{
+    Glyphs g("aaa bbb ccc");
+    std::vector<Drawn> drawn;
+    bool ok = false;
+    const int style = kWordWrapA | kBreakAtBlank | kJustify | kBottom;
+    Walk w = WalkWrappedLines(g.gs, 0, 0, 99, 49, style, 0, 20, kTen, Record, &drawn, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(11, w.stopIndex);
+    EXPECT_EQ(3, w.lineCount);
+    ASSERT_EQ(3u, drawn.size());
+    // Bottom block: (0 - 3) * 20 + 99 = 39.
+    const int starts[3] = {0, 4, 8}, counts[3] = {3, 3, 3}, ys[3] = {39, 59, 79};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(starts[i], drawn[i].start);
+        EXPECT_EQ(counts[i], drawn[i].count);
+        EXPECT_EQ(ys[i], drawn[i].y);
+    }
+    EXPECT_EQ(kJustify | kBreakAtBlank, drawn[0].style);
+    EXPECT_EQ(kJustify | kBreakAtBlank, drawn[1].style);
+    EXPECT_EQ(kBreakAtBlank, drawn[2].style);
+
+    // A line feed ends a line with bit B; the feed (and a CR before it) is
+    // not drawn, an empty line takes its place. (Measured as the reduced
+    // build does: there a CR does not end the line by itself.)
+    Glyphs feeds("ab\r\n\ncd");
+    drawn.clear();
+    w = WalkWrappedLines(feeds.gs, 0, 0, 99, 49, kWordWrapB, 0, 20, kTenNoCr, Record, &drawn, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(3, w.lineCount);
+    ASSERT_EQ(2u, drawn.size());
+    EXPECT_EQ(2, drawn[0].count);
+    EXPECT_EQ(5, drawn[1].start);
+    EXPECT_EQ(40, drawn[1].y);
+
+    // A box narrower than one glyph draws nothing, and the walk ends.
+    drawn.clear();
+    WalkWrappedLines(g.gs, 0, 0, 99, 4, kWordWrapA, 0, 20, kTen, Record, &drawn, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(drawn.empty());
+    // ... except for line feeds wider than the box, which still end lines.
+    Glyphs onlyFeeds("\n\n");
+    WalkWrappedLines(onlyFeeds.gs, 0, 0, 99, 4, kWordWrapB, 0, 20, kTen, Record, &drawn, &ok);
+    EXPECT_TRUE(ok);
+}
+
+// Line placement in a box of W x H surface pixels.
+TEST(LayoutRules, PlaceLine)
+{
+    const struct {
+        const char* name;
+        int style, W, H, advance, used;
+        int penX, penY, total;
+    } cases[] = {
+        {"top left", 0, 100, 30, 60, 6, 0, 0, 60},
+        {"centred both", 0x1 | kVCenter, 100, 30, 60, 6, 20, 4, 60},
+        {"right bottom", kRight | kBottom, 100, 30, 60, 6, 40, 9, 60},
+        {"centred, wider than box", 0x1, 50, 30, 60, 6, -5, 0, 60},
+        {"right to left, wider", kRightToLeft, 50, 30, 60, 6, 0, 0, 50},
+        {"vertical centred", kVertical | kVCenter, 100, 90, 60, 6, 39, 74, 60},
+        {"vertical bottom", kVertical | kBottom, 100, 90, 60, 6, 39, 89, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // line height 20: vcentre (30 - 1 - 20) / 2 = 4, bottom 30 - 1 - 20 = 9
+        Placement p = PlaceLine(c.style, c.W, c.H, 20, 0, 0, c.advance, c.used, 0);
+        EXPECT_EQ(c.penX, p.penX);
+        EXPECT_EQ(c.penY, p.penY);
+        EXPECT_EQ(c.total, p.total);
+    }
+}
+
+// A box 10 pixels wider than a text with 3 blanks adds 3, 3 and 4 pixels.
+TEST(LayoutRules, JustifySpreadsSpare)
+{
+    Placement p = PlaceLine(kJustify, 110, 30, 20, 0, 0, 100, 10, 3);
+    EXPECT_EQ(10, p.justifySpare);
+    EXPECT_EQ(3, p.justifyBlanks);
+    int steps[4];
+    for (int& s : steps)
+        s = JustifyStep(&p.justifySpare, &p.justifyBlanks);
+    EXPECT_EQ(3, steps[0]);
+    EXPECT_EQ(3, steps[1]);
+    EXPECT_EQ(4, steps[2]);
+    EXPECT_EQ(0, steps[3]);
+    EXPECT_EQ(0, PlaceLine(kJustify, 50, 30, 20, 0, 0, 100, 10, 3).justifySpare);
+}
+
+TEST(LayoutRules, LanguageAndUnderline)
+{
+    EXPECT_EQ(kRight, LanguageStyle(0, 10));
+    EXPECT_EQ(kRight, LanguageStyle(0, 11));
+    EXPECT_EQ(0x1, LanguageStyle(0x1, 10));
+    EXPECT_EQ(0, LanguageStyle(0, 9));
+    EXPECT_EQ(1, UnderlineThickness(15));
+    EXPECT_EQ(1, UnderlineThickness(31));
+    EXPECT_EQ(2, UnderlineThickness(32));
+}
+
+namespace
+{
+
+// Measuring by characters of 10 pixels, "..." 30 pixels wide: what fits
+// into a width is the head of whole characters.
+struct CharMeasure {
+    char charset;
+    int calls = 0;
+    static int CharBytes(const char* p, char charset)
+    {
+        const unsigned char b = (unsigned char)p[0];
+        if (charset == 1 || charset == 2)
+            return 2;
+        if (charset == 3)
+            return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (charset == 0x21)
+            return b >= 0x81 ? 2 : 1;
+        return 1;
+    }
+    static bool AtEnd(const char* p, char charset)
+    {
+        return (charset == 1 || charset == 2) ? (p[0] == 0 && p[1] == 0) : p[0] == 0;
+    }
+    static int Capable(void* ctx, char* text, unsigned width, int)
+    {
+        CharMeasure* m = static_cast<CharMeasure*>(ctx);
+        ++m->calls;
+        int bytes = 0;
+        unsigned used = 0;
+        while (!AtEnd(text + bytes, m->charset) && used + 10 <= width) {
+            used += 10;
+            bytes += CharBytes(text + bytes, m->charset);
+        }
+        return bytes;
+    }
+    static int Dots(void*, unsigned width) { return (int)width - 30; }
+    EllipsisMeasure Get() { return EllipsisMeasure{Capable, Dots, this}; }
+};
+
+std::string Trim(const std::string& text, char charset, int style, int box)
+{
+    CharMeasure m{charset};
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    buf.push_back(0);
+    char* out = TrimWithEllipsis(buf.data(), charset, style, box, m.Get());
+    if (!out)
+        return "(unchanged)";
+    size_t n = 0;
+    if (charset == 1 || charset == 2)
+        while (out[n] || out[n + 1])
+            n += 2;
+    else
+        n = strlen(out);
+    std::string r(out, n);
+    free(out);
+    return r;
+}
+
+std::string U16(const char* ascii, bool big)
+{
+    std::string s;
+    for (; *ascii; ++ascii) {
+        s += big ? '\0' : *ascii;
+        s += big ? *ascii : '\0';
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(LayoutRules, EllipsisTexts)
+{
+    const int kEnd = kEllipsisEnd, kStart = kEllipsisStart;
+    const struct {
+        const char* name;
+        std::string text;
+        char charset;
+        int style;
+        int box;
+        std::string expected;
+    } cases[] = {
+        {"fits: unchanged", "abcdef", 3, kEnd, 60, "(unchanged)"},
+        {"end, UTF-8 ASCII", "abcdefghij", 3, kEnd, 80, "abcde..."},
+        {"end, UTF-8 multi-byte head", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, kEnd,
+         50, "\xC3\xA9\xC3\xA9..."},
+        {"end, GBK double-byte never cut",
+         "\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4", 0x21, kEnd, 60,
+         "\xD6\xD0\xCE\xC4\xD6\xD0..."},
+        {"end, single byte", "abcdefghij", 0, kEnd, 60, "abc..."},
+        {"end, UTF-16LE gives up one character", U16("abcdefghij", false), 1, kEnd, 80,
+         U16("abcd...", false)},
+        {"end, UTF-16BE", U16("abcdefghij", true), 2, kEnd, 80, U16("abcd...", true)},
+        {"start wins over end", "abcdefghij", 3, kEnd | kStart, 80, "...fghij"},
+        {"start, UTF-8 keeps character boundary",
+         "\xC3\xA9"
+         "bcdefgh\xC3\xA9",
+         3, kStart, 60, "...gh\xC3\xA9"},
+        {"start, UTF-16LE", U16("abcdefghij", false), 1, kStart, 60, U16("...hij", false)},
+        {"box narrower than the dots: end", "abcdefghij", 3, kEnd, 20, "..."},
+        {"box narrower than the dots: start", "abcdefghij", 3, kStart, 20, "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Trim(c.text, c.charset, c.style, c.box));
+    }
+    CharMeasure m{3};
+    char plain[] = "abc";
+    EXPECT_EQ(nullptr, TrimWithEllipsis(plain, 3, 0, 10, m.Get())); // no ellipsis bit
+    EXPECT_EQ(0, m.calls);
+}

@@ -1,0 +1,162 @@
+// Fuzz target: arbitrary bytes drawn as text in every charset with random
+// styles, rotations and boxes into a small DirectFB surface on the dummy
+// system, and random glyph bitmaps put by every drawer into an exactly
+// sized heap surface, where any stray write is seen by the sanitizer.
+#include <directfb.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "render.h"
+#include "render_pixels.h"
+
+namespace
+{
+
+const unsigned char kCharsets[] = {0x00, 0x01, 0x02, 0x03, 0x10, 0x14,
+                                   0x18, 0x20, 0x21, 0x22, 0x23, 0xFF};
+
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    uint32_t Take(int bytes)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            v = (v << 8) | (n ? *p : 0);
+            if (n) {
+                ++p;
+                --n;
+            }
+        }
+        return v;
+    }
+};
+
+IDirectFBSurface* SmallSurface(DFBSurfacePixelFormat format)
+{
+    static IDirectFB* d = [] {
+        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
+        int argc = 1;
+        char arg0[] = "velquin-fuzz";
+        char* argvBuf[] = {arg0, nullptr};
+        char** argv = argvBuf;
+        IDirectFB* made = nullptr;
+        if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&made) != DFB_OK)
+            abort();
+        dfb = made;
+        return made;
+    }();
+    DFBSurfaceDescription desc;
+    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    desc.width = 24;
+    desc.height = 16;
+    desc.pixelformat = format;
+    IDirectFBSurface* s = nullptr;
+    if (d->CreateSurface(d, &desc, &s) != DFB_OK)
+        abort();
+    return s;
+}
+
+FontRenderer& Renderer()
+{
+    static char path[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static FontRenderer* r = new FontRenderer(path);
+    return *r;
+}
+
+float AngleOf(uint32_t v)
+{
+    static const float kAngles[] = {0.0f, 90.0f, -30.0f, 180.0f, 45.5f, 720.0f, -1.0f, 1e9f};
+    return kAngles[v % 8];
+}
+
+// The pixel core alone, into a heap block exactly as large as the surface.
+void DrawCore(Reader& in)
+{
+    static const int kFormats[] = {0, 1, 2, 3, 6, 8, 7};
+    const int format = kFormats[in.Take(1) % 7];
+    const int w = 1 + in.Take(1) % 20, h = 1 + in.Take(1) % 20;
+    const int bpp = glyphdraw::BytesPerPixel(format) ? glyphdraw::BytesPerPixel(format) : 4;
+    uint8_t* mem = (uint8_t*)malloc((size_t)w * h * bpp);
+    const glyphdraw::Target t{mem, w * bpp, format, w, h};
+    const bool mono = in.Take(1) & 1;
+    const int gw = in.Take(1) % 24, gh = in.Take(1) % 24;
+    const int pitch = mono ? (gw + 7) / 8 : gw;
+    std::vector<uint8_t> bitmap((size_t)pitch * gh + 1);
+    for (uint8_t& b : bitmap)
+        b = (uint8_t)in.Take(1);
+    const glyphdraw::Glyph g{bitmap.data(), gh, gw, pitch, mono};
+    const int x = (int)(int8_t)in.Take(1), y = (int)(int8_t)in.Take(1);
+    const glyphdraw::Box clip{(int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
+                              (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1)};
+    glyphdraw::Rotation r{AngleOf(in.Take(1)),     in.Take(1) & 1 ? 1.0f : -1.0f,
+                          (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
+                          (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
+                          (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1)};
+    const glyphdraw::Drawer drawer = (glyphdraw::Drawer)(in.Take(1) % 5);
+    const glyphdraw::Paint paint{drawer, in.Take(4), in.Take(4), (int)in.Take(4), nullptr, x, y};
+    glyphdraw::DrawGlyph(t, g, x, y, clip, r, paint);
+    glyphdraw::DrawGlyphQuarterTurn(t, g, x, y, (int)(int8_t)in.Take(1), clip, r, paint.colour);
+    uint32_t* image = nullptr;
+    int iw = 0, ih = 0;
+    if (!mono &&
+        glyphdraw::BorderEffect(bitmap.data(), gw, gh, pitch, 2, paint.colour, 0, &image, &iw, &ih))
+        glyphdraw::DrawBorderImage(t, image, iw, ih, x, y, clip, paint.colour, paint.colour2,
+                                   paint.style);
+    free(image);
+    if (!mono)
+        glyphdraw::PutGlyph2bit(mem, h, w, g, x, y, 3, 1);
+    free(mem);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Reader in{data, size};
+    DrawCore(in);
+
+    static const DFBSurfacePixelFormat kDfb[] = {DSPF_ARGB, DSPF_RGB16, DSPF_RGB332, DSPF_ARGB4444};
+    static IDirectFBSurface* surfaces[4] = {SmallSurface(kDfb[0]), SmallSurface(kDfb[1]),
+                                            SmallSurface(kDfb[2]), SmallSurface(kDfb[3])};
+    IDirectFBSurface* s = surfaces[in.Take(1) % 4];
+    const char charset = (char)kCharsets[in.Take(1) % sizeof kCharsets];
+    int style = (int)in.Take(4);
+    // A gradient needs the owner's tool; the drawer is tested without one.
+    const int x = (int)(int8_t)in.Take(1), y = (int)(int8_t)in.Take(1);
+    const int w = (int)(in.Take(1) % 64) - 8, h = (int)(in.Take(1) % 48) - 8;
+    const int height = in.Take(1) % 4 == 0 ? -1 : 1 + (int)(in.Take(1) % 40);
+    const float angle = AngleOf(in.Take(1));
+    const int colourFormat = in.Take(1) % 2 ? 16 : (int)(in.Take(1) % 9);
+    int c[6];
+    for (int& v : c)
+        v = (int)(int8_t)in.Take(1);
+    _tagRenderResult result;
+    _HighLightSetting highlight{(unsigned char)in.Take(1), (int)(int8_t)in.Take(1),
+                                (int)(int8_t)in.Take(1), (int)in.Take(4)};
+    // The text: the rest, terminated for every charset (a 16-bit zero at
+    // either parity).
+    std::vector<char> text(in.p, in.p + in.n);
+    text.insert(text.end(), 3, 0);
+    FontRenderer& r = Renderer();
+    r.DG_TextOut(s, x, y, w, h, 0x7FABCDEF, 0x12345678, text.data(), charset, style, height,
+                 &result, (int)(in.n % 3), 0x55555555, c[0] % 5, c[1] % 5, 16384,
+                 (_PIXELFORMAT)colourFormat, angle, c[2] % 2 ? -1.0f : 0.5f, c[2], c[3], c[4], c[5],
+                 c[0], c[1], &highlight);
+    r.CapableWordCount(text.data(), charset, (unsigned)(w < 0 ? 0 : w), style, height);
+    r.GetTextLineNumber(text.data(), charset, (unsigned)(w < 0 ? 0 : w), style, height);
+    std::vector<char> buffer(64 * 16 / 4);
+    r.DrawText_2bit(buffer.data(), 16, 64, 3, 1, text.data(), charset, style);
+    return 0;
+}
+
+// The process's IDirectFB lives until exit, as in the TV application;
+// DirectFB's own allocations behind it are not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdirectfb-1.7.so\nleak:libdirect-1.7.so\nleak:libfusion-1.7.so\n";
+}
