@@ -41,9 +41,7 @@ function(velquin_test area)
       LABELS "${area};${A_LABELS}"
       TIMEOUT 600
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${k}")
-    list(APPEND tests ${area}/${k})
   endforeach()
-  velquin_emulated_tests(${t} ${tests})
 endfunction()
 
 # velquin_program_path(<var> <target>)
@@ -78,7 +76,6 @@ function(velquin_fuzzer name)
   set_target_properties(replay_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VELQUIN_TEST_EMULATOR}")
   add_test(NAME replay_${name} COMMAND replay_${name} ${corpus})
   set_tests_properties(replay_${name} PROPERTIES LABELS "fuzz;unit" TIMEOUT 300)
-  velquin_emulated_tests(replay_${name} replay_${name})
   if(VELQUIN_FUZZ)
     add_executable(fuzz_${name} ${A_SOURCES})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

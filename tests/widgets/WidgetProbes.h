@@ -65,6 +65,7 @@ public:
     void SetActiveChild(DGContainerMenu* child) { m_pActiveChild = child; }
     DGContainerMenu* ActiveChild() const { return m_pActiveChild; }
     int Count() const { return m_count; }
+    void* Surface() const { return m_surface; }
     int m_menuId = 0;
 };
 
