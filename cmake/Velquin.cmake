@@ -14,6 +14,13 @@ function(velquin_optional_subdirectory dir)
   endif()
 endfunction()
 
+# The public headers (Include/Platform_Lib/...): every area builds on them.
+if(NOT TARGET velquin_public_headers)
+  add_library(velquin_public_headers INTERFACE)
+  target_include_directories(velquin_public_headers INTERFACE
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Include>)
+endif()
+
 # velquin_area(<name> SOURCES ... [INCLUDE ...] [LIBS ...] [IN_LIBRARY])
 # Creates the OBJECT library <name>. IN_LIBRARY puts its objects into
 # libVelquin2.so. INCLUDE folders are published to whoever links it, LIBS are
@@ -24,7 +31,7 @@ function(velquin_area name)
   if(A_INCLUDE)
     target_include_directories(${name} PUBLIC ${A_INCLUDE})
   endif()
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Include)
+  target_link_libraries(${name} PUBLIC velquin_public_headers)
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
@@ -50,7 +57,8 @@ endfunction()
 
 # The libraries the areas build on, found once for the whole tree (global
 # imported targets): PkgConfig::DIRECTFB, PkgConfig::FREETYPE,
-# PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, and
+# PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, velquin_md5 (GNU md5
+# from libiberty.a), and
 # velquin_freetype_static (FreeType with libpng, zlib and brotli as static
 # archives, for programs linked with -static). Host builds require them all.
 # In cross builds they are optional: a target's sysroot that lacks one (see
@@ -71,6 +79,16 @@ macro(velquin_find_dependencies)
       message(STATUS "${VELQUIN_TARGET}: no ${_velquin_module}; what needs PkgConfig::${_velquin_prefix} is skipped")
     endif()
   endforeach()
+  # MD5 from libiberty's static archive (no shared form exists); GnuMd5.h
+  # declares the routines the settings store uses.
+  if(NOT TARGET velquin_md5)
+    find_library(VELQUIN_LIBIBERTY NAMES libiberty.a)
+    if(NOT VELQUIN_LIBIBERTY)
+      message(FATAL_ERROR "libiberty.a not found (Debian package libiberty-dev)")
+    endif()
+    add_library(velquin_md5 INTERFACE IMPORTED GLOBAL)
+    target_link_libraries(velquin_md5 INTERFACE ${VELQUIN_LIBIBERTY})
+  endif()
   if(TARGET PkgConfig::FREETYPE AND NOT TARGET velquin_freetype_static)
     add_library(velquin_freetype_static INTERFACE IMPORTED GLOBAL)
     target_include_directories(velquin_freetype_static INTERFACE ${FREETYPE_STATIC_INCLUDE_DIRS})

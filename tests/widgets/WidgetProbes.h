@@ -1,8 +1,7 @@
 // Test components for the toolkit suites: a control, a menu and factories
 // that record what the toolkit does to them (draws with their status,
 // commands, handlers, construction and deletion) in one event log.
-#ifndef TESTS_WIDGETS_WIDGETPROBES_H
-#define TESTS_WIDGETS_WIDGETPROBES_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -93,5 +92,3 @@ void RemoveHooks();
 _command_buffer Command(int word);
 
 } // namespace probes
-
-#endif

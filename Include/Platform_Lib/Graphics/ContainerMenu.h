@@ -2,8 +2,7 @@
 // menus, MSG_TABLE moves the focus), the factory interfaces the tables name,
 // the background record of menus, and the drawing guard that brackets every
 // draw with the host's two hooks.
-#ifndef PLATFORM_LIB_GRAPHICS_CONTAINERMENU_H
-#define PLATFORM_LIB_GRAPHICS_CONTAINERMENU_H
+#pragma once
 
 #include <stdint.h>
 
@@ -233,5 +232,3 @@ private:
     // content) when either cannot grow.
     bool GrowChildArrays();
 };
-
-#endif

@@ -1,8 +1,6 @@
-// INTERIM, until the text renderer is on this branch: the declaration of the
-// FontRenderer operations the progress screen uses, as the renderer defines
-// them. The renderer's own render.h replaces this folder.
-#ifndef FLASHPANE_INTERIM_RENDER_H
-#define FLASHPANE_INTERIM_RENDER_H
+// The FontRenderer operations the progress screen uses, declared as the
+// text renderer defines them.
+#pragma once
 
 #include <pthread.h>
 
@@ -41,5 +39,3 @@ public:
     int m_BorderKind;
     unsigned m_BorderColour;
 };
-
-#endif

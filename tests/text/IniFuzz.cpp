@@ -1,6 +1,7 @@
 // INI text through Mvt_Ini::loadFile, then every reader, the writer and a
 // second round trip: text written once must read back to the same text.
 #include "Mvt_Ini.h"
+#include "TestFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,37 +18,12 @@ std::string Path(const char* stem)
     return "/tmp/ini-fuzz-" + std::to_string(getpid()) + "-" + stem;
 }
 
-bool WriteAll(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    return true;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string in = Path("in"), once = Path("once"), twice = Path("twice");
-    if (!WriteAll(in, data, size))
-        return 0;
+    testing_support::WriteFile(in, std::string(reinterpret_cast<const char*>(data), size));
 
     Mvt_Ini ini;
     if (ini.loadFile(const_cast<char*>(in.c_str())) != 0)
@@ -72,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (again.saveFile(const_cast<char*>(twice.c_str())) != 0)
         std::abort();
-    if (ReadAll(once) != ReadAll(twice))
+    if (testing_support::ReadFile(once) != testing_support::ReadFile(twice))
         std::abort();
 
     again.removeInsideValueStrMark();

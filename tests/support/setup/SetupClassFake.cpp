@@ -1,3 +1,4 @@
+// Test stand-in of the settings interface for other areas' tests.
 #include "SetupClassFake.h"
 
 SetupClassFake::SetupClassFake() {}

@@ -2,8 +2,7 @@
 // operation answers zero, except the four values the text, widget and keyboard
 // layers read, which the test sets: OSD language, text encoding, TV system
 // and screen dimension.
-#ifndef VELQUIN_SETUP_SETUPCLASSFAKE_H
-#define VELQUIN_SETUP_SETUPCLASSFAKE_H
+#pragma once
 
 #include "SetupClassNullOps.h"
 
@@ -53,5 +52,3 @@ private:
     bool m_installed = false;
     SetupClass* m_previous = nullptr;
 };
-
-#endif
