@@ -1,0 +1,86 @@
+// Text buttons: a focus control that shows one text and draws itself
+// through per-state drawer chains (background, border, text), and the
+// concrete button the factories make, with its once-only registration and
+// up to eight extra background drawers per state that can be shown and hidden.
+#ifndef PLATFORM_LIB_GRAPHICS_TEXTBUTTON_H
+#define PLATFORM_LIB_GRAPHICS_TEXTBUTTON_H
+
+#include "Platform_Lib/Graphics/AbstractDrawer.h"
+#include "Platform_Lib/Graphics/VisualComponent.h"
+
+class DGAbstractTextButton : public DGFocusControl
+{
+public:
+    enum { STATE_COUNT = 4 };
+
+    // style is not used by this class.
+    DGAbstractTextButton(int x, int y, int w, int h, int style, bool ownText);
+    ~DGAbstractTextButton() override = 0;
+
+    HRESULT DrawImpl(void* surface) override;
+    void SetTextDimension(int x, int y, int w, int h) override;
+    // True when the shown text is not empty.
+    int IsVisible() override;
+
+    // The text is the button's, whatever the state: copied into the buffer
+    // (511 bytes at most) and kept as the external text. A null text is an
+    // empty one.
+    virtual HRESULT SetText(int state, char* text);
+    // A null drawer is ignored; otherwise it (and the chain it heads) goes in
+    // front of the state's chain. The button owns it.
+    virtual void AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer);
+    virtual void AddBorderDrawer(int state, DGAbstractBorderDrawer* drawer);
+    virtual void AddTextDrawer(int state, DGAbstractTextDrawer* drawer);
+
+    // The address of the pointer to the shown text (text drawers keep it).
+    char** GetPointerToText(int state);
+    char* GetTextString(int state);
+
+    rect_t m_textDimension; // where the text goes, relative to the button
+    char* m_pTextBuffer;    // owned, 512 bytes
+    char* m_pExternalText;  // the last text given, not owned
+    bool m_bOwnText;        // which of the two is shown
+    DGAbstractBackgroundDrawer* m_pBackgroundDrawer[STATE_COUNT];
+    DGAbstractBorderDrawer* m_pBorderDrawer[STATE_COUNT];
+    DGAbstractTextDrawer* m_pTextDrawer[STATE_COUNT];
+
+protected:
+    static bool ValidState(int state) { return state >= 0 && state < STATE_COUNT; }
+};
+
+class DGTextButton : public DGAbstractTextButton
+{
+public:
+    enum { EXTRA_SLOTS = 8 };
+
+    DGTextButton(int x, int y, int w, int h, int style, bool ownText);
+    ~DGTextButton() override;
+
+    HRESULT DrawImpl(void* surface) override;
+    int IsVisible() override;
+
+    // Hands every chain that is set to the drawer manager; once per button.
+    void RegDrawers();
+    // Copies the shown text, NUL included; HR_FALSE for a null out.
+    HRESULT GetText(int state, char* out);
+    // Moves and resizes the button; the text rectangle keeps its offset and
+    // follows the size (empty when it would start outside the button).
+    HRESULT SetPosSize(int x, int y, int w, int h);
+    // Stores the drawer in the state's first free extra slot; with all eight
+    // taken it is not stored.
+    void AddDGAbstractBackgroundDrawerList(int state, DGAbstractBackgroundDrawer* drawer);
+    // Adds (true) or removes (false) every stored extra drawer on top of the
+    // manager's background chains; the slots keep them either way.
+    void IsShowBackgroundDrawerList(bool show);
+    // Unlinks drawer from the state's background chain as the button holds it.
+    void RemoveBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer);
+
+    bool m_DrawerRegistered;
+    DGAbstractBackgroundDrawer* m_pExtraBackgroundDrawer[STATE_COUNT][EXTRA_SLOTS];
+    // Per extra slot: 0 never handed to the drawer manager (the button
+    // deletes it), 1 in the manager's chain, 2 removed again (the manager
+    // keeps it for deletion).
+    unsigned char m_extraState[STATE_COUNT][EXTRA_SLOTS];
+};
+
+#endif

@@ -1,0 +1,226 @@
+// DGAbstractTextButton and DGTextButton: the button's text (own copy or the
+// caller's pointer), its drawer chains per state, their registration with
+// the drawer manager, the extra background list, and the text rectangle.
+#include "Platform_Lib/Graphics/TextButton.h"
+
+#include <string.h>
+
+#include "PlatformAssert.h"
+#include "WidgetText.h"
+
+namespace
+{
+
+// The drawer (or chain) in front of head: the old head hangs behind the
+// last drawer of the new chain.
+template <class T> void Prepend(T*& head, T* drawer)
+{
+    if (drawer == nullptr)
+        return;
+    DGAbstractDrawer* last = drawer;
+    while (last->m_pNext != nullptr)
+        last = last->m_pNext;
+    last->m_pNext = head;
+    head = drawer;
+}
+
+} // namespace
+
+DGAbstractTextButton::DGAbstractTextButton(int x, int y, int w, int h, int, bool ownText)
+    : m_textDimension{0, 0, w, h}, m_pTextBuffer(new char[DGTEXT_BUFFER_SIZE]()),
+      m_pExternalText(nullptr),
+      m_bOwnText(ownText), m_pBackgroundDrawer{}, m_pBorderDrawer{}, m_pTextDrawer{}
+{
+    SetDimension(x, y, w, h);
+    m_status = FOCUS_STATUS_NORMAL;
+}
+
+DGAbstractTextButton::~DGAbstractTextButton()
+{
+    delete[] m_pTextBuffer;
+}
+
+HRESULT DGAbstractTextButton::SetText(int, char* text)
+{
+    DGTextCopy(m_pTextBuffer, DGTEXT_BUFFER_SIZE, text);
+    m_pExternalText = text;
+    return HR_OK;
+}
+
+void DGAbstractTextButton::AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
+{
+    if (ValidState(state))
+        Prepend(m_pBackgroundDrawer[state], drawer);
+}
+
+void DGAbstractTextButton::AddBorderDrawer(int state, DGAbstractBorderDrawer* drawer)
+{
+    if (ValidState(state))
+        Prepend(m_pBorderDrawer[state], drawer);
+}
+
+void DGAbstractTextButton::AddTextDrawer(int state, DGAbstractTextDrawer* drawer)
+{
+    if (ValidState(state))
+        Prepend(m_pTextDrawer[state], drawer);
+}
+
+void DGAbstractTextButton::SetTextDimension(int x, int y, int w, int h)
+{
+    m_textDimension = rect_t{x, y, w, h};
+}
+
+char** DGAbstractTextButton::GetPointerToText(int)
+{
+    return m_bOwnText ? &m_pTextBuffer : &m_pExternalText;
+}
+
+char* DGAbstractTextButton::GetTextString(int)
+{
+    return m_bOwnText ? m_pTextBuffer : m_pExternalText;
+}
+
+int DGAbstractTextButton::IsVisible()
+{
+    const char* text = GetTextString(0);
+    return text != nullptr && text[0] != '\0';
+}
+
+HRESULT DGAbstractTextButton::DrawImpl(void* surface)
+{
+    // An empty text draws nothing at all, background included.
+    if (IsVisible())
+        m_pDrawerManager->Draw(surface, m_status);
+    return HR_OK;
+}
+
+DGTextButton::DGTextButton(int x, int y, int w, int h, int style, bool ownText)
+    : DGAbstractTextButton(x, y, w, h, style, ownText),
+      m_DrawerRegistered(false), m_pExtraBackgroundDrawer{}, m_extraState{}
+{
+}
+
+DGTextButton::~DGTextButton()
+{
+    // Chains never registered are still the button's.
+    if (!m_DrawerRegistered) {
+        for (int s = 0; s < STATE_COUNT; ++s) {
+            delete m_pBackgroundDrawer[s];
+            delete m_pBorderDrawer[s];
+            delete m_pTextDrawer[s];
+        }
+    }
+    // Extra drawers never shown were never the manager's.
+    for (int s = 0; s < STATE_COUNT; ++s)
+        for (int i = 0; i < EXTRA_SLOTS; ++i)
+            if (m_extraState[s][i] == 0)
+                delete m_pExtraBackgroundDrawer[s][i];
+}
+
+HRESULT DGTextButton::DrawImpl(void* surface)
+{
+    return DGAbstractTextButton::DrawImpl(surface);
+}
+
+int DGTextButton::IsVisible()
+{
+    return DGAbstractTextButton::IsVisible();
+}
+
+void DGTextButton::RegDrawers()
+{
+    if (m_DrawerRegistered != false)
+        // clang-format off
+        platform_assert_fail("m_DrawerRegistered == false", "TextButton", 1447, "void DGTextButton::RegDrawers()");
+    // clang-format on
+    for (int s = 0; s < STATE_COUNT; ++s) {
+        if (m_pBackgroundDrawer[s] != nullptr)
+            m_pDrawerManager->AddDrawer(
+                s, DGDrawerManager::DRAWER_BACKGROUND,
+                reinterpret_cast<DGAbstractDrawer**>(&m_pBackgroundDrawer[s]));
+        if (m_pBorderDrawer[s] != nullptr)
+            m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_BORDER,
+                                        reinterpret_cast<DGAbstractDrawer**>(&m_pBorderDrawer[s]));
+        if (m_pTextDrawer[s] != nullptr)
+            m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_TEXT,
+                                        reinterpret_cast<DGAbstractDrawer**>(&m_pTextDrawer[s]));
+    }
+    m_DrawerRegistered = true;
+}
+
+HRESULT DGTextButton::GetText(int state, char* out)
+{
+    if (out == nullptr)
+        return HR_FALSE;
+    const char* text = GetTextString(state);
+    if (text == nullptr)
+        text = "";
+    memcpy(out, text, strlen(text) + 1);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetPosSize(int x, int y, int w, int h)
+{
+    rect_t t = m_textDimension;
+    rect_t n{0, 0, 0, 0};
+    if (!(t.x > w || t.y > h)) {
+        long long tw = static_cast<long long>(t.w) + w - m_w;
+        long long th = static_cast<long long>(t.h) + h - m_h;
+        n = rect_t{t.x, t.y, static_cast<int>(tw > 0 ? (tw > 0x7FFFFFFF ? 0x7FFFFFFF : tw) : 0),
+                   static_cast<int>(th > 0 ? (th > 0x7FFFFFFF ? 0x7FFFFFFF : th) : 0)};
+    }
+    SetTextDimension(n.x, n.y, n.w, n.h);
+    SetDimension(x, y, w, h);
+    return HR_OK;
+}
+
+void DGTextButton::AddDGAbstractBackgroundDrawerList(int state, DGAbstractBackgroundDrawer* drawer)
+{
+    if (drawer == nullptr || !ValidState(state))
+        return;
+    for (int i = 0; i < EXTRA_SLOTS; ++i) {
+        if (m_pExtraBackgroundDrawer[state][i] == nullptr) {
+            m_pExtraBackgroundDrawer[state][i] = drawer;
+            return;
+        }
+    }
+}
+
+void DGTextButton::IsShowBackgroundDrawerList(bool show)
+{
+    for (int s = 0; s < STATE_COUNT; ++s) {
+        for (int i = 0; i < EXTRA_SLOTS; ++i) {
+            DGAbstractBackgroundDrawer*& slot = m_pExtraBackgroundDrawer[s][i];
+            // A drawer already in its chain is not added twice (it would be
+            // linked behind itself).
+            if (slot == nullptr || (m_extraState[s][i] == 1) == show)
+                continue;
+            DGAbstractDrawer** address = reinterpret_cast<DGAbstractDrawer**>(&slot);
+            if (show) {
+                m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_BACKGROUND, address);
+            } else {
+                m_pDrawerManager->RemoveDrawer(s, DGDrawerManager::DRAWER_BACKGROUND, address);
+                slot->m_pNext = nullptr;
+            }
+            m_extraState[s][i] = show ? 1 : 2;
+        }
+    }
+}
+
+void DGTextButton::RemoveBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
+{
+    if (drawer == nullptr || !ValidState(state) || m_pBackgroundDrawer[state] == nullptr)
+        return;
+    if (m_pBackgroundDrawer[state] == drawer) {
+        m_pBackgroundDrawer[state] = static_cast<DGAbstractBackgroundDrawer*>(drawer->m_pNext);
+        drawer->m_pNext = nullptr;
+        return;
+    }
+    for (DGAbstractDrawer* d = m_pBackgroundDrawer[state]; d->m_pNext != nullptr; d = d->m_pNext) {
+        if (d->m_pNext == drawer) {
+            d->m_pNext = drawer->m_pNext;
+            drawer->m_pNext = nullptr;
+            return;
+        }
+    }
+}

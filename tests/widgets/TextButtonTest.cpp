@@ -1,0 +1,243 @@
+// Text buttons without a drawing layer: the shown text (own copy or the
+// caller's pointer), drawing through the per-state chains (recorded by
+// drawers that note what they paint and the text they see), chain order,
+// once-only registration, the text rectangle under SetPosSize, the extra
+// background list, and every drawer freed exactly once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform_Lib/Graphics/TextButton.h"
+#include "SetupClassFake.h"
+
+namespace
+{
+
+std::vector<std::string> painted;
+std::map<std::string, int> freed;
+
+template <class Base> class Rec : public Base
+{
+public:
+    explicit Rec(std::string name, char** text = nullptr) : m_name(std::move(name)), m_text(text) {}
+    ~Rec() override { ++freed[m_name]; }
+    HRESULT DrawImpl(SURFACEHANDLE) override
+    {
+        painted.push_back(m_text ? m_name + ":" + (*m_text ? *m_text : "(null)") : m_name);
+        return HR_OK;
+    }
+    void SetMainImage(int) override {}
+    std::string m_name;
+    char** m_text;
+};
+typedef Rec<DGAbstractBackgroundDrawer> Bg;
+typedef Rec<DGAbstractBorderDrawer> Border;
+typedef Rec<DGAbstractTextDrawer> Text;
+
+class TextButtons : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        painted.clear();
+        freed.clear();
+    }
+    // A button with a background, a border and a text drawer in states 0-2.
+    DGTextButton* Make(bool ownText, int w = 200, int h = 40)
+    {
+        DGTextButton* b = new DGTextButton(10, 20, w, h, 7, ownText);
+        for (int s = 0; s < 3; ++s) {
+            std::string n = std::to_string(s);
+            b->AddBackgroundDrawer(s, new Bg("bg" + n));
+            b->AddBorderDrawer(s, new Border("border" + n));
+            b->AddTextDrawer(s, new Text("text" + n, b->GetPointerToText(s)));
+        }
+        b->RegDrawers();
+        return b;
+    }
+    std::vector<std::string> Drawn(DGTextButton* b, int status)
+    {
+        painted.clear();
+        b->SetFocus(status);
+        EXPECT_EQ(b->Draw(nullptr), HR_OK);
+        return painted;
+    }
+};
+
+TEST_F(TextButtons, OwnTextOrTheCallersPointer)
+{
+    for (bool own : {false, true}) {
+        DGTextButton* b = Make(own);
+        char text[] = "OK";
+        b->SetText(0, text);
+        text[0] = 'N';
+        text[1] = 'O';
+        EXPECT_EQ(Drawn(b, 1),
+                  (std::vector<std::string>{"bg1", "border1", own ? "text1:OK" : "text1:NO"}))
+            << "own text " << own;
+        char out[8];
+        EXPECT_EQ(b->GetText(3, out), HR_OK);
+        EXPECT_STREQ(out, own ? "OK" : "NO");
+        EXPECT_EQ(b->GetText(0, nullptr), HR_FALSE);
+        delete b;
+    }
+}
+
+TEST_F(TextButtons, LongNullAndEmptyTexts)
+{
+    DGTextButton* b = Make(true);
+    std::string long600(600, 'z');
+    b->SetText(2, &long600[0]);
+    EXPECT_EQ(std::string(b->m_pTextBuffer), std::string(511, 'z'));
+    EXPECT_EQ(b->m_pExternalText, &long600[0]) << "the external text is the whole string";
+
+    struct Case {
+        bool own;
+        const char* text; // null: SetText(null)
+        bool visible;
+    } cases[] = {{true, "A", true},  {true, "", false},  {true, nullptr, false},
+                 {false, "A", true}, {false, "", false}, {false, nullptr, false}};
+    for (const Case& c : cases) {
+        b->m_bOwnText = c.own;
+        std::string t = c.text ? c.text : "";
+        EXPECT_EQ(b->SetText(0, c.text ? &t[0] : nullptr), HR_OK);
+        EXPECT_EQ(b->IsVisible() != 0, c.visible) << c.own << " " << (c.text ? c.text : "null");
+        EXPECT_EQ(Drawn(b, 0).empty(), !c.visible)
+            << "an empty text draws nothing, background included";
+    }
+    delete b;
+
+    // An external-text button before any SetText shows nothing.
+    DGTextButton* fresh = Make(false);
+    EXPECT_FALSE(fresh->IsVisible());
+    EXPECT_TRUE(Drawn(fresh, 1).empty());
+    delete fresh;
+}
+
+TEST_F(TextButtons, LaterDrawersAreDrawnOnTop)
+{
+    DGTextButton* b = new DGTextButton(0, 0, 50, 20, 7, true);
+    b->AddBackgroundDrawer(0, new Bg("first"));
+    Bg* chain = new Bg("chainHead");
+    chain->m_pNext = new Bg("chainTail");
+    b->AddBackgroundDrawer(0, chain);
+    b->AddBackgroundDrawer(0, nullptr);
+    b->AddTextDrawer(0, new Text("t", b->GetPointerToText(0)));
+    b->RegDrawers();
+    char text[] = "x";
+    b->SetText(0, text);
+    EXPECT_EQ(Drawn(b, 0), (std::vector<std::string>{"first", "chainTail", "chainHead", "t:x"}));
+    EXPECT_TRUE(Drawn(b, 3).empty()) << "no chains in state 3";
+    delete b;
+    EXPECT_EQ(freed, (std::map<std::string, int>{
+                         {"first", 1}, {"chainHead", 1}, {"chainTail", 1}, {"t", 1}}));
+}
+
+TEST_F(TextButtons, RegistrationOnlyOnce)
+{
+    DGTextButton* b = Make(true);
+    EXPECT_TRUE(b->m_DrawerRegistered);
+    EXPECT_DEATH(b->RegDrawers(), "TextButton:1447: void DGTextButton::RegDrawers\\(\\): Assertion "
+                                  "`m_DrawerRegistered == false' failed");
+    delete b;
+}
+
+TEST_F(TextButtons, TextRectangleFollowsSetPosSize)
+{
+    struct Case {
+        rect_t text;
+        int w, h;
+        rect_t expected;
+    } cases[] = {
+        {{10, 5, 180, 30}, 100, 40, {10, 5, 80, 30}},
+        {{10, 5, 180, 30}, 5, 40, {0, 0, 0, 0}},       // narrower than the text's offset
+        {{10, 5, 180, 30}, 300, 60, {10, 5, 280, 50}}, // grows with the button
+        {{10, 5, 180, 30}, 15, 40, {10, 5, 0, 30}},    // shrinks to nothing, not below
+        {{10, 5, 180, 30}, 200, 4, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        DGTextButton b(1, 2, 200, 40, 7, true);
+        EXPECT_EQ(b.m_textDimension.w, 200);
+        b.SetTextDimension(c.text.x, c.text.y, c.text.w, c.text.h);
+        EXPECT_EQ(b.SetPosSize(30, 40, c.w, c.h), HR_OK);
+        EXPECT_EQ(b.m_textDimension.x, c.expected.x) << c.w << "x" << c.h;
+        EXPECT_EQ(b.m_textDimension.y, c.expected.y) << c.w << "x" << c.h;
+        EXPECT_EQ(b.m_textDimension.w, c.expected.w) << c.w << "x" << c.h;
+        EXPECT_EQ(b.m_textDimension.h, c.expected.h) << c.w << "x" << c.h;
+        EXPECT_EQ(b.m_x, 30);
+        EXPECT_EQ(b.m_w, c.w);
+        EXPECT_EQ(b.m_h, c.h);
+    }
+}
+
+TEST_F(TextButtons, ExtraBackgroundListShownAndHidden)
+{
+    DGTextButton* b = Make(true);
+    char text[] = "x";
+    b->SetText(0, text);
+    for (int i = 0; i < 8; ++i)
+        b->AddDGAbstractBackgroundDrawerList(1, new Bg("extra" + std::to_string(i)));
+    Bg ninth("ninth");
+    b->AddDGAbstractBackgroundDrawerList(1, &ninth);
+    EXPECT_EQ(b->m_pExtraBackgroundDrawer[1][7]->m_pNext, nullptr);
+
+    const std::vector<std::string> plain = {"bg1", "border1", "text1:x"};
+    EXPECT_EQ(Drawn(b, 1), plain) << "stored, not shown";
+    b->IsShowBackgroundDrawerList(true);
+    b->IsShowBackgroundDrawerList(true); // already shown: not linked a second time
+    std::vector<std::string> shown = Drawn(b, 1);
+    ASSERT_EQ(shown.size(), 11u);
+    EXPECT_EQ(shown.front(), "bg1");
+    EXPECT_EQ(shown[1], "extra0") << "on top of the existing background";
+    EXPECT_EQ(shown[8], "extra7");
+    EXPECT_EQ(shown[9], "border1");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "ninth"), 0);
+    b->IsShowBackgroundDrawerList(false);
+    EXPECT_EQ(Drawn(b, 1), plain);
+    EXPECT_EQ(Drawn(b, 0), (std::vector<std::string>{"bg0", "border0", "text0:x"}));
+    b->IsShowBackgroundDrawerList(true);
+    EXPECT_EQ(Drawn(b, 1).size(), 11u);
+    delete b;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(freed["extra" + std::to_string(i)], 1) << i;
+    EXPECT_EQ(freed["bg1"], 1);
+}
+
+TEST_F(TextButtons, NeverShownExtrasAndUnregisteredChainsAreFreed)
+{
+    DGTextButton* b = new DGTextButton(0, 0, 10, 10, 7, true);
+    b->AddBackgroundDrawer(0, new Bg("a"));
+    b->AddTextDrawer(0, new Text("t"));
+    b->AddDGAbstractBackgroundDrawerList(0, new Bg("e"));
+    delete b;
+    EXPECT_EQ(freed, (std::map<std::string, int>{{"a", 1}, {"t", 1}, {"e", 1}}));
+}
+
+TEST_F(TextButtons, RemoveBackgroundDrawerBeforeRegistration)
+{
+    DGTextButton* b = new DGTextButton(0, 0, 10, 10, 7, true);
+    Bg* bottom = new Bg("bottom");
+    Bg* middle = new Bg("middle");
+    Bg* top = new Bg("top");
+    b->AddBackgroundDrawer(0, bottom);
+    b->AddBackgroundDrawer(0, middle);
+    b->AddBackgroundDrawer(0, top);
+    b->RemoveBackgroundDrawer(0, middle);
+    EXPECT_EQ(top->m_pNext, bottom);
+    b->RemoveBackgroundDrawer(0, nullptr);
+    b->RemoveBackgroundDrawer(1, top); // empty chain: nothing
+    b->RegDrawers();
+    char text[] = "x";
+    b->SetText(0, text);
+    EXPECT_EQ(Drawn(b, 0), (std::vector<std::string>{"bottom", "top"}));
+    EXPECT_EQ(middle->m_pNext, nullptr);
+    delete middle; // not the button's any more
+    delete b;
+    EXPECT_EQ(freed["bottom"], 1);
+    EXPECT_EQ(freed["top"], 1);
+}
+
+} // namespace
