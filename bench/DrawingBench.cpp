@@ -8,11 +8,11 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "Interleaved.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
 namespace
@@ -32,36 +32,47 @@ IDirectFBSurface* Surface(int w, int h)
     return s;
 }
 
+// The source pattern: opaque colour with every other 8-pixel column in the
+// colour key (RGB FF00FF), so a colour-keyed blit skips half the pixels.
+void FillSource(IDirectFBSurface* s, int w, int h)
+{
+    s->SetColor(s, 0x33, 0x66, 0x99, 0xFF);
+    s->FillRectangle(s, 0, 0, w, h);
+    s->SetColor(s, 0xFF, 0x00, 0xFF, 0xFF);
+    for (int x = 0; x < w; x += 16)
+        s->FillRectangle(s, x, 0, 8, h);
+    dfb->WaitIdle(dfb);
+}
+
+// A filled source and a destination for one case, released at its end.
+struct BlitSurfaces {
+    BlitSurfaces(int srcW, int srcH, int dstW, int dstH)
+        : src(Surface(srcW, srcH)), dst(Surface(dstW, dstH))
+    {
+        FillSource(src, srcW, srcH);
+    }
+    ~BlitSurfaces()
+    {
+        src->Release(src);
+        dst->Release(dst);
+    }
+    IDirectFBSurface* src;
+    IDirectFBSurface* dst;
+};
+
+// Both calls timed to the end of DirectFB's work, interleaved.
 void Compare(benchmark::State& state, const std::function<void()>& layerCall,
              const std::function<void()>& directCall)
 {
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](const std::function<void()>& call) {
-        auto t0 = Clock::now();
-        call();
+    auto layer = [&] {
+        layerCall();
         dfb->WaitIdle(dfb);
-        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     };
-    double layerNs = 0, directNs = 0;
-    bool layerFirst = true;
-    for (auto _ : state) {
-        // Alternate the order so neither side always meets the warmer cache.
-        double l, d;
-        if (layerFirst) {
-            l = timed(layerCall);
-            d = timed(directCall);
-        } else {
-            d = timed(directCall);
-            l = timed(layerCall);
-        }
-        layerFirst = !layerFirst;
-        layerNs += l;
-        directNs += d;
-        state.SetIterationTime(l * 1e-9);
-    }
-    state.counters["layer_us"] = layerNs / state.iterations() / 1000;
-    state.counters["direct_us"] = directNs / state.iterations() / 1000;
-    state.counters["ratio"] = directNs > 0 ? layerNs / directNs : 0;
+    auto direct = [&] {
+        directCall();
+        dfb->WaitIdle(dfb);
+    };
+    bench::Interleaved(state, "layer", layer, "direct", direct);
 }
 
 void BM_DrawRectangle(benchmark::State& state)
@@ -80,8 +91,8 @@ void BM_DrawRectangle(benchmark::State& state)
 void BM_BitBlt(benchmark::State& state)
 {
     int w = state.range(0), h = state.range(1);
-    IDirectFBSurface* src = Surface(w, h);
-    IDirectFBSurface* dst = Surface(w, h);
+    BlitSurfaces s(w, h, w, h);
+    IDirectFBSurface *src = s.src, *dst = s.dst;
     DFBRectangle r = {0, 0, w, h};
     Compare(
         state, [&] { DG_BitBlt(dst, 0, 0, w, h, src, 0, 0, 0, 11, nullptr, START_CONER_TOP_LEFT); },
@@ -89,15 +100,13 @@ void BM_BitBlt(benchmark::State& state)
             dst->SetBlittingFlags(dst, DSBLIT_NOFX);
             dst->Blit(dst, src, &r, 0, 0);
         });
-    src->Release(src);
-    dst->Release(dst);
 }
 
 void BM_AlphaBlt(benchmark::State& state)
 {
     int w = state.range(0), h = state.range(1);
-    IDirectFBSurface* src = Surface(w, h);
-    IDirectFBSurface* dst = Surface(w, h);
+    BlitSurfaces s(w, h, w, h);
+    IDirectFBSurface *src = s.src, *dst = s.dst;
     DFBRectangle r = {0, 0, w, h};
     Compare(
         state,
@@ -111,15 +120,13 @@ void BM_AlphaBlt(benchmark::State& state)
             dst->SetPorterDuff(dst, DSPD_NONE);
             dst->Blit(dst, src, &r, 0, 0);
         });
-    src->Release(src);
-    dst->Release(dst);
 }
 
 void BM_Stretch4x(benchmark::State& state)
 {
     int w = state.range(0), h = state.range(1);
-    IDirectFBSurface* src = Surface(w / 4, h / 4);
-    IDirectFBSurface* dst = Surface(w, h);
+    BlitSurfaces s(w / 4, h / 4, w, h);
+    IDirectFBSurface *src = s.src, *dst = s.dst;
     DFBRectangle from = {0, 0, w / 4, h / 4}, to = {0, 0, w, h};
     Compare(
         state,
@@ -131,8 +138,6 @@ void BM_Stretch4x(benchmark::State& state)
             dst->SetBlittingFlags(dst, DSBLIT_NOFX);
             dst->StretchBlit(dst, src, &from, &to);
         });
-    src->Release(src);
-    dst->Release(dst);
 }
 
 #define SIZES Args({720, 576})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMicrosecond)

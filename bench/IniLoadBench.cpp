@@ -1,12 +1,12 @@
 // Loading a 1 MiB INI file: Mvt_Ini::loadFile against inih building the same
-// in-memory list (sections in file order, pairs appended at each one's end).
-// The "ratio" counter of the Mvt_Ini case is its time over inih's.
+// in-memory list (sections in file order, pairs appended at each one's end),
+// interleaved within each repetition; "ratio" is Mvt_Ini's time over inih's.
+#include "Interleaved.h"
 #include "Mvt_Ini.h"
 
 #include <benchmark/benchmark.h>
 #include <ini.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,44 +67,26 @@ int InihHandler(void* user, const char* section, const char* name, const char* v
     return 1;
 }
 
-double g_inihSeconds = 0;
-
-void BM_Inih(benchmark::State& state)
+void BM_LoadFile(benchmark::State& state)
 {
     const std::string& path = InputFile();
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        InihList list;
-        if (ini_parse(path.c_str(), InihHandler, &list) != 0)
-            state.SkipWithError("inih failed");
-        benchmark::DoNotOptimize(list.head);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    g_inihSeconds = total / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
-}
-
-void BM_MvtIni(benchmark::State& state)
-{
-    const std::string& path = InputFile();
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+    auto mvtIni = [&] {
         Mvt_Ini ini;
         if (ini.loadFile(const_cast<char*>(path.c_str())) != 0)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(ini.m_pSectionHead);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    double mine = total / static_cast<double>(state.iterations());
-    if (g_inihSeconds > 0)
-        state.counters["ratio"] = mine / g_inihSeconds;
+    };
+    auto inih = [&] {
+        InihList list;
+        if (ini_parse(path.c_str(), InihHandler, &list) != 0)
+            state.SkipWithError("inih failed");
+        benchmark::DoNotOptimize(list.head);
+    };
+    bench::Interleaved(state, "mvt_ini", mvtIni, "inih", inih);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
 
 } // namespace
 
-BENCHMARK(BM_Inih)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MvtIni)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
+#include "Interleaved.h"
 #include "freetypeRenderer.h"
 #include "render.h"
 
@@ -39,35 +39,22 @@ struct Face {
     }
 };
 
+// Both sides timed in blocks of kBatch calls, interleaved; counters per call.
 void Compare(benchmark::State& state, const std::function<void()>& ours,
              const std::function<void()>& peer)
 {
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](const std::function<void()>& call) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < kBatch; ++i)
-            call();
-        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch;
+    auto batch = [](const std::function<void()>& call) {
+        return [&call] {
+            for (int i = 0; i < kBatch; ++i)
+                call();
+        };
     };
-    double oursNs = 0, peerNs = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double o, p;
-        if (oursFirst) {
-            o = timed(ours);
-            p = timed(peer);
-        } else {
-            p = timed(peer);
-            o = timed(ours);
-        }
-        oursFirst = !oursFirst;
-        oursNs += o;
-        peerNs += p;
-        state.SetIterationTime(o * kBatch * 1e-9);
-    }
-    state.counters["engine_us"] = oursNs / state.iterations() / 1000;
-    state.counters["peer_us"] = peerNs / state.iterations() / 1000;
-    state.counters["speedup"] = oursNs > 0 ? peerNs / oursNs : 0;
+    bench::Interleaved(state, "engine", batch(ours), "peer", batch(peer));
+    const double ratio = state.counters["ratio"];
+    state.counters.erase("ratio");
+    state.counters["engine_us"] = state.counters["engine_us"] / kBatch;
+    state.counters["peer_us"] = state.counters["peer_us"] / kBatch;
+    state.counters["speedup"] = ratio > 0 ? 1 / ratio : 0;
 }
 
 // A cached glyph from the engine against FreeType loading and rendering it.

@@ -14,6 +14,13 @@ function(velquin_optional_subdirectory dir)
   endif()
 endfunction()
 
+# The public headers (Include/Platform_Lib/...): every area builds on them.
+if(NOT TARGET velquin_public_headers)
+  add_library(velquin_public_headers INTERFACE)
+  target_include_directories(velquin_public_headers INTERFACE
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Include>)
+endif()
+
 # velquin_area(<name> SOURCES ... [INCLUDE ...] [LIBS ...] [IN_LIBRARY])
 # Creates the OBJECT library <name>. IN_LIBRARY puts its objects into
 # libVelquin2.so. INCLUDE folders are published to whoever links it, LIBS are
@@ -24,7 +31,7 @@ function(velquin_area name)
   if(A_INCLUDE)
     target_include_directories(${name} PUBLIC ${A_INCLUDE})
   endif()
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Include)
+  target_link_libraries(${name} PUBLIC velquin_public_headers)
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
@@ -50,7 +57,8 @@ endfunction()
 
 # The libraries the areas build on, found once for the whole tree (global
 # imported targets): PkgConfig::DIRECTFB, PkgConfig::FREETYPE,
-# PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, and
+# PkgConfig::LIBOTF, PkgConfig::LIBPNG, PkgConfig::ZLIB, velquin_md5 (GNU md5
+# from libiberty.a), and
 # velquin_freetype_static (FreeType with libpng, zlib and brotli as static
 # archives, for programs linked with -static). Host builds require them all.
 # In cross builds they are optional: a target's sysroot that lacks one (see
@@ -71,6 +79,16 @@ macro(velquin_find_dependencies)
       message(STATUS "${VELQUIN_TARGET}: no ${_velquin_module}; what needs PkgConfig::${_velquin_prefix} is skipped")
     endif()
   endforeach()
+  # MD5 from libiberty's static archive (no shared form exists); GnuMd5.h
+  # declares the routines the settings store uses.
+  if(NOT TARGET velquin_md5)
+    find_library(VELQUIN_LIBIBERTY NAMES libiberty.a)
+    if(NOT VELQUIN_LIBIBERTY)
+      message(FATAL_ERROR "libiberty.a not found (Debian package libiberty-dev)")
+    endif()
+    add_library(velquin_md5 INTERFACE IMPORTED GLOBAL)
+    target_link_libraries(velquin_md5 INTERFACE ${VELQUIN_LIBIBERTY})
+  endif()
   if(TARGET PkgConfig::FREETYPE AND NOT TARGET velquin_freetype_static)
     add_library(velquin_freetype_static INTERFACE IMPORTED GLOBAL)
     target_include_directories(velquin_freetype_static INTERFACE ${FREETYPE_STATIC_INCLUDE_DIRS})
@@ -104,29 +122,72 @@ macro(velquin_requires)
   endforeach()
 endmacro()
 
-# Libraries whose code is not run under the target emulator (a regular
-# expression on link items, lower case: library paths, and the names of
-# imported targets that are out of sight in another folder): test executables
-# that reach one through their link libraries are built in cross builds, and
-# their tests registered but disabled. DirectFB needs its runtime system
-# (modules, shared memory), which qemu-user does not provide.
-set(VELQUIN_NOT_EMULATED "directfb|::dfb$")
-
-# velquin_emulated_tests(<executable target> <tests>...)
-# In cross builds, disables <tests> (of the current folder) once the folder is
-# read, if <executable target> links a library matching VELQUIN_NOT_EMULATED.
-function(velquin_emulated_tests target)
-  if(CMAKE_CROSSCOMPILING)
-    cmake_language(EVAL CODE "
-      cmake_language(DEFER CALL _velquin_disable_not_emulated [[${target}]] ${ARGN})")
-  endif()
+# DirectFB finds its system, window manager and image providers by reading
+# its module folder, which comes back empty under qemu-user; a module linked
+# into the program registers itself when the program starts instead. So in
+# cross builds every executable of tests/ and sim/ (test programs, stand-ins
+# run by tests) that links DirectFB also links these modules of the target's
+# sysroot (folders of its "moduledir"): the headless "dummy" system, the
+# default window manager and the BMP image provider (libdirectfb-extra).
+# The shipped library and programs do not.
+set(VELQUIN_DIRECTFB_MODULES
+    systems/libdirectfb_dummy.so
+    wm/libdirectfbwm_default.so
+    interfaces/IDirectFBImageProvider/libidirectfbimageprovider_bmp.so)
+if(CMAKE_CROSSCOMPILING)
+  # Once the whole tree is read, when every link library is known.
+  cmake_language(DEFER CALL _velquin_link_directfb_modules ${PROJECT_SOURCE_DIR})
+endif()
+function(_velquin_link_directfb_modules dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(source ${target} SOURCE_DIR)
+    file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${source})
+    if(type STREQUAL "EXECUTABLE" AND source MATCHES "^(tests|sim)(/|$)")
+      # Library paths and imported target names (PkgConfig::DIRECTFB, ++dfb).
+      velquin_links_matching(dfb ${target} MATCHING "directfb|::dfb$")
+      if(dfb)
+        _velquin_directfb_modules(modules folders)
+        # Needed although no symbol of theirs is used: loading registers them.
+        target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${modules}
+                            "LINKER:--pop-state")
+        set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH ${folders})
+      endif()
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    _velquin_link_directfb_modules(${subdir})
+  endforeach()
 endfunction()
-function(_velquin_disable_not_emulated target)
-  velquin_links_matching(needs ${target} MATCHING "${VELQUIN_NOT_EMULATED}")
-  if(needs)
-    message(STATUS "${VELQUIN_TARGET}: ${target} is built, not run (links ${needs})")
-    set_tests_properties(${ARGN} PROPERTIES DISABLED TRUE)
+# Sets <modules> to the sysroot's files of VELQUIN_DIRECTFB_MODULES and
+# <folders> to their folders on the target, where the emulator finds them in
+# the sysroot.
+function(_velquin_directfb_modules modules folders)
+  pkg_get_variable(moduledir directfb-internal moduledir)
+  if(NOT moduledir OR NOT IS_DIRECTORY "${moduledir}")
+    message(FATAL_ERROR "${VELQUIN_TARGET}: no DirectFB module folder in the sysroot (directfb-internal.pc): run scripts/cross")
   endif()
+  # pkg-config prefixes its answer with the sysroot.
+  string(LENGTH "${VELQUIN_SYSROOT}" n)
+  string(SUBSTRING "${moduledir}" 0 ${n} head)
+  set(targetdir "${moduledir}")
+  if(head STREQUAL VELQUIN_SYSROOT)
+    string(SUBSTRING "${moduledir}" ${n} -1 targetdir)
+  endif()
+  set(files "")
+  set(dirs "")
+  foreach(module ${VELQUIN_DIRECTFB_MODULES})
+    if(NOT EXISTS ${moduledir}/${module})
+      message(FATAL_ERROR "${VELQUIN_TARGET}: ${moduledir}/${module} is missing: run scripts/cross")
+    endif()
+    list(APPEND files ${moduledir}/${module})
+    get_filename_component(folder ${targetdir}/${module} DIRECTORY)
+    list(APPEND dirs ${folder})
+  endforeach()
+  set(${modules} ${files} PARENT_SCOPE)
+  set(${folders} ${dirs} PARENT_SCOPE)
 endfunction()
 
 # velquin_links_matching(<var> <link items> MATCHING <regex>): sets <var> to

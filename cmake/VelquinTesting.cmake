@@ -41,9 +41,7 @@ function(velquin_test area)
       LABELS "${area};${A_LABELS}"
       TIMEOUT 600
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${k}")
-    list(APPEND tests ${area}/${k})
   endforeach()
-  velquin_emulated_tests(${t} ${tests})
 endfunction()
 
 # velquin_program_path(<var> <target>)
@@ -64,29 +62,54 @@ function(velquin_program_path var target)
 endfunction()
 
 # velquin_fuzzer(<name> SOURCES ... [LIBS ...] [SIMULATED])
-# A file that defines LLVMFuzzerTestOneInput. With VELQUIN_FUZZ (clang) it
-# becomes the libFuzzer program fuzz_<name>. In every build it also becomes
-# the test replay_<name>, which runs every input kept in tests/fuzz/<name>/
-# (seed corpus and crashers found earlier) through the same function.
+# A file that defines LLVMFuzzerTestOneInput, beside its area's tests (whose
+# folder is on its include path). With VELQUIN_FUZZ (clang) it becomes the
+# libFuzzer program tests/fuzz/fuzz_<name> of the build tree, where
+# scripts/fuzz runs it. In every build it also becomes the test
+# replay_<name>, which runs every input kept in tests/fuzz/<name>/ (seed
+# corpus and crashers found earlier) through the same function.
 function(velquin_fuzzer name)
   cmake_parse_arguments(A "SIMULATED" "" "SOURCES;LIBS" ${ARGN})
   set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/${name})
+  set(programs replay_${name})
   add_executable(replay_${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
-  target_link_libraries(replay_${name} PRIVATE ${A_LIBS})
-  if(A_SIMULATED)
-    velquin_link_simulated(replay_${name})
-  endif()
   set_target_properties(replay_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VELQUIN_TEST_EMULATOR}")
   add_test(NAME replay_${name} COMMAND replay_${name} ${corpus})
   set_tests_properties(replay_${name} PROPERTIES LABELS "fuzz;unit" TIMEOUT 300)
-  velquin_emulated_tests(replay_${name} replay_${name})
   if(VELQUIN_FUZZ)
     add_executable(fuzz_${name} ${A_SOURCES})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
-    if(A_SIMULATED)
-      velquin_link_simulated(fuzz_${name})
-    endif()
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/fuzz)
+    list(APPEND programs fuzz_${name})
   endif()
+  foreach(t ${programs})
+    target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${t} PRIVATE ${A_LIBS})
+    if(A_SIMULATED)
+      velquin_link_simulated(${t})
+    endif()
+  endforeach()
+endfunction()
+
+# velquin_generated(<area> GENERATOR <script> [ARGS ...] [DATA <dir>] OUTPUT <dir>...)
+# An area's table data (DATA, its data/ folder) expanded by a generator under
+# tools/<area>/ into committed code (OUTPUT, its generated/ folder; a second
+# folder for what only tests use). Run as "GENERATOR [ARGS] [DATA] OUTPUT...". The
+# test <area>/generated regenerates into the build tree and fails on any
+# difference. To regenerate the committed files, run the generator with the
+# source folders.
+function(velquin_generated area)
+  cmake_parse_arguments(A "" "GENERATOR;DATA" "OUTPUT;ARGS" ${ARGN})
+  set(fresh "")
+  set(i 0)
+  foreach(dir ${A_OUTPUT})
+    list(APPEND fresh ${PROJECT_BINARY_DIR}/generated/${area}/${i})
+    math(EXPR i "${i} + 1")
+  endforeach()
+  add_test(NAME ${area}/generated
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DGENERATOR=${A_GENERATOR}
+            "-DARGS=${A_ARGS}" -DDATA=${A_DATA}
+            "-DFRESH=${fresh}" "-DCOMMITTED=${A_OUTPUT}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckGenerated.cmake)
+  set_tests_properties(${area}/generated PROPERTIES LABELS "${area};unit")
 endfunction()

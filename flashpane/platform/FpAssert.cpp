@@ -1,3 +1,5 @@
+// Consistency checks of the update screen's platform layer: the message and
+// the end of the program.
 #include "FpAssert.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Output pins of the chip's ISO GPIO block, through the register window.
 #include "GPIO.h"
 
 #include "FpAssert.h"

@@ -1,3 +1,4 @@
+// Colour of a text pixel from two colour gradients and the glyph coverage.
 #include "GradientTool.h"
 
 #include <algorithm>

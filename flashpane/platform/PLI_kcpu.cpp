@@ -1,3 +1,4 @@
+// flashpane's platform layer over the platform driver "/dev/auth".
 #include "PLI_kcpu.h"
 
 #include <cstdio>

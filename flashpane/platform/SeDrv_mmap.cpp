@@ -1,3 +1,4 @@
+// User-space driver of the 2D graphics engine (SE) behind "/dev/se0".
 #include "SeDrv_mmap.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Command library of the 2D graphics engine: its 32-byte commands.
 #include "SeLibVantorin.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Signed 16.16 fixed-point numbers with a table-driven sine and cosine.
 #include "fixedpoint.h"
 
 namespace
@@ -5,7 +6,7 @@ namespace
 
 // floor(65535 sin(k pi / 2046)) for k = 0..1022, then 65534.
 const uint16_t kQuarterWave[1024] = {
-#include "FixSinTable.inc"
+#include "generated/FixSinTable.inc"
 };
 
 // The angle in turns: bits 14-15 the quadrant, bits 4-13 the table index.

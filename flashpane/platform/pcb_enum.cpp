@@ -1,3 +1,4 @@
+// Board parameters read from "/sys/moventa_boards/pcb_enum" into a table.
 #include "pcb_enum.h"
 
 #include <cstdio>

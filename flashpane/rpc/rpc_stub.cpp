@@ -27,6 +27,10 @@ void* rpcStubCall(uint32_t procedure, xdrproc_t xdrArg, void* argp, uint32_t arg
     // The reply is in wire form in the block: decode it in place.
     XDR xdrs;
     xdrmem_create(&xdrs, static_cast<char*>(result), resultSize, XDR_DECODE);
-    xdrRes(&xdrs, result, LASTUNSIGNED);
+    if (!xdrRes(&xdrs, result, LASTUNSIGNED)) {
+        // The reply is in: the block is ours again.
+        std::free(result);
+        return RPC_CALL_FAILED;
+    }
     return result;
 }

@@ -3,7 +3,8 @@
 // A stub encodes its argument into one RPC message and, for a blocking
 // client, waits for the reply and decodes it in place in a fresh result
 // block. It returns that block (the caller frees it), null for a client that
-// does not block, or RPC_CALL_FAILED when the message was not written whole.
+// does not block, or RPC_CALL_FAILED when the message was not written whole
+// or the reply does not decode.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 // Helpers shared by the DirectFB drawing sources (not exported API).
-#ifndef VELQUIN_PLATFORM_DIRECTGRAPHICSINTERNAL_H
-#define VELQUIN_PLATFORM_DIRECTGRAPHICSINTERNAL_H
+#pragma once
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
@@ -22,5 +21,3 @@ IDirectFBSurface* CreatePlainSurface(int width, int height, DFBSurfaceCapabiliti
 bool ScaleAndClip(IDirectFBSurface* s, int x, int y, int w, int h, DFBRectangle* out);
 
 } // namespace dg_internal
-
-#endif

@@ -1,49 +1,71 @@
-// Image headers: Windows bitmaps, the platform maker's "MV" images, bitmaps
-// tagged "MV" inside their file header, and PNG files through libpng.
+// Bitmap images: headers of Windows bitmaps, the platform maker's "MV"
+// images and bitmaps tagged "MV" inside their file header, and DG_DrawBitmap.
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "DrawBitmap2Internal.h"
+#include "DirectGraphicsInternal.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
 namespace
 {
 
 const char kSource[] = "DrawBitmap2";
 
-uint32_t U16(const unsigned char* b, int at)
+// The bytes read from the start of an image file. Every field is read
+// through it: a field beyond the bytes read gives 0 and marks the header
+// short, so callers check once, after their reads.
+class HeaderBytes
 {
-    return b[at] | (b[at + 1] << 8);
-}
-uint32_t U32(const unsigned char* b, int at)
-{
-    return (uint32_t)b[at] | ((uint32_t)b[at + 1] << 8) | ((uint32_t)b[at + 2] << 16) |
-           ((uint32_t)b[at + 3] << 24);
-}
+public:
+    HeaderBytes(const unsigned char* b, int n) : m_b(b), m_n(n), m_short(false) {}
+    uint32_t U8(int at) { return Fits(at, 1) ? m_b[at] : 0; }
+    uint32_t U16(int at) { return Fits(at, 2) ? m_b[at] | (m_b[at + 1] << 8) : 0; }
+    uint32_t U32(int at)
+    {
+        if (!Fits(at, 4))
+            return 0;
+        return (uint32_t)m_b[at] | ((uint32_t)m_b[at + 1] << 8) | ((uint32_t)m_b[at + 2] << 16) |
+               ((uint32_t)m_b[at + 3] << 24);
+    }
+    // Whether the two bytes at `at` are the tag (and present).
+    bool Tag(int at, const char* tag)
+    {
+        return U8(at) == (uint8_t)tag[0] && U8(at + 1) == (uint8_t)tag[1];
+    }
+    bool Short() const { return m_short; }
+
+private:
+    bool Fits(int at, int width)
+    {
+        if (at < 0 || at + width > m_n) {
+            m_short = true;
+            return false;
+        }
+        return true;
+    }
+    const unsigned char* m_b;
+    int m_n;
+    bool m_short;
+};
 
 // Bitmap fields, bytes 10 onward; false when the file is too short, the bit
 // depth is below 8 or the row size does not fit an int.
-bool ReadBitmapFields(const unsigned char* b, int n, DGIMAGEHDR* h)
+bool ReadBitmapFields(HeaderBytes& in, DGIMAGEHDR* h)
 {
-    if (n < 18)
-        return false;
-    uint32_t dib = U32(b, 14);
+    uint32_t dib = in.U32(14);
     int64_t width, height;
     int bpp;
-    if (dib == 12) {
-        if (n < 26)
-            return false;
-        width = U16(b, 18), height = U16(b, 20), bpp = (int)U16(b, 24);
-    } else {
-        if (n < 30)
-            return false;
-        width = (int32_t)U32(b, 18), height = (int32_t)U32(b, 22), bpp = (int)U16(b, 28);
-    }
+    if (dib == 12)
+        width = in.U16(18), height = in.U16(20), bpp = (int)in.U16(24);
+    else
+        width = (int32_t)in.U32(18), height = (int32_t)in.U32(22), bpp = (int)in.U16(28);
+    if (in.Short())
+        return false;
     if (bpp < 8) {
         // Pitches are computed for 8 bits per pixel and more only.
         printf("%s(%s, %d ): ASSERT(%s) failed\n", "void ComputePitch(int, int, int*, int*)",
@@ -58,30 +80,33 @@ bool ReadBitmapFields(const unsigned char* b, int n, DGIMAGEHDR* h)
     h->bpp = bpp;
     h->bytes_per_pixel = bpp >> 3;
     h->pitch = (int)pitch;
-    uint32_t offset = U32(b, 10);
+    uint32_t offset = in.U32(10);
     if (offset > INT32_MAX)
         return false;
     h->data_offset = (int)offset;
     return true;
 }
 
-bool ReadMvtFields(const unsigned char* b, int n, DGIMAGEHDR* h)
+bool ReadMvtFields(HeaderBytes& in, DGIMAGEHDR* h)
 {
-    if (n < 28)
+    uint32_t format = in.U32(4);
+    int width = (int)in.U16(8), height = (int)in.U16(10);
+    int oriWidth = (int)in.U16(12), oriHeight = (int)in.U16(14);
+    uint32_t sections[3] = {in.U32(16), in.U32(20), in.U32(24)};
+    if (in.Short())
         return false;
     h->sub_type = 1;
-    uint32_t format = U32(b, 4);
     h->bytes_per_pixel = format == 4 ? 2 : 4;
     h->bpp = h->bytes_per_pixel * 8;
-    h->width = (int)U16(b, 8);
-    h->height = (int)U16(b, 10);
-    h->ori_width = (int)U16(b, 12);
-    h->ori_height = (int)U16(b, 14);
+    h->width = width;
+    h->height = height;
+    h->ori_width = oriWidth;
+    h->ori_height = oriHeight;
     h->pitch = h->bytes_per_pixel * h->width;
     h->data_offset = 32;
     uint64_t end = 32;
     for (int i = 0; i < 3; ++i) {
-        end += U32(b, 16 + 4 * i);
+        end += sections[i];
         if (end > INT32_MAX)
             return false;
         h->section_offset[i] = (int)end;
@@ -104,19 +129,20 @@ HRESULT DG_GetBmpHeader(const char* path, DGIMAGEHDR** out)
     ssize_t n = h ? read(fd, b, sizeof b) : -1;
     close(fd);
     bool ok = false;
+    HeaderBytes in(b, n < 0 ? 0 : (int)n);
     if (n < 0) {
         printf("[%s:%d] bitmap header read fail....................\n", kSource, 271);
-    } else if (n >= 2 && b[0] == 'B' && b[1] == 'M') {
-        ok = ReadBitmapFields(b, (int)n, h);
+    } else if (in.Tag(0, "BM")) {
+        ok = ReadBitmapFields(in, h);
         if (ok)
             h->ori_width = h->width;
-    } else if (n >= 2 && b[0] == 'M' && b[1] == 'V') {
-        ok = ReadMvtFields(b, (int)n, h);
-    } else if (n >= 10 && b[8] == 'M' && b[9] == 'V') {
-        ok = ReadBitmapFields(b, (int)n, h);
+    } else if (in.Tag(0, "MV")) {
+        ok = ReadMvtFields(in, h);
+    } else if (in.Tag(8, "MV")) {
+        ok = ReadBitmapFields(in, h);
         if (ok) {
             h->sub_type = 2;
-            h->ori_width = (int)U16(b, 6);
+            h->ori_width = (int)in.U16(6);
         }
     }
     if (ok && (h->filename = strdup(path)) != nullptr) {
@@ -145,112 +171,38 @@ HRESULT DG_FreeBmpHeader(DGIMAGEHDR* header)
     return HR_OK;
 }
 
-extern "C" HRESULT DG_FreePngHeader(DGIMAGEHDR* header)
+// Bitmaps and "MV" images are drawn through DirectFB's image provider.
+HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
 {
-    return DG_FreeBmpHeader(header);
-}
-
-// ---- PNG header -------------------------------------------------------------------
-
-namespace dg_png
-{
-
-png_structp CreateReadStruct()
-{
-    // Built against libpng 1.6.7; any 1.6 library reads for it.
-    return png_create_read_struct("1.6.7", nullptr, nullptr, nullptr);
-}
-
-} // namespace dg_png
-
-namespace
-{
-
-// Everything libpng touches between setjmp and a long jump lives in this
-// record (in memory, not in registers) and holds no C++ object.
-struct PngHeaderJob {
-    FILE* fp;
-    png_structp png;
-    png_infop info;
-    DGIMAGEHDR* header;
-    bool* interlaced;
-};
-
-bool ReadPngHeader(PngHeaderJob* job)
-{
-    if (setjmp(png_jmpbuf(job->png)))
-        return false;
-    png_structp png = job->png;
-    png_infop info = job->info;
-    png_init_io(png, job->fp);
-    png_read_info(png, info);
-    png_uint_32 width, height;
-    int depth, colourType, interlace;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_packing(png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_tRNS_to_alpha(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    if (job->interlaced)
-        *job->interlaced = png_set_interlace_handling(png) != 1;
-    png_read_update_info(png, info);
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    size_t rowBytes = png_get_rowbytes(png, info);
-    // libpng limits width and height to 2^31 - 1; the row size may still
-    // not fit an int.
-    if (width == 0 || rowBytes > INT32_MAX)
-        return false;
-    DGIMAGEHDR* h = job->header;
-    h->width = (int)width;
-    h->height = (int)height;
-    h->bpp = depth;
-    h->bytes_per_pixel = (int)(rowBytes / width);
-    h->pitch = (int)rowBytes;
-    h->ori_width = (int)width;
-    h->ori_height = (int)height;
-    h->ENUM_IMG_TYPE = IMG_TYPE_PNG;
-    return true;
-}
-
-} // namespace
-
-HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced)
-{
-    printf("DG_GetPngHeader_int filename%s\n", path ? path : "(null)");
-    FILE* fp = path ? fopen(path, "rb") : nullptr;
-    if (!fp) {
-        printf("file %s not exist\n", path ? path : "(null)");
+    IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
+    if (!header)
+        return HR_FAIL;
+    if (header->ori_width == 0 || header->ori_height == 0) {
+        printf("%s: Invalid source rectangle!\n", "DG_DrawBitmap");
         return HR_FAIL;
     }
-    printf("open %s OK!!!\n", path);
-    PngHeaderJob job = {fp, nullptr, nullptr, nullptr, interlaced};
-    job.header = static_cast<DGIMAGEHDR*>(calloc(1, sizeof(DGIMAGEHDR)));
-    job.png = job.header ? dg_png::CreateReadStruct() : nullptr;
-    job.info = job.png ? png_create_info_struct(job.png) : nullptr;
-    bool ok = job.info && ReadPngHeader(&job);
-    if (job.png)
-        png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
-    fclose(fp);
-    if (ok)
-        ok = (job.header->filename = strdup(path)) != nullptr;
-    if (!ok) {
-        free(job.header);
+    if (!target || !header->filename)
+        return HR_FAIL;
+    IDirectFBImageProvider* provider = nullptr;
+    DFBResult res = dfb ? dfb->CreateImageProvider(dfb, header->filename, &provider) : DFB_THIZNULL;
+    if (res != DFB_OK) {
+        printf("CreateImageProvider failed!res%d\n", (int)res);
         return HR_FAIL;
     }
-    if (out)
-        *out = job.header;
-    else
-        DG_FreeBmpHeader(job.header);
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
+    d.width = header->ori_width;
+    d.height = header->ori_height;
+    IDirectFBSurface* temp = nullptr;
+    if (dfb->CreateSurface(dfb, &d, &temp) != DFB_OK) {
+        puts("create surface failed!");
+        provider->Release(provider);
+        return HR_FAIL;
+    }
+    provider->RenderTo(provider, temp, nullptr);
+    provider->Release(provider);
+    target->Blit(target, temp, nullptr, x, y);
+    temp->Release(temp);
     return HR_OK;
-}
-
-HRESULT DG_GetPngHeader(char* path, DGIMAGEHDR** out)
-{
-    return DG_GetPngHeader_int(path, out, nullptr);
 }

@@ -1,6 +1,6 @@
-// Drawing image files into DirectFB surfaces: PNG decoded with libpng band
-// by band (64 rows) into an ARGB band surface, other files through
-// DirectFB's image provider; and the streaming PNG decoder for the host.
+// PNG images through libpng: the header, drawing into DirectFB surfaces
+// (decoded band by band, 64 rows, into an ARGB band surface) and the
+// streaming decoder for the host.
 //
 // libpng reports errors by long jump: every function that calls into libpng
 // after setjmp keeps its state in a plain record reached through a pointer
@@ -11,7 +11,6 @@
 #include <string.h>
 
 #include "DirectGraphicsInternal.h"
-#include "DrawBitmap2Internal.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 
@@ -22,6 +21,63 @@ const char kSource[] = "DrawBitmap2";
 const int kBandRows = 64;
 const int kCarryRows = 4;
 const uint64_t kMaxWholeImagePixels = 2000000;
+
+png_structp CreateReadStruct()
+{
+    // Built against libpng 1.6.7; any 1.6 library reads for it.
+    return png_create_read_struct("1.6.7", nullptr, nullptr, nullptr);
+}
+
+// What a reader makes of the image's rows.
+enum class PngRows {
+    HeaderGeometry, // the header's bit depth and bytes per pixel: alpha stripped, grey kept
+    Rgba,           // R, G, B, A bytes per pixel for drawing
+};
+
+// The one libpng transform set-up of both readers: 8-bit channels, palettes
+// and low-depth grey expanded, transparency as alpha, a filler byte after
+// the colour. Returns whether the image is interlaced (libpng then delivers
+// it in passes).
+bool SetTransforms(png_structp png, png_infop info, int depth, int colourType, PngRows rows)
+{
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (depth < 8)
+        png_set_packing(png);
+    if (rows == PngRows::HeaderGeometry)
+        png_set_strip_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (rows == PngRows::Rgba &&
+        (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA))
+        png_set_gray_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    return png_set_interlace_handling(png) != 1;
+}
+
+// Row converters from the decoder's R, G, B, A bytes.
+// Into ARGB pixels of a DirectFB surface.
+void RowRgbaToArgb(const png_byte* in, uint32_t* out, int width)
+{
+    for (int i = 0; i < width; ++i, in += 4)
+        out[i] = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) | ((uint32_t)in[1] << 8) | in[2];
+}
+// Into B, G, R, A words of the scaled path's band, leaving the pixels whose
+// ARGB value is the colour key as they are.
+void RowRgbaToBgraKeyed(const png_byte* in, uint32_t* out, int width, uint32_t colorKey)
+{
+    for (int i = 0; i < width; ++i, in += 4) {
+        uint32_t argb =
+            ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) | ((uint32_t)in[1] << 8) | in[2];
+        if (argb != colorKey)
+            out[i] =
+                ((uint32_t)in[2] << 24) | ((uint32_t)in[1] << 16) | ((uint32_t)in[0] << 8) | in[3];
+    }
+}
 
 // One PNG being decoded to R, G, B, A rows.
 struct PngDecode {
@@ -57,7 +113,7 @@ void PngDecodeFree(PngDecode* d)
 
 bool PngDecodeCreate(PngDecode* d)
 {
-    d->png = dg_png::CreateReadStruct();
+    d->png = CreateReadStruct();
     d->info = d->png ? png_create_info_struct(d->png) : nullptr;
     return d->info != nullptr;
 }
@@ -73,20 +129,7 @@ void PngDecodeStart(PngDecode* d, bool updateInfo)
     png_uint_32 w, h;
     int depth, colourType;
     png_get_IHDR(png, info, &w, &h, &depth, &colourType, nullptr, nullptr, nullptr);
-    if (depth == 16)
-        png_set_strip_16(png);
-    if (depth < 8)
-        png_set_packing(png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_tRNS_to_alpha(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    d->interlaced = png_set_interlace_handling(png) != 1;
+    d->interlaced = SetTransforms(png, info, depth, colourType, PngRows::Rgba);
     if (updateInfo)
         png_read_update_info(png, info);
     d->width = (int)w;
@@ -209,14 +252,11 @@ bool DrawDirect(DirectJob* job)
         printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
         if (d->nextRow + rows >= d->height)
             printf("Ysrc_s =%d\n", d->nextRow);
-        for (int r = 0; r < rows; ++r) {
-            png_bytep in = PngDecodeRow(d);
-            uint32_t* out =
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
-            for (int i = 0; i < d->width; ++i, in += 4)
-                out[i] = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) |
-                         ((uint32_t)in[1] << 8) | in[2];
-        }
+        for (int r = 0; r < rows; ++r)
+            RowRgbaToArgb(
+                PngDecodeRow(d),
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch),
+                d->width);
         band->Unlock(band);
         int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;
         DFBRectangle to0 = {originX, originY + done, copyW, copyH};
@@ -291,18 +331,11 @@ bool DrawScaled(ScaledJob* job)
         int pitch;
         if (job->band->Lock(job->band, DSLF_WRITE, &pixels, &pitch) != DFB_OK)
             return false;
-        for (int r = 0; r < rows; ++r) {
-            png_bytep in = PngDecodeRow(d);
-            uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                        (size_t)(carried + r) * pitch);
-            for (int i = 0; i < d->width; ++i, in += 4) {
-                uint32_t argb = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) |
-                                ((uint32_t)in[1] << 8) | in[2];
-                if (argb != job->colorKey)
-                    out[i] = ((uint32_t)in[2] << 24) | ((uint32_t)in[1] << 16) |
-                             ((uint32_t)in[0] << 8) | in[3];
-            }
-        }
+        for (int r = 0; r < rows; ++r)
+            RowRgbaToBgraKeyed(PngDecodeRow(d),
+                               reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                           (size_t)(carried + r) * pitch),
+                               d->width, job->colorKey);
         job->band->Unlock(job->band);
         int bandRows = carried + rows;
         // Rows decoded beyond this band's share go to the carry surface.
@@ -333,6 +366,98 @@ bool DrawScaled(ScaledJob* job)
 }
 
 } // namespace
+
+extern "C" HRESULT DG_FreePngHeader(DGIMAGEHDR* header)
+{
+    return DG_FreeBmpHeader(header);
+}
+
+// ---- PNG header -------------------------------------------------------------------
+
+namespace
+{
+
+// Everything libpng touches between setjmp and a long jump lives in this
+// record (in memory, not in registers) and holds no C++ object.
+struct PngHeaderJob {
+    FILE* fp;
+    png_structp png;
+    png_infop info;
+    DGIMAGEHDR* header;
+    bool* interlaced;
+};
+
+bool ReadPngHeader(PngHeaderJob* job)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    png_structp png = job->png;
+    png_infop info = job->info;
+    png_init_io(png, job->fp);
+    png_read_info(png, info);
+    png_uint_32 width, height;
+    int depth, colourType, interlace;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    bool interlaced = SetTransforms(png, info, depth, colourType, PngRows::HeaderGeometry);
+    if (job->interlaced)
+        *job->interlaced = interlaced;
+    png_read_update_info(png, info);
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    size_t rowBytes = png_get_rowbytes(png, info);
+    // libpng limits width and height to 2^31 - 1; the row size may still
+    // not fit an int.
+    if (width == 0 || rowBytes > INT32_MAX)
+        return false;
+    DGIMAGEHDR* h = job->header;
+    h->width = (int)width;
+    h->height = (int)height;
+    h->bpp = depth;
+    h->bytes_per_pixel = (int)(rowBytes / width);
+    h->pitch = (int)rowBytes;
+    h->ori_width = (int)width;
+    h->ori_height = (int)height;
+    h->ENUM_IMG_TYPE = IMG_TYPE_PNG;
+    return true;
+}
+
+} // namespace
+
+HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced)
+{
+    printf("DG_GetPngHeader_int filename%s\n", path ? path : "(null)");
+    FILE* fp = path ? fopen(path, "rb") : nullptr;
+    if (!fp) {
+        printf("file %s not exist\n", path ? path : "(null)");
+        return HR_FAIL;
+    }
+    printf("open %s OK!!!\n", path);
+    PngHeaderJob job = {fp, nullptr, nullptr, nullptr, interlaced};
+    job.header = static_cast<DGIMAGEHDR*>(calloc(1, sizeof(DGIMAGEHDR)));
+    job.png = job.header ? CreateReadStruct() : nullptr;
+    job.info = job.png ? png_create_info_struct(job.png) : nullptr;
+    bool ok = job.info && ReadPngHeader(&job);
+    if (job.png)
+        png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
+    fclose(fp);
+    if (ok)
+        ok = (job.header->filename = strdup(path)) != nullptr;
+    if (!ok) {
+        free(job.header);
+        return HR_FAIL;
+    }
+    if (out)
+        *out = job.header;
+    else
+        DG_FreeBmpHeader(job.header);
+    return HR_OK;
+}
+
+HRESULT DG_GetPngHeader(char* path, DGIMAGEHDR** out)
+{
+    return DG_GetPngHeader_int(path, out, nullptr);
+}
+
+// ---- Drawing ---------------------------------------------------------------------
 
 HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
                                DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw,
@@ -421,43 +546,6 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     Release(&job.work2);
     PngDecodeFree(&job.dec);
     return ok ? HR_OK : HR_FAIL;
-}
-
-// ---- Image provider -------------------------------------------------------------
-
-HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
-{
-    IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
-    if (!header)
-        return HR_FAIL;
-    if (header->ori_width == 0 || header->ori_height == 0) {
-        printf("%s: Invalid source rectangle!\n", "DG_DrawBitmap");
-        return HR_FAIL;
-    }
-    if (!target || !header->filename)
-        return HR_FAIL;
-    IDirectFBImageProvider* provider = nullptr;
-    DFBResult res = dfb ? dfb->CreateImageProvider(dfb, header->filename, &provider) : DFB_THIZNULL;
-    if (res != DFB_OK) {
-        printf("CreateImageProvider failed!res%d\n", (int)res);
-        return HR_FAIL;
-    }
-    DFBSurfaceDescription d;
-    memset(&d, 0, sizeof d);
-    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
-    d.width = header->ori_width;
-    d.height = header->ori_height;
-    IDirectFBSurface* temp = nullptr;
-    if (dfb->CreateSurface(dfb, &d, &temp) != DFB_OK) {
-        puts("create surface failed!");
-        provider->Release(provider);
-        return HR_FAIL;
-    }
-    provider->RenderTo(provider, temp, nullptr);
-    provider->Release(provider);
-    target->Blit(target, temp, nullptr, x, y);
-    temp->Release(temp);
-    return HR_OK;
 }
 
 // ---- Streaming decoder ------------------------------------------------------------

@@ -1,8 +1,9 @@
 // Functions and objects of the host program (the TV application) that
 // libVelquin2 binds when it is loaded. They stay undefined in the shared
 // library; the host supplies them (sim/host stands in for it in tests).
-#ifndef VELQUIN_PLATFORM_HOSTSERVICES_H
-#define VELQUIN_PLATFORM_HOSTSERVICES_H
+#pragma once
+
+#include <stdint.h>
 
 struct _command_buffer;
 
@@ -45,6 +46,11 @@ unsigned char drvif_HDMI_IsVideoTiming();
 extern "C" {
 unsigned Scaler_DispGetInputInfo(unsigned char info);
 unsigned Scaler_DispGetInputInfoByDisp(unsigned char disp, unsigned char info);
-}
 
-#endif
+// The host's copy engine. One copy of at most 1 MiB; flags is 0. Non-zero on
+// success.
+uint64_t md_memcpy(void* dst, void* src, int length, int flags);
+// Whether the copy tasks named by the four words have completed; the result
+// is handed back to the caller unchanged.
+uint64_t md_checkfinish(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+}

@@ -12,7 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "HostCopyEngine.h"
+#include "HostServices.h"
 #include "PLIInternal.h"
 #include "PlatformAssert.h"
 

@@ -8,14 +8,7 @@ velquin_area(vq_scale IN_LIBRARY
 velquin_area(vq_pixelconvert IN_LIBRARY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PixelConvert.cpp)
 
-# Declarations of the host program's services (left undefined in the shared
-# library; the host supplies them).
-add_library(vq_host_services INTERFACE)
-target_include_directories(vq_host_services INTERFACE ${CMAKE_CURRENT_LIST_DIR})
-
-pkg_check_modules(DIRECTFB REQUIRED IMPORTED_TARGET GLOBAL directfb)
-pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
-
+velquin_requires(PkgConfig::DIRECTFB PkgConfig::LIBPNG)
 velquin_area(vq_drawing IN_LIBRARY
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DirectGraphicsOnBoard3.cpp

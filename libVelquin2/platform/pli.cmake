@@ -9,4 +9,4 @@ velquin_area(vq_osal IN_LIBRARY
 velquin_area(vq_pli IN_LIBRARY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PLI.cpp ${CMAKE_CURRENT_LIST_DIR}/PLIDebug.cpp
   INCLUDE ${CMAKE_CURRENT_LIST_DIR}
-  LIBS vq_osal Threads::Threads)
+  LIBS vq_osal vq_host_services Threads::Threads)

@@ -1,8 +1,7 @@
 // The GNU MD5 routines as libiberty provides them (Debian ships libiberty.a
 // without its md5.h): the context record with libiberty's layout and the
 // three routines the store signs its blocks with.
-#ifndef VELQUIN_SETUP_GNUMD5_H
-#define VELQUIN_SETUP_GNUMD5_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -28,5 +27,3 @@ void* md5_finish_ctx(struct md5_ctx* ctx, void* resbuf);
 }
 
 static_assert(sizeof(md5_ctx) == 156, "md5_ctx layout of libiberty");
-
-#endif

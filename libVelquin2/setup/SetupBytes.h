@@ -1,8 +1,7 @@
 // Reading and writing fields of the settings blocks. The blocks are raw
 // little-endian bytes and many fields are not naturally aligned, so every
 // access goes through memcpy at a byte offset.
-#ifndef VELQUIN_SETUP_SETUPBYTES_H
-#define VELQUIN_SETUP_SETUPBYTES_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -57,5 +56,3 @@ inline void SetupStoreTextN(unsigned char* field, size_t width, const char* text
     size_t room = static_cast<size_t>(n) < width ? static_cast<size_t>(n) : width;
     SetupStoreText(field, width, text, room - 1, false);
 }
-
-#endif

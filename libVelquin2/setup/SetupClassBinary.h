@@ -2,8 +2,7 @@
 // the settings file), the factory block (384) and the hotel block (60).
 // Every setting lives at a fixed offset of one block (SetupTypes.h); the
 // object only keeps pointers to the blocks and their records.
-#ifndef VELQUIN_SETUP_SETUPCLASSBINARY_H
-#define VELQUIN_SETUP_SETUPCLASSBINARY_H
+#pragma once
 
 #include "../platform/HostServices.h"
 #include "SetupClass.h"
@@ -158,5 +157,3 @@ protected:
     _StructScreenModeInfo_Setupdef* m_pVgaModeTable;
     AutoSaveTimerHandler* m_pAutoSaveTimerHandler;
 };
-
-#endif

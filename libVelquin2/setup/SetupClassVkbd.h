@@ -1,8 +1,7 @@
 // The keyboard's settings store: a SetupClassBinary that keeps its own tuner
 // records and answers the colour-system and custom-item questions of a newer
 // interface with fixed values.
-#ifndef VELQUIN_SETUP_SETUPCLASSVKBD_H
-#define VELQUIN_SETUP_SETUPCLASSVKBD_H
+#pragma once
 
 #include "SetupClassBinary.h"
 
@@ -26,5 +25,3 @@ public:
 // The object is exactly a SetupClassBinary: the keyboard allocates it at that
 // size.
 static_assert(sizeof(SetupClassVkbd) == sizeof(SetupClassBinary), "SetupClassVkbd has no data");
-
-#endif

@@ -1,9 +1,12 @@
+// Mvt_Ini: the INI reader and writer over its in-memory list of sections and
+// key/value pairs.
 #include "Mvt_Ini.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -26,6 +29,40 @@ char* copyRange(const char* begin, const char* end)
 char* copyText(const char* s)
 {
     return s ? copyRange(s, s + std::strlen(s)) : nullptr;
+}
+
+// Allocation failures of a node and of its copies are one failure: null (no
+// exception leaves the library), nothing half made left behind.
+Mvt_Ini::LLKeyValue* makeKeyValue(char* key, char* value)
+{
+    Mvt_Ini::LLKeyValue* kv = new (std::nothrow) Mvt_Ini::LLKeyValue(key, value);
+    if (kv && ((key && !kv->m_pKey) || (value && !kv->m_pValue))) {
+        delete kv;
+        return nullptr;
+    }
+    return kv;
+}
+
+Mvt_Ini::LLSection* makeSection(char* name)
+{
+    Mvt_Ini::LLSection* s = new (std::nothrow) Mvt_Ini::LLSection(name);
+    if (s && name && !s->m_pName) {
+        delete s;
+        return nullptr;
+    }
+    return s;
+}
+
+// Deletes the nodes from next on, one by one (a node's destructor would
+// delete its successor): iterative, so a long chain cannot exhaust the stack.
+template <class Node> void destroyChain(Node* next)
+{
+    while (next) {
+        Node* after = next->m_pNext;
+        next->m_pNext = nullptr;
+        delete next;
+        next = after;
+    }
 }
 
 bool printable(unsigned char c)
@@ -105,14 +142,7 @@ Mvt_Ini::LLKeyValue::~LLKeyValue()
 {
     std::free(m_pKey);
     std::free(m_pValue);
-    // Iterative, so a long chain cannot exhaust the stack.
-    LLKeyValue* next = m_pNext;
-    while (next) {
-        LLKeyValue* after = next->m_pNext;
-        next->m_pNext = nullptr;
-        delete next;
-        next = after;
-    }
+    destroyChain(m_pNext);
 }
 
 int Mvt_Ini::LLKeyValue::getKeyValue(char** key, char** value)
@@ -149,8 +179,8 @@ int Mvt_Ini::LLKeyValue::setNextKeyValue(char* key, char* value)
 {
     if (m_pNext)
         return -1;
-    m_pNext = new LLKeyValue(key, value);
-    return 0;
+    m_pNext = makeKeyValue(key, value);
+    return m_pNext ? 0 : -1;
 }
 
 // ---- Mvt_Ini::LLSection ----
@@ -164,13 +194,7 @@ Mvt_Ini::LLSection::~LLSection()
 {
     std::free(m_pName);
     delete m_pHead;
-    LLSection* next = m_pNext;
-    while (next) {
-        LLSection* after = next->m_pNext;
-        next->m_pNext = nullptr;
-        delete next;
-        next = after;
-    }
+    destroyChain(m_pNext);
 }
 
 int Mvt_Ini::LLSection::getSectionName(char** name)
@@ -199,8 +223,8 @@ int Mvt_Ini::LLSection::setHeadKeyValue(char* key, char* value)
 {
     if (m_pHead)
         return m_pHead->setKeyValue(key, value);
-    m_pHead = new LLKeyValue(key, value);
-    return 0;
+    m_pHead = makeKeyValue(key, value);
+    return m_pHead ? 0 : -1;
 }
 
 Mvt_Ini::LLSection* Mvt_Ini::LLSection::getNextSection()
@@ -212,8 +236,8 @@ int Mvt_Ini::LLSection::setNextSection(char* name)
 {
     if (m_pNext)
         return -1;
-    m_pNext = new LLSection(name);
-    return 0;
+    m_pNext = makeSection(name);
+    return m_pNext ? 0 : -1;
 }
 
 // ---- Mvt_Ini ----
@@ -243,6 +267,8 @@ int Mvt_Ini::loadFile(char* path)
             current = appendSection(name);
             std::free(name);
             tail = nullptr;
+            if (!current)
+                break; // out of memory: what was read stays, the load fails
             continue;
         }
         char* key;
@@ -250,7 +276,12 @@ int Mvt_Ini::loadFile(char* path)
         if (getKeyValue_needfree(line, &key, &value) != 0)
             continue;
         if (current) {
-            LLKeyValue* kv = new LLKeyValue(nullptr, nullptr);
+            LLKeyValue* kv = new (std::nothrow) LLKeyValue(nullptr, nullptr);
+            if (!kv) {
+                std::free(key);
+                std::free(value);
+                break;
+            }
             kv->m_pKey = key; // adopt the parsed copies
             kv->m_pValue = value;
             if (tail)
@@ -263,8 +294,9 @@ int Mvt_Ini::loadFile(char* path)
             std::free(value);
         }
     }
+    bool outOfMemory = !std::feof(f) && !std::ferror(f); // left the loop early
     std::fclose(f);
-    return 0;
+    return outOfMemory ? -1 : 0;
 }
 
 int Mvt_Ini::saveFile(char* path)
@@ -459,11 +491,9 @@ Mvt_Ini::LLKeyValue* Mvt_Ini::findLastKeyValue(LLSection* section)
 
 Mvt_Ini::LLSection* Mvt_Ini::appendSection(char* name)
 {
-    LLSection* s = new LLSection(name);
-    if (name && !s->m_pName) {
-        delete s;
+    LLSection* s = makeSection(name);
+    if (!s)
         return nullptr;
-    }
     if (LLSection* last = findLastSection())
         last->m_pNext = s;
     else
@@ -476,11 +506,9 @@ Mvt_Ini::LLKeyValue* Mvt_Ini::appendKeyValue(LLSection* section, char* key, char
 {
     if (!section)
         return nullptr;
-    LLKeyValue* kv = new LLKeyValue(key, value);
-    if ((key && !kv->m_pKey) || (value && !kv->m_pValue)) {
-        delete kv;
+    LLKeyValue* kv = makeKeyValue(key, value);
+    if (!kv)
         return nullptr;
-    }
     if (LLKeyValue* last = findLastKeyValue(section))
         last->m_pNext = kv;
     else

@@ -6,8 +6,7 @@
 // string a node holds is its own malloc'd copy; a node owns the rest of its
 // chain. Names ending in _needfree hand back a malloc'd string the caller
 // frees.
-#ifndef MVT_INI_H
-#define MVT_INI_H
+#pragma once
 
 class Mvt_Ini
 {
@@ -83,5 +82,3 @@ public:
     LLSection* m_pSectionHead;
     LLSection* m_pSectionCursor;
 };
-
-#endif

@@ -1,4 +1,5 @@
-// Code-page converters over the generated tables of codepage_tables.cpp.
+// Code-page converters over the generated tables of codepage_tables.cpp (the
+// rules inline in codepage.h) and the binary searches kept as their reference.
 #include "codepage.h"
 
 namespace
@@ -8,41 +9,6 @@ inline const unsigned char* Bytes(const char* p)
 {
     return reinterpret_cast<const unsigned char*>(p);
 }
-
-inline bool InRange(unsigned int b, unsigned int first, unsigned int last)
-{
-    return b >= first && b <= last;
-}
-
-// The key of the character at s: two bytes when twoBytes says so, else one.
-inline unsigned int Decode(const codepage::DoubleByteTable& table, const unsigned char* s,
-                           bool twoBytes, int* length)
-{
-    if (twoBytes) {
-        *length = 2;
-        return codepage::LookupDoubleByte(table, s[0] * 256u + s[1]);
-    }
-    *length = 1;
-    return codepage::LookupDoubleByte(table, s[0]);
-}
-
-#ifndef VQ_FLASHPANE
-unsigned int LookupSingleByte(const codepage::BytePair* pairs, unsigned int byte)
-{
-    int low = 0;
-    int high = 255;
-    while (low <= high) {
-        int mid = (low + high) / 2;
-        if (pairs[mid].byte == byte)
-            return pairs[mid].code;
-        if (pairs[mid].byte < byte)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return 0;
-}
-#endif
 
 } // namespace
 
@@ -79,62 +45,58 @@ unsigned int LookupDoubleByte(const DoubleByteTable& table, unsigned int key)
     return 0;
 }
 
+#ifndef VQ_FLASHPANE
+unsigned int LookupSingleByte(const BytePair* pairs, unsigned int byte)
+{
+    int low = 0;
+    int high = 255;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        if (pairs[mid].byte == byte)
+            return pairs[mid].code;
+        if (pairs[mid].byte < byte)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return 0;
+}
+#endif
+
 } // namespace codepage
 
 unsigned int big52unicode(char* p, int* length)
 {
-    const unsigned char* s = Bytes(p);
-    bool two =
-        InRange(s[0], 0x81, 0xFE) && (InRange(s[1], 0x40, 0x7E) || InRange(s[1], 0xA1, 0xFE));
-    return Decode(codepage::big5, s, two, length);
+    return codepage::DecodeBig5(Bytes(p), length);
 }
 
 unsigned int gbk2unicode(char* p, int* length)
 {
-    const unsigned char* s = Bytes(p);
-    if (s[0] == 0) {
-        *length = 1;
-        return 0;
-    }
-    return Decode(codepage::gbk, s, InRange(s[0], 0x81, 0xFE) && s[1] != 0, length);
+    return codepage::DecodeGbk(Bytes(p), length);
 }
 
 unsigned int korean2unicode(char* p, int* length)
 {
-    const unsigned char* s = Bytes(p);
-    if (s[0] == 0) {
-        *length = 1;
-        return 0;
-    }
-    // The code page 949 extension outside A1..FE is in the table but never
-    // looked up: such a lead decodes as a single byte.
-    return Decode(codepage::korean, s, InRange(s[0], 0xA1, 0xFE) && InRange(s[1], 0xA1, 0xFE),
-                  length);
+    return codepage::DecodeKorean(Bytes(p), length);
 }
 
 #ifndef VQ_FLASHPANE
 unsigned int sjis2unicode(char* p, int* length)
 {
-    const unsigned char* s = Bytes(p);
-    if (s[0] == 0) {
-        *length = 1;
-        return 0;
-    }
-    bool two = (InRange(s[0], 0x81, 0x9F) || InRange(s[0], 0xE0, 0xFC)) &&
-               (InRange(s[1], 0x40, 0x7E) || InRange(s[1], 0x80, 0xFC));
-    return Decode(codepage::sjis, s, two, length);
+    return codepage::DecodeSjis(Bytes(p), length);
 }
 
+// One pair per byte, in byte order (the generator checks it).
 unsigned int arabic2unicode(char* p, int* length)
 {
     *length = 1;
-    return LookupSingleByte(codepage::arabic, Bytes(p)[0]);
+    return codepage::arabic[Bytes(p)[0]].code;
 }
 
 unsigned int thai2unicode(char* p, int* length)
 {
     *length = 1;
-    return LookupSingleByte(codepage::thai, Bytes(p)[0]);
+    return codepage::thai[Bytes(p)[0]].code;
 }
 
 const int arabic_joining_classes[224] = {

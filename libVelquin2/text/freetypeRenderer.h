@@ -5,8 +5,7 @@
 //
 // flashpane's reduced build (VQ_FLASHPANE) opens no OpenType handle, shapes
 // nothing and lets FreeType use the font's embedded bitmaps.
-#ifndef VELQUIN_TEXT_FREETYPERENDERER_H
-#define VELQUIN_TEXT_FREETYPERENDERER_H
+#pragma once
 
 #include <stdint.h>
 
@@ -151,5 +150,3 @@ private:
     unsigned long m_CacheBytes;
     FreetypeCacheCounters m_Counters;
 };
-
-#endif // VELQUIN_TEXT_FREETYPERENDERER_H

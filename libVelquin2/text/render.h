@@ -7,8 +7,7 @@
 // render_text.cpp (drawing entries), render_layout.cpp (line fitting,
 // ellipsis, line and glyph placement), render_draw.cpp (glyph drawers),
 // render_charset.cpp (character-set helpers).
-#ifndef VELQUIN_TEXT_RENDER_H
-#define VELQUIN_TEXT_RENDER_H
+#pragma once
 
 #include <pthread.h>
 
@@ -215,5 +214,3 @@ private:
     int m_BorderKind;
     unsigned int m_BorderColour;
 };
-
-#endif // VELQUIN_TEXT_RENDER_H

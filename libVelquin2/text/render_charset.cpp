@@ -159,6 +159,44 @@ unsigned Utf8Size(unsigned long code)
     return 0;
 }
 
+// The UTF-8 form of the characters of src[0, end), decoded by decode, into
+// out; a character that does not fit in size bytes, or a code above 0xFFFF,
+// ends the text. Returns the bytes written.
+template <class Decode>
+unsigned ToUtf8(char* src, int end, unsigned char* out, unsigned size, Decode decode)
+{
+    unsigned pos = 0;
+    for (int at = 0; at < end;) {
+        int length = 1;
+        const unsigned long code = decode(src + at, &length);
+        const unsigned need = Utf8Size(code);
+        if (need == 0 || pos + need > size)
+            break;
+        switch (need) {
+        case 1:
+            out[pos] = static_cast<unsigned char>(code);
+            break;
+        case 2:
+            out[pos] = static_cast<unsigned char>(0xC0 | (code >> 6));
+            out[pos + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            break;
+        default:
+            out[pos] = static_cast<unsigned char>(0xE0 | (code >> 12));
+            out[pos + 1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            out[pos + 2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            break;
+        }
+        pos += need;
+        at += length;
+    }
+    return pos;
+}
+
+inline const unsigned char* Bytes(const char* p)
+{
+    return reinterpret_cast<const unsigned char*>(p);
+}
+
 } // namespace
 
 int FontRenderer::mystrlen(const char* text, char charset)
@@ -227,30 +265,16 @@ unsigned FontRenderer::charset_convert(char from, char to, char* src, char* dst,
     }
     unsigned char* out = reinterpret_cast<unsigned char*>(dst);
     const int end = TextLength(src, cs);
-    unsigned pos = 0;
-    for (int at = 0; at < end;) {
-        int length = 1;
-        const unsigned long code = DecodeOne(src + at, cs, &length);
-        const unsigned need = Utf8Size(code);
-        if (need == 0 || pos + need > size)
-            break;
-        switch (need) {
-        case 1:
-            out[pos] = static_cast<unsigned char>(code);
-            break;
-        case 2:
-            out[pos] = static_cast<unsigned char>(0xC0 | (code >> 6));
-            out[pos + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            break;
-        default:
-            out[pos] = static_cast<unsigned char>(0xE0 | (code >> 12));
-            out[pos + 1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-            out[pos + 2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            break;
-        }
-        pos += need;
-        at += length;
-    }
+    // The two most common code pages get their converter inlined into the loop.
+    unsigned pos;
+    if (cs == CHARSET_GBK)
+        pos = ToUtf8(src, end, out, size,
+                     [](char* p, int* n) { return codepage::DecodeGbk(Bytes(p), n); });
+    else if (cs == CHARSET_BIG5)
+        pos = ToUtf8(src, end, out, size,
+                     [](char* p, int* n) { return codepage::DecodeBig5(Bytes(p), n); });
+    else
+        pos = ToUtf8(src, end, out, size, [cs](char* p, int* n) { return DecodeOne(p, cs, n); });
     if (pos < size) {
         out[pos] = 0;
         return pos + 1;

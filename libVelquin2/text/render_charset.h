@@ -1,8 +1,7 @@
 // Character sets of the text renderer and its character-set helpers: decoding
 // one character, conversion to UTF-8, the UTF-8 test, counting, the subtitle
 // encoding's charset and the script classes of codes.
-#ifndef VELQUIN_TEXT_RENDER_CHARSET_H
-#define VELQUIN_TEXT_RENDER_CHARSET_H
+#pragma once
 
 #include <otf.h>
 
@@ -72,5 +71,3 @@ char TextEncodingToCharset(text_encoding encoding);
     static ENUM_UNICODE_LANG getUnicodeLang(unsigned long code);                                   \
     static ENUM_UNICODE_LANG getUnicodeLang_STRING(unsigned long* codes, int n);                   \
     static ENUM_UNICODE_LANG getUnicodeLang_STRING(OTF_GlyphString gs);
-
-#endif // VELQUIN_TEXT_RENDER_CHARSET_H

@@ -1,8 +1,7 @@
 // Layout rules of the text renderer that need no surface: line fitting, line
 // counting, multi-line and wrapped line walks, the ellipsis texts, and the
 // placement of one line in its box. FontRenderer's passes are built on them.
-#ifndef VELQUIN_TEXT_RENDER_LINES_H
-#define VELQUIN_TEXT_RENDER_LINES_H
+#pragma once
 
 #include <otf.h>
 
@@ -106,5 +105,3 @@ struct EllipsisMeasure {
 char* TrimWithEllipsis(char* text, char charset, int style, int boxWidth, const EllipsisMeasure& m);
 
 } // namespace textlayout
-
-#endif

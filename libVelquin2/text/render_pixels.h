@@ -1,8 +1,7 @@
 // Pixel work of the text renderer's glyph drawers: 8-bit coverage blended into
 // every surface format, rotation, outline, gradient, TV border and the 2-bit buffer.
 // FontRenderer's drawers hand their glyph, surface and clip box to these.
-#ifndef VELQUIN_TEXT_RENDER_PIXELS_H
-#define VELQUIN_TEXT_RENDER_PIXELS_H
+#pragma once
 
 #include <stdint.h>
 
@@ -150,5 +149,3 @@ void DrawBorderImage(const Target& target, const uint32_t* image, int w, int h, 
                      const Box& clip, uint32_t colour, uint32_t colour2, int style);
 
 } // namespace glyphdraw
-
-#endif

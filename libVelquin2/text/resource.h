@@ -1,8 +1,7 @@
 // The resource manager: string tables of the on-screen-display language, the
 // string-name index, the numbered image table, the font renderer and theme colours.
 // flashpane's reduced build (VQ_FLASHPANE) keeps the string tables and the renderer.
-#ifndef VELQUIN_TEXT_RESOURCE_H
-#define VELQUIN_TEXT_RESOURCE_H
+#pragma once
 
 #include <pthread.h>
 #include <stdint.h>
@@ -147,6 +146,4 @@ extern const char* image_filename[131];
 extern int IMAGE_NUM;
 extern const char* icon_subdir[8];
 extern bool s_bLastImageWasPng;
-#endif
-
 #endif

@@ -1,8 +1,7 @@
 // The looks of the text-button factories as data: per style and state, the
 // drawers to make and the record words (or theme colours) they read; the
 // rows are generated from data/text_button_styles.tsv.
-#ifndef VELQUIN_WIDGETS_BUTTONSTYLETABLE_H
-#define VELQUIN_WIDGETS_BUTTONSTYLETABLE_H
+#pragma once
 
 #include <stdint.h>
 
@@ -82,5 +81,3 @@ extern const DGButtonStyle g_DGTextButtonStyles[];
 extern const int g_DGTextButtonStyleCount;
 extern const DGButtonStyle g_DGThemeTextButtonStyles[];
 extern const int g_DGThemeTextButtonStyleCount;
-
-#endif

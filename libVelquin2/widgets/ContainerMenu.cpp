@@ -3,7 +3,9 @@
 // its MSG_TABLE, drawing, and the drawing guard around every draw.
 #include "Platform_Lib/Graphics/ContainerMenu.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 DGContainerMenu::DrawingController* DGContainerMenu::DrawingController::m_pController = nullptr;
 void (*DGContainerMenu::DrawingController::m_BeginDrawingHookFtn)() = nullptr;
@@ -371,5 +373,154 @@ HRESULT DGContainerMenu::DrawImpl(void* surface)
         if (row != nullptr && row->childFactory != nullptr && child != nullptr)
             child->Draw(m_surface);
     }
+    return HR_OK;
+}
+
+void DGContainerMenu::AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
+{
+    if (drawer == nullptr || state < 0 || state > 1)
+        return;
+    DGAbstractDrawer* last = drawer;
+    while (last->m_pNext != nullptr) {
+        // A chain that already leads into the old one is not linked twice.
+        if (last == m_pBackgroundDrawer[state])
+            break;
+        last = last->m_pNext;
+    }
+    if (last != m_pBackgroundDrawer[state] && last->m_pNext == nullptr)
+        last->m_pNext = m_pBackgroundDrawer[state];
+    m_pBackgroundDrawer[state] = drawer;
+}
+
+void DGContainerMenu::RegDrawers()
+{
+    for (int state = 0; state < 2; ++state) {
+        if (m_pBackgroundDrawer[state] != nullptr)
+            m_pDrawerManager->AddDrawer(
+                state, DGDrawerManager::DRAWER_BACKGROUND,
+                reinterpret_cast<DGAbstractDrawer**>(&m_pBackgroundDrawer[state]));
+    }
+}
+
+HRESULT DGContainerMenu::SetBackgroundColor(int state, int color)
+{
+    if (state >= 0 && state < 2 && m_pBackgroundDrawer[state] != nullptr)
+        m_pBackgroundDrawer[state]->SetMainColor(color);
+    return HR_OK;
+}
+
+HRESULT DGContainerMenu::SetBackgroundImage(int state, int imageId)
+{
+    if (state >= 0 && state < 2 && m_pBackgroundDrawer[state] != nullptr)
+        m_pBackgroundDrawer[state]->SetMainImage(imageId);
+    return HR_OK;
+}
+
+HRESULT DGContainerMenu::DrawAllByParentFirst()
+{
+    if (m_pParent != nullptr)
+        return m_pParent->DrawAllByParentFirst();
+    Draw(m_surface);
+    return HR_OK;
+}
+
+void DGContainerMenu::SetDrawSurface(void* surface)
+{
+    if (surface != nullptr)
+        m_surface = surface;
+    if (m_surface == nullptr)
+        return;
+    for (int i = 0; i < m_count; ++i) {
+        if (DGContainerMenu* child = GetChildMenuAt(i))
+            child->SetDrawSurface(m_surface);
+    }
+}
+
+bool DGContainerMenu::GrowChildArrays()
+{
+    const size_t n = static_cast<size_t>(m_count) + 1;
+    DGFocusControl** controls =
+        static_cast<DGFocusControl**>(realloc(m_ppControls, n * sizeof(*m_ppControls)));
+    if (controls == nullptr)
+        return false;
+    m_ppControls = controls;
+    DGContainerMenu** children =
+        static_cast<DGContainerMenu**>(realloc(m_ppChildMenus, n * sizeof(*m_ppChildMenus)));
+    if (children == nullptr)
+        return false;
+    m_ppChildMenus = children;
+    return true;
+}
+
+HRESULT DGContainerMenu::AddChild(DGFocusControl* control, DGContainerMenu* child)
+{
+    if (control == nullptr) {
+        puts("Invalid child FocusControl in AddFocusControl().");
+        return HR_FAIL;
+    }
+    if (!GrowChildArrays())
+        return HR_FAIL;
+    m_ppControls[m_count] = control;
+    m_ppChildMenus[m_count] = child;
+    ++m_count;
+    return HR_OK;
+}
+
+HRESULT DGContainerMenu::InsertChild(DGFocusControl* control, DGContainerMenu* child, int index)
+{
+    if (index == m_count)
+        return AddChild(control, child);
+    if (control == nullptr) {
+        puts("Invalid child FocusControl in InsertFocusControl().");
+        return HR_FAIL;
+    }
+    // An index outside 0..count would write outside the arrays.
+    if (index < 0 || index > m_count)
+        return HR_FAIL;
+    if (!GrowChildArrays())
+        return HR_FAIL;
+    memmove(&m_ppControls[index + 1], &m_ppControls[index],
+            (m_count - index) * sizeof(*m_ppControls));
+    memmove(&m_ppChildMenus[index + 1], &m_ppChildMenus[index],
+            (m_count - index) * sizeof(*m_ppChildMenus));
+    m_ppControls[index] = control;
+    m_ppChildMenus[index] = child;
+    ++m_count;
+    if (m_focusedIndex >= index)
+        ++m_focusedIndex;
+    return HR_OK;
+}
+
+HRESULT DGContainerMenu::DelChild(int index)
+{
+    if (index < 0 || index >= m_count)
+        return HR_FAIL;
+    delete m_ppControls[index];
+    if (m_ppChildMenus[index] != nullptr && m_ppChildMenus[index] == m_pActiveChild)
+        m_pActiveChild = this; // commands must not reach a deleted menu
+    delete m_ppChildMenus[index];
+    memmove(&m_ppControls[index], &m_ppControls[index + 1],
+            (m_count - index - 1) * sizeof(*m_ppControls));
+    memmove(&m_ppChildMenus[index], &m_ppChildMenus[index + 1],
+            (m_count - index - 1) * sizeof(*m_ppChildMenus));
+    --m_count;
+    if (m_count == 0) {
+        free(m_ppControls);
+        free(m_ppChildMenus);
+        m_ppControls = nullptr;
+        m_ppChildMenus = nullptr;
+        m_focusedIndex = 0;
+        return HR_OK;
+    }
+    // A smaller block that cannot be had leaves the larger one in use.
+    if (void* p = realloc(m_ppControls, m_count * sizeof(*m_ppControls)))
+        m_ppControls = static_cast<DGFocusControl**>(p);
+    if (void* p = realloc(m_ppChildMenus, m_count * sizeof(*m_ppChildMenus)))
+        m_ppChildMenus = static_cast<DGContainerMenu**>(p);
+    if (m_focusedIndex > index)
+        --m_focusedIndex;
+    // The focused last control deleted: its successor is the new last one.
+    if (m_focusedIndex >= m_count)
+        m_focusedIndex = m_count - 1;
     return HR_OK;
 }

@@ -2,8 +2,7 @@
 // the text rectangle and the state's roll switch is on) and the text style
 // that goes with it (scrolling text is cut at the edge; a still text too
 // long for the box ends in "...").
-#ifndef VELQUIN_WIDGETS_ROLLINGMEASURE_H
-#define VELQUIN_WIDGETS_ROLLINGMEASURE_H
+#pragma once
 
 class FontRenderer;
 
@@ -20,5 +19,3 @@ int DGRollingTextStyle(int style, bool scrolls);
 // Scrolling text is drawn left-aligned: the style without centring or
 // right alignment.
 int DGRollingDrawStyle(int style);
-
-#endif

@@ -1,7 +1,6 @@
 // The marquee's host timer (armed through the host's CommandManager, one
 // tick per interval) and one step of its scrolling pass.
-#ifndef VELQUIN_WIDGETS_ROLLINGTIMER_H
-#define VELQUIN_WIDGETS_ROLLINGTIMER_H
+#pragma once
 
 #include <stdint.h>
 
@@ -46,5 +45,3 @@ struct DGRollingPass {
 // returns the text to draw and stores it in *shown.
 const char* DGRollingAdvance(DGRollingPass* pass, const char* full, const char** shown,
                              uint64_t now, const char* separator, int (*charLength)(const char*));
-
-#endif

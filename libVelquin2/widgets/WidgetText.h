@@ -1,8 +1,7 @@
 // Text rules shared by the toolkit's text controls: the bounded copy into a
 // control's 512-byte buffer, the edit box's append and delete limits, and
 // the UTF-8 character steps the marquee and the edit box take.
-#ifndef VELQUIN_WIDGETS_WIDGETTEXT_H
-#define VELQUIN_WIDGETS_WIDGETTEXT_H
+#pragma once
 
 #include <stddef.h>
 
@@ -27,5 +26,3 @@ size_t DGTextDeleteLastChar(char* text);
 // Byte length of the UTF-8 character text starts with: 1 to 4, 1 for a byte
 // that starts no well-formed sequence, 0 at the end of the text.
 int DGUtf8CharLength(const char* text);
-
-#endif

@@ -1,3 +1,4 @@
+// Model of the platform driver "/dev/auth" as flashpane sees it.
 #include "FpAuthDriverModel.h"
 
 #include <algorithm>

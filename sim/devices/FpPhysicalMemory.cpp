@@ -1,3 +1,4 @@
+// Simulated physical memory of the update screen's platform.
 #include "FpPhysicalMemory.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// Model of the display DMA "/dev/gdma0".
 #include "GdmaModel.h"
 
 #include <cerrno>

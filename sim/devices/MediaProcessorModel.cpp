@@ -3,7 +3,7 @@
 
 #include "SimDevice.h"
 
-#include "../../flashpane/rpc/rpc_procedures.h"
+#include "rpc_procedures.h"
 
 #include <algorithm>
 #include <cerrno>

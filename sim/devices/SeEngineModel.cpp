@@ -1,3 +1,4 @@
+// Model of the 2D graphics engine behind "/dev/se0".
 #include "SeEngineModel.h"
 
 #include <cerrno>

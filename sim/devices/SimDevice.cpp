@@ -1,3 +1,5 @@
+// The wrappers that hand device paths to the in-process models, and the
+// registry of models.
 #include "SimDevice.h"
 #include "FileFaults.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "../../libVelquin2/platform/HostCopyEngine.h"
+#include "HostServices.h"
 
 namespace sim
 {

@@ -2,8 +2,7 @@
 // timer service (timers fire only when the test says so), the block-address
 // receivers, model information and the scaler/HDMI answers. Every call is
 // recorded.
-#ifndef SIM_HOST_HOSTSERVICESSTANDIN_H
-#define SIM_HOST_HOSTSERVICESSTANDIN_H
+#pragma once
 
 #include <stdint.h>
 
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../libVelquin2/platform/HostServices.h"
+#include "HostServices.h"
 
 namespace sim
 {
@@ -74,5 +73,3 @@ private:
 };
 
 } // namespace sim
-
-#endif

@@ -68,6 +68,7 @@ struct DoubleBytePage {
     const char* glibc;
     Converter convert;
     const codepage::DoubleByteTable* table;
+    const codepage::DirectIndex* direct;     // derived from table
     int leads, firstLead, lastLead, entries; // as the system's table states them
     bool zeroShortcut;                       // a zero first byte gives 0 without the table
     bool (*twoBytes)(unsigned b0, unsigned b1);
@@ -80,24 +81,27 @@ bool In(unsigned b, unsigned first, unsigned last)
 }
 
 const DoubleBytePage kPages[] = {
-    {"Big5", "CP950", big52unicode, &codepage::big5, 88, 0x00, 0xF9, 13759, false,
+    {"Big5", "CP950", big52unicode, &codepage::big5, &codepage::big5_direct, 88, 0x00, 0xF9, 13759,
+     false,
      [](unsigned b0, unsigned b1) {
          return In(b0, 0x81, 0xFE) && (In(b1, 0x40, 0x7E) || In(b1, 0xA1, 0xFE));
      },
      [](unsigned b, uint32_t g) { return b < 0x80 ? b : g; }},
-    {"GBK", "CP936", gbk2unicode, &codepage::gbk, 127, 0x00, 0xFE, 22047, true,
-     [](unsigned b0, unsigned b1) { return In(b0, 0x81, 0xFE) && b1 != 0; },
+    {"GBK", "CP936", gbk2unicode, &codepage::gbk, &codepage::gbk_direct, 127, 0x00, 0xFE, 22047,
+     true, [](unsigned b0, unsigned b1) { return In(b0, 0x81, 0xFE) && b1 != 0; },
      [](unsigned b, uint32_t g) { return b < 0x80    ? b
                                          : b == 0x80 ? 0x20ACu
                                                      : g; }},
-    {"Korean", "CP949", korean2unicode, &codepage::korean, 125, 0x00, 0xFD, 17304, true,
+    {"Korean", "CP949", korean2unicode, &codepage::korean, &codepage::korean_direct, 125, 0x00,
+     0xFD, 17304, true,
      [](unsigned b0, unsigned b1) { return In(b0, 0xA1, 0xFE) && In(b1, 0xA1, 0xFE); },
      [](unsigned b, uint32_t) {
          bool none = b == 0x8B || b == 0x97 || b == 0x98 || b == 0x9B || b == 0x9E || b == 0xA0;
          return none ? 0u : b;
      }},
 #ifndef VQ_FLASHPANE
-    {"Shift-JIS", "CP932", sjis2unicode, &codepage::sjis, 46, 0x00, 0xFC, 7980, true,
+    {"Shift-JIS", "CP932", sjis2unicode, &codepage::sjis, &codepage::sjis_direct, 46, 0x00, 0xFC,
+     7980, true,
      [](unsigned b0, unsigned b1) {
          return (In(b0, 0x81, 0x9F) || In(b0, 0xE0, 0xFC)) &&
                 (In(b1, 0x40, 0x7E) || In(b1, 0x80, 0xFC));
@@ -189,6 +193,23 @@ TEST_P(DoubleByte, EveryBytePairThroughTheConverterMatchesGlibc)
                 ADD_FAILURE() << std::hex << page.name << " " << b0 << " " << b1 << ": 0x" << got
                               << "/" << length << ", expected 0x" << want << "/" << wantLength;
             }
+        }
+    }
+}
+
+// The converters look up through the direct index; the binary search over
+// the four arrays is the reference, compared for every key.
+TEST_P(DoubleByte, DirectIndexAgreesWithTheBinarySearchForEveryKey)
+{
+    const DoubleBytePage& page = GetParam();
+    int mismatches = 0;
+    for (unsigned key = 0; key <= 0xFFFF && mismatches < 10; ++key) {
+        const unsigned want = codepage::LookupDoubleByte(*page.table, key);
+        const unsigned got = codepage::LookupDirect(*page.direct, key >> 8, key & 0xFF);
+        if (got != want) {
+            ++mismatches;
+            ADD_FAILURE() << std::hex << page.name << " key 0x" << key << ": direct 0x" << got
+                          << ", binary search 0x" << want;
         }
     }
 }
@@ -299,8 +320,11 @@ TEST(SingleByte, EveryByteMatchesGlibcAndPairsAreSorted)
             EXPECT_EQ(b, page.pairs[b].byte) << page.glibc;
             char text[2] = {static_cast<char>(b), 0};
             int length = -1;
-            EXPECT_EQ(glibc.Character({static_cast<uint8_t>(b)}), page.convert(text, &length))
+            const unsigned got = page.convert(text, &length);
+            EXPECT_EQ(glibc.Character({static_cast<uint8_t>(b)}), got)
                 << page.glibc << std::hex << " byte 0x" << b;
+            // The converter indexes the pairs; the binary search is the reference.
+            EXPECT_EQ(codepage::LookupSingleByte(page.pairs, b), got) << page.glibc << " " << b;
             EXPECT_EQ(1, length);
         }
     }

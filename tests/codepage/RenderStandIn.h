@@ -1,8 +1,6 @@
-// Stand-in of the resource manager, which character decoding binds weakly
-// while the manager is not part of the library: records each renderer
-// request and answers what the test set.
-#ifndef VELQUIN_TESTS_CODEPAGE_RENDERSTANDIN_H
-#define VELQUIN_TESTS_CODEPAGE_RENDERSTANDIN_H
+// Stand-in of the resource manager, which character decoding binds weakly:
+// records each renderer request and answers what the test set.
+#pragma once
 
 #include "render.h"
 #include "resource.h"
@@ -24,5 +22,3 @@ void Reset();
 char* FontPath();
 
 } // namespace codepage_test
-
-#endif

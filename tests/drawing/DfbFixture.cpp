@@ -1,3 +1,4 @@
+// Test fixture that plays the TV application over DirectFB's dummy system.
 #include "DfbFixture.h"
 
 #include <stdio.h>

@@ -7,8 +7,7 @@
 // Link the static library velquin_dfb_fixture together with the areas vq_drawing and
 // vq_scale (it sets the drawing layer's `dfb` and resets `Scale`). It also
 // holds ImageFiles.h, which writes PNG, bitmap and "MV" fixtures.
-#ifndef TESTS_DRAWING_DFBFIXTURE_H
-#define TESTS_DRAWING_DFBFIXTURE_H
+#pragma once
 
 #include <directfb.h>
 #include <gtest/gtest.h>
@@ -123,5 +122,3 @@ private:
 };
 
 } // namespace dfbtest
-
-#endif

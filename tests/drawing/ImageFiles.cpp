@@ -1,3 +1,4 @@
+// Small image files written by the tests: PNG, Windows bitmaps, "MV" headers.
 #include "ImageFiles.h"
 
 #include <png.h>

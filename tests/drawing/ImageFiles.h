@@ -1,7 +1,6 @@
 // Small image files written by the tests: PNG through libpng in any colour
 // type, Windows bitmaps and "MV" headers byte by byte.
-#ifndef TESTS_DRAWING_IMAGEFILES_H
-#define TESTS_DRAWING_IMAGEFILES_H
+#pragma once
 
 #include <stdint.h>
 
@@ -39,5 +38,3 @@ std::string Mvt(uint32_t format, int width, int height, int oriWidth, int oriHei
                 uint32_t size2, uint32_t size3);
 
 } // namespace imagefiles
-
-#endif

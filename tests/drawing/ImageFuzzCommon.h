@@ -1,6 +1,5 @@
 // Fuzz inputs go through a file: the readers take paths.
-#ifndef TESTS_DRAWING_IMAGEFUZZCOMMON_H
-#define TESTS_DRAWING_IMAGEFUZZCOMMON_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -19,5 +18,3 @@ inline std::string FuzzInputFile(const uint8_t* data, size_t size)
     fclose(f);
     return path;
 }
-
-#endif

@@ -1,3 +1,4 @@
+// Coordinate scaling and rectangle intersection.
 #include <gtest/gtest.h>
 #include <limits.h>
 

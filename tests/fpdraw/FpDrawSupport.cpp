@@ -1,3 +1,4 @@
+// Fixture of the drawing-layer tests: flashpane's device models attached once.
 #include "FpDrawSupport.h"
 
 FpDrawModels& Models()

@@ -1,5 +1,11 @@
 // Replays kept inputs through a fuzz target's entry point: every regular file
-// of the folders (or the files) named on the command line.
+// of the folders (or the files) named on the command line. A path that cannot
+// be read fails the run: a replay that reads nothing proves nothing.
+//
+// 64-bit directory offsets: under qemu-user on a 64-bit host, a 32-bit
+// program's plain readdir of an ext4 folder fails with EOVERFLOW.
+#define _FILE_OFFSET_BITS 64
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
@@ -33,15 +39,32 @@ int main(int argc, char** argv)
     int failures = 0, count = 0;
     for (int i = 1; i < argc; ++i) {
         struct stat st;
-        if (stat(argv[i], &st) != 0)
+        if (stat(argv[i], &st) != 0) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            ++failures;
             continue;
+        }
         if (!S_ISDIR(st.st_mode)) {
             failures += replay(argv[i]);
             ++count;
             continue;
         }
         DIR* d = opendir(argv[i]);
-        while (dirent* e = readdir(d)) {
+        if (!d) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            ++failures;
+            continue;
+        }
+        for (;;) {
+            errno = 0;
+            dirent* e = readdir(d);
+            if (!e) {
+                if (errno != 0) {
+                    std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                    ++failures;
+                }
+                break;
+            }
             std::string p = std::string(argv[i]) + "/" + e->d_name;
             if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 failures += replay(p);

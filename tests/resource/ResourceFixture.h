@@ -1,8 +1,7 @@
 // Shared set-up of the resource manager suites: a resource directory in the
 // test's private /tmp, the settings stand-in installed, and the manager
 // deleted after each test.
-#ifndef VELQUIN_TESTS_RESOURCE_RESOURCEFIXTURE_H
-#define VELQUIN_TESTS_RESOURCE_RESOURCEFIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -74,5 +73,3 @@ protected:
 };
 
 } // namespace resource_test
-
-#endif

@@ -505,6 +505,27 @@ TEST_F(RpcTransport, AReplyLongerThanTheResultStopsAtTheBlocksEnd)
     std::free(r);
 }
 
+TEST_F(RpcTransport, AResultThatCannotBeDecodedFailsTheCall)
+{
+    // A result routine wider than its block (8-byte hyper, 4-byte block)
+    // cannot decode the reply: the call fails, whatever the reply said.
+    model.SetAnswer(100, 20, [](const RpcCall&, std::vector<uint8_t>& reply) {
+        reply = {0, 0, 0, 7};
+        return true;
+    });
+    RPC_CLIENT client = initRPCClient(0x03, 100, 0);
+    RPC_ARG_20 arg = {1, 2, 3, 4, 5};
+    void* r = rpcStubCall(20, xdrproc<xdr_RPC_ARG_20>, &arg, sizeof arg, xdrproc<xdr_u_hyper>, 4,
+                          &client);
+    EXPECT_EQ(RPC_CALL_FAILED, r);
+    // The same reply through a routine that fits decodes.
+    int32_t* ok = static_cast<int32_t*>(
+        rpcStubCall(20, xdrproc<xdr_RPC_ARG_20>, &arg, sizeof arg, xdrproc<xdr_long>, 4, &client));
+    ASSERT_NE(RPC_CALL_FAILED, static_cast<void*>(ok));
+    EXPECT_EQ(7, *ok);
+    std::free(ok);
+}
+
 TEST_F(RpcTransport, EveryStubSendsItsProcedureAndArgument)
 {
     ASSERT_EQ(rpcProcedureCount, rpcStubCatalogSize);

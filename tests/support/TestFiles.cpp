@@ -1,3 +1,4 @@
+// Small file helpers shared by the test suites.
 #include "TestFiles.h"
 
 #include <cerrno>

@@ -7,12 +7,35 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 using testing_support::ReadFile;
 using testing_support::WriteFile;
+
+// Mvt_Ini allocates its nodes with the non-throwing new: this executable's
+// replacement fails the one the test names (0 = the next).
+namespace
+{
+int g_failNothrowNewAt = -1;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_failNothrowNewAt >= 0 && g_failNothrowNewAt-- == 0)
+        return nullptr;
+    try {
+        return ::operator new(size); // what delete expects to free
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
 
 namespace
 {
@@ -278,6 +301,49 @@ TEST(MvtIniSave, EmptyObjectAndUnwritablePath)
     Mvt_Ini ini;
     EXPECT_EQ(SaveText(ini), "");
     EXPECT_EQ(ini.saveFile(C("/tmp/no/such/dir/out.ini")), -1);
+}
+
+// A node that cannot be allocated is a failed operation: -1 or null, no
+// exception, and what was there before stays as it was.
+TEST(MvtIniMemory, ANodeThatCannotBeAllocatedFailsTheOperation)
+{
+    Mvt_Ini ini;
+    ASSERT_EQ(ini.setStrValue(C("S"), C("A"), C("1")), 0);
+    g_failNothrowNewAt = 0; // the new section
+    EXPECT_EQ(ini.setStrValue(C("T"), C("B"), C("2")), -1);
+    g_failNothrowNewAt = 0; // the new pair of an existing section
+    EXPECT_EQ(ini.setStrValue(C("S"), C("C"), C("3")), -1);
+    g_failNothrowNewAt = 0;
+    EXPECT_EQ(ini.m_pSectionHead->setNextSection(C("U")), -1);
+    g_failNothrowNewAt = 0;
+    EXPECT_EQ(ini.m_pSectionHead->m_pHead->setNextKeyValue(C("D"), C("4")), -1);
+    g_failNothrowNewAt = -1;
+    EXPECT_EQ(SaveText(ini), "[S]\nA=1\n");
+
+    // Loading: the pairs and sections read before the failure stay, the load fails.
+    std::string path = testing_support::MakeTempDir("oom") + "/in.ini";
+    WriteFile(path, "[S]\nA=1\nB=2\n[T]\nC=3\n");
+    g_failNothrowNewAt = 2; // section S, pair A, then pair B fails
+    EXPECT_EQ(ini.loadFile(C(path)), -1);
+    g_failNothrowNewAt = -1;
+    EXPECT_EQ(SaveText(ini), "[S]\nA=1\n");
+    EXPECT_EQ(ini.loadFile(C(path)), 0);
+    EXPECT_EQ(SaveText(ini), "[S]\nA=1\nB=2\n[T]\nC=3\n");
+}
+
+// A real-world file (inih's example, from Debian's libinih-dev) loaded and
+// saved: the bytes are those of the committed golden file (comments dropped,
+// keys and values trimmed, a value with two quotes cut to the quoted span).
+TEST(MvtIniSave, RealWorldFileRoundTripsToItsGoldenBytes)
+{
+    const std::string input = "/usr/share/doc/libinih-dev/examples/test.ini";
+    ASSERT_TRUE(testing_support::FileExists(input)) << "scripts/deps installs libinih-dev";
+    Mvt_Ini ini;
+    ASSERT_EQ(ini.loadFile(C(input)), 0);
+    std::string out = testing_support::MakeTempDir("golden") + "/saved.ini";
+    ASSERT_EQ(ini.saveFile(C(out)), 0);
+    EXPECT_EQ(ReadFile(out),
+              ReadFile(testing_support::SourcePath("tests/text/golden/inih_example.saved.ini")));
 }
 
 TEST(MvtIniSave, FullDeviceIsReportedAsFailure)

@@ -1,7 +1,6 @@
 // Fonts and texts shared by the text renderer's suites: fonts of the Debian
 // font packages by path, and small failure fixtures written by the tests.
-#ifndef VELQUIN_TESTS_TEXT_TEXTFIXTURES_H
-#define VELQUIN_TESTS_TEXT_TEXTFIXTURES_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -53,5 +52,3 @@ std::string WriteTruncatedFont();
 std::string WriteBitmapOnlyFont();
 
 } // namespace text_test
-
-#endif

@@ -1,8 +1,7 @@
 // Test components for the toolkit suites: a control, a menu and factories
 // that record what the toolkit does to them (draws with their status,
 // commands, handlers, construction and deletion) in one event log.
-#ifndef TESTS_WIDGETS_WIDGETPROBES_H
-#define TESTS_WIDGETS_WIDGETPROBES_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -66,6 +65,7 @@ public:
     void SetActiveChild(DGContainerMenu* child) { m_pActiveChild = child; }
     DGContainerMenu* ActiveChild() const { return m_pActiveChild; }
     int Count() const { return m_count; }
+    void* Surface() const { return m_surface; }
     int m_menuId = 0;
 };
 
@@ -92,5 +92,3 @@ void RemoveHooks();
 _command_buffer Command(int word);
 
 } // namespace probes
-
-#endif

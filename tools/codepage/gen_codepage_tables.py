@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates libVelquin2/text/codepage_tables.cpp from glibc's iconv converters.
+"""Generates codepage_tables.cpp (libVelquin2/text/generated) from glibc's iconv converters.
 
 Every table is read from the C library's own converters through iconv(3)
 (ctypes), so the tables are those of glibc's gconv modules on this machine:
@@ -18,11 +18,12 @@ for the single-byte ones. The system's own rules are applied on top:
 Where these rules say nothing (for example Big5's single bytes 0x80..0xFF)
 glibc's answer is taken as it is.
 
-Usage: gen_codepage_tables.py OUTPUT.cpp
+Usage: gen_codepage_tables.py OUTDIR   (writes OUTDIR/codepage_tables.cpp)
 """
 
 import ctypes
 import ctypes.util
+import os
 import sys
 
 PUA_FIRST, PUA_LAST = 0xE000, 0xF8FF
@@ -164,6 +165,27 @@ def emit_array(out, ctype, name, values, fmt, per_line):
     out.append("};")
 
 
+def emit_list(out, values, fmt, per_line, indent):
+    for i in range(0, len(values), per_line):
+        out.append(indent + ", ".join(fmt % v for v in values[i:i + per_line]) + ",")
+
+
+def direct_index(rows, leads):
+    """The direct index derived from the four arrays: per lead byte its first
+    trail, the span of trails its row covers and where that dense row starts
+    in one values array (0 where the row has no character)."""
+    first, span, base, values = [0] * 256, [0] * 256, [0] * 256, []
+    for lead in leads:
+        row = rows[lead]
+        lo, hi = row[0][0], row[-1][0]
+        dense = [0] * (hi - lo + 1)
+        for b1, v in row:
+            dense[b1 - lo] = v
+        first[lead], span[lead], base[lead] = lo, len(dense), len(values)
+        values += dense
+    return first, span, base, values
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -203,6 +225,21 @@ def main():
         emit_array(out, "uint16_t", name + "_values", values, "0x%04X", 12)
         out.append("const DoubleByteTable %s = {%s_leads, %d, %s_row_starts, %s_trails, %s_values};"
                    % (name, name, len(leads), name, name, name))
+        first, span, base, direct = direct_index(rows, leads)
+        out.append("// Direct index of %s, derived from the four arrays above." % name)
+        emit_array(out, "uint16_t", name + "_direct_values", direct, "0x%04X", 12)
+        out.append("const DirectIndex %s_direct = {" % name)
+        out.append("  {")
+        emit_list(out, first, "0x%02X", 16, "    ")
+        out.append("  },")
+        out.append("  {")
+        emit_list(out, span, "%d", 16, "    ")
+        out.append("  },")
+        out.append("  {")
+        emit_list(out, base, "%d", 12, "    ")
+        out.append("  },")
+        out.append("  %s_direct_values," % name)
+        out.append("};")
         if guard:
             out.append("#endif")
     for name, charset, func in SINGLE_BYTE:
@@ -210,6 +247,8 @@ def main():
         out.append("")
         out.append("#ifndef VQ_FLASHPANE")
         out.append("// %s: glibc \"%s\", read by %s: {byte, code} sorted by byte." % (name, charset, func))
+        # The converters index the pairs by byte: one pair per byte, in order.
+        assert [b for b, _ in pairs] == list(range(256))
         out.append("const BytePair %s[256] = {" % name)
         for i in range(0, 256, 8):
             out.append("  " + ", ".join("{0x%02X, 0x%04X}" % p for p in pairs[i:i + 8]) + ",")
@@ -218,7 +257,7 @@ def main():
     out.append("")
     out.append("}  // namespace codepage")
     out.append("")
-    with open(sys.argv[1], "w") as f:
+    with open(os.path.join(sys.argv[1], "codepage_tables.cpp"), "w") as f:
         f.write("\n".join(out))
     for line in counts + notes:
         print(line)

@@ -7,8 +7,9 @@
   libVelquin2/text/data/resource_tables.txt  the exported name tables
 
 usage:
-  gen_resource.py tables SRCDIR OUT.cpp
-      the exported tables as C++ (libVelquin2/text/generated/resource_tables.cpp)
+  gen_resource.py tables SRCDIR OUTDIR
+      the exported tables as C++, OUTDIR/resource_tables.cpp (the committed
+      one: libVelquin2/text/generated)
   gen_resource.py directory SRCDIR OUTDIR FONTROOT
       the resource directory: one string table per language, "id_list.txt",
       the 131 images (PNG or BMP as the names say) and the font links
@@ -61,6 +62,8 @@ def write_tables(src, out_path):
     lines += ['    %s,' % c_string(n) for n in names]
     lines += ['};', '', 'int IMAGE_NUM = %d;' % len(names), '', '#endif', '']
     os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)
+    if os.path.isdir(out_path):
+        out_path = os.path.join(out_path, 'resource_tables.cpp')
     with open(out_path, 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines))
 

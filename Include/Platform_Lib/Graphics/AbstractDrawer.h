@@ -2,8 +2,7 @@
 // text) of a component for one focus state, linked in chains; and the drawer
 // manager every component owns, which keeps the chains per category and
 // state, draws them and deletes them.
-#ifndef PLATFORM_LIB_GRAPHICS_ABSTRACTDRAWER_H
-#define PLATFORM_LIB_GRAPHICS_ABSTRACTDRAWER_H
+#pragma once
 
 #include "Platform_Lib/Graphics/DGTypes.h"
 #include "SetupTypes.h"
@@ -113,5 +112,3 @@ private:
     DGAbstractDrawer** m_ppOverflow;
     int m_overflowCount;
 };
-
-#endif

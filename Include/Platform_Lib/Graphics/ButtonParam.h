@@ -1,8 +1,7 @@
 // Parameter records of the button factories, as the keyboard's static tables
 // hold them: rows of parameter words (32 bits on the targets), named here by
 // index. A record need only have the words its style reads.
-#ifndef PLATFORM_LIB_GRAPHICS_BUTTONPARAM_H
-#define PLATFORM_LIB_GRAPHICS_BUTTONPARAM_H
+#pragma once
 
 #include "Platform_Lib/Graphics/ContainerMenu.h"
 
@@ -80,5 +79,3 @@ static_assert(sizeof(TextButtonStyleParam) == 100, "TextButtonStyleParam: words 
 static_assert(sizeof(RollingTextButtonParam) == 104, "RollingTextButtonParam: words 0 to 25");
 #endif
 static_assert(sizeof(BasicButtonTextParam) == BBTP_WORDS * sizeof(DG_PARAM_WORD), "no padding");
-
-#endif

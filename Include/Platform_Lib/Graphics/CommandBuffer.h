@@ -1,8 +1,7 @@
 // The command record that carries keys, typed characters, escape sequences and
 // host timer ticks to menus, controls and timer handlers; the toolkit's
 // navigation codes and the results of a menu's command entry points.
-#ifndef PLATFORM_LIB_GRAPHICS_COMMANDBUFFER_H
-#define PLATFORM_LIB_GRAPHICS_COMMANDBUFFER_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -81,5 +80,3 @@ inline void DGSetCommandTimerId(_command_buffer* cmd, uint32_t id)
     const uint8_t b[4] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24)};
     memcpy(reinterpret_cast<uint8_t*>(cmd) + COMMAND_PAYLOAD_OFFSET, b, 4);
 }
-
-#endif

@@ -2,8 +2,7 @@
 // menus, MSG_TABLE moves the focus), the factory interfaces the tables name,
 // the background record of menus, and the drawing guard that brackets every
 // draw with the host's two hooks.
-#ifndef PLATFORM_LIB_GRAPHICS_CONTAINERMENU_H
-#define PLATFORM_LIB_GRAPHICS_CONTAINERMENU_H
+#pragma once
 
 #include <stdint.h>
 
@@ -180,6 +179,26 @@ public:
     // nowhere.
     int GetNextFocusedCtrlIndex(char direction);
 
+    // Background: param is a BasicBgImageParam*; makes the state-0 and
+    // state-1 drawers for its type, puts them in front of the chains and
+    // registers them. A type outside 0 to 5 changes nothing.
+    void SetBackground(void* param);
+    // drawer (and the chain it heads) goes in front of the state's chain.
+    void AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer);
+    void RegDrawers();
+    HRESULT SetBackgroundColor(int state, int color);
+    HRESULT SetBackgroundImage(int state, int imageId);
+    // Redraws the root of the menu tree.
+    HRESULT DrawAllByParentFirst();
+    // Spreads the surface (null: the stored one) to every child menu.
+    void SetDrawSurface(void* surface);
+
+    // Child list; the menu owns what it is given. The tables are not
+    // changed: row i keeps applying to whatever control is at index i.
+    HRESULT AddChild(DGFocusControl* control, DGContainerMenu* child);
+    HRESULT InsertChild(DGFocusControl* control, DGContainerMenu* child, int index);
+    HRESULT DelChild(int index);
+
 protected:
     // Row index of the tables; a missing row reads as empty.
     const MSG_ITEM* MsgItemAt(int index, int direction) const;
@@ -209,6 +228,7 @@ protected:
 
 private:
     void Construct();
+    // Both arrays one entry larger, contents kept; false (both unchanged in
+    // content) when either cannot grow.
+    bool GrowChildArrays();
 };
-
-#endif

@@ -1,7 +1,6 @@
 // Types shared by both drawing layers (DirectFB in libVelquin2, the graphics
 // engine in flashpane), the text renderer and the host program.
-#ifndef PLATFORM_LIB_GRAPHICS_DGTYPES_H
-#define PLATFORM_LIB_GRAPHICS_DGTYPES_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -149,6 +148,4 @@ static_assert(offsetof(DGIMAGEHDR, ori_width) == 44, "ori_width");
 static_assert(offsetof(DGIMAGEHDR, ori_height) == 48, "ori_height");
 static_assert(offsetof(DGIMAGEHDR, sub_type) == 72, "sub_type");
 static_assert(offsetof(DGIMAGEHDR, ENUM_IMG_TYPE) == 76, "ENUM_IMG_TYPE");
-#endif
-
 #endif

@@ -4,8 +4,7 @@
 //
 // Functions are exported under C++ names with their parameter types, except
 // those the host binds by plain name (extern "C" below).
-#ifndef PLATFORM_LIB_GRAPHICS_DIRECTGRAPHICSONBOARD3_H
-#define PLATFORM_LIB_GRAPHICS_DIRECTGRAPHICSONBOARD3_H
+#pragma once
 
 #include <directfb.h>
 #include <semaphore.h>
@@ -215,5 +214,3 @@ public:
     int height;
     int bitDepth;
 };
-
-#endif

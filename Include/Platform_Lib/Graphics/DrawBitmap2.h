@@ -1,8 +1,7 @@
 // Image files: headers of BMP, the platform maker's "MV" images and PNG,
 // PNG decoding into DirectFB surfaces, DirectFB's image provider for other
 // files, and the streaming PNG decoder the host uses.
-#ifndef PLATFORM_LIB_GRAPHICS_DRAWBITMAP2_H
-#define PLATFORM_LIB_GRAPHICS_DRAWBITMAP2_H
+#pragma once
 
 #include <stdio.h>
 
@@ -116,5 +115,3 @@ typedef struct _dec_info_sw {
 HRESULT open_decompress_PNG_File(char* path, dec_info_sw* state, int, int, int, int);
 int read_PNG_Data(dec_info_sw* state, char* buffer, unsigned length);
 HRESULT close_PNG_File(dec_info_sw* state);
-
-#endif

@@ -1,8 +1,7 @@
 // The toolkit's single-line text field: keeps its own text, draws a colour
 // or a resource image as background and the text over it; and the factory
 // that makes plain edit boxes from a menu table row.
-#ifndef PLATFORM_LIB_GRAPHICS_EDITBOX_H
-#define PLATFORM_LIB_GRAPHICS_EDITBOX_H
+#pragma once
 
 #include "Platform_Lib/Graphics/ContainerMenu.h"
 #include "Platform_Lib/Graphics/VisualComponent.h"
@@ -58,5 +57,3 @@ public:
     DGFocusControl* Create(void* surface, int menuX, int menuY, void* param) override;
     static DGEditBoxFactory theFactory;
 };
-
-#endif

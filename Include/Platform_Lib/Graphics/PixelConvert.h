@@ -2,8 +2,7 @@
 // both drawing layers (DirectFB in libVelquin2, the graphics engine in
 // flashpane) and used by the text renderer for colours not in the surface's
 // format.
-#ifndef PLATFORM_LIB_GRAPHICS_PIXELCONVERT_H
-#define PLATFORM_LIB_GRAPHICS_PIXELCONVERT_H
+#pragma once
 
 #include "DGTypes.h"
 
@@ -17,6 +16,4 @@ int DG_PixelConvert(_PIXELFORMAT from, int colour, _PIXELFORMAT to);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

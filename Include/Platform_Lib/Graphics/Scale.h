@@ -1,7 +1,6 @@
 // Process-wide coordinate scaling from the menus' design resolution to the
 // surfaces' resolution. Built into libVelquin2 and flashpane.
-#ifndef PLATFORM_LIB_GRAPHICS_SCALE_H
-#define PLATFORM_LIB_GRAPHICS_SCALE_H
+#pragma once
 
 #include "DGTypes.h"
 
@@ -27,5 +26,3 @@ public:
 // Intersection of a and b (edges inclusive); the zero rectangle when they
 // are disjoint. Returns out.
 rect_t* GetIntersectRect(rect_t* out, rect_t* a, rect_t* b);
-
-#endif

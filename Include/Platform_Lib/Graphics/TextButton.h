@@ -2,8 +2,7 @@
 // through per-state drawer chains (background, border, text), and the
 // concrete button the factories make, with its once-only registration and
 // up to eight extra background drawers per state that can be shown and hidden.
-#ifndef PLATFORM_LIB_GRAPHICS_TEXTBUTTON_H
-#define PLATFORM_LIB_GRAPHICS_TEXTBUTTON_H
+#pragma once
 
 #include "Platform_Lib/Graphics/AbstractDrawer.h"
 #include "Platform_Lib/Graphics/VisualComponent.h"
@@ -82,5 +81,3 @@ public:
     // keeps it for deletion).
     unsigned char m_extraState[STATE_COUNT][EXTRA_SLOTS];
 };
-
-#endif

@@ -1,7 +1,6 @@
 // The root of everything the toolkit draws (a rectangle and its drawer
 // manager) and the control that a menu can focus.
-#ifndef PLATFORM_LIB_GRAPHICS_VISUALCOMPONENT_H
-#define PLATFORM_LIB_GRAPHICS_VISUALCOMPONENT_H
+#pragma once
 
 #include "Platform_Lib/Graphics/AbstractDrawer.h"
 #include "Platform_Lib/Graphics/DGTypes.h"
@@ -69,5 +68,3 @@ public:
     int m_status;
     rect_t m_textRect; // relative to the control
 };
-
-#endif

@@ -1,0 +1,64 @@
+// The edit box's blinking underline cursor over the drawing layer.
+#include "KbdEditCursor.h"
+
+#include "Platform_Lib/Graphics/DGTypes.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+#include "resource.h"
+
+namespace
+{
+// Width of the cursor at the end of the text.
+const int kEndCursorWidth = 15;
+const unsigned kCursorImageKey = 0x38220C;
+} // namespace
+
+KbdEditCursor::KbdEditCursor(int cursorColour, int eraseColour, int underlineY)
+    : m_nUnderlineSpan(0), m_bCursorPhase(true), m_nCursorColour(cursorColour),
+      m_nEraseColour(eraseColour), m_nCursorImage(-1), m_nUnderlineY(underlineY),
+      m_nUnderlineHeight(1), m_pImageHeader(nullptr), m_pResMgr(nullptr)
+{
+}
+
+KbdEditCursor::~KbdEditCursor()
+{
+    if (m_pResMgr && m_pImageHeader && m_nCursorImage > 0)
+        m_pResMgr->UnloadImage(m_nCursorImage);
+}
+
+void KbdEditCursor::SetCursorImage(int id)
+{
+    if (m_pResMgr && m_pImageHeader && m_nCursorImage > 0 && m_nCursorImage != id)
+        m_pResMgr->UnloadImage(m_nCursorImage);
+    m_pImageHeader = nullptr;
+    m_nCursorImage = id;
+    if (id == 0)
+        return;
+    m_pResMgr = ResourceMgr::GetInstance();
+    if (m_pResMgr)
+        m_pResMgr->LoadImage(id, &m_pImageHeader); // a null header: nothing to draw
+}
+
+void KbdEditCursor::ToggleCursor(void* surface, KbdEditText& text)
+{
+    text.ReflashCursorPos();
+    if (m_bCursorPhase) {
+        int w = text.CursorCellWidth();
+        int k = m_nUnderlineSpan;
+        if (k > 0)
+            DG_DrawRectangle(surface, text.CursorX() - w * k, m_nUnderlineY,
+                             w * (k - 1) + kEndCursorWidth, m_nUnderlineHeight, m_nCursorColour,
+                             nullptr);
+        else
+            DG_DrawRectangle(surface, text.CursorX(), m_nUnderlineY, w, m_nUnderlineHeight,
+                             m_nCursorColour, nullptr);
+    } else if (m_pImageHeader) {
+        DG_DrawBitmapEx(surface, unsigned(text.LineX()), unsigned(m_nUnderlineY),
+                        unsigned(text.LineWidth()), unsigned(m_nUnderlineHeight), m_pImageHeader,
+                        COLORKEY_SRC, kCursorImageKey);
+    } else {
+        DG_DrawRectangle(surface, text.LineX(), m_nUnderlineY, text.LineWidth(), m_nUnderlineHeight,
+                         m_nEraseColour, nullptr);
+    }
+    m_bCursorPhase = !m_bCursorPhase;
+}

@@ -1,0 +1,540 @@
+// The keyboard edit box's text model: insertion and deletion at the cursor,
+// cursor moves and the sideways-scrolling visible window.
+#include "KbdEditText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// Usable width of the text area: the cursor needs its 15 pixels at the end.
+const int kCursorRoom = 15;
+
+char kAsterisk[] = "*";
+
+} // namespace
+
+KbdEditText::KbdEditText(STRING_INFOR* head, int lineX, int lineWidth)
+    : m_pHead(head), m_nCursorIndex(0), m_nLineX(lineX), m_nLineWidth(lineWidth), m_nCursorX(lineX),
+      m_bShowKeys(true), m_pText(nullptr), m_pDisplay(nullptr), m_nFirstVisible(0), m_nMaximum(256)
+{
+}
+
+KbdEditText::~KbdEditText()
+{
+    std::free(m_pText);
+    std::free(m_pDisplay);
+}
+
+void KbdEditText::SetLine(int lineX, int lineWidth)
+{
+    m_nLineX = lineX;
+    m_nLineWidth = lineWidth;
+    m_nCursorX = lineX;
+}
+
+int KbdEditText::get_utf8_counter(char* lead)
+{
+    unsigned char c = lead ? static_cast<unsigned char>(*lead) : 0;
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        return 2;
+    if ((c & 0xF0) == 0xE0)
+        return 3;
+    if ((c & 0xF8) == 0xF0)
+        return 4;
+    if ((c & 0xFC) == 0xF8)
+        return 5;
+    if ((c & 0xFE) == 0xFC)
+        return 6;
+    return 1;
+}
+
+// ---- the character list ----
+
+int KbdEditText::list_number()
+{
+    int n = 0;
+    for (STRING_INFOR* p = m_pHead->next; p; p = p->next)
+        ++n;
+    return n;
+}
+
+STRING_INFOR* KbdEditText::list_Index(int index)
+{
+    STRING_INFOR* p = m_pHead;
+    for (int i = 0; i < index && p->next; ++i)
+        p = p->next;
+    return p;
+}
+
+STRING_INFOR* KbdEditText::list_current()
+{
+    return list_Index(m_nCursorIndex);
+}
+
+int KbdEditText::list_UTF8number()
+{
+    return BytesBefore(m_nCursorIndex);
+}
+
+int KbdEditText::BytesBefore(int index)
+{
+    int bytes = 0;
+    STRING_INFOR* p = m_pHead->next;
+    for (int i = 0; i < index && p; ++i, p = p->next)
+        bytes += static_cast<int>(std::strlen(p->word));
+    return bytes;
+}
+
+void KbdEditText::list_add(STRING_INFOR* node)
+{
+    // After the character before the cursor.
+    STRING_INFOR* before = list_current();
+    node->prev = before;
+    node->next = before->next;
+    if (before->next)
+        before->next->prev = node;
+    before->next = node;
+}
+
+STRING_INFOR* KbdEditText::list_del(_EDITBOX_DEL_DIRECTION direction)
+{
+    STRING_INFOR* node;
+    if (direction == EDITBOX_DEL_BEFORE_CURSOR && m_nCursorIndex > 0)
+        node = list_Index(m_nCursorIndex);
+    else
+        node = list_Index(m_nCursorIndex)->next;
+    if (!node || node == m_pHead)
+        node = m_pHead->next; // cursor at 0: the first character either way
+    if (!node)
+        return nullptr;
+    node->prev->next = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    node->next = node->prev = nullptr;
+    return node;
+}
+
+void KbdEditText::list_free()
+{
+    STRING_INFOR* p = m_pHead->next;
+    while (p) {
+        STRING_INFOR* next = p->next;
+        std::free(p);
+        p = next;
+    }
+    m_pHead->next = nullptr;
+}
+
+// ---- text ----
+
+void KbdEditText::EmptyBuffers()
+{
+    if (m_pText)
+        m_pText[0] = '\0';
+    if (m_pDisplay)
+        m_pDisplay[0] = '\0';
+    DisplayChanged("");
+}
+
+void KbdEditText::setInputStrLength(unsigned max)
+{
+    m_nMaximum = max;
+    size_t bytes = max ? max : 1; // room for the terminator at least
+    std::free(m_pText);
+    std::free(m_pDisplay);
+    m_pText = static_cast<char*>(std::calloc(bytes, 1));
+    m_pDisplay = static_cast<char*>(std::calloc(bytes, 1));
+    // The characters of the old text would no longer match the empty text.
+    list_free();
+    m_nCursorIndex = 0;
+    m_nFirstVisible = 0;
+    DisplayChanged("");
+    ReflashCursorPos();
+}
+
+char* KbdEditText::GetText()
+{
+    return m_pText;
+}
+
+void KbdEditText::Clear()
+{
+    list_free();
+    m_nCursorIndex = 0;
+    m_nFirstVisible = 0;
+    EmptyBuffers();
+    ReflashCursorPos();
+}
+
+void KbdEditText::SetText(char* text)
+{
+    Clear();
+    InsertOneWord(text);
+}
+
+void KbdEditText::InsertOneWord(char* word)
+{
+    if (!word || !m_pText)
+        return;
+    size_t have = std::strlen(m_pText);
+    size_t add = std::strlen(word);
+    if (have + add >= m_nMaximum) {
+        std::printf("has beening reached the MAX_STRING_LENGTH[%d],can not input anymore \n",
+                    m_nMaximum);
+        return;
+    }
+    int previous = m_nCursorIndex;
+    size_t at = static_cast<size_t>(list_UTF8number());
+    if (at > have)
+        at = have;
+    std::memmove(m_pText + at + add, m_pText + at, have - at + 1);
+    std::memcpy(m_pText + at, word, add);
+
+    for (size_t i = 0; i < add;) {
+        size_t n = static_cast<size_t>(get_utf8_counter(word + i));
+        if (n > add - i)
+            n = add - i; // a sequence cut short by the end of the word
+        STRING_INFOR* node = static_cast<STRING_INFOR*>(std::calloc(1, sizeof(STRING_INFOR)));
+        if (!node) {
+            std::printf("[%s:%d] can't alloc memory\n", "ExtraEditBox.cpp", 0);
+            break;
+        }
+        std::memcpy(node->word, word + i, n);
+        node->width = GetStrWidth(node->word);
+        list_add(node);
+        ++m_nCursorIndex;
+        i += n;
+    }
+    ExamStringLength(previous);
+}
+
+void KbdEditText::ClearOneWord(_EDITBOX_DEL_DIRECTION direction)
+{
+    int count = list_number();
+    if (count == 0) {
+        std::printf("there is no node in list . so can not clean  ");
+        EmptyBuffers();
+        ReflashCursorPos();
+        return;
+    }
+    int previous = m_nCursorIndex;
+    if (m_nCursorIndex >= count)
+        direction = EDITBOX_DEL_BEFORE_CURSOR;
+    int at; // index of the character removed
+    if (m_nCursorIndex == 0)
+        at = 0;
+    else if (direction == EDITBOX_DEL_BEFORE_CURSOR)
+        at = m_nCursorIndex - 1;
+    else
+        at = m_nCursorIndex;
+    STRING_INFOR* node = list_del(direction);
+    if (!node)
+        return;
+    if (m_nCursorIndex > 0 && direction == EDITBOX_DEL_BEFORE_CURSOR)
+        --m_nCursorIndex;
+    if (m_pText) {
+        size_t have = std::strlen(m_pText);
+        size_t from = static_cast<size_t>(BytesBefore(at));
+        size_t n = std::strlen(node->word);
+        if (from <= have && n <= have - from)
+            std::memmove(m_pText + from, m_pText + from + n, have - from - n + 1);
+    }
+    std::free(node);
+    ExamStringLength(previous);
+}
+
+// ---- cursor ----
+
+void KbdEditText::CursorPosChange(_EDITBOX_CURSORPOS_CHANGE change)
+{
+    int count = list_number();
+    switch (change) {
+    case EDITBOX_CURSOR_HOME:
+        m_nCursorIndex = 0;
+        break;
+    case EDITBOX_CURSOR_LEFT:
+        if (m_nCursorIndex > count)
+            m_nCursorIndex = count;
+        if (m_nCursorIndex > 0)
+            --m_nCursorIndex;
+        break;
+    case EDITBOX_CURSOR_RIGHT:
+        m_nCursorIndex = m_nCursorIndex + 1 > count ? count : m_nCursorIndex + 1;
+        break;
+    case EDITBOX_CURSOR_END:
+        m_nCursorIndex = count;
+        break;
+    }
+}
+
+void KbdEditText::CursorHome()
+{
+    int previous = m_nCursorIndex;
+    CursorPosChange(EDITBOX_CURSOR_HOME);
+    m_nFirstVisible = 0;
+    ExamStringLength(previous);
+}
+
+void KbdEditText::CursorLeft()
+{
+    int previous = m_nCursorIndex;
+    CursorPosChange(EDITBOX_CURSOR_LEFT);
+    ExamStringLength(previous);
+}
+
+void KbdEditText::CursorRight(bool)
+{
+    int previous = m_nCursorIndex;
+    CursorPosChange(EDITBOX_CURSOR_RIGHT);
+    ExamStringLength(previous);
+}
+
+void KbdEditText::CursorEnd()
+{
+    int previous = m_nCursorIndex;
+    CursorPosChange(EDITBOX_CURSOR_END);
+    ExamStringLength(previous);
+}
+
+void KbdEditText::SetCursorIndex(int index)
+{
+    int count = list_number();
+    m_nCursorIndex = index < 0 ? 0 : index > count ? count : index;
+    ReflashCursorPos();
+}
+
+int KbdEditText::GetCursorIndex()
+{
+    return m_nCursorIndex;
+}
+
+bool KbdEditText::FocusOnFirstPlaceFlag()
+{
+    return m_nCursorIndex == 0;
+}
+
+bool KbdEditText::FocusOnLastPlaceFlag()
+{
+    return m_nCursorIndex == list_number();
+}
+
+void KbdEditText::setShowkeyIn(bool show)
+{
+    m_bShowKeys = show;
+}
+
+int KbdEditText::GetCursorStartPos()
+{
+    int count = list_number();
+    if (count == 0)
+        return m_nLineX;
+    if (m_nCursorIndex >= count)
+        return m_nLineX + GetStrWidth(m_pDisplay);
+    if (!m_bShowKeys) {
+        int n = m_nCursorIndex - m_nFirstVisible;
+        return m_nLineX + (n > 0 ? n * GetStrWidth(kAsterisk) : 0);
+    }
+    int w = 0;
+    for (int i = m_nFirstVisible; i < m_nCursorIndex; ++i)
+        w += WidthOf(i);
+    return m_nLineX + w;
+}
+
+void KbdEditText::ReflashCursorPos()
+{
+    int x = GetCursorStartPos();
+    int limit = m_nLineX + m_nLineWidth - kCursorRoom;
+    m_nCursorX = x > limit ? limit : x;
+}
+
+int KbdEditText::CursorCellWidth()
+{
+    int count = list_number();
+    if (count == 0 || m_nCursorIndex >= count)
+        return kCursorRoom;
+    if (!m_bShowKeys)
+        return GetStrWidth(kAsterisk);
+    return WidthOf(m_nCursorIndex);
+}
+
+// ---- visible window ----
+
+int KbdEditText::WidthOf(int index)
+{
+    STRING_INFOR* p = index >= 0 ? list_Index(index + 1) : nullptr;
+    return p && p != m_pHead ? p->width : 0;
+}
+
+void KbdEditText::Publish()
+{
+    DisplayChanged(Display());
+    ReflashCursorPos();
+}
+
+void KbdEditText::BuildMasked()
+{
+    int count = list_number();
+    int star = GetStrWidth(kAsterisk);
+    int room = m_nLineWidth - 14;
+    int n = 0;
+    while (n < count && (n + 1) * star < room)
+        ++n;
+    m_nFirstVisible = count - n;
+    size_t cap = m_nMaximum ? m_nMaximum : 1;
+    size_t len = static_cast<size_t>(n) < cap ? static_cast<size_t>(n) : cap - 1;
+    std::memset(m_pDisplay, '*', len);
+    m_pDisplay[len] = '\0';
+    // The last star shows the character just before the cursor, whole, so
+    // the user sees what was typed.
+    if (len > 0 && m_nCursorIndex > 0) {
+        STRING_INFOR* p = list_Index(m_nCursorIndex);
+        size_t k = std::strlen(p->word);
+        if (p != m_pHead && len - 1 + k < cap) {
+            std::memcpy(m_pDisplay + len - 1, p->word, k);
+            m_pDisplay[len - 1 + k] = '\0';
+        }
+    }
+}
+
+namespace
+{
+
+// The display being built: bytes and their width, bounded by the buffer.
+struct Window {
+    char* buf;
+    size_t cap;
+    size_t len;
+    int width;
+
+    bool Append(const STRING_INFOR* p)
+    {
+        size_t k = std::strlen(p->word);
+        if (len + k >= cap)
+            return false;
+        std::memcpy(buf + len, p->word, k);
+        len += k;
+        buf[len] = '\0';
+        width += p->width;
+        return true;
+    }
+    bool Prepend(const STRING_INFOR* p)
+    {
+        size_t k = std::strlen(p->word);
+        if (len + k >= cap)
+            return false;
+        std::memmove(buf + k, buf, len + 1);
+        std::memcpy(buf, p->word, k);
+        len += k;
+        width += p->width;
+        return true;
+    }
+    void Reset()
+    {
+        len = 0;
+        width = 0;
+        buf[0] = '\0';
+    }
+};
+
+} // namespace
+
+void KbdEditText::ExamStringLength(int previous)
+{
+    if (!m_pDisplay)
+        return;
+    if (!m_bShowKeys) {
+        BuildMasked();
+        Publish();
+        return;
+    }
+    const int usable = m_nLineWidth - kCursorRoom;
+    const int count = list_number();
+    const int cursor = m_nCursorIndex;
+    auto fits = [&](int shown, int w) { return shown + w < usable; };
+    auto node = [&](int i) { return list_Index(i + 1); };
+
+    // Built in a scratch copy, so a window left as it was stays intact.
+    size_t cap = m_nMaximum ? m_nMaximum : 1;
+    char* scratch = static_cast<char*>(std::malloc(cap));
+    if (!scratch)
+        return;
+    Window win = {scratch, cap, 0, 0};
+    win.Reset();
+    int first = m_nFirstVisible > cursor ? cursor : m_nFirstVisible;
+    if (first < 0)
+        first = 0;
+
+    // 1. From first visible up to the cursor and the previous cursor.
+    int i = first;
+    while (i < count && i < previous && i < cursor && fits(win.width, WidthOf(i)) &&
+           win.Append(node(i)))
+        ++i;
+    if (i >= count && i < cursor) {
+        std::printf(" maybe move right from the last place to last place or  sth is wrong ! ");
+        std::free(scratch);
+        return;
+    }
+    bool stopped = i < count && i < previous && i < cursor;
+
+    if (stopped) {
+        // 2. The window ends at the cursor.
+        win.Reset();
+        first = cursor;
+        for (int k = cursor - 1; k >= 0 && fits(win.width, WidthOf(k)) && win.Prepend(node(k)); --k)
+            first = k;
+    } else if (cursor >= previous) {
+        // 3. Moved right or stayed.
+        int total = win.width;
+        for (int k = i; k < cursor; ++k)
+            total += WidthOf(k);
+        if (!fits(total, 0)) {
+            while (!fits(total, 0)) {
+                if (first >= count) {
+                    std::free(scratch);
+                    return;
+                }
+                total -= WidthOf(first);
+                ++first;
+            }
+            win.Reset();
+            for (int k = first; k < cursor && win.Append(node(k)); ++k) {
+            }
+        } else {
+            for (int k = i; k < cursor && win.Append(node(k)); ++k) {
+            }
+            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+                 ++k) {
+            }
+        }
+    } else {
+        // 4. Moved left.
+        int total = win.width;
+        int last = previous < count ? previous : count;
+        for (int k = cursor; k < last; ++k)
+            total += WidthOf(k);
+        if (!fits(total, 0)) {
+            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+                 ++k) {
+            }
+        } else {
+            for (int k = cursor; k < last && win.Append(node(k)); ++k) {
+            }
+            for (int k = last; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+                 ++k) {
+            }
+            while (first > 0 && fits(win.width, WidthOf(first - 1)) && win.Prepend(node(first - 1)))
+                --first;
+        }
+    }
+
+    m_nFirstVisible = first;
+    std::memcpy(m_pDisplay, scratch, win.len + 1);
+    std::free(scratch);
+    // 5.
+    Publish();
+}

@@ -1,0 +1,13 @@
+// Free functions of the keyboard: the UTF-8 check of texts handed in, and
+// the System V semaphore that serialises writers of "/tmp/appContext".
+#ifndef KEYBOARD_UTIL_H
+#define KEYBOARD_UTIL_H
+
+// 1 when text holds only ASCII and three-byte sequences, else 0.
+int Is_UTF8(char* text);
+
+// Take (-1) and give back (+1) the owner-file semaphore; semop's result.
+int semaphore_p();
+int semaphore_v();
+
+#endif

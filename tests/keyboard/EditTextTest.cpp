@@ -1,0 +1,187 @@
+// The edit box's text model with a fixed-width measure (ASCII 10 pixels,
+// other characters 20): insertion limits, deletion at the cursor, cursor
+// moves, the sideways window and masked mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "KbdEditText.h"
+
+namespace
+{
+
+class FixedText : public KbdEditText
+{
+public:
+    // Line width 115: 100 usable pixels, so nine ASCII characters show.
+    explicit FixedText(unsigned max, int lineWidth = 115) : KbdEditText(&m_head, 50, lineWidth)
+    {
+        m_head = STRING_INFOR();
+        setInputStrLength(max);
+    }
+    ~FixedText() override { list_free(); }
+
+    int GetStrWidth(char* text) override
+    {
+        int w = 0;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p)
+            w += *p < 0x80 ? 10 : ((*p & 0xC0) == 0x80 ? 0 : 20);
+        return w;
+    }
+    void DisplayChanged(const char* display) override { shown = display; }
+
+    std::string ListText()
+    {
+        std::string s;
+        for (STRING_INFOR* p = m_head.next; p; p = p->next)
+            s += p->word;
+        return s;
+    }
+
+    std::string shown;
+    STRING_INFOR m_head;
+};
+
+char* C(const char* s)
+{
+    return const_cast<char*>(s);
+}
+
+} // namespace
+
+TEST(EditText, MaximumLength)
+{
+    FixedText t(5);
+    t.InsertOneWord(C("abcd"));
+    EXPECT_STREQ(t.GetText(), "abcd");
+    t.InsertOneWord(C("e"));
+    EXPECT_STREQ(t.GetText(), "abcd");
+    EXPECT_EQ(t.GetCursorIndex(), 4);
+
+    FixedText empty(5);
+    empty.InsertOneWord(C("abcdef"));
+    EXPECT_STREQ(empty.GetText(), "");
+    EXPECT_EQ(empty.list_number(), 0);
+}
+
+TEST(EditText, DeleteAtCursor)
+{
+    const struct {
+        const char* text;
+        int cursor;
+        _EDITBOX_DEL_DIRECTION dir;
+        const char* after;
+        int cursorAfter;
+    } cases[] = {
+        {"ab", 1, EDITBOX_DEL_AFTER_CURSOR, "a", 1},
+        {"ab", 2, EDITBOX_DEL_AFTER_CURSOR, "a", 1}, // at the end: the one before
+        {"ab", 1, EDITBOX_DEL_BEFORE_CURSOR, "b", 0},
+        {"ab", 0, EDITBOX_DEL_BEFORE_CURSOR, "b", 0}, // at the start: the first
+        {"a\xE4\xB8\xAD"
+         "b",
+         2, EDITBOX_DEL_BEFORE_CURSOR, "ab", 1},
+        {"a\xE4\xB8\xAD"
+         "b",
+         1, EDITBOX_DEL_AFTER_CURSOR, "ab", 1},
+        {"", 0, EDITBOX_DEL_AFTER_CURSOR, "", 0},
+    };
+    for (const auto& c : cases) {
+        FixedText t(64);
+        t.SetText(C(c.text));
+        t.SetCursorIndex(c.cursor);
+        t.ClearOneWord(c.dir);
+        EXPECT_STREQ(t.GetText(), c.after) << c.text << " at " << c.cursor;
+        EXPECT_EQ(t.ListText(), c.after);
+        EXPECT_EQ(t.GetCursorIndex(), c.cursorAfter) << c.text << " at " << c.cursor;
+    }
+}
+
+TEST(EditText, InsertAtCursorSplitsCharacters)
+{
+    FixedText t(64);
+    t.SetText(C("xy"));
+    t.CursorHome();
+    t.InsertOneWord(C("\xE4\xB8\xAD"));
+    EXPECT_STREQ(t.GetText(), "\xE4\xB8\xAD"
+                              "xy");
+    EXPECT_EQ(t.GetCursorIndex(), 1);
+    t.CursorEnd();
+    t.InsertOneWord(C("\xC3\xA9z\xF0\x9F\x98\x80"));
+    EXPECT_EQ(t.list_number(), 6);
+    EXPECT_EQ(t.GetCursorIndex(), 6);
+    EXPECT_EQ(t.list_UTF8number(), 12);
+    // A sequence cut short by the end of the word stays within it.
+    t.InsertOneWord(C("\xE4"));
+    EXPECT_EQ(std::strlen(t.GetText()), 13u);
+    EXPECT_EQ(t.ListText(), t.GetText());
+}
+
+TEST(EditText, CursorMovesClamp)
+{
+    FixedText t(64);
+    t.SetText(C("abc"));
+    EXPECT_TRUE(t.FocusOnLastPlaceFlag());
+    t.CursorRight(true);
+    EXPECT_EQ(t.GetCursorIndex(), 3);
+    t.CursorLeft();
+    t.CursorLeft();
+    EXPECT_EQ(t.GetCursorIndex(), 1);
+    t.CursorHome();
+    t.CursorLeft();
+    EXPECT_EQ(t.GetCursorIndex(), 0);
+    EXPECT_TRUE(t.FocusOnFirstPlaceFlag());
+    t.SetCursorIndex(99);
+    EXPECT_EQ(t.GetCursorIndex(), 3);
+    t.SetCursorIndex(-4);
+    EXPECT_EQ(t.GetCursorIndex(), 0);
+}
+
+TEST(EditText, WindowScrollsWithCursor)
+{
+    FixedText t(64);
+    t.SetText(C("abcdefghijklmnop")); // 16 characters, nine show
+    EXPECT_EQ(t.shown, "hijklmnop");
+    EXPECT_EQ(t.FirstVisible(), 7);
+    EXPECT_EQ(t.CursorX(), 50 + 90);
+    t.CursorHome();
+    EXPECT_EQ(t.shown, "abcdefghi");
+    EXPECT_EQ(t.CursorX(), 50);
+    for (int i = 0; i < 10; ++i)
+        t.CursorRight(true);
+    EXPECT_EQ(t.GetCursorIndex(), 10);
+    EXPECT_EQ(t.shown.back(), 'j');
+    EXPECT_EQ(t.shown.size(), 9u);
+    EXPECT_LE(t.CursorX(), 50 + 115 - 15);
+    t.CursorEnd();
+    EXPECT_EQ(t.shown, "hijklmnop");
+    t.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR);
+    EXPECT_EQ(t.shown, "ghijklmno");
+}
+
+TEST(EditText, MaskedShowsStarsAndLastCharacter)
+{
+    FixedText t(64);
+    t.setShowkeyIn(false);
+    for (const char* w : {"p", "w", "1"})
+        t.InsertOneWord(C(w));
+    EXPECT_EQ(t.shown, "**1");
+    EXPECT_STREQ(t.GetText(), "pw1");
+    t.InsertOneWord(C("\xE4\xB8\xAD"));
+    EXPECT_EQ(t.shown, "***\xE4\xB8\xAD");
+    t.CursorHome();
+    EXPECT_EQ(t.shown, "****"); // nothing before the cursor to show
+    EXPECT_EQ(t.CursorCellWidth(), 10);
+}
+
+TEST(EditText, CursorCellWidth)
+{
+    FixedText t(64);
+    EXPECT_EQ(t.CursorCellWidth(), 15);
+    t.SetText(C("a\xE4\xB8\xAD"));
+    EXPECT_EQ(t.CursorCellWidth(), 15);
+    t.CursorLeft();
+    EXPECT_EQ(t.CursorCellWidth(), 20);
+    t.CursorLeft();
+    EXPECT_EQ(t.CursorCellWidth(), 10);
+}

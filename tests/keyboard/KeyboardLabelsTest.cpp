@@ -1,0 +1,90 @@
+// The Latin and symbol key labels: accent variants differ from the plain
+// keys only where the layouts show accents, the upper table is the lower one
+// raised, and the accent list follows the keys that open each variant.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "KeyboardLabels.h"
+
+namespace
+{
+
+// Key of the letter whose accents variant v (1-9) shows.
+const int kAccentKey[10] = {-1, 11, 15, 19, 25, 26, 30, 33, 37, 38};
+
+} // namespace
+
+TEST(KeyboardLabels, VariantsDifferOnlyOnBarAndFunctionKeys)
+{
+    const std::set<int> lowerMay = {10, 21, 32, 61, 62, 63, 64, 65};
+    const std::set<int> upperMay = {21, 32, 61, 62, 63, 64, 65};
+    for (int v = 1; v < KBD_LATIN_VARIANTS; ++v)
+        for (int k = 0; k < KBD_LABEL_KEYS; ++k) {
+            if (!lowerMay.count(k)) {
+                EXPECT_STREQ(EngLowerkbd_string[v][k], EngLowerkbd_string[0][k]) << v << "/" << k;
+            }
+            if (!upperMay.count(k)) {
+                EXPECT_STREQ(EngUpperkbd_string[v][k], EngUpperkbd_string[0][k]) << v << "/" << k;
+            }
+        }
+}
+
+TEST(KeyboardLabels, UpperIsLowerRaised)
+{
+    int letters = 0;
+    for (int k = 0; k < KBD_LABEL_KEYS; ++k) {
+        std::string lower = EngLowerkbd_string[0][k];
+        std::string upper = EngUpperkbd_string[0][k];
+        if (lower.size() == 1 && std::islower(static_cast<unsigned char>(lower[0]))) {
+            EXPECT_EQ(upper, std::string(1, char(std::toupper(lower[0])))) << k;
+            ++letters;
+        } else {
+            EXPECT_EQ(upper, lower) << k;
+        }
+    }
+    EXPECT_EQ(letters, 26);
+}
+
+TEST(KeyboardLabels, AccentListFollowsTheAccentKeys)
+{
+    const std::string order = "aeiouysnz";
+    for (size_t i = 0; i < order.size(); ++i) {
+        int variant = 0;
+        for (int v = 1; v < KBD_LATIN_VARIANTS; ++v)
+            if (std::string(EngLowerkbd_string[0][kAccentKey[v]]) == std::string(1, order[i]))
+                variant = v;
+        ASSERT_NE(variant, 0) << order[i];
+        for (int j = 0; j < 5; ++j)
+            EXPECT_STREQ(EngLowerkbd_EuropeLanguageSymbol[5 * i + j],
+                         EngLowerkbd_string[variant][61 + j])
+                << order[i] << j;
+    }
+    for (int j = 0; j < 5; ++j)
+        EXPECT_STREQ(EuropeLangData[j], EngLowerkbd_string[1][61 + j]);
+    EXPECT_STREQ(EngLowerkbd_string[2][62], "\xC3\xA9"); // é on the bar of e
+}
+
+TEST(KeyboardLabels, AllNumberAndSymbolTables)
+{
+    for (int k = 0; k < KBD_LABEL_KEYS; ++k) {
+        std::string lower = EngLowerkbd_string[0][k];
+        const char* want = (k == 10 || k == 21 || k == 32) ? " " : k == 57 ? "" : lower.c_str();
+        EXPECT_STREQ(AllNumEngLowerkbd_string[k], want) << k;
+        std::string upper = EngUpperkbd_string[0][k];
+        const char* wantUpper = k == 21 ? " Clear" : k == 32 ? " Space" : upper.c_str();
+        EXPECT_STREQ(AllNumEngUpperkbd_string[k], wantUpper) << k;
+    }
+    // Every symbol key has its own symbol; the rest is as on the Latin keys.
+    std::set<std::string> symbols;
+    for (int k = 11; k <= 43; ++k)
+        if (k != 21 && k != 32) {
+            EXPECT_TRUE(symbols.insert(Symbolkbd_string[k]).second) << k;
+        }
+    for (int k = 0; k < KBD_LABEL_KEYS; ++k)
+        if (k < 11 || k > 43 || k == 21 || k == 32) {
+            EXPECT_STREQ(Symbolkbd_string[k], EngLowerkbd_string[0][k]) << k;
+        }
+}

@@ -1,0 +1,96 @@
+// Is_UTF8 accepts only ASCII and three-byte sequences; the owner-file
+// semaphore starts free, is taken and given back, and a holder that dies
+// releases it. (Tests run in a private IPC namespace.)
+#include <gtest/gtest.h>
+
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "KeyboardUtil.h"
+
+TEST(IsUtf8, Cases)
+{
+    const struct {
+        const char* text;
+        int want;
+    } cases[] = {
+        {"", 1},
+        {"plain ASCII 123", 1},
+        {"\xE4\xB8\xAD\xE6\x96\x87", 1}, // two three-byte characters
+        {"a\xE4\xB8\xAD"
+         "b",
+         1},
+        {"caf\xC3\xA9", 0}, // a two-byte character is refused
+        {"\xB0", 0},        // continuation byte alone
+        {"x\xE4\xB8", 0},   // three-byte sequence cut short
+        {"\xE4"
+         "ab",
+         0},                     // lead byte without continuations
+        {"\xF0\x9F\x98\x80", 0}, // four-byte sequences are refused
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Is_UTF8(const_cast<char*>(c.text)), c.want) << c.text;
+    EXPECT_EQ(Is_UTF8(nullptr), 0);
+}
+
+namespace
+{
+
+int SemValue()
+{
+    int id = semget(305419896, 1, 0);
+    if (id < 0)
+        return -100;
+    return semctl(id, 0, GETVAL);
+}
+
+void RemoveSem()
+{
+    int id = semget(305419896, 1, 0);
+    if (id >= 0)
+        semctl(id, 0, IPC_RMID);
+}
+
+} // namespace
+
+TEST(AppContextSemaphore, CreatedFreeTakenAndGiven)
+{
+    RemoveSem();
+    ASSERT_EQ(semaphore_p(), 0); // would block for ever on a semaphore left at 0
+    EXPECT_EQ(SemValue(), 0);
+    ASSERT_EQ(semaphore_v(), 0);
+    EXPECT_EQ(SemValue(), 1);
+    RemoveSem();
+}
+
+TEST(AppContextSemaphore, ExistingSemaphoreUsedAsItIs)
+{
+    RemoveSem();
+    int id = semget(305419896, 1, IPC_CREAT | 0666);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(semctl(id, 0, SETVAL, 3), 0);
+    ASSERT_EQ(semaphore_p(), 0);
+    EXPECT_EQ(SemValue(), 2);
+    ASSERT_EQ(semaphore_v(), 0);
+    EXPECT_EQ(SemValue(), 3);
+    RemoveSem();
+}
+
+TEST(AppContextSemaphore, HolderThatDiesReleases)
+{
+    RemoveSem();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(semaphore_p() == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(SemValue(), 1);
+    ASSERT_EQ(semaphore_p(), 0);
+    EXPECT_EQ(semaphore_v(), 0);
+    RemoveSem();
+}

@@ -1,0 +1,198 @@
+// The quick-word store: the exact file after typing, newest first, the
+// eighth word pushing the oldest out, a reload after a restart, damaged hex
+// read safely, and the word limit that keeps what is stored readable.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KbdQuickWord.h"
+#include "TestFiles.h"
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace
+{
+
+const char kPath[] = "/usr/local/etc/tavrune/quickwordmemoryfile.ini";
+
+class QuickWordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mkdir("/usr/local/etc/tavrune", 0755);
+        unlink(kPath);
+        before = std::time(nullptr);
+    }
+
+    // The file with every TIME checked to lie in [before, now] and replaced
+    // by T, so the rest can be compared byte for byte.
+    std::string FileWithTimes()
+    {
+        std::string text = ReadFile(kPath);
+        long long now = std::time(nullptr);
+        std::regex time("TIME=([0-9]+)\n");
+        std::string out;
+        std::sregex_iterator it(text.begin(), text.end(), time), end;
+        size_t last = 0;
+        for (; it != end; ++it) {
+            long long t = std::atoll((*it)[1].str().c_str());
+            EXPECT_TRUE(t >= before && t <= now) << t;
+            out += text.substr(last, it->position() - last) + "TIME=T\n";
+            last = it->position() + it->length();
+        }
+        return out + text.substr(last);
+    }
+
+    static char* C(const char* s) { return const_cast<char*>(s); }
+
+    long long before = 0;
+};
+
+} // namespace
+
+TEST_F(QuickWordTest, FirstWordExactFile)
+{
+    KbdQuickWordMemoryFile store;
+    store.setWordStringLength(255);
+    ASSERT_EQ(store.setQuickWordString(C("abc")), 0);
+    EXPECT_EQ(FileWithTimes(), "[0]\nTIME=T\nCONTENT=616263\n");
+    EXPECT_STREQ(store.getQuickWordString(0), "abc");
+    EXPECT_STREQ(store.getQuickWordString(1), "");
+    EXPECT_EQ(store.getQuickWordNum(), 7);
+}
+
+TEST_F(QuickWordTest, NewestFirstWithoutDuplicates)
+{
+    KbdQuickWordMemoryFile store;
+    store.setWordStringLength(255);
+    for (const char* w : {"a", "b", "\xE4\xB8\xAD", "a"})
+        ASSERT_EQ(store.setQuickWordString(C(w)), 0);
+    EXPECT_EQ(FileWithTimes(), "[0]\nTIME=T\nCONTENT=61\n"
+                               "[1]\nCONTENT=E4B8AD\nTIME=T\n"
+                               "[2]\nCONTENT=62\nTIME=T\n");
+    const char* want[] = {"a", "\xE4\xB8\xAD", "b", "", "", "", ""};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(store.getQuickWordString(i), want[i]) << i;
+}
+
+TEST_F(QuickWordTest, EighthWordDropsOldestAndSurvivesRestart)
+{
+    {
+        KbdQuickWordMemoryFile store;
+        store.setWordStringLength(255);
+        for (const char* w : {"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8"})
+            ASSERT_EQ(store.setQuickWordString(C(w)), 0);
+    }
+    std::string file = FileWithTimes();
+    EXPECT_EQ(file.find("CONTENT=7731\n"), std::string::npos) << file; // w1 is gone
+    KbdQuickWordMemoryFile reloaded;
+    reloaded.setWordStringLength(255);
+    const char* want[] = {"w8", "w7", "w6", "w5", "w4", "w3", "w2"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(reloaded.getQuickWordString(i), want[i]) << i;
+}
+
+TEST_F(QuickWordTest, ClearBlanksEverySlot)
+{
+    KbdQuickWordMemoryFile store;
+    store.setWordStringLength(16);
+    store.setQuickWordString(C("abc"));
+    ASSERT_EQ(store.clearQuickWordString(), 0);
+    std::string want;
+    for (int i = 0; i < 7; ++i)
+        want += (i == 0 ? "[0]\nTIME=T\nCONTENT= \n"
+                        : "[" + std::to_string(i) + "]\nTIME=T\nCONTENT= \n");
+    EXPECT_EQ(FileWithTimes(), want);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(store.getQuickWordString(i), "") << i;
+}
+
+TEST_F(QuickWordTest, DamagedHexReadsEmpty)
+{
+    WriteFile(kPath, "[0]\nCONTENT=6a\nTIME=1\n[1]\nCONTENT=6G\nTIME=1\n[2]\nCONTENT=616\nTIME=1\n"
+                     "[3]\nCONTENT=\nTIME=1\n[4]\nTIME=1\n[5]\nCONTENT=41424344454647\nTIME=1\n");
+    KbdQuickWordMemoryFile store;
+    store.setWordStringLength(4); // three bytes and the terminator
+    const char* want[] = {"j", "", "", "", "", "ABC", ""};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(store.getQuickWordString(i), want[i]) << i;
+    EXPECT_EQ(store.getQuickWordString(7), nullptr);
+    EXPECT_EQ(store.getQuickWordString(-1), nullptr);
+}
+
+TEST_F(QuickWordTest, ReadBeforeLengthIsEmptyAndNullIsRefused)
+{
+    WriteFile(kPath, "[0]\nCONTENT=616263\nTIME=1\n");
+    KbdQuickWordMemoryFile store;
+    EXPECT_STREQ(store.getQuickWordString(0), "");
+    EXPECT_EQ(store.setQuickWordString(nullptr), -1);
+    store.setWordStringLength(8);
+    EXPECT_STREQ(store.getQuickWordString(0), "abc");
+    store.setWordStringLength(3); // replaces the buffers: two bytes kept
+    EXPECT_STREQ(store.getQuickWordString(0), "ab");
+}
+
+TEST_F(QuickWordTest, LongWordKeptAtCharacterBoundaryReadsBack)
+{
+    // 1 + 3·50 bytes: kept up to the last whole character within 123 bytes.
+    std::string word = "a";
+    for (int i = 0; i < 50; ++i)
+        word += "\xE4\xB8\xAD";
+    {
+        KbdQuickWordMemoryFile store;
+        store.setWordStringLength(4096);
+        ASSERT_EQ(store.setQuickWordString(C(word.c_str())), 0);
+        store.setQuickWordString(C("next"));
+    }
+    KbdQuickWordMemoryFile reloaded;
+    reloaded.setWordStringLength(4096);
+    EXPECT_EQ(std::string(reloaded.getQuickWordString(1)), word.substr(0, 121));
+    EXPECT_STREQ(reloaded.getQuickWordString(0), "next");
+}
+
+TEST(QuickWordHex, Transfers)
+{
+    const struct {
+        const char* hex;
+        int rc;
+        const char* text;
+    } decode[] = {
+        {"616263", 0, "abc"}, {"6a6B", 0, "jk"},   {"", 0, ""},
+        {"6", -1, nullptr},   {"6G", -1, nullptr}, {" ", -1, nullptr},
+    };
+    for (const auto& c : decode) {
+        char* out = reinterpret_cast<char*>(1);
+        EXPECT_EQ(KbdQuickWord::transferAscIIToUTF8_needfree(&out, const_cast<char*>(c.hex)), c.rc)
+            << c.hex;
+        if (c.text)
+            EXPECT_STREQ(out, c.text);
+        else
+            EXPECT_EQ(out, nullptr);
+        std::free(c.text ? out : nullptr);
+    }
+    char* hex = nullptr;
+    ASSERT_EQ(KbdQuickWord::transferUTF8ToAscII_needfree(&hex, const_cast<char*>("\xFF\x01z")), 0);
+    EXPECT_STREQ(hex, "FF017A");
+    std::free(hex);
+    EXPECT_EQ(KbdQuickWord::transferUTF8ToAscII_needfree(&hex, nullptr), -1);
+}
+
+TEST(QuickWordSingleton, OneStoreOfKindZero)
+{
+    KbdQuickWord* a =
+        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE), a);
+    EXPECT_EQ(KbdQuickWordSingleton::p, a);
+    EXPECT_EQ(
+        KbdQuickWordSingleton::GetInstance(static_cast<KbdQuickWordSingleton::ENUM_QUICK_WORD>(1)),
+        nullptr);
+}
