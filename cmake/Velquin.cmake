@@ -128,12 +128,14 @@ endmacro()
 # cross builds every executable of tests/ and sim/ (test programs, stand-ins
 # run by tests) that links DirectFB also links these modules of the target's
 # sysroot (folders of its "moduledir"): the headless "dummy" system, the
-# default window manager and the BMP image provider (libdirectfb-extra).
-# The shipped library and programs do not.
+# default window manager and the image providers of the files the library
+# hands to DirectFB (DG_DrawBitmap): BMP (libdirectfb-extra) and PNG (the
+# edit box's resource images). The shipped library and programs do not.
 set(VELQUIN_DIRECTFB_MODULES
     systems/libdirectfb_dummy.so
     wm/libdirectfbwm_default.so
-    interfaces/IDirectFBImageProvider/libidirectfbimageprovider_bmp.so)
+    interfaces/IDirectFBImageProvider/libidirectfbimageprovider_bmp.so
+    interfaces/IDirectFBImageProvider/libidirectfbimageprovider_png.so)
 if(CMAKE_CROSSCOMPILING)
   # Once the whole tree is read, when every link library is known.
   cmake_language(DEFER CALL _velquin_link_directfb_modules ${PROJECT_SOURCE_DIR})

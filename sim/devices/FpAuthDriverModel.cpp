@@ -1,6 +1,7 @@
 // Model of the platform driver "/dev/auth" as flashpane sees it.
 #include "FpAuthDriverModel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -204,10 +205,12 @@ void FpAuthDriverModel::StartGpioTimeline(int periodMicros)
         std::lock_guard<std::mutex> g(lock_);
         timeline_.clear();
     }
+    worstDelayMs_ = 0;
     sampling_ = true;
     sampler_ = std::thread([this, periodMicros] {
         const auto t0 = std::chrono::steady_clock::now();
-        GpioSample last{-1, 0, 0, 0, 0};
+        GpioSample last{-1, 0, 0, 0, 0, -1};
+        double previousPoll = -1;
         for (;;) {
             // One last sample after the stop: the state the test left is always seen,
             // however late this thread got to run.
@@ -219,6 +222,11 @@ void FpAuthDriverModel::StartGpioTimeline(int periodMicros)
             s.enable1 = *Register(kGpioBase + 4);
             s.data0 = *Register(kGpioBase + 8);
             s.data1 = *Register(kGpioBase + 12);
+            s.before = previousPoll;
+            if (previousPoll >= 0)
+                worstDelayMs_ =
+                    std::max(worstDelayMs_, s.ms - previousPoll - periodMicros / 1000.0);
+            previousPoll = s.ms;
             if (last.ms < 0 || s.enable0 != last.enable0 || s.enable1 != last.enable1 ||
                 s.data0 != last.data0 || s.data1 != last.data1) {
                 std::lock_guard<std::mutex> g(lock_);

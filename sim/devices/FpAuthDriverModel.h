@@ -61,9 +61,16 @@ public:
     struct GpioSample {
         double ms; // since StartGpioTimeline
         uint32_t enable0, enable1, data0, data1;
+        // The poll before this one, which still saw the previous state: the
+        // change happened between before and ms.
+        double before;
     };
     void StartGpioTimeline(int periodMicros = 500);
     std::vector<GpioSample> StopGpioTimeline();
+    // The longest time between two polls beyond the period, in ms: how late
+    // this host woke a sleeping thread during the timeline. Read it after
+    // StopGpioTimeline.
+    double WorstPollDelay() const { return worstDelayMs_; }
 
     int Ioctl(int fd, unsigned long request, void* arg) override;
 
@@ -82,6 +89,7 @@ private:
     std::vector<std::string> names_;
     std::vector<GpioSample> timeline_;
     std::atomic<bool> sampling_{false};
+    double worstDelayMs_ = 0; // written by the sampler only
     std::thread sampler_;
 };
 

@@ -541,6 +541,27 @@ TEST_F(PngDrawTest, BitmapsThroughTheImageProvider)
     DG_FreeBmpHeader(h);
 }
 
+// DG_DrawBitmap hands a PNG to DirectFB's own PNG provider too (the edit
+// box's resource images go this way): opaque pixels come out as they are.
+TEST_F(PngDrawTest, PngThroughTheImageProvider)
+{
+    auto opaque = [](int x, int y) { return Pattern(x, y) | 0xFFu; };
+    DGIMAGEHDR* h = Header("p.png", imagefiles::RgbaPng(6, 4, opaque));
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(10, 8, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    testing::internal::CaptureStdout();
+    HRESULT r = DG_DrawBitmap(s, 2, 3, h);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(HR_OK, r) << out;
+    EXPECT_EQ("", out);
+    Pixels p = ReadPixels(s);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(Argb(opaque(x, y)), p.at(2 + x, 3 + y)) << x << "," << y;
+    EXPECT_EQ(10 * 8 - 24, p.Count(0, 0, 10, 8, kBack));
+}
+
 class PngStreamTest : public PngDrawTest
 {
 };

@@ -2,7 +2,8 @@
 // driver, graphics engine and display DMA models attached.
 //   flashpane_sim [--png FILE] [--leds FILE] [--text FILE] [--requests FILE]
 // --png: the shown picture, rewritten at every show; --leds: pin 0 of the
-// ISO GPIO block as "<ms> <level>" lines; --text: the renderer's calls;
+// ISO GPIO block as "<ms> <level> <ms of the poll before>" lines and the
+// worst delay of the polls ("# worst poll delay <ms> ms"); --text: the renderer's calls;
 // --requests: the display DMA requests as "<request> <record bytes in hex>".
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include "FpAuthDriverModel.h"
 #include "GdmaModel.h"
 #include "GPIO.h"
-#include "RendererStandIn.h"
+#include "RendererLog.h"
 #include "SeEngineModel.h"
 #include "SimDevice.h"
 
@@ -36,9 +37,10 @@ void writeOutputs()
             for (const sim::FpAuthDriverModel::GpioSample& s : t) {
                 const int level = (s.enable0 & 1) ? static_cast<int>(s.data0 & 1) : 0;
                 if (level != last)
-                    std::fprintf(f, "%.1f %d\n", s.ms, level);
+                    std::fprintf(f, "%.1f %d %.1f\n", s.ms, level, s.before);
                 last = level;
             }
+            std::fprintf(f, "# worst poll delay %.1f ms\n", auth->WorstPollDelay());
             std::fclose(f);
         }
     }

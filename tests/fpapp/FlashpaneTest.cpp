@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -157,13 +158,28 @@ struct Box {
     bool inside(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-// The picture is made of these fills, later ones over earlier ones; inside
-// the text boxes a pixel may also be text.
-void ExpectPicture(const Picture& p, const std::vector<Box>& fills,
-                   const std::vector<Box>& textBoxes)
+// Text pixels: the drawer blends the text colour towards colour2, both
+// handed over as pixel values of the surface, whose bytes it moves for this
+// format (0xFF0000FF is stored as 0x0000FFFF, 0xFFCC99FF as 0x99CCFFFF). So
+// each text pixel lies between 0xFF0000FF and 0xFF99CCFF as the display
+// shows them: blue full, red and green in the ratio 0x99 : 0xCC.
+bool TextPixel(uint32_t argb)
 {
-    ASSERT_EQ(p.width, 720);
-    ASSERT_EQ(p.height, 576);
+    const int r = static_cast<int>(argb >> 16 & 0xFF), g = static_cast<int>(argb >> 8 & 0xFF);
+    return (argb & 0xFF0000FF) == 0xFF0000FF && g <= 0xCC && std::abs(r * 0xCC - g * 0x99) <= 0xCC;
+}
+
+// The picture is made of these fills, later ones over earlier ones; a pixel
+// inside one of the text boxes may instead be a text pixel. Returns the
+// number of text pixels in each text box.
+std::vector<int> ExpectPicture(const Picture& p, const std::vector<Box>& fills,
+                               const std::vector<Box>& textBoxes)
+{
+    std::vector<int> ink(textBoxes.size());
+    EXPECT_EQ(p.width, 720);
+    EXPECT_EQ(p.height, 576);
+    if (p.width != 720 || p.height != 576)
+        return ink;
     int wrong = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
@@ -171,14 +187,20 @@ void ExpectPicture(const Picture& p, const std::vector<Box>& fills,
             for (const Box& b : fills)
                 if (b.inside(x, y))
                     want = b.colour;
+            if (p.at(x, y) == want)
+                continue;
             bool text = false;
-            for (const Box& b : textBoxes)
-                text = text || b.inside(x, y);
-            if (p.at(x, y) != want && !text && wrong++ < 5)
+            for (size_t i = 0; i < textBoxes.size(); ++i)
+                if (textBoxes[i].inside(x, y) && TextPixel(p.at(x, y))) {
+                    ++ink[i];
+                    text = true;
+                }
+            if (!text && wrong++ < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << p.at(x, y)
                               << ", not " << want;
         }
     EXPECT_EQ(wrong, 0);
+    return ink;
 }
 
 // Fills every final screen has: bars, body, message box.
@@ -217,22 +239,38 @@ std::string TextCall(int x, int y, const std::string& text)
            " 500 80 ff0000ff ffcc99ff 3 0 -1 0 0 0 0 16384 16 0 -1 -1 -1 -1 -1 -1 -1|" + text;
 }
 
-// Rising and falling edges of pin 0, in ms after the first rise.
-std::vector<std::pair<double, int>> LedEdges()
+// A change of pin 0 as the GPIO model's poller saw it: it happened after lo
+// (the last poll that saw the old level) and by hi, ms after the first rise.
+struct Edge {
+    double lo, hi;
+    int level;
+};
+
+std::vector<Edge> LedEdges()
 {
-    std::vector<std::pair<double, int>> edges;
+    std::vector<Edge> edges;
     double t0 = -1;
     for (const std::string& l : Lines(ReadFile(kLeds))) {
-        double ms;
+        double hi, lo;
         int level;
-        if (std::sscanf(l.c_str(), "%lf %d", &ms, &level) != 2)
+        if (std::sscanf(l.c_str(), "%lf %d %lf", &hi, &level, &lo) != 3)
             continue;
         if (t0 < 0 && level == 1)
-            t0 = ms;
+            t0 = hi;
         if (t0 >= 0)
-            edges.push_back({ms - t0, level});
+            edges.push_back({lo - t0, hi - t0, level});
     }
     return edges;
+}
+
+// How late this host woke the poller at worst during the run, in ms.
+double WorstPollDelay()
+{
+    double ms = 0;
+    for (const std::string& l : Lines(ReadFile(kLeds)))
+        if (std::sscanf(l.c_str(), "# worst poll delay %lf", &ms) == 1)
+            break;
+    return ms;
 }
 
 // Expected edges of the patterns: each cycle's steps {level, ms}.
@@ -259,29 +297,55 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
     return edges;
 }
 
-// The edges before untilMs match the pattern's, each within 30 ms. Times
-// count from the pattern's start: the median offset of all edges from their
-// planned times, so one late sample of the first edge does not move the rest.
-void ExpectLedEdges(const std::vector<std::pair<double, int>>& want, double untilMs)
+// The edges before untilMs match the pattern's levels, and their times keep
+// the pattern's: the program sleeps to deadlines planned from the pattern's
+// start, so an edge is never early and, when the host is slow to wake it,
+// late by that alone, without drift. The pattern's start is the earliest the
+// edges allow; each edge is then at most 30 ms late.
+::testing::AssertionResult LedEdgesMatch(const std::vector<std::pair<double, int>>& want,
+                                         double untilMs)
 {
-    std::vector<std::pair<double, int>> got = LedEdges();
+    std::vector<Edge> got = LedEdges();
     std::vector<std::pair<double, int>> expected;
     for (const auto& e : want)
         if (e.first < untilMs)
             expected.push_back(e);
-    while (!got.empty() && got.back().first >= untilMs)
+    while (!got.empty() && got.back().hi >= untilMs)
         got.pop_back();
-    ASSERT_EQ(got.size(), expected.size()) << ReadFile(kLeds);
-    std::vector<double> offsets;
+    if (got.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << got.size() << " edges, not " << expected.size() << ":\n"
+               << ReadFile(kLeds);
+    double start = 1e9;
     for (size_t i = 0; i < got.size(); ++i)
-        offsets.push_back(got[i].first - expected[i].first);
-    std::vector<double> sorted = offsets;
-    std::sort(sorted.begin(), sorted.end());
-    const double start = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].second, expected[i].second) << i;
-        EXPECT_NEAR(offsets[i], start, 30.0) << "edge " << i << " at " << got[i].first;
+        start = std::min(start, got[i].hi - expected[i].first);
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].level != expected[i].second || got[i].lo - expected[i].first - start >= 30.0)
+            return ::testing::AssertionFailure()
+                   << "edge " << i << " to " << got[i].level << " seen between " << got[i].lo
+                   << " and " << got[i].hi << " ms; planned: to " << expected[i].second << " at "
+                   << expected[i].first << " ms after a start at " << start << " ms\n"
+                   << ReadFile(kLeds);
+    return ::testing::AssertionSuccess();
+}
+
+// Runs the program and checks its LED timeline. A run whose timeline misses
+// while this host kept the GPIO poller waiting more than 5 ms (ten periods)
+// is run once more: the host could not keep time then, and a wrong pattern
+// or drift misses again.
+RunResult RunForLeds(const std::vector<Input>& input,
+                     const std::vector<std::pair<double, int>>& want, double untilMs)
+{
+    RunResult r = RunFlashpane(input);
+    ::testing::AssertionResult match = LedEdgesMatch(want, untilMs);
+    if (!match && WorstPollDelay() > 5.0) {
+        std::printf("the host kept the poller waiting %.1f ms; once more, after: %s\n",
+                    WorstPollDelay(), match.message());
+        r = RunFlashpane(input);
+        match = LedEdgesMatch(want, untilMs);
     }
+    EXPECT_TRUE(match);
+    return r;
 }
 
 size_t CountRequests(const std::string& request)
@@ -300,7 +364,8 @@ protected:
 
 TEST_F(Flashpane, MainRoad)
 {
-    const RunResult r = RunFlashpane({{0, "START_BURN\nPARTNAME:Kernel\nBURN_SUCCESS\n"}});
+    const RunResult r = RunForLeds({{0, "START_BURN\nPARTNAME:Kernel\nBURN_SUCCESS\n"}},
+                                   Pattern({{1, 1}, {2, 2}}), 7600);
     ASSERT_TRUE(r.exited) << r.out;
     EXPECT_EQ(r.status, 0);
     EXPECT_GT(r.seconds, 7.8);
@@ -313,7 +378,9 @@ TEST_F(Flashpane, MainRoad)
                         "\033[1;31m\"graphicDeInit()\"\033[m\n", "Flashpane Completed..\n"}));
 
     // The final screen: "Install Completed !" in its box, the strip cleared.
-    ExpectPicture(ReadPng(kPng), Frame(), {{80, 80, 560, 100, 0}});
+    // Text only where the program's text box and the message box meet.
+    const std::vector<int> ink = ExpectPicture(ReadPng(kPng), Frame(), {{100, 100, 500, 80, 0}});
+    EXPECT_GT(ink[0], 1500); // "Install Completed !" at 32 pixels
 
     const std::vector<std::string> texts = TextsDrawn();
     const std::vector<std::string> want = {TextCall(100, 100, "Start Installation..."),
@@ -337,8 +404,6 @@ TEST_F(Flashpane, MainRoad)
     for (size_t i = 6; i < req.size(); ++i)
         EXPECT_EQ(req[i].substr(0, 8), "40047a03") << i;
     EXPECT_GE(req.size(), 9u); // the start screen and at least three passes
-
-    ExpectLedEdges(Pattern({{1, 1}, {2, 2}}), 7600);
 }
 
 TEST_F(Flashpane, ErrorMessageStopsTheScreen)
@@ -350,7 +415,11 @@ TEST_F(Flashpane, ErrorMessageStopsTheScreen)
                                 "Flashpane Completed.."}));
     std::vector<Box> fills = Frame();
     fills.push_back({80, 180, 560, 40, kPale});
-    ExpectPicture(ReadPng(kPng), fills, {{80, 80, 560, 100, 0}, {80, 160, 560, 80, 0}});
+    // The status text's box above, the error's inside the message and error boxes.
+    const std::vector<int> ink =
+        ExpectPicture(ReadPng(kPng), fills, {{100, 100, 500, 60, 0}, {100, 160, 500, 60, 0}});
+    EXPECT_GT(ink[0], 1500); // "Please do not turn off the power!"
+    EXPECT_GT(ink[1], 500);  // "Disk full"
     const std::vector<std::string> texts = TextsDrawn();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), TextCall(100, 160, "Disk full"));
@@ -362,7 +431,8 @@ TEST_F(Flashpane, ErrorMessageStopsTheScreen)
 
 TEST_F(Flashpane, FailedBurnKeepsTheBlocksMoving)
 {
-    const RunResult r = RunFlashpane({{0, "START_BURN\n"}, {0, "BURN_FAIL\n"}});
+    const RunResult r =
+        RunForLeds({{0, "START_BURN\n"}, {0, "BURN_FAIL\n"}}, Pattern({{1, 1}, {3, 7}}), 6400);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
@@ -375,7 +445,6 @@ TEST_F(Flashpane, FailedBurnKeepsTheBlocksMoving)
         green += p.at(x, 340) == kGreen;
     EXPECT_GE(green, 40); // two blocks or more stand in the strip
     EXPECT_EQ(green % 20, 0);
-    ExpectLedEdges(Pattern({{1, 1}, {3, 7}}), 6400);
 }
 
 TEST_F(Flashpane, WithoutAUsableFontNothingIsDrawn)
@@ -393,7 +462,8 @@ TEST_F(Flashpane, WithoutAUsableFontNothingIsDrawn)
         unlink("/tmp/font.ttf");
         if (c.present)
             WriteFile("/tmp/font.ttf", c.bytes);
-        const RunResult r = RunFlashpane({{0, "START_BURN\n"}});
+        // The LED still follows the input.
+        const RunResult r = RunForLeds({{0, "START_BURN\n"}}, Pattern({{1, 3}}), 5000);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_GT(r.seconds, 5.8);
@@ -401,8 +471,6 @@ TEST_F(Flashpane, WithoutAUsableFontNothingIsDrawn)
         EXPECT_FALSE(FileExists(kPng)); // nothing shown
         EXPECT_EQ(CountRequests("40047a01"), 0u);
         EXPECT_TRUE(TextsDrawn().empty());
-        // The LED still follows the input.
-        ExpectLedEdges(Pattern({{1, 3}}), 5000);
     }
 }
 
@@ -444,6 +512,23 @@ TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
     for (int y : {81, 179, 229, 279})
         EXPECT_EQ(p.at(600, y), kPale) << y;
     EXPECT_EQ(p.at(600, 285), kOrange);
+    // Each piece's text shows in its box, over the part of the box before it
+    // that the next box does not cover; no text pixel anywhere else.
+    const Box pieces[] = {{100, 100, 500, 30, 0}, {100, 150, 500, 30, 0}, {100, 200, 500, 80, 0}};
+    int ink[3] = {}, stray = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (!TextPixel(p.at(x, y)))
+                continue;
+            int i = 0;
+            while (i < 3 && !pieces[i].inside(x, y))
+                ++i;
+            ++(i < 3 ? ink[i] : stray);
+        }
+    EXPECT_GT(ink[0], 300); // "Install a b"
+    EXPECT_GT(ink[1], 150); // "c d"
+    EXPECT_GT(ink[2], 50);  // "e"
+    EXPECT_EQ(stray, 0);
     // The LED starts only with the last line: a leading blank does not match,
     // trailing blanks do.
     std::vector<std::string> leds = Lines(ReadFile(kLeds));

@@ -199,7 +199,9 @@ TEST_F(EditBoxDraw, ImageBackgroundLoadedAndReleasedEachDraw)
 
     DGEditBox box(7, 8, 30, 12, int(kInk), int(kFill));
     box.m_imageId = 0;
-    Captured([&] { box.DrawImpl(surface_); });
+    std::string out = Captured([&] { box.DrawImpl(surface_); });
+    // DirectFB decodes the image: without its PNG provider nothing is drawn.
+    EXPECT_EQ(out.find("CreateImageProvider failed"), std::string::npos) << out;
     Pixels px = ReadPixels(surface_);
     EXPECT_TRUE(px.Solid(7, 8, 4, 3, 0xFFC03010));
     EXPECT_EQ(px.Count(0, 0, 64, 48, kFill), 0) << "the image replaces the colour";
