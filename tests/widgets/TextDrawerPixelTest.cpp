@@ -377,9 +377,8 @@ TEST_F(TextDrawers, WithoutARendererEachDrawerReportsAndFails)
         EXPECT_EQ(0, InkOf(DrawAlone(c.drawer, HR_FAIL)).w);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(std::string::npos, said.find(c.where)) << said;
-        EXPECT_NE(std::string::npos,
-                  said.find("Assertion `true == ResourceMgr::GetInstance "
-                            "()->GetFontRenderer(&m_pFont)' failed."))
+        EXPECT_NE(std::string::npos, said.find("Assertion `true == ResourceMgr::GetInstance "
+                                               "()->GetFontRenderer(&m_pFont)' failed."))
             << said;
 
         testing::internal::CaptureStderr();
