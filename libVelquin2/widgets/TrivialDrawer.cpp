@@ -1,10 +1,15 @@
-// Background and border drawers that paint through the drawing layer:
-// colour fills, bevels, 3-D frames, resource images and surface copies.
+// Background, border and text drawers: colour fills, bevels, 3-D frames,
+// resource images, surface copies and button texts through the font renderer.
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "Platform_Lib/Graphics/VisualComponent.h"
+#include "Platform_Lib/Graphics/ButtonParam.h"
+#include "Platform_Lib/Graphics/TextButton.h"
+#include "SetupClass.h"
+#include "render.h"
+#include "render_charset.h"
 #include "resource.h"
 
 namespace
@@ -461,4 +466,270 @@ void DGSurfaceBmpBackgroundDrawer::SetMainImage(int imageId)
     }
     // The id is stored in any case; nothing goes along the chain.
     m_imageId = imageId;
+}
+
+// ---- Text drawers ----
+
+namespace
+{
+
+// The renderer's fixed trailing arguments: no render result, first line 0,
+// no shadow, italic 16384, colours in the surface's format, no rotation.
+const long kItalic = 16384;
+
+void TextOut(FontRenderer* font, SURFACEHANDLE surface, const _rectangle_dimension& box, int color,
+             int secondary, char* text, char charset, int style, int height)
+{
+    font->DG_TextOut(surface, box.x, box.y, box.w, box.h, color, secondary, text, charset, style,
+                     height, nullptr, 0, 0, 0, 0, kItalic, PIXELFORMAT_AS_SURFACE, 0.0f, -1.0f, -1,
+                     -1, -1, -1, -1, -1, nullptr);
+}
+
+} // namespace
+
+DGTrivialTextDrawer::DGTrivialTextDrawer(DGAbstractTextButton* button, int textColor,
+                                         int secondaryColor, int state, int textStyle, int fontSize,
+                                         int inset, bool charsetBySetting)
+    : DGAbstractTextDrawer(button, state), m_textStyle(textStyle), m_fontSize(fontSize),
+      m_inset(inset), m_bCharsetBySetting(charsetBySetting), m_fontId(static_cast<ENUM_FONT>(0)),
+      m_fontStyle(static_cast<ENUM_FONT_STYLE>(2)), m_textColor(textColor),
+      m_secondaryColor(secondaryColor)
+{
+}
+
+HRESULT DGTrivialTextDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    if (m_ppText == nullptr || *m_ppText == nullptr || m_pButton == nullptr)
+        return HR_OK;
+    const int size = RefreshFontSize(m_fontSize);
+    if (!FetchFont("TrivialDrawer", 485,
+                   "virtual HRESULT DGTrivialTextDrawer::DrawImpl(SURFACEHANDLE)"))
+        return HR_FAIL;
+    m_pFont->SetHeight(size);
+    const rect_t& t = m_pButton->m_textDimension;
+    const _rectangle_dimension box =
+        RefreshDimension(m_pOwner->m_x + t.x + m_inset, m_pOwner->m_y + t.y, t.w - m_inset, t.h);
+    char charset = static_cast<char>(CHARSET_UTF8);
+    if (m_bCharsetBySetting && SetupClass::m_ptr != nullptr)
+        charset = static_cast<char>(
+            TextEncodingToCharset(SetupClass::m_ptr->GetTextSubtitleEncoding()) & 0xFF);
+    TextOut(m_pFont, surface, box, m_textColor, m_secondaryColor, *m_ppText, charset, m_textStyle,
+            -1);
+    return HR_OK;
+}
+
+int DGTrivialTextDrawer::GetMainColor()
+{
+    return m_textColor;
+}
+
+void DGTrivialTextDrawer::SetMainColor(int color)
+{
+    m_textColor = color;
+    DGAbstractDrawer::SetMainColor(color);
+}
+
+// Text drawers show no image.
+void DGTrivialTextDrawer::SetMainImage(int) {}
+
+void DGTrivialTextDrawer::SetSecondaryColor(int color)
+{
+    m_secondaryColor = color;
+}
+
+void DGTrivialTextDrawer::SetFontSize(int size)
+{
+    m_fontSize = size;
+}
+
+void DGTrivialTextDrawer::SetTextStyle(int style)
+{
+    m_textStyle = style;
+}
+
+void DGTrivialTextDrawer::SetFontStyle(ENUM_FONT_STYLE style)
+{
+    m_fontStyle = style;
+}
+
+void DGTrivialTextDrawer::SetTextColor(int color)
+{
+    m_textColor = color;
+}
+
+void DGTrivialTextDrawer::SetFontID(ENUM_FONT font)
+{
+    m_fontId = font;
+}
+
+int DGTrivialTextDrawer::GetFontSize()
+{
+    return m_fontSize;
+}
+
+int DGTrivialTextDrawer::GetTextStyle()
+{
+    return m_textStyle;
+}
+
+void DGTrivialTextDrawer::SetTextCharSetByDefaultSetting(bool bySetting)
+{
+    m_bCharsetBySetting = bySetting;
+}
+
+bool DGTrivialTextDrawer::getTextCharSetByDefaultSetting()
+{
+    return m_bCharsetBySetting;
+}
+
+ENUM_FONT_STYLE DGTrivialTextDrawer::GetFontStyle()
+{
+    return m_fontStyle;
+}
+
+ENUM_FONT DGTrivialTextDrawer::GetFontID()
+{
+    return m_fontId;
+}
+
+DGProgramTitleDrawer::DGProgramTitleDrawer(DGAbstractTextButton* button, int textColor,
+                                           int secondaryColor, int state, int textStyle,
+                                           int fontSize)
+    : DGTrivialTextDrawer(button, textColor, secondaryColor, state, textStyle, fontSize, 0, false),
+      m_titleTextColor(textColor), m_titleSecondaryColor(secondaryColor),
+      m_titleTextStyle(textStyle)
+{
+}
+
+HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    if (m_ppText == nullptr || *m_ppText == nullptr || m_pOwner == nullptr)
+        return HR_OK;
+    const int x = m_pOwner->m_x, y = m_pOwner->m_y, w = m_pOwner->m_w, h = m_pOwner->m_h;
+    const int a = (h - ((h - 10) & ~3)) >> 1;
+    const int b = ((4 * (h - 10)) / 3) & ~3;
+    const int s = RefreshFontSize((h - a) / 3);
+    if (!FetchFont("TrivialDrawer", 416,
+                   "virtual HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE)"))
+        return HR_FAIL;
+    m_pFont->SetHeight(s);
+    const int left = x + b + 2 * a + 46;
+    const int right = x + w + 46;
+    const int top = y + a / 2;
+    for (int n = 0; n < 3; ++n) {
+        // RefreshDimension carries (left, top, right, bottom) here.
+        const _rectangle_dimension box =
+            RefreshDimension(left, top + n * s, right, top + (n + 1) * s);
+        m_pFont->DG_DrawText(surface, box.y, box.x, box.h, box.w, m_titleTextColor,
+                             m_titleSecondaryColor, *m_ppText + 32 * n,
+                             static_cast<char>(CHARSET_UTF8), m_titleTextStyle, -1, nullptr, 0, 0,
+                             0, 0, kItalic, PIXELFORMAT_AS_SURFACE, nullptr);
+    }
+    return HR_OK;
+}
+
+// The title's size follows the owner's height, and its font is fixed.
+void DGProgramTitleDrawer::SetFontSize(int) {}
+
+void DGProgramTitleDrawer::SetTextStyle(int style)
+{
+    m_titleTextStyle = style;
+}
+
+void DGProgramTitleDrawer::SetFontStyle(ENUM_FONT_STYLE) {}
+
+void DGProgramTitleDrawer::SetFontID(ENUM_FONT) {}
+
+DGUniversalTextDrawer::DGUniversalTextDrawer(DGAbstractTextButton* button, int state,
+                                             int secondaryColor, BasicButtonTextParam* param)
+    : DGAbstractTextDrawer(button, state), m_textStyle(0), m_fontSize(0),
+      m_secondaryColor(secondaryColor), m_textColor(0), m_fontId(static_cast<ENUM_FONT>(0)),
+      m_fontStyle(static_cast<ENUM_FONT_STYLE>(2))
+{
+    if (param == nullptr)
+        return;
+    const DG_PARAM_WORD* word = param->word;
+    if (button != nullptr)
+        button->m_textDimension =
+            rect_t{static_cast<int>(word[BBTP_X]), static_cast<int>(word[BBTP_Y]),
+                   static_cast<int>(word[BBTP_W]), static_cast<int>(word[BBTP_H])};
+    m_textStyle = static_cast<int>(word[BBTP_TEXT_STYLE]);
+    if (state >= 0 && state < DGAbstractTextButton::STATE_COUNT) {
+        m_fontSize = static_cast<int>(word[BBTP_FONT_SIZE + state]);
+        m_textColor = static_cast<int>(word[BBTP_TEXT_COLOR + state]);
+    }
+}
+
+HRESULT DGUniversalTextDrawer::DrawImpl(SURFACEHANDLE surface)
+{
+    if (m_ppText == nullptr || *m_ppText == nullptr || m_pButton == nullptr)
+        return HR_OK;
+    const int size = RefreshFontSize(m_fontSize);
+    if (!FetchFont("TrivialDrawer", 539,
+                   "virtual HRESULT DGUniversalTextDrawer::DrawImpl(SURFACEHANDLE)"))
+        return HR_FAIL;
+    const rect_t& t = m_pButton->m_textDimension;
+    const _rectangle_dimension box =
+        RefreshDimension(m_pOwner->m_x + t.x, m_pOwner->m_y + t.y, t.w, t.h);
+    TextOut(m_pFont, surface, box, m_textColor, m_secondaryColor, *m_ppText,
+            static_cast<char>(CHARSET_UTF8), m_textStyle, size);
+    return HR_OK;
+}
+
+int DGUniversalTextDrawer::GetMainColor()
+{
+    return m_textColor;
+}
+
+void DGUniversalTextDrawer::SetMainColor(int color)
+{
+    m_textColor = color;
+    DGAbstractDrawer::SetMainColor(color);
+}
+
+void DGUniversalTextDrawer::SetMainImage(int) {}
+
+void DGUniversalTextDrawer::SetSecondaryColor(int color)
+{
+    m_secondaryColor = color;
+}
+
+void DGUniversalTextDrawer::SetFontSize(int size)
+{
+    m_fontSize = size;
+}
+
+void DGUniversalTextDrawer::SetTextStyle(int style)
+{
+    m_textStyle = style;
+}
+
+void DGUniversalTextDrawer::SetFontStyle(ENUM_FONT_STYLE style)
+{
+    m_fontStyle = style;
+}
+
+void DGUniversalTextDrawer::SetFontID(ENUM_FONT font)
+{
+    m_fontId = font;
+}
+
+int DGUniversalTextDrawer::GetFontSize()
+{
+    return m_fontSize;
+}
+
+int DGUniversalTextDrawer::GetTextStyle()
+{
+    return m_textStyle;
+}
+
+ENUM_FONT_STYLE DGUniversalTextDrawer::GetFontStyle()
+{
+    return m_fontStyle;
+}
+
+ENUM_FONT DGUniversalTextDrawer::GetFontID()
+{
+    return m_fontId;
 }

@@ -106,6 +106,22 @@ TEST(Abi, DrawerSlotsAndFactorySlots)
          SlotOf(&DGAbstractBackgroundDrawer::SetMainImage), 5},
         {"DGAbstractBorderDrawer::SetMainImage", SlotOf(&DGAbstractBorderDrawer::SetMainImage), 5},
         {"DGAbstractTextDrawer::SetMainImage", SlotOf(&DGAbstractTextDrawer::SetMainImage), 5},
+        {"DGAbstractTextDrawer::SetLanguage", SlotOf(&DGAbstractTextDrawer::SetLanguage), 6},
+        {"DGAbstractTextDrawer::SetSecondaryColor",
+         SlotOf(&DGAbstractTextDrawer::SetSecondaryColor), 7},
+        {"DGAbstractTextDrawer::SetFontSize", SlotOf(&DGAbstractTextDrawer::SetFontSize), 8},
+        {"DGAbstractTextDrawer::SetTextStyle", SlotOf(&DGAbstractTextDrawer::SetTextStyle), 9},
+        {"DGAbstractTextDrawer::SetFontStyle", SlotOf(&DGAbstractTextDrawer::SetFontStyle), 10},
+        {"DGAbstractTextDrawer::SetTextColor", SlotOf(&DGAbstractTextDrawer::SetTextColor), 11},
+        {"DGAbstractTextDrawer::SetFontID", SlotOf(&DGAbstractTextDrawer::SetFontID), 12},
+        {"DGAbstractTextDrawer::GetFontSize", SlotOf(&DGAbstractTextDrawer::GetFontSize), 13},
+        {"DGAbstractTextDrawer::GetTextStyle", SlotOf(&DGAbstractTextDrawer::GetTextStyle), 14},
+        {"DGAbstractTextDrawer::SetTextCharSetByDefaultSetting",
+         SlotOf(&DGAbstractTextDrawer::SetTextCharSetByDefaultSetting), 15},
+        {"DGAbstractTextDrawer::getTextCharSetByDefaultSetting",
+         SlotOf(&DGAbstractTextDrawer::getTextCharSetByDefaultSetting), 16},
+        {"DGAbstractTextDrawer::GetFontStyle", SlotOf(&DGAbstractTextDrawer::GetFontStyle), 17},
+        {"DGAbstractTextDrawer::GetFontID", SlotOf(&DGAbstractTextDrawer::GetFontID), 18},
         {"DGAbstractFocusControlFactory::Create", SlotOf(&DGAbstractFocusControlFactory::Create),
          0},
         {"DGAbstractContainerMenuFactory::Create", SlotOf(&DGAbstractContainerMenuFactory::Create),
@@ -175,6 +191,28 @@ public:
     int GetMainColor() override { return AllMenuOps::Note("GetMainColor"); }
     void SetMainColor(int) override { AllMenuOps::Note("SetMainColor"); }
     void SetMainImage(int) override { AllMenuOps::Note("SetMainImage"); }
+    void SetLanguage(ENUM_OSD_LANGUAGE) override { AllMenuOps::Note("SetLanguage"); }
+    void SetSecondaryColor(int) override { AllMenuOps::Note("SetSecondaryColor"); }
+    void SetFontSize(int) override { AllMenuOps::Note("SetFontSize"); }
+    void SetTextStyle(int) override { AllMenuOps::Note("SetTextStyle"); }
+    void SetFontStyle(ENUM_FONT_STYLE) override { AllMenuOps::Note("SetFontStyle"); }
+    void SetTextColor(int) override { AllMenuOps::Note("SetTextColor"); }
+    void SetFontID(ENUM_FONT) override { AllMenuOps::Note("SetFontID"); }
+    int GetFontSize() override { return AllMenuOps::Note("GetFontSize"); }
+    int GetTextStyle() override { return AllMenuOps::Note("GetTextStyle"); }
+    void SetTextCharSetByDefaultSetting(bool) override
+    {
+        AllMenuOps::Note("SetTextCharSetByDefaultSetting");
+    }
+    bool getTextCharSetByDefaultSetting() override
+    {
+        return AllMenuOps::Note("getTextCharSetByDefaultSetting") != 0;
+    }
+    ENUM_FONT_STYLE GetFontStyle() override
+    {
+        return ENUM_FONT_STYLE(AllMenuOps::Note("GetFontStyle"));
+    }
+    ENUM_FONT GetFontID() override { return ENUM_FONT(AllMenuOps::Note("GetFontID")); }
 };
 
 #if defined(__clang__)
@@ -207,8 +245,12 @@ TEST(Abi, VirtualTableEntriesRunTheirOperations)
                                         "SetTextDimension", "IsVisible"}));
     AllDrawerOps drawer;
     EXPECT_EQ(
-        CallSlots(&drawer, {2, 3, 4, 5}),
-        (std::vector<std::string>{"DrawImpl", "GetMainColor", "SetMainColor", "SetMainImage"}));
+        CallSlots(&drawer, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}),
+        (std::vector<std::string>{"DrawImpl", "GetMainColor", "SetMainColor", "SetMainImage",
+                                  "SetLanguage", "SetSecondaryColor", "SetFontSize", "SetTextStyle",
+                                  "SetFontStyle", "SetTextColor", "SetFontID", "GetFontSize",
+                                  "GetTextStyle", "SetTextCharSetByDefaultSetting",
+                                  "getTextCharSetByDefaultSetting", "GetFontStyle", "GetFontID"}));
 }
 
 TEST(Abi, FactoriesAreTheirVirtualTableOnly)

@@ -17,7 +17,7 @@ namespace
 std::vector<std::string> painted;
 std::map<std::string, int> freed;
 
-template <class Base> class Rec : public Base
+template <class Base> class Rec : public probes::DrawerKind<Base>
 {
 public:
     explicit Rec(std::string name, bool keepsColor = false)

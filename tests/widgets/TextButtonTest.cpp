@@ -12,6 +12,7 @@
 
 #include "Platform_Lib/Graphics/TextButton.h"
 #include "SetupClassFake.h"
+#include "WidgetProbes.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ namespace
 std::vector<std::string> painted;
 std::map<std::string, int> freed;
 
-template <class Base> class Rec : public Base
+template <class Base> class Rec : public probes::DrawerKind<Base>
 {
 public:
     explicit Rec(std::string name, char** text = nullptr) : m_name(std::move(name)), m_text(text) {}

@@ -91,4 +91,27 @@ void RemoveHooks();
 
 _command_buffer Command(int word);
 
+// A drawer kind made concrete for test drawers: the text kind's pure slots
+// keep nothing and answer 0.
+template <class Base> class DrawerKind : public Base
+{
+public:
+    using Base::Base;
+};
+
+template <> class DrawerKind<DGAbstractTextDrawer> : public DGAbstractTextDrawer
+{
+public:
+    using DGAbstractTextDrawer::DGAbstractTextDrawer;
+    void SetSecondaryColor(int) override {}
+    void SetFontSize(int) override {}
+    void SetTextStyle(int) override {}
+    void SetFontStyle(ENUM_FONT_STYLE) override {}
+    void SetFontID(ENUM_FONT) override {}
+    int GetFontSize() override { return 0; }
+    int GetTextStyle() override { return 0; }
+    ENUM_FONT_STYLE GetFontStyle() override { return ENUM_FONT_STYLE(0); }
+    ENUM_FONT GetFontID() override { return ENUM_FONT(0); }
+};
+
 } // namespace probes

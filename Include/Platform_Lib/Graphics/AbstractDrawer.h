@@ -62,12 +62,65 @@ public:
     void SetMainImage(int imageId) override = 0;
 };
 
+class DGAbstractTextButton;
+class FontRenderer;
+
+typedef osd_language ENUM_OSD_LANGUAGE;
+// Font number and font style as the text drawers keep them (0 and 2 by default).
+enum ENUM_FONT : int {};
+enum ENUM_FONT_STYLE : int {};
+
+// Virtual table after the six of DGAbstractDrawer: SetLanguage,
+// SetSecondaryColor, SetFontSize, SetTextStyle, SetFontStyle, SetTextColor,
+// SetFontID, GetFontSize, GetTextStyle, SetTextCharSetByDefaultSetting,
+// getTextCharSetByDefaultSetting, GetFontStyle, GetFontID.
 class DGAbstractTextDrawer : public DGAbstractDrawer
 {
 public:
-    explicit DGAbstractTextDrawer(DGVisualComponent* owner = nullptr) : DGAbstractDrawer(owner) {}
+    explicit DGAbstractTextDrawer(DGVisualComponent* owner = nullptr)
+        : DGAbstractDrawer(owner), m_pButton(nullptr), m_pFont(nullptr), m_bFontReady(false),
+          m_ppText(nullptr)
+    {
+    }
+    // The drawer of button for state: keeps the address of the button's text
+    // pointer, never the text.
+    DGAbstractTextDrawer(DGAbstractTextButton* button, int state);
     void SetMainImage(int imageId) override = 0;
+
+    // Fetches the renderer of language; without one the drawer stays as it
+    // was (the reason is printed).
+    virtual void SetLanguage(ENUM_OSD_LANGUAGE language);
+    virtual void SetSecondaryColor(int color) = 0;
+    virtual void SetFontSize(int size) = 0;
+    virtual void SetTextStyle(int style) = 0;
+    virtual void SetFontStyle(ENUM_FONT_STYLE style) = 0;
+    virtual void SetTextColor(int color);
+    virtual void SetFontID(ENUM_FONT font) = 0;
+    virtual int GetFontSize() = 0;
+    virtual int GetTextStyle() = 0;
+    virtual void SetTextCharSetByDefaultSetting(bool bySetting);
+    virtual bool getTextCharSetByDefaultSetting();
+    virtual ENUM_FONT_STYLE GetFontStyle() = 0;
+    virtual ENUM_FONT GetFontID() = 0;
+
+    static char** GetTextButtonPointerToText(DGAbstractTextButton* button, int state);
+
+    DGAbstractTextButton* m_pButton; // the owner as a button; not owned
+    FontRenderer* m_pFont;           // the resource manager's; not owned
+    bool m_bFontReady;               // SetLanguage has fetched m_pFont
+    char** m_ppText;                 // the address of the button's text pointer
+
+protected:
+    // The renderer to draw with: the language's once SetLanguage has run,
+    // else the current one, fetched every time. False (with the assertion
+    // text printed) when the resource manager has none.
+    bool FetchFont(const char* source, unsigned line, const char* function);
 };
+
+// Prints a failed condition the way an assertion does, without ending the
+// program: the drawers answer such a failure with HR_FAIL.
+void DGReportCondition(const char* expression, const char* source, unsigned line,
+                       const char* function);
 
 class DGDrawerManager
 {

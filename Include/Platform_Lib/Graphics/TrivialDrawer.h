@@ -235,4 +235,88 @@ protected:
     int m_x2, m_y2, m_w2, m_h2;
 };
 
+// Text drawers: the button's current text for one state, through the
+// resource manager's font renderer.
+struct BasicButtonTextParam;
+
+class DGTrivialTextDrawer : public DGAbstractTextDrawer
+{
+public:
+    DGTrivialTextDrawer(DGAbstractTextButton* button, int textColor, int secondaryColor, int state,
+                        int textStyle, int fontSize, int inset, bool charsetBySetting);
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+    int GetMainColor() override;
+    void SetMainColor(int color) override;
+    void SetMainImage(int imageId) override;
+    void SetSecondaryColor(int color) override;
+    void SetFontSize(int size) override;
+    void SetTextStyle(int style) override;
+    void SetFontStyle(ENUM_FONT_STYLE style) override;
+    void SetTextColor(int color) override;
+    void SetFontID(ENUM_FONT font) override;
+    int GetFontSize() override;
+    int GetTextStyle() override;
+    void SetTextCharSetByDefaultSetting(bool bySetting) override;
+    bool getTextCharSetByDefaultSetting() override;
+    ENUM_FONT_STYLE GetFontStyle() override;
+    ENUM_FONT GetFontID() override;
+
+protected:
+    int m_textStyle;
+    int m_fontSize;
+    int m_inset; // pixels cut from the left of the text rectangle
+    bool m_bCharsetBySetting;
+    ENUM_FONT m_fontId;
+    ENUM_FONT_STYLE m_fontStyle;
+    int m_textColor;
+    int m_secondaryColor;
+};
+
+// Three 32-byte lines of the button's text, laid out from the owner's height.
+class DGProgramTitleDrawer : public DGTrivialTextDrawer
+{
+public:
+    DGProgramTitleDrawer(DGAbstractTextButton* button, int textColor, int secondaryColor, int state,
+                         int textStyle, int fontSize);
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+    void SetFontSize(int size) override;
+    void SetTextStyle(int style) override;
+    void SetFontStyle(ENUM_FONT_STYLE style) override;
+    void SetFontID(ENUM_FONT font) override;
+
+protected:
+    int m_titleTextColor;
+    int m_titleSecondaryColor;
+    int m_titleTextStyle;
+};
+
+// Configured from a BasicButtonTextParam record.
+class DGUniversalTextDrawer : public DGAbstractTextDrawer
+{
+public:
+    DGUniversalTextDrawer(DGAbstractTextButton* button, int state, int secondaryColor,
+                          BasicButtonTextParam* param);
+    HRESULT DrawImpl(SURFACEHANDLE surface) override;
+    int GetMainColor() override;
+    void SetMainColor(int color) override;
+    void SetMainImage(int imageId) override;
+    void SetSecondaryColor(int color) override;
+    void SetFontSize(int size) override;
+    void SetTextStyle(int style) override;
+    void SetFontStyle(ENUM_FONT_STYLE style) override;
+    void SetFontID(ENUM_FONT font) override;
+    int GetFontSize() override;
+    int GetTextStyle() override;
+    ENUM_FONT_STYLE GetFontStyle() override;
+    ENUM_FONT GetFontID() override;
+
+protected:
+    int m_textStyle;
+    int m_fontSize;
+    int m_secondaryColor;
+    int m_textColor;
+    ENUM_FONT m_fontId;
+    ENUM_FONT_STYLE m_fontStyle;
+};
+
 #endif

@@ -1,0 +1,412 @@
+// Text drawers on DirectFB's dummy system with the resource manager's font
+// (the assembled resource directory): where their ink lands, in which
+// colour, with which character set, and what they do without a renderer.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DfbFixture.h"
+#include "Platform_Lib/Graphics/ButtonParam.h"
+#include "Platform_Lib/Graphics/TextButton.h"
+#include "Platform_Lib/Graphics/TrivialDrawer.h"
+#include "SetupClassFake.h"
+#include "render.h"
+#include "resource.h"
+
+using dfbtest::DfbTest;
+using dfbtest::FillPixels;
+using dfbtest::Pixels;
+using dfbtest::ReadPixels;
+
+namespace
+{
+
+const uint32_t kBack = 0xFF000000;
+const int kWhite = int(0xFFFFFFFFu);
+const int kRed = int(0xFFFF0000u);
+const int kSurfaceW = 320, kSurfaceH = 120;
+
+// Bounding box of the pixels that differ from the background; w = 0 when
+// there are none.
+struct Ink {
+    int x = 0, y = 0, w = 0, h = 0;
+    int right() const { return x + w; }
+    int bottom() const { return y + h; }
+};
+
+Ink InkIn(const Pixels& p, int x0, int y0, int x1, int y1)
+{
+    int left = x1, top = y1, right = x0 - 1, bottom = y0 - 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (p.at(x, y) != kBack) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Ink ink;
+    if (right >= left)
+        ink = Ink{left, top, right - left + 1, bottom - top + 1};
+    return ink;
+}
+
+// Ink pixels of the colour's hue: the renderer scales a colour by the glyph's
+// coverage, so a channel that is 0 in the colour stays 0 and the others are
+// lit.
+int CountTinted(const Pixels& p, uint32_t colour)
+{
+    int n = 0;
+    for (uint32_t pixel : p.words) {
+        if (pixel == kBack)
+            continue;
+        bool same = true;
+        for (int shift : {16, 8, 0}) {
+            const bool lit = ((colour >> shift) & 0xFF) != 0;
+            same = same && lit == (((pixel >> shift) & 0xFF) != 0);
+        }
+        n += same ? 1 : 0;
+    }
+    return n;
+}
+
+Ink InkOf(const Pixels& p)
+{
+    return InkIn(p, 0, 0, p.width, p.height);
+}
+
+class TextDrawers : public DfbTest
+{
+protected:
+    void SetUp() override
+    {
+        DfbTest::SetUp();
+        settings_.Install();
+        static char path[] = VELQUIN_BINARY_DIR "/Resource";
+        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
+        testing::internal::CaptureStdout();
+        ASSERT_NE(nullptr, ResourceMgr::GetInstance());
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override
+    {
+        delete ResourceMgr::p.m_p;
+        ResourceMgr::p.m_p = nullptr;
+        DfbTest::TearDown();
+    }
+    IDirectFBSurface* Target(const char* name = "target")
+    {
+        IDirectFBSurface* s = MakeSurface(kSurfaceW, kSurfaceH, DSPF_ARGB, name);
+        FillPixels(s, kBack);
+        return s;
+    }
+    // Draws d alone on a fresh surface; its pixels.
+    Pixels DrawAlone(DGAbstractDrawer* d, HRESULT expected = HR_OK)
+    {
+        IDirectFBSurface* s = Target();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(expected, d->DrawImpl(s));
+        testing::internal::GetCapturedStdout();
+        return ReadPixels(s);
+    }
+    FontRenderer* Font()
+    {
+        FontRenderer* font = nullptr;
+        EXPECT_TRUE(ResourceMgr::GetInstance()->GetFontRenderer(&font, osd_language(-1)));
+        return font;
+    }
+
+    SetupClassFake settings_;
+};
+
+TEST_F(TextDrawers, TrivialDrawerAlignsInTheTextRectangleLessItsInset)
+{
+    // A button at (50, 60) with the text rectangle (0, 0, 100, 30): the box
+    // is (50 + inset, 60, 100 - inset, 30).
+    const struct {
+        const char* name;
+        int style;
+        int inset;
+    } cases[] = {
+        {"left", 0, 0},
+        {"left, inset 8", 0, 8},
+        {"centre", TEXTSTYLE_HCENTER, 0},
+        {"centre, inset 8", TEXTSTYLE_HCENTER, 8},
+        {"right", TEXTSTYLE_RIGHT, 0},
+        {"right, inset 8", TEXTSTYLE_RIGHT, 8},
+    };
+    std::vector<Ink> inks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGTextButton button(50, 60, 200, 40, 0, true);
+        button.SetTextDimension(0, 0, 100, 30);
+        button.SetText(0, const_cast<char*>("Mm"));
+        DGTrivialTextDrawer drawer(&button, kWhite, 0, 0, c.style, 20, c.inset, false);
+        const Pixels p = DrawAlone(&drawer);
+        const Ink ink = InkOf(p);
+        ASSERT_GT(ink.w, 0) << "the text is drawn";
+        EXPECT_GE(ink.x, 50 + c.inset);
+        EXPECT_LE(ink.right(), 150);
+        EXPECT_GE(ink.y, 60);
+        EXPECT_LE(ink.bottom(), 90);
+        EXPECT_EQ(InkIn(p, 0, 0, 50 + c.inset, kSurfaceH).w, 0) << "nothing left of the box";
+        inks.push_back(ink);
+    }
+    // The same text everywhere: only its place changes.
+    for (const Ink& ink : inks) {
+        EXPECT_EQ(ink.w, inks[0].w);
+        EXPECT_EQ(ink.y, inks[0].y);
+    }
+    EXPECT_EQ(inks[1].x - inks[0].x, 8) << "left: the inset moves the text";
+    EXPECT_EQ(inks[3].x - inks[2].x, 4) << "centre: half the inset";
+    EXPECT_EQ(inks[5].x, inks[4].x) << "right: the right edge stays";
+    EXPECT_LT(inks[0].x, inks[2].x);
+    EXPECT_LT(inks[2].x, inks[4].x);
+    EXPECT_GE(inks[4].right(), 150 - 4) << "right-aligned text ends at the box's right edge";
+    EXPECT_LE(inks[0].x, 50 + 4) << "left-aligned text starts at the box's left edge";
+}
+
+TEST_F(TextDrawers, TitleDrawerDrawsThreeLinesRightOfItsOffset)
+{
+    // Owner (10, 20, 200, 40): a = 6, b = 40, line height 11; line boxes
+    // start at y 23, 34 and 45, left at x 108. The renderer places the glyphs
+    // inside a line box; the lines repeat that place 11 pixels apart.
+    const int x = 10, y = 20, top = y + 3, s = 11, left = x + 98;
+    const struct {
+        const char* name;
+        const char* lines[3];
+        int firstLine; // the first line with text
+        int lineCount;
+    } cases[] = {
+        {"first line", {"Mm", "", ""}, 0, 1},
+        {"second line", {"", "Mm", ""}, 1, 1},
+        {"third line", {"", "", "Mm"}, 2, 1},
+        {"all three", {"Mm", "Mm", "Mm"}, 0, 3},
+    };
+    Ink first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGTextButton button(x, y, 200, 40, 0, true);
+        memset(button.m_pTextBuffer, 0, 96);
+        for (int n = 0; n < 3; ++n)
+            strcpy(button.m_pTextBuffer + 32 * n, c.lines[n]);
+        DGProgramTitleDrawer drawer(&button, kWhite, 0, 0, 0, 99);
+        const Pixels p = DrawAlone(&drawer);
+        EXPECT_EQ(InkIn(p, 0, 0, left, kSurfaceH).w, 0) << "nothing left of the offset";
+        const Ink ink = InkOf(p);
+        ASSERT_GT(ink.w, 0);
+        if (c.firstLine == 0 && c.lineCount == 1)
+            first = ink;
+        EXPECT_LE(ink.x, left + 2) << "the text starts at the offset";
+        EXPECT_GE(ink.y, top + c.firstLine * s);
+        EXPECT_LT(ink.y, top + (c.firstLine + 1) * s) << "in its line's box";
+        EXPECT_EQ(ink.y, first.y + c.firstLine * s);
+        EXPECT_EQ(ink.h, first.h + (c.lineCount - 1) * s);
+        EXPECT_EQ(ink.x, first.x);
+        EXPECT_EQ(ink.w, first.w);
+    }
+}
+
+TEST_F(TextDrawers, TitleLineHeightFollowsTheOwnerNotTheFontSize)
+{
+    DGTextButton button(10, 20, 200, 40, 0, true);
+    memset(button.m_pTextBuffer, 0, 96);
+    strcpy(button.m_pTextBuffer, "Mm");
+    DGProgramTitleDrawer drawer(&button, kWhite, 0, 0, 0, 12);
+    const Pixels before = DrawAlone(&drawer);
+    drawer.SetFontSize(40);
+    drawer.SetFontStyle(ENUM_FONT_STYLE(0));
+    drawer.SetFontID(ENUM_FONT(3));
+    EXPECT_EQ(before.words, DrawAlone(&drawer).words);
+    // Its inherited colour setters change fields it does not draw with.
+    drawer.SetTextColor(kRed);
+    drawer.SetMainColor(kRed);
+    const Pixels after = DrawAlone(&drawer);
+    EXPECT_EQ(before.words, after.words);
+    EXPECT_EQ(kRed, drawer.GetMainColor());
+    // A taller owner: taller lines.
+    button.m_h = 70;
+    const Ink tall = InkOf(DrawAlone(&drawer));
+    EXPECT_GT(tall.h, InkOf(before).h);
+}
+
+TEST_F(TextDrawers, UniversalDrawerTakesItsRecordAndItsMainColour)
+{
+    // Text rectangle (20, 10, 120, 40), style centre, size 18 + state, colours
+    // per state from word 10.
+    BasicButtonTextParam param = {
+        {20, 10, 120, 40, TEXTSTYLE_HCENTER, 0, 16, 18, 20, 22, kWhite, kRed, 0, 0}};
+    for (int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        DGTextButton button(30, 40, 200, 60, 0, true);
+        button.SetText(state, const_cast<char*>("Mm"));
+        DGUniversalTextDrawer drawer(&button, state, 0, &param);
+        EXPECT_EQ(20, button.m_textDimension.x);
+        EXPECT_EQ(120, button.m_textDimension.w);
+        const Pixels p = DrawAlone(&drawer);
+        const Ink ink = InkOf(p);
+        ASSERT_GT(ink.w, 0);
+        EXPECT_GE(ink.x, 50);
+        EXPECT_LE(ink.right(), 170);
+        EXPECT_GE(ink.y, 50);
+        EXPECT_LE(ink.bottom(), 90);
+        // Centred: equal room on both sides, within a pixel of rounding and
+        // side bearings.
+        EXPECT_NEAR(ink.x - 50, 170 - ink.right(), 4);
+        const uint32_t colour = uint32_t(param.word[BBTP_TEXT_COLOR + state]);
+        EXPECT_GT(CountTinted(p, colour), ink.w) << "drawn in the state's colour";
+        EXPECT_EQ(0, CountTinted(p, 0xFF00FF00u));
+
+        // SetTextColor is the base one; SetMainColor is the text colour.
+        drawer.SetTextColor(int(0xFF00FF00u));
+        EXPECT_EQ(0, CountTinted(DrawAlone(&drawer), 0xFF00FF00u));
+        drawer.SetMainColor(int(0xFF00FF00u));
+        EXPECT_EQ(int(0xFF00FF00u), drawer.GetMainColor());
+        EXPECT_GT(CountTinted(DrawAlone(&drawer), 0xFF00FF00u), ink.w);
+        EXPECT_FALSE(drawer.getTextCharSetByDefaultSetting());
+        drawer.SetTextCharSetByDefaultSetting(true);
+        EXPECT_FALSE(drawer.getTextCharSetByDefaultSetting());
+    }
+    // The font size is the height handed to the renderer: a larger one, a
+    // taller text.
+    DGTextButton button(30, 40, 200, 60, 0, true);
+    button.SetText(0, const_cast<char*>("Mm"));
+    DGUniversalTextDrawer drawer(&button, 0, 0, &param);
+    const int small = InkOf(DrawAlone(&drawer)).h;
+    drawer.SetFontSize(30);
+    EXPECT_EQ(30, drawer.GetFontSize());
+    EXPECT_GT(InkOf(DrawAlone(&drawer)).h, small);
+}
+
+TEST_F(TextDrawers, CharsetFollowsTheSettingsStoreWhenAsked)
+{
+    // Three bytes that are one Chinese character in UTF-8 and three
+    // characters in the single-byte sets.
+    char text[] = "\xE4\xB8\xAD";
+    DGTextButton button(0, 0, 300, 40, 0, true);
+    button.SetTextDimension(0, 0, 300, 40);
+    button.SetText(0, text);
+    FontRenderer* font = Font();
+    ASSERT_NE(nullptr, font);
+    // What the renderer draws of the text with a charset, in the same box.
+    auto reference = [&](char charset) {
+        IDirectFBSurface* s = Target("reference");
+        font->SetHeight(20);
+        font->DG_TextOut(s, 0, 0, 300, 40, kWhite, 0, text, charset, 0, -1, nullptr, 0, 0, 0, 0,
+                         16384, PIXELFORMAT_AS_SURFACE, 0.0f, -1.0f, -1, -1, -1, -1, -1, -1,
+                         nullptr);
+        return ReadPixels(s).words;
+    };
+    const auto utf8 = reference(CHARSET_UTF8);
+    const auto latin = reference(0x21);
+    ASSERT_NE(utf8, latin) << "the two sets draw the bytes differently";
+    const struct {
+        const char* name;
+        bool bySetting;
+        int encoding;
+        const std::vector<uint32_t>& expected;
+    } cases[] = {
+        {"by setting, encoding 1", true, 1, latin},
+        {"by setting, encoding 0", true, 0, utf8},
+        {"by setting, encoding 12 (outside the table)", true, 12, utf8},
+        {"not by setting, encoding 1", false, 1, utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_.textEncoding = text_encoding(c.encoding);
+        DGTrivialTextDrawer drawer(&button, kWhite, 0, 0, 0, 20, 0, false);
+        drawer.SetTextCharSetByDefaultSetting(c.bySetting);
+        EXPECT_EQ(c.bySetting, drawer.getTextCharSetByDefaultSetting());
+        EXPECT_TRUE(DrawAlone(&drawer).words == c.expected);
+    }
+}
+
+TEST_F(TextDrawers, NullTextDrawsNothingAndAnEmptyTextReachesTheRenderer)
+{
+    DGTextButton button(0, 0, 100, 30, 0, false); // shows the external text
+    button.SetTextDimension(0, 0, 100, 30);
+    DGTrivialTextDrawer trivial(&button, kWhite, 0, 0, 0, 20, 0, false);
+    ASSERT_EQ(nullptr, *button.GetPointerToText(0));
+    EXPECT_EQ(0, InkOf(DrawAlone(&trivial)).w);
+    EXPECT_EQ(nullptr, trivial.m_pFont) << "a null text returns before the renderer is fetched";
+    button.SetText(0, const_cast<char*>(""));
+    EXPECT_EQ(0, InkOf(DrawAlone(&trivial)).w);
+    EXPECT_NE(nullptr, trivial.m_pFont) << "an empty text goes to the renderer";
+    // The drawer draws the button's current text.
+    button.SetText(0, const_cast<char*>("Mm"));
+    EXPECT_GT(InkOf(DrawAlone(&trivial)).w, 0);
+}
+
+TEST_F(TextDrawers, WithoutARendererEachDrawerReportsAndFails)
+{
+    delete ResourceMgr::p.m_p;
+    ResourceMgr::p.m_p = nullptr;
+    static char missing[] = "font/absent.ttf";
+    static char* const fonts[] = {missing};
+    static char path[] = VELQUIN_BINARY_DIR "/Resource";
+    ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, fonts);
+    testing::internal::CaptureStdout();
+    ASSERT_NE(nullptr, ResourceMgr::GetInstance());
+    testing::internal::GetCapturedStdout();
+
+    DGTextButton button(0, 0, 100, 40, 0, true);
+    button.SetText(0, const_cast<char*>("Mm"));
+    BasicButtonTextParam param = {{0, 0, 100, 40, 0, 0, 16, 16, 16, 16, kWhite, kWhite, 0, 0}};
+    DGTrivialTextDrawer trivial(&button, kWhite, 0, 0, 0, 20, 0, false);
+    DGProgramTitleDrawer title(&button, kWhite, 0, 0, 0, 20);
+    DGUniversalTextDrawer universal(&button, 0, 0, &param);
+    const struct {
+        const char* name;
+        DGAbstractTextDrawer* drawer;
+        const char* where;
+    } cases[] = {
+        {"trivial", &trivial,
+         "TrivialDrawer:485: virtual HRESULT DGTrivialTextDrawer::DrawImpl(SURFACEHANDLE)"},
+        {"title", &title,
+         "TrivialDrawer:416: virtual HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE)"},
+        {"universal", &universal,
+         "TrivialDrawer:539: virtual HRESULT DGUniversalTextDrawer::DrawImpl(SURFACEHANDLE)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, InkOf(DrawAlone(c.drawer, HR_FAIL)).w);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, said.find(c.where)) << said;
+        EXPECT_NE(std::string::npos, said.find("Assertion `true == ResourceMgr::GetInstance "
+                                               "()->GetFontRenderer(&m_pFont)' failed."))
+            << said;
+
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        c.drawer->SetLanguage(osd_language(0));
+        testing::internal::GetCapturedStdout();
+        const std::string lang = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos,
+                  lang.find("AbstractDrawer:76: virtual void "
+                            "DGAbstractTextDrawer::SetLanguage(ENUM_OSD_LANGUAGE): Assertion `true "
+                            "== ResourceMgr::GetInstance ()->GetFontRenderer(&m_pFont, "
+                            "language_id)' failed."))
+            << lang;
+        EXPECT_FALSE(c.drawer->m_bFontReady);
+        EXPECT_EQ(nullptr, c.drawer->m_pFont);
+    }
+}
+
+TEST_F(TextDrawers, SetLanguageKeepsTheLanguagesRenderer)
+{
+    DGTextButton button(0, 0, 100, 40, 0, true);
+    button.SetText(0, const_cast<char*>("Mm"));
+    DGTrivialTextDrawer drawer(&button, kWhite, 0, 0, 0, 20, 0, false);
+    EXPECT_FALSE(drawer.m_bFontReady);
+    drawer.SetLanguage(osd_language(2));
+    EXPECT_TRUE(drawer.m_bFontReady);
+    EXPECT_EQ(Font(), drawer.m_pFont);
+    EXPECT_GT(InkOf(DrawAlone(&drawer)).w, 0);
+}
+
+} // namespace
