@@ -8,6 +8,7 @@
 
 #include "SetupClassVkbd.h"
 #include "SetupStoreSupport.h"
+#include "VtableSlot.h"
 
 using namespace setup_test;
 using testing_support::ReadFile;
@@ -88,19 +89,6 @@ TEST_F(SetupVkbd, AppendedOperationsAnswerAtTheirPositions)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Itanium C++ ABI on x86: a pointer to a virtual member holds 1 + its byte
-// offset in the virtual table.
-template <class M> long SlotOf(M member)
-{
-    struct {
-        uintptr_t ptr;
-        intptr_t adj;
-    } raw;
-    static_assert(sizeof(raw) == sizeof(member), "member pointer layout");
-    memcpy(&raw, &member, sizeof(raw));
-    return static_cast<long>((raw.ptr - 1) / sizeof(void*));
-}
-
 TEST_F(SetupVkbd, MemberPointersGiveTheListedPositions)
 {
     struct Row {
