@@ -230,8 +230,8 @@ DGFocusControl* ExtraEditBoxFactory::Create(void*, int menuX, int menuY, void* p
     if (param == nullptr)
         return nullptr;
     const DG_PARAM_WORD* w = static_cast<const DG_PARAM_WORD*>(param);
-    ExtraEditBox* box = new ExtraEditBox(menuX + int(w[0]), menuY + int(w[1]), int(w[2]),
-                                         int(w[3]), int(w[4]), int(w[5]));
+    ExtraEditBox* box = new ExtraEditBox(menuX + int(w[0]), menuY + int(w[1]), int(w[2]), int(w[3]),
+                                         int(w[4]), int(w[5]));
     box->SetCharSet(kCharsetUtf8);
     box->SetFont(g_pFont);
     return box;

@@ -113,8 +113,8 @@ protected:
     // set up as the Latin layouts set it up.
     ExtraEditBox* Box(unsigned max = 255, bool setLength = true)
     {
-        DGFocusControl* control =
-            ExtraEditBoxFactory::theFactory.Create(nullptr, kMenuX, kMenuY, g_KbdBtnParamDefault[66]);
+        DGFocusControl* control = ExtraEditBoxFactory::theFactory.Create(nullptr, kMenuX, kMenuY,
+                                                                         g_KbdBtnParamDefault[66]);
         ExtraEditBox* box = static_cast<ExtraEditBox*>(control);
         boxes_.push_back(box);
         box->m_imageId = 127;
@@ -252,7 +252,10 @@ TEST_F(ExtraEditBoxDraw, EditsAtTheCursorShowTheTextAsTyped)
         {"a whole character", {{INSERT, "a"}, {INSERT, zhong}, {DEL_BEFORE}}, "a", 1},
         {"clear", {{INSERT, "abc"}, {LEFT}, {CLEAR}}, "", 0},
         {"clear, then type", {{INSERT, "abc"}, {CLEAR}, {INSERT, "z"}}, "z", 1},
-        {"moves stop at the ends", {{INSERT, "ab"}, {RIGHT}, {HOME}, {LEFT}, {INSERT, "-"}}, "-ab", 1},
+        {"moves stop at the ends",
+         {{INSERT, "ab"}, {RIGHT}, {HOME}, {LEFT}, {INSERT, "-"}},
+         "-ab",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
