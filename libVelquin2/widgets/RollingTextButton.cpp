@@ -55,9 +55,10 @@ int Utf8CharLength(const char* text)
 DGRollingTextButton::DGRollingTextButton(void* surface, int x, int y, int w, int h, int style,
                                          int* rollSwitches, bool (*gate)(int), bool ownText)
     : DGAbstractTextButton(x, y, w, h, style, ownText), m_pSurface(surface), m_timerId(-1),
-      m_bActive(false), m_interval(DEFAULT_INTERVAL_MS), m_startTime(0), m_rollSwitch{},
-      m_rolling{}, m_measured{}, m_pFullCopy{}, m_pFullText{}, m_offset{}, m_textStyle{},
-      m_separator{' ', '\0'}, m_ppSurfaceHolder(nullptr), m_gate(gate)
+      m_bActive(false), m_interval(DEFAULT_INTERVAL_MS),
+      m_startTime(0), m_rollSwitch{}, m_rolling{}, m_measured{}, m_pFullCopy{},
+      m_pFullText{}, m_offset{}, m_textStyle{}, m_separator{' ', '\0'}, m_ppSurfaceHolder(nullptr),
+      m_gate(gate)
 {
     for (int s = 0; s < STATE_COUNT; ++s) {
         m_rollSwitch[s] = rollSwitches != nullptr ? rollSwitches[s] : 0;
@@ -319,8 +320,7 @@ void DGRollingTextButton::RollingDraw(void* surface, bool fromTimer)
     }
 }
 
-DGFocusControl* DGRollingTextButtonFactory::Create(void* surface, int menuX, int menuY,
-                                                   void* param)
+DGFocusControl* DGRollingTextButtonFactory::Create(void* surface, int menuX, int menuY, void* param)
 {
     DG_PARAM_WORD* w = static_cast<DG_PARAM_WORD*>(param);
     auto word = [w](int i) { return static_cast<int>(w[i]); };
@@ -330,9 +330,9 @@ DGFocusControl* DGRollingTextButtonFactory::Create(void* surface, int menuX, int
     for (int s = 0; s < DGAbstractTextButton::STATE_COUNT; ++s)
         rollSwitches[s] = word(RTBP_ROLL_SWITCH + s);
     const int style = word(RTBP_STYLE);
-    DGRollingTextButton* b = new DGRollingTextButton(
-        surface, menuX + word(RTBP_X), menuY + word(RTBP_Y), word(RTBP_W), word(RTBP_H), style,
-        rollSwitches, nullptr, false);
+    DGRollingTextButton* b =
+        new DGRollingTextButton(surface, menuX + word(RTBP_X), menuY + word(RTBP_Y), word(RTBP_W),
+                                word(RTBP_H), style, rollSwitches, nullptr, false);
 
     if (style >= 1 && style <= 3) {
         const int textStyle = style == 3 ? 2 : style;
@@ -349,8 +349,8 @@ DGFocusControl* DGRollingTextButtonFactory::Create(void* surface, int menuX, int
             b->AddTextDrawer(s, new DGTrivialTextDrawer(b, word(RTBP_TEXT_COLOR_0 + k), background,
                                                         s, textStyle, 1, 0, false));
         }
-        b->m_ppSurfaceHolder = reinterpret_cast<void**>(
-            w[style == 1 ? RTBP_HOLDER_COLOR : RTBP_HOLDER_IMAGE]);
+        b->m_ppSurfaceHolder =
+            reinterpret_cast<void**>(w[style == 1 ? RTBP_HOLDER_COLOR : RTBP_HOLDER_IMAGE]);
         if (style == 3) {
             const int inset = word(RTBP_INSET);
             const int tw = word(RTBP_W) - 2 * inset;

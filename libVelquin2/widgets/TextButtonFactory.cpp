@@ -105,19 +105,19 @@ void AddDrawer(DGTextButton* b, int state, const DGStyleDrawer& d, DG_PARAM_WORD
         b->AddBorderDrawer(state, new DGLower3DBorderDrawer(b));
         return;
     case DGSTYLE_TEXT:
-        b->AddTextDrawer(state, new DGTrivialTextDrawer(b, Arg(d, 0, w), Arg(d, 1, w), state,
-                                                        Word(w, TBSP_STYLE), 1,
-                                                        d.insetWord >= 0 ? Word(w, d.insetWord) : 0,
-                                                        false));
+        b->AddTextDrawer(state, new DGTrivialTextDrawer(
+                                    b, Arg(d, 0, w), Arg(d, 1, w), state, Word(w, TBSP_STYLE), 1,
+                                    d.insetWord >= 0 ? Word(w, d.insetWord) : 0, false));
         return;
     case DGSTYLE_TITLE:
         b->AddTextDrawer(state, new DGProgramTitleDrawer(b, Arg(d, 0, w), Arg(d, 1, w), state,
                                                          Word(w, TBSP_TEXT_STYLE), 1));
         return;
     case DGSTYLE_UNIVERSAL_TEXT:
-        b->AddTextDrawer(state, new DGUniversalTextDrawer(
-                                    b, state, Word(w, TBSP_UNIVERSAL_BACKGROUND + state),
-                                    reinterpret_cast<BasicButtonTextParam*>(w + TBSP_UNIVERSAL_TEXT)));
+        b->AddTextDrawer(state,
+                         new DGUniversalTextDrawer(
+                             b, state, Word(w, TBSP_UNIVERSAL_BACKGROUND + state),
+                             reinterpret_cast<BasicButtonTextParam*>(w + TBSP_UNIVERSAL_TEXT)));
         return;
     default:
         return;

@@ -146,15 +146,17 @@ TEST_F(TextButtonFactories, StylesByPixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool byAddress = c.style == 0;
-        std::vector<DG_PARAM_WORD> r = {20, 10, 200, 40, c.style,
-                                        byAddress ? DG_PARAM_WORD(text) : 2, 20, 20, 0,
-                                        kWhite, kYellow, kRed, kBlue, kCyan, kGreen, 20};
+        std::vector<DG_PARAM_WORD> r = {
+            20,    10,    200,    40,     c.style, byAddress ? DG_PARAM_WORD(text) : 2,
+            20,    20,    0,      kWhite, kYellow, kRed,
+            kBlue, kCyan, kGreen, 20};
         DGTextButton* b = Make(DGTextButtonFactory::theFactory, r);
         const Pixels p = Drawn(b, c.status);
         EXPECT_EQ(p.at(21, 11), c.background);
         EXPECT_EQ(p.at(218, 48), c.background);
         EXPECT_EQ(p.Count(0, 0, kSurfaceW, 10, kPaper), kSurfaceW * 10) << "nothing above";
-        EXPECT_EQ(p.Count(220, 0, kSurfaceW - 220, kSurfaceH, kPaper), (kSurfaceW - 220) * kSurfaceH)
+        EXPECT_EQ(p.Count(220, 0, kSurfaceW - 220, kSurfaceH, kPaper),
+                  (kSurfaceW - 220) * kSurfaceH)
             << "nothing right of the button";
         if (c.textColour != 0) {
             EXPECT_GT(Tinted(p, 20, 10, 200, 40, uint32_t(c.textColour)), 0);
@@ -363,8 +365,8 @@ TEST_F(TextButtonFactories, Style18ImageLayerHidesAndShows)
 {
     // Trivial colour under an image layer kept in the extra lists: hidden,
     // only the colour remains; shown again, the image is drawn on top.
-    std::vector<DG_PARAM_WORD> r = {0, 0, 60, 30, 18, 2, 20, 20, 0, kWhite, kWhite, kRed, kBlue,
-                                    -1, -1, 0, 0, 0, 0, 0};
+    std::vector<DG_PARAM_WORD> r = {0,      0,    60,    30, 18, 2, 20, 20, 0, kWhite,
+                                    kWhite, kRed, kBlue, -1, -1, 0, 0,  0,  0, 0};
     DGTextButton* b = Make(DGTextButtonFactory::theFactory, r);
     for (int s = 0; s < 3; ++s) {
         EXPECT_NE(nullptr, b->m_pExtraBackgroundDrawer[s][0]);
