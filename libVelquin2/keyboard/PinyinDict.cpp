@@ -36,6 +36,20 @@ bool VkbdCandidateCharacter(const char* candidate, char out[4])
     return true;
 }
 
+int VkbdPinyinKeyMappingBtnID(const char* key, const char* const* labels)
+{
+    if (!key || !key[0])
+        return -1;
+    if (strcmp(key, " ") == 0)
+        return 32;
+    if (key[0] >= '0' && key[0] <= '9' && key[1] == '\0')
+        return key[0] >= '1' && key[0] <= '5' ? 61 + (key[0] - '1') : -1;
+    for (int i = 0; labels && i < 66; ++i)
+        if (labels[i] && strcmp(labels[i], key) == 0)
+            return i;
+    return -1;
+}
+
 void VkbdReferClear(char refer[6][PinyinDictionary::kReferLen])
 {
     for (int i = 0; i < 6; ++i)

@@ -63,6 +63,10 @@ int VkbdPinyinDeleteLetter(char* input, int* letterCount, int* shownCount);
 // The character of a candidate text ("2.X" or " 2.X"): the three bytes after
 // its first "."; false when the text holds none.
 bool VkbdCandidateCharacter(const char* candidate, char out[4]);
+// The control of a typed key in a pinyin layout (GetKeyMappingBtnID): a blank
+// gives 32, "1" to "5" the candidate buttons 61 to 65, other digits -1, else
+// the control whose label (of labels, 66) equals the key, or -1.
+int VkbdPinyinKeyMappingBtnID(const char* key, const char* const* labels);
 // Blanks the page indicator and the candidate texts.
 void VkbdReferClear(char refer[6][PinyinDictionary::kReferLen]);
 

@@ -24,6 +24,14 @@ const char* const s_ZuinSymbol[66] = {
     " ",    "-",    ".",  "@",  "_",  "\\", "www.", ".com", ".tw", ".cn", ".org",
     ".edu", ".net", " ",  " ",  " ",  " ",  " ",    " ",    " ",   " ",   " "};
 
+const char* const s_ZuinKeyMap[42][2] = {
+    {"1", "ㄅ"}, {"2", "ㄉ"}, {"3", "ˇ"},  {"4", "ˋ"},  {"5", "ㄓ"}, {"6", "ˊ"},  {"7", "˙"},
+    {"8", "ㄚ"}, {"9", "ㄞ"}, {"0", "ㄢ"}, {"-", "ㄦ"}, {"q", "ㄆ"}, {"w", "ㄊ"}, {"e", "ㄍ"},
+    {"r", "ㄩ"}, {"t", "ㄔ"}, {"y", "ㄗ"}, {"u", "一"}, {"i", "ㄜ"}, {"o", "ㄟ"}, {"p", "ㄣ"},
+    {"a", "ㄇ"}, {"s", "ㄋ"}, {"d", "ㄎ"}, {"f", "ㄑ"}, {"g", "ㄕ"}, {"h", "ㄛ"}, {"j", "ㄨ"},
+    {"k", "ㄘ"}, {"l", "ㄠ"}, {";", "ㄤ"}, {"z", "ㄈ"}, {"x", "ㄌ"}, {"c", "ㄏ"}, {"v", "ㄒ"},
+    {"b", "ㄖ"}, {"n", "ㄙ"}, {"m", "ㄐ"}, {",", "ㄝ"}, {".", "ㄡ"}, {"/", "ㄥ"}, {" ", "Space"}};
+
 // Class (0 initial, 1 medial, 2 final, 3 tone, 4 none) and pinyin part by index.
 static int SymbolClass(int i)
 {
@@ -212,6 +220,28 @@ int ZuinDictionary::mapkey(const char* symbol)
     for (int i = 0; i < 66; ++i)
         if (strcmp(symbol, s_ZuinSymbol[i]) == 0)
             return i;
+    return -1;
+}
+
+int ZuinDictionary::KeyMappingBtnID(char* key)
+{
+    if (!key)
+        return -1;
+    if (key[0] == ' ') {
+        strcpy(key, "_");
+        return 32;
+    }
+    const char* symbol = nullptr;
+    for (const auto& pair : s_ZuinKeyMap)
+        if (pair[0][0] == key[0])
+            symbol = pair[1];
+    if (!symbol || !key[0])
+        return -1;
+    for (int i = 0; i < 66; ++i)
+        if (strcmp(s_ZuinButtonLabel[i], symbol) == 0) {
+            strcpy(key, s_ZuinButtonLabel[i]);
+            return i;
+        }
     return -1;
 }
 

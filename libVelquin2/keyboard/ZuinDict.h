@@ -11,6 +11,8 @@ struct ZuinDictEntry {
 // Key labels and the symbol table (classes, pinyin parts), by control index.
 extern const char* const s_ZuinButtonLabel[66];
 extern const char* const s_ZuinSymbol[66];
+// Typed key -> symbol, 42 pairs (a blank key reads "Space").
+extern const char* const s_ZuinKeyMap[42][2];
 
 // The dictionary and the symbol rules of KeyboardTZuinMenu; the layout
 // derives from it, so its fields are the layout's.
@@ -44,6 +46,11 @@ public:
     // On success out (32 bytes) holds T0 with its last symbol replaced by S.
     bool predict_try(const char* T0, const char* S, char* out) const;
     bool check(const char* T);
+
+    // The control of a typed key (GetKeyMappingBtnID): a blank becomes "_"
+    // and gives 32; else the control whose label is the key's symbol, whose
+    // label is then copied into key (room for 4 bytes); -1 when none.
+    static int KeyMappingBtnID(char* key);
 
     // Steps 2-6 of selecting symbol S: text0 (32 bytes) holds the pending input
     // in its first *zuinLength bytes; editText (32 bytes) gets what the edit

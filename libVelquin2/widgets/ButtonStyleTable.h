@@ -81,3 +81,8 @@ extern const DGButtonStyle g_DGTextButtonStyles[];
 extern const int g_DGTextButtonStyleCount;
 extern const DGButtonStyle g_DGThemeTextButtonStyles[];
 extern const int g_DGThemeTextButtonStyleCount;
+
+class DGTextButton;
+// Gives a style-0 button its default look (defined with the concrete
+// drawers; referenced weakly by the button, which builds without them).
+void DGTextButtonDefaultLook(DGTextButton* button) __attribute__((weak));

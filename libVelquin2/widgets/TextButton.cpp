@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "ButtonStyleTable.h"
 #include "PlatformAssert.h"
 #include "WidgetText.h"
 
@@ -13,6 +14,14 @@ namespace
 
 // The drawer (or chain) in front of head: the old head hangs behind the
 // last drawer of the new chain.
+bool InChain(const DGAbstractDrawer* head, const DGAbstractDrawer* drawer)
+{
+    for (const DGAbstractDrawer* d = head; d != nullptr; d = d->m_pNext)
+        if (d == drawer)
+            return true;
+    return false;
+}
+
 template <class T> void Prepend(T*& head, T* drawer)
 {
     if (drawer == nullptr)
@@ -44,6 +53,57 @@ HRESULT DGAbstractTextButton::SetText(int, char* text)
 {
     DGTextCopy(m_pTextBuffer, DGTEXT_BUFFER_SIZE, text);
     m_pExternalText = text;
+    return HR_OK;
+}
+
+HRESULT DGAbstractTextButton::SetText(int state, char* text, int fontSize, int textStyle)
+{
+    SetText(state, text);
+    if (DGAbstractTextDrawer* d = TextDrawer(state)) {
+        if (fontSize >= 0)
+            d->SetFontSize(fontSize);
+        if (textStyle >= 0)
+            d->SetTextStyle(textStyle);
+    }
+    return HR_OK;
+}
+
+HRESULT DGAbstractTextButton::SetText(int state, char* text, int fontSize)
+{
+    SetText(state, text);
+    DGAbstractTextDrawer* d = TextDrawer(state);
+    if (d != nullptr && fontSize >= 0)
+        d->SetFontSize(fontSize);
+    return HR_OK;
+}
+
+HRESULT DGAbstractTextButton::SetTextColor(int state, int colour)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetTextColor(colour);
+    return HR_OK;
+}
+
+HRESULT DGAbstractTextButton::SetButtonColor(int state, int colour)
+{
+    if (DGAbstractBackgroundDrawer* b = BackgroundDrawer(state))
+        b->SetMainColor(colour);
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetSecondaryColor(colour);
+    return HR_OK;
+}
+
+HRESULT DGAbstractTextButton::SetButtonImage(int state, int imageId)
+{
+    if (DGAbstractBackgroundDrawer* b = BackgroundDrawer(state))
+        b->SetMainImage(imageId);
+    return HR_OK;
+}
+
+HRESULT DGAbstractTextButton::SetTextCharSetBySetting(int state, bool bySetting)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetTextCharSetByDefaultSetting(bySetting);
     return HR_OK;
 }
 
@@ -98,10 +158,24 @@ DGTextButton::DGTextButton(int x, int y, int w, int h, int style, bool ownText)
     : DGAbstractTextButton(x, y, w, h, style, ownText),
       m_DrawerRegistered(false), m_pExtraBackgroundDrawer{}, m_extraState{}
 {
+    // The default look's drawers are made where the concrete drawers are
+    // built; a program without them gets a style-0 button without drawers.
+    if (style == 0 && DGTextButtonDefaultLook != nullptr) {
+        DGTextButtonDefaultLook(this);
+        RegDrawers();
+    }
 }
 
 DGTextButton::~DGTextButton()
 {
+    // Extra drawers never shown were never the manager's; one that is also
+    // in the state's own unregistered chain goes with that chain.
+    for (int s = 0; s < STATE_COUNT; ++s)
+        for (int i = 0; i < EXTRA_SLOTS; ++i)
+            if (m_extraState[s][i] == 0 &&
+                !(m_DrawerRegistered == false &&
+                  InChain(m_pBackgroundDrawer[s], m_pExtraBackgroundDrawer[s][i])))
+                delete m_pExtraBackgroundDrawer[s][i];
     // Chains never registered are still the button's.
     if (!m_DrawerRegistered) {
         for (int s = 0; s < STATE_COUNT; ++s) {
@@ -110,11 +184,6 @@ DGTextButton::~DGTextButton()
             delete m_pTextDrawer[s];
         }
     }
-    // Extra drawers never shown were never the manager's.
-    for (int s = 0; s < STATE_COUNT; ++s)
-        for (int i = 0; i < EXTRA_SLOTS; ++i)
-            if (m_extraState[s][i] == 0)
-                delete m_pExtraBackgroundDrawer[s][i];
 }
 
 HRESULT DGTextButton::DrawImpl(void* surface)
@@ -125,6 +194,79 @@ HRESULT DGTextButton::DrawImpl(void* surface)
 int DGTextButton::IsVisible()
 {
     return DGAbstractTextButton::IsVisible();
+}
+
+HRESULT DGTextButton::SetText(int state, char* text)
+{
+    return DGAbstractTextButton::SetText(state, text);
+}
+
+HRESULT DGTextButton::SetText(int state, char* text, int fontSize, int textStyle)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state)) {
+        d->SetFontSize(fontSize);
+        d->SetTextStyle(textStyle);
+    }
+    SetText(state, text);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetText(int state, char* text, int fontSize)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetFontSize(fontSize);
+    SetText(state, text);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetText(int state, char* text, int fontSize, int textStyle,
+                              osd_language language)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetLanguage(language);
+    return SetText(state, text, fontSize, textStyle);
+}
+
+HRESULT DGTextButton::SetTextColor(int state, int colour)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetMainColor(colour);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetLanguage(int state, osd_language language)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetLanguage(language);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetTextStyle(int state, int style)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetTextStyle(style);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetFontId(int state, ENUM_FONT id)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetFontID(id);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetFontStyle(int state, ENUM_FONT_STYLE style)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetFontStyle(style);
+    return HR_OK;
+}
+
+HRESULT DGTextButton::SetFontSize(int state, int size)
+{
+    if (DGAbstractTextDrawer* d = TextDrawer(state))
+        d->SetFontSize(size);
+    return HR_OK;
 }
 
 void DGTextButton::RegDrawers()
@@ -145,6 +287,13 @@ void DGTextButton::RegDrawers()
             m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_TEXT,
                                         reinterpret_cast<DGAbstractDrawer**>(&m_pTextDrawer[s]));
     }
+    // An extra drawer that is also part of the state's own chain (the
+    // factories' image layers) is shown from now on and the manager's.
+    for (int s = 0; s < STATE_COUNT; ++s)
+        for (int i = 0; i < EXTRA_SLOTS; ++i)
+            if (m_pExtraBackgroundDrawer[s][i] != nullptr && m_extraState[s][i] == 0 &&
+                InChain(m_pBackgroundDrawer[s], m_pExtraBackgroundDrawer[s][i]))
+                m_extraState[s][i] = 1;
     m_DrawerRegistered = true;
 }
 

@@ -1,12 +1,16 @@
-// The keyboard edit box's text model fed insert/delete/move sequences over
-// arbitrary UTF-8: its text stays valid UTF-8 within its maximum length and
-// matches its character list; the window is a piece of it that fits.
+// The keyboard's edit box fed insert/delete/move sequences over arbitrary
+// UTF-8, twice: its text model with fixed widths, and an ExtraEditBox that
+// measures with a real font. The text stays valid UTF-8 within its maximum
+// length and matches the character list; the window is a piece of it that
+// fits, and it is what the box shows.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ExtraEditBox.h"
 #include "KbdEditText.h"
+#include "render.h"
 
 namespace
 {
@@ -82,17 +86,36 @@ std::string NextChar(const uint8_t*& p, const uint8_t* end)
     }
 }
 
-} // namespace
+// The box's own list and view of its text, for either kind of box.
+struct ModelView {
+    Text& t;
+    KbdEditText& model() { return t; }
+    std::string List() { return t.List(); }
+    std::string Shown() { return t.Display(); }
+    bool ShowsFitting(const std::string&) { return true; }
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+std::string ListOf(STRING_INFOR* head)
 {
-    if (size < 2)
-        return 0;
-    unsigned max = 1 + data[0] % 64;
-    int line = 20 + data[1];
-    Text t(max, line);
-    const uint8_t* p = data + 2;
-    const uint8_t* end = data + size;
+    std::string s;
+    for (STRING_INFOR* p = head->next; p; p = p->next)
+        s += p->word;
+    return s;
+}
+
+FontRenderer* Font()
+{
+    static char path[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    static FontRenderer* font = new FontRenderer(path);
+    return font;
+}
+
+// Runs the operations of the input on one box; false when an invariant
+// breaks. insert/clear/move go through Ops, checks through View.
+template <typename Ops, typename View>
+bool Drive(Ops& box, View view, unsigned max, int lineX, int line, const uint8_t* p,
+           const uint8_t* end)
+{
     while (p < end) {
         uint8_t op = *p++;
         switch (op % 10) {
@@ -101,47 +124,104 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string w;
             for (int n = op / 10 % 4 + 1; n > 0 && p < end; --n)
                 w += NextChar(p, end);
-            t.InsertOneWord(const_cast<char*>(w.c_str()));
+            box.InsertOneWord(const_cast<char*>(w.c_str()));
             break;
         }
         case 2:
-            t.ClearOneWord(EDITBOX_DEL_AFTER_CURSOR);
+            box.ClearOneWord(EDITBOX_DEL_AFTER_CURSOR);
             break;
         case 3:
-            t.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR);
+            box.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR);
             break;
         case 4:
-            t.CursorLeft();
+            box.CursorLeft();
             break;
         case 5:
-            t.CursorRight(true);
+            box.CursorRight(true);
             break;
         case 6:
-            t.CursorHome();
+            box.CursorHome();
             break;
         case 7:
-            t.CursorEnd();
+            box.CursorEnd();
             break;
         case 8:
-            t.SetCursorIndex(op / 10 - 5);
+            box.SetCursorIndex(op / 10 - 5);
             break;
         default:
-            t.setShowkeyIn(op & 0x80);
-            t.ExamStringLength(t.GetCursorIndex());
+            box.setShowkeyIn(op & 0x80);
+            box.ExamStringLength(box.GetCursorIndex());
             break;
         }
-        std::string text = t.GetText();
-        if (!ValidUtf8(text) || text.size() >= max || text != t.List())
-            std::abort();
-        int count = t.list_number();
-        if (t.GetCursorIndex() < 0 || t.GetCursorIndex() > count)
-            std::abort();
-        std::string shown = t.Display();
+        std::string text = box.GetText();
+        if (!ValidUtf8(text) || text.size() >= max || text != view.List())
+            return false;
+        int count = box.list_number();
+        if (box.GetCursorIndex() < 0 || box.GetCursorIndex() > count)
+            return false;
+        std::string shown = view.Shown();
         if (shown.size() >= max || !ValidUtf8(shown))
+            return false;
+        bool plain = view.model().ShowKeys();
+        if (plain && text.find(shown) == std::string::npos)
+            return false;
+        if (plain && !view.ShowsFitting(shown))
+            return false;
+        if (view.model().CursorX() > lineX + line - 15 || view.model().CursorX() < lineX)
+            return false;
+    }
+    return true;
+}
+
+// An ExtraEditBox: what it shows is its window, and the window fits.
+struct BoxView {
+    ExtraEditBox& box;
+    KbdEditText& model() { return box.m_edit; }
+    std::string List() { return ListOf(&ExtraEditBox::listheader); }
+    std::string Shown()
+    {
+        std::string window = box.m_edit.Display();
+        return window == box.m_text ? window : std::string("\xFF");
+    }
+    // The window is built from the widths of its characters, one by one.
+    bool ShowsFitting(const std::string& shown)
+    {
+        int width = 0;
+        for (size_t i = 0; i < shown.size();) {
+            size_t n = size_t(KbdEditText::get_utf8_counter(const_cast<char*>(&shown[i])));
+            std::string one = shown.substr(i, n);
+            width += box.GetStrWidth(&one[0]);
+            i += n;
+        }
+        return shown.empty() || width < box.m_edit.LineWidth() - 15;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    unsigned max = 1 + data[0] % 64;
+    int line = 20 + data[1];
+    const uint8_t* begin = data + 2;
+    const uint8_t* end = data + size;
+    {
+        Text t(max, line);
+        if (!Drive(t, ModelView{t}, max, 0, line, begin, end))
             std::abort();
-        if (t.ShowKeys() && text.find(shown) == std::string::npos)
-            std::abort();
-        if (t.CursorX() > line - 15)
+    }
+    {
+        // At the layouts' text height, the text area as wide as the input says.
+        ExtraEditBox box(40, 30, line + 40, 57, 0, 0);
+        box.SetFont(Font());
+        box.SetTextHeight(29);
+        box.SetTextDimension(16, 10, line, 36);
+        box.setInputStrLength(max);
+        bool ok = Drive(box, BoxView{box}, max, 40 + 16, line, begin, end);
+        box.list_free();
+        if (!ok)
             std::abort();
     }
     return 0;

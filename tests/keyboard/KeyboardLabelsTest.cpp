@@ -88,3 +88,22 @@ TEST(KeyboardLabels, AllNumberAndSymbolTables)
             EXPECT_STREQ(Symbolkbd_string[k], EngLowerkbd_string[0][k]) << k;
         }
 }
+
+TEST(KeyboardLabels, PinyinTables)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    std::string found;
+    for (int k = 0; k < KBD_LABEL_KEYS; ++k) {
+        EXPECT_STREQ(TChinesekbd_string[k], SChinesekbd_string[k]) << k;
+        std::string label = TChinesekbd_string[k];
+        if (k >= 11 && k <= 38 && k != 21 && k != 32)
+            found += label;
+        else if (k == 21 || k == 32)
+            EXPECT_EQ(label, k == 21 ? " Clear" : " Space");
+        else
+            EXPECT_STREQ(TChinesekbd_string[k], EngLowerkbd_string[0][k]) << k;
+    }
+    EXPECT_EQ(found, letters);
+    EXPECT_STREQ(TChinesekbd_string[38], "z");
+    EXPECT_STREQ(TChinesekbd_string[49], "\\");
+}

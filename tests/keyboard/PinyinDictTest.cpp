@@ -249,3 +249,23 @@ TEST(PinyinTyping, LettersAndDeletion)
     EXPECT_STREQ("zh", input);
     EXPECT_EQ(2, letters);
 }
+
+TEST(PinyinKeys, TypedKeyToControl)
+{
+    const char* labels[66];
+    for (int i = 0; i < 66; ++i)
+        labels[i] = " ";
+    labels[0] = "1";
+    labels[9] = "0";
+    labels[11] = "a";
+    labels[38] = "z";
+    labels[46] = ".";
+    labels[52] = ".tw";
+    const struct {
+        const char* key;
+        int control;
+    } cases[] = {{" ", 32}, {"1", 61}, {"3", 63}, {"5", 65},   {"6", -1}, {"0", -1},
+                 {"a", 11}, {"z", 38}, {".", 46}, {".tw", 52}, {"A", -1}, {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.control, VkbdPinyinKeyMappingBtnID(c.key, labels)) << '"' << c.key << '"';
+}

@@ -271,3 +271,30 @@ TEST(ZuinRules, SelectingSymbols)
     }
     EXPECT_STREQ("dun", d.m_ppZuinKeys[d.m_CurEntry]);
 }
+
+TEST(ZuinKeys, TypedKeyToControl)
+{
+    const struct {
+        const char* key;
+        int control;
+        const char* keyAfter;
+    } cases[] = {
+        {" ", 32, "_"},  {"1", 0, "ㄅ"},  {"2", 4, "ㄉ"},  {"3", 40, "ˇ"},  {"4", 41, "ˋ"},
+        {"6", 42, "ˊ"},  {"7", 43, "˙"},  {"r", 25, "ㄩ"}, {"m", 12, "ㄐ"}, {"u", 23, "一"},
+        {"-", 39, "ㄦ"}, {"/", 38, "ㄥ"}, {"Q", -1, "Q"},  {"!", -1, "!"},
+    };
+    for (const auto& c : cases) {
+        char key[8];
+        strcpy(key, c.key);
+        EXPECT_EQ(c.control, ZuinDictionary::KeyMappingBtnID(key)) << c.key;
+        EXPECT_STREQ(c.keyAfter, key) << c.key;
+    }
+    // Every pair names a key label, each typed key once.
+    std::string keys;
+    for (const auto& pair : s_ZuinKeyMap) {
+        EXPECT_EQ(std::string::npos, keys.find(pair[0][0])) << pair[0];
+        keys += pair[0][0];
+        EXPECT_GE(ZuinDictionary::mapkey(pair[1]), 0) << pair[1];
+    }
+    EXPECT_EQ(42u, keys.size());
+}
