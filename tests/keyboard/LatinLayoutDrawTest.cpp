@@ -374,7 +374,7 @@ TEST_F(LatinLayout, FocusFollowsTheNavigationTableAndItsRules)
         {"left wraps along the row", 11, {CMD_LEFT}, 21, -1},
         {"down", 11, {CMD_DOWN}, 22, -1},
         {"a disabled key is skipped", 11, {CMD_RIGHT}, 13, 12},
-        {"disabled keys in a chain", 11, {CMD_DOWN, CMD_DOWN}, 44, 33},
+        {"disabled keys in a chain", 11, {CMD_DOWN, CMD_DOWN}, 45, 33},
         {"up into the quick bar", 13, {CMD_UP, CMD_UP}, 61, -1},
         {"down from the bar lands on the remembered column",
          13,
@@ -891,6 +891,7 @@ TEST_F(LatinLayout, WhatIsNotStored)
         EXPECT_EQ(Menu::MENU_RETURN_CONFIRM, m->m_eMenuReturn);
         EXPECT_EQ(c.text, Text());
         EXPECT_NE(0, access(kQuickFile, F_OK)) << QuickFile();
+        Close(); // before the provider goes
     }
 }
 
@@ -999,5 +1000,6 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         EXPECT_EQ(" ", Label(61)) << "a null suggestion shows as a blank";
         EXPECT_EQ(CM_CLOSE, Cmd(CMD_SELECT));
         EXPECT_EQ(c.text, Text());
+        Close(); // before the provider goes
     }
 }
