@@ -5,6 +5,7 @@
 // texts and its pixels read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,7 +17,9 @@
 
 #include "DfbFixture.h"
 #include "ExtraEditBox.h"
+#include "KbdQuickWord.h"
 #include "KeyboardGlobals.h"
+#include "TestFiles.h"
 #include "KeyboardSChineseMenu.h"
 #include "KeyboardTChineseMenu.h"
 #include "KeyboardTZuinMenu.h"
@@ -120,6 +123,9 @@ protected:
         ASSERT_EQ(0, chdir(VELQUIN_BINARY_DIR));
         currentValidWord = validWord_;
         validWord_[0] = '\0';
+        mkdir("/usr/local/etc/tavrune", 0755);
+        unlink("/usr/local/etc/tavrune/quickwordmemoryfile.ini");
+        ForgetStore();
         surface_ = MakeSurface(1280, 720, DSPF_ARGB, "layout");
         Track(surface_, "layout");
     }
@@ -130,6 +136,7 @@ protected:
                 m->m_pEditBox->list_free();
         Captured([&] { delete menu_; });
         currentValidWord = nullptr;
+        ForgetStore();
         delete KeyboardContext::m_KCPtr;
         KeyboardContext::m_KCPtr = nullptr;
         g_pFont = nullptr;
@@ -137,6 +144,13 @@ protected:
         ResourceMgr::p.m_p = nullptr;
         EXPECT_EQ(0, chdir(here_));
         DfbTest::TearDown();
+    }
+
+    // The quick-word store as after a restart.
+    static void ForgetStore()
+    {
+        delete KbdQuickWordSingleton::p;
+        KbdQuickWordSingleton::p = nullptr;
     }
 
     // Builds a layout as the start menu does: the context's tables, the
@@ -229,7 +243,8 @@ protected:
         Captured([&] { menu->Draw(surface_); });
         return Region(surface_, menu->GetContainedControlAt(control));
     }
-    Pixels Reference(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS], int control, const std::string& text)
+    Pixels Reference(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS], int control,
+                     const std::string& text)
     {
         IDirectFBSurface* s = MakeSurface(1280, 720, DSPF_ARGB, "reference");
         Track(s, "reference-" + std::to_string(control));
@@ -376,7 +391,8 @@ TEST_F(ChineseLayout, PinyinDigitsBeyondThePageAndTheEighthLetter)
     Command(menu, CMD_LEFT); // the last page
     const int onLast = int(chars.size() % 5);
     for (int d = 1; d <= 5; ++d)
-        EXPECT_EQ(d <= onLast ? std::to_string(d) + "." + chars[chars.size() - onLast + d - 1] : " ",
+        EXPECT_EQ(d <= onLast ? std::to_string(d) + "." + chars[chars.size() - onLast + d - 1]
+                              : " ",
                   Text(menu, 60 + d))
             << d;
     // Digits beyond the page's candidates (remote and on-screen keys), and 0.
@@ -463,11 +479,16 @@ TEST_F(ChineseLayout, ZhuyinCandidatesOfToneAndSpecialSpellings)
     };
     // ㄅ0 ㄇ2 ㄉ4 ㄌ7 ㄐ12 ㄒ14 ㄓ15 ㄙ22 一23 ㄨ24 ㄩ25 ㄚ26 ㄟ31 ㄡ34 ㄣ36 ㄥ38 ˇ40 ˋ41 ˊ42
     const Case cases[] = {
-        {{2, 26, 40}, "ㄇㄚˇ", "ma4"},    {{2, 26, 41}, "ㄇㄚˋ", "ma3"},
-        {{15}, "ㄓ", "zhi"},              {{22}, "ㄙ", "si"},
-        {{23, 36}, "一ㄣ", "yin"},        {{25, 38}, "ㄩㄥ", "yong"},
-        {{12, 25, 38}, "ㄐㄩㄥ", "jiong"}, {{14, 25}, "ㄒㄩ", "xu"},
-        {{4, 24, 38}, "ㄉㄨㄥ", "dong"},  {{15, 24, 31}, "ㄓㄨㄟ", "zhui"},
+        {{2, 26, 40}, "ㄇㄚˇ", "ma4"},
+        {{2, 26, 41}, "ㄇㄚˋ", "ma3"},
+        {{15}, "ㄓ", "zhi"},
+        {{22}, "ㄙ", "si"},
+        {{23, 36}, "一ㄣ", "yin"},
+        {{25, 38}, "ㄩㄥ", "yong"},
+        {{12, 25, 38}, "ㄐㄩㄥ", "jiong"},
+        {{14, 25}, "ㄒㄩ", "xu"},
+        {{4, 24, 38}, "ㄉㄨㄥ", "dong"},
+        {{15, 24, 31}, "ㄓㄨㄟ", "zhui"},
         {{7, 23, 34, 42}, "ㄌ一ㄡˊ", "liu2"},
     };
     for (const Case& c : cases) {
@@ -529,4 +550,72 @@ TEST_F(ChineseLayout, ZhuyinChoosingAndDeleting)
     EXPECT_EQ(ma4[0], Edit(menu));
     EXPECT_STREQ(ma4[0].c_str(), currentValidWord);
     EXPECT_EQ(" 1." + ma4[0], Text(menu, 61));
+}
+
+TEST_F(ChineseLayout, HistoryBarAndQuickMode)
+{
+    const std::vector<std::string> ma = DictionaryCharacters("UTF8-pinyin.map", "ma");
+    KeyboardTChineseMenu* menu =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+    ASSERT_NE(nullptr, menu);
+    Captured([&] {
+        menu->setQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE,
+                                 const_cast<char*>("abc"));
+        menu->getHistory();
+        menu->setReferBarIndex(0);
+    });
+    // Before the first letter the bar is the layout base's quick words.
+    Select(menu, 61);
+    EXPECT_EQ("abc", Edit(menu));
+    // Letters, then the history key: the letters and candidates go, the bar
+    // shows the history, and its button puts the word in.
+    Type(menu, "ma");
+    EXPECT_EQ("1." + ma[0], Text(menu, 61));
+    Select(menu, 10);
+    EXPECT_EQ("abc", Edit(menu));
+    EXPECT_EQ("1.abc", Text(menu, 61));
+    Select(menu, 61);
+    EXPECT_EQ("abcabc", Edit(menu));
+    EXPECT_STREQ("abc", currentValidWord);
+    // A history button without a word does nothing.
+    Select(menu, 63);
+    EXPECT_EQ("abcabc", Edit(menu));
+    // The next letter brings the candidates back.
+    Type(menu, "ma");
+    EXPECT_EQ("1." + ma[0], Text(menu, 61));
+    Command(menu, CMD_DIGIT_1);
+    EXPECT_EQ("abcabc" + ma[0], Edit(menu));
+}
+
+TEST_F(ChineseLayout, WithoutDictionaryFiles)
+{
+    ASSERT_EQ(0, chdir(testing_support::MakeTempDir("nodict").c_str()));
+    KeyboardTChineseMenu* pinyin =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+    ASSERT_NE(nullptr, pinyin);
+    // Letters still go in; no candidates; each letter tries the file again.
+    std::string out = Select(pinyin, LetterKey('m'));
+    out += Select(pinyin, LetterKey('a'));
+    EXPECT_EQ("ma", Edit(pinyin));
+    EXPECT_EQ(" ", Text(pinyin, 61));
+    EXPECT_EQ(nullptr, pinyin->m_ppPinyinDict);
+    size_t loads = 0;
+    for (size_t at = out.find("LoadPYDict"); at != std::string::npos;
+         at = out.find("LoadPYDict", at + 1))
+        ++loads;
+    EXPECT_EQ(2u, loads);
+    Command(pinyin, CMD_DIGIT_1);
+    EXPECT_EQ("ma", Edit(pinyin));
+    pinyin->m_pEditBox->list_free();
+    Captured([&] { delete menu_; });
+    menu_ = nullptr;
+
+    KeyboardTZuinMenu* zhuyin =
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, g_KbdBtnParamZhuyin);
+    ASSERT_NE(nullptr, zhuyin);
+    EXPECT_EQ(0, zhuyin->m_EntryCount);
+    Select(zhuyin, 2);
+    Select(zhuyin, 26);
+    EXPECT_EQ("", Edit(zhuyin)) << "no symbol sequence is acceptable";
+    EXPECT_EQ(" ", Text(zhuyin, 61));
 }
