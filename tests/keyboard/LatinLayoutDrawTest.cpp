@@ -1088,3 +1088,29 @@ TEST_F(LatinLayout, HostKeyMapping)
         EXPECT_STREQ(c.after, key);
     }
 }
+
+TEST_F(LatinLayout, NewMaximumLengthDropsTheCachedSuggestions)
+{
+    Provider provider;
+    provider.num = 1;
+    provider.strings = {"apple"};
+    Carried carried;
+    carried.text = "ap";
+    carried.provider = &provider;
+    carried.referBar = Menu::REFER_BAR_SUGGEST;
+    Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ("apple", Label(61));
+    // The buttons no longer show the old cache (the draw reads no freed
+    // text); the next update fetches again, for the emptied text.
+    Quiet([&] {
+        m->setStrLength(100);
+        m->Draw(nullptr);
+    });
+    EXPECT_EQ(" ", Label(61));
+    provider.calls.clear();
+    EXPECT_EQ(CM_HANDLED, Cmd(CMD_UPDATE));
+    EXPECT_EQ("apple", Label(61));
+    EXPECT_EQ((std::vector<std::string>{"num:", "string::0"}), provider.calls);
+    Close();
+}
