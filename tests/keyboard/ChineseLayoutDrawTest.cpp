@@ -601,3 +601,45 @@ TEST_F(ChineseLayout, WithoutDictionaryFiles)
     EXPECT_EQ("", Edit(zhuyin)) << "no symbol sequence is acceptable";
     EXPECT_EQ(" ", Text(zhuyin, 61));
 }
+
+TEST_F(ChineseLayout, ZhuyinPagingMovesTheFocusOnTheLastPage)
+{
+    KeyboardTZuinMenu* menu =
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN);
+    ASSERT_NE(nullptr, menu);
+    // Candidates on the last page: 0 (a full page) and 1 to 4.
+    for (int onLast = 0; onLast < 5; ++onLast) {
+        int entry = -1;
+        for (int i = 0; i < menu->m_EntryCount && entry < 0; ++i)
+            if (*menu->m_ppZuinEntries[i]->count > 5 &&
+                *menu->m_ppZuinEntries[i]->count % 5 == onLast)
+                entry = i;
+        ASSERT_GE(entry, 0) << onLast;
+        const int n = *menu->m_ppZuinEntries[entry]->count;
+        const int pages = Pages(size_t(n));
+        // Candidates of that key on the bar, on the page before the last; the
+        // focus on 65.
+        menu->m_CurEntry = entry;
+        menu->m_CurPage = pages - 2;
+        Captured([&] {
+            menu->ClearReferenced();
+            menu->AppendReference(menu->m_CurPage);
+            menu->setReferBarIndex(3);
+        });
+        menu->setFocusBtnId(65);
+        Command(menu, CMD_RIGHT);
+        EXPECT_EQ(pages - 1, menu->m_CurPage) << n;
+        EXPECT_EQ(onLast == 0 ? 61 : 60 + onLast, menu->getCurrentFocusBtnId()) << n;
+        EXPECT_EQ(std::to_string(pages) + "/" + std::to_string(pages), Text(menu, 60)) << n;
+        // Down again from the last page wraps to the first.
+        menu->setFocusBtnId(65);
+        Command(menu, CMD_RIGHT);
+        EXPECT_EQ(0, menu->m_CurPage) << n;
+        EXPECT_EQ(" 1." + std::string(menu->m_ppZuinEntries[entry]->characters[0]), Text(menu, 61));
+    }
+    // A typed character command changes nothing.
+    Select(menu, 2);
+    Command(menu, CMD_CHAR);
+    Command(menu, CMD_BACKSPACE);
+    EXPECT_EQ("ㄇ", Edit(menu));
+}
