@@ -130,8 +130,8 @@ TEST_F(Marquee, FramesAtEachTick)
             EXPECT_TRUE(drew) << "tick " << i;
         }
         const std::vector<std::string> expected = {
-            "ABCDEFGHIJ", "BCDEFGHIJ", "CDEFGHIJ", "DEFGHIJ",    "EFGHIJ",
-            "FGHIJ",      "GHIJ",      "HIJ",      "IJ",         "J",
+            "ABCDEFGHIJ", "BCDEFGHIJ",  "CDEFGHIJ",   "DEFGHIJ",   "EFGHIJ",
+            "FGHIJ",      "GHIJ",       "HIJ",        "IJ",        "J",
             " ",          "ABCDEFGHIJ", "ABCDEFGHIJ", "BCDEFGHIJ", "CDEFGHIJ"};
         EXPECT_EQ(frames, expected);
         EXPECT_EQ(b->m_timerId, int(sim::HostServices::Instance().Timers().at(0).id));
@@ -302,9 +302,10 @@ TEST_F(Marquee, FactoryRecordOfTheKeyboard)
     EXPECT_EQ(b->GetOrgText(1), text) << "the resource string itself";
 
     // Style 1: colour backgrounds, word 18 the surface holder.
-    DG_PARAM_WORD r[26] = {4, 6, 50, 30, 1, 0, 20, 20, 0, 1, 1, 1, kWhite, kWhite, kWhite,
-                           kRed, kBlue, kRed, 0};
-    std::unique_ptr<DGFocusControl> c(DGRollingTextButtonFactory::theFactory.Create(surface_, 10, 20, r));
+    DG_PARAM_WORD r[26] = {4, 6, 50,     30,     1,      0,    20,    20,   0, 1,
+                           1, 1, kWhite, kWhite, kWhite, kRed, kBlue, kRed, 0};
+    std::unique_ptr<DGFocusControl> c(
+        DGRollingTextButtonFactory::theFactory.Create(surface_, 10, 20, r));
     DGRollingTextButton* one = dynamic_cast<DGRollingTextButton*>(c.get());
     ASSERT_NE(nullptr, one);
     EXPECT_EQ(one->m_x, 14);
