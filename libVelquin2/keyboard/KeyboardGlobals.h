@@ -121,6 +121,9 @@ public:
     // The navigation table of a keyboard style (always 70 rows; the shorter
     // tables end in empty rows).
     static MSG_TABLE* NavigationTableFor(int style);
+    // The button table of a layout index: indexes 3, 4 and 5 have their own,
+    // any other index the default table's rows.
+    static WND_DATA* ButtonTableFor(int layoutIndex);
 
 private:
     KeyboardContext();
