@@ -166,20 +166,6 @@ protected:
         mkdir("/usr/local/etc/tavrune", 0755);
         unlink(kQuickFile);
         ForgetStore();
-        for (int i = 0; i < KBD_CONTROL_COUNT; ++i) {
-            switch (g_KbdButtonKind[i]) {
-            case KBD_BTN_ROLLING:
-                wnd_[i].factory = &DGRollingTextButtonFactory::theFactory;
-                break;
-            case KBD_BTN_EDITBOX:
-                wnd_[i].factory = &ExtraEditBoxFactory::theFactory;
-                break;
-            default:
-                wnd_[i].factory = &DGTextButtonFactory::theFactory;
-                break;
-            }
-            wnd_[i].param = g_KbdBtnParamDefault[i];
-        }
         screen_ = MakeSurface(kScreenW, kScreenH, DSPF_ARGB, "screen");
         Track(screen_, "screen");
     }
@@ -211,7 +197,8 @@ protected:
         KeyboardContext* ctx = KeyboardContext::GetInstance();
         ctx->m_nKbdStyle = style;
         ctx->m_pMsgTable = KeyboardContext::NavigationTableFor(style);
-        ctx->m_pWndTable = wnd_;
+        // The Latin and symbol layouts share the default control table.
+        ctx->m_pWndTable = KeyboardContext::ButtonTableFor(KBD_LAYOUT_ENG_LOWER);
         ctx->m_nCtrlCount = KBD_CONTROL_COUNT;
         DGContainerMenu* made = nullptr;
         Quiet([&] {
@@ -324,7 +311,6 @@ protected:
     SetupClassFake settings_;
     FontRenderer* font_ = nullptr;
     char validWord_[KBD_VALID_WORD_SIZE];
-    WND_DATA wnd_[KBD_CONTROL_COUNT] = {};
     IDirectFBSurface* screen_ = nullptr;
     Menu* menu_ = nullptr;
 };
