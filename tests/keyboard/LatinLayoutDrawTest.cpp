@@ -511,6 +511,14 @@ TEST_F(LatinLayout, CharacterAndOtherCommandsEnterNoText)
         EXPECT_EQ(CM_HANDLED, Cmd(code)) << code;
         EXPECT_EQ("ab", Text()) << code;
     }
+    // The key-code entry point acts alike: STOP deletes, PLAY confirms.
+    int r = -1;
+    Quiet([&] { r = menu_->CmdExec(char(CMD_STOP)); });
+    EXPECT_EQ(CM_HANDLED, r);
+    EXPECT_EQ("a", Text());
+    Quiet([&] { r = menu_->CmdExec(char(CMD_PLAY)); });
+    EXPECT_EQ(CM_CLOSE, r);
+    EXPECT_EQ(Menu::MENU_RETURN_CONFIRM, menu_->m_eMenuReturn);
 }
 
 TEST_F(LatinLayout, ExitReasons)
@@ -1099,4 +1107,34 @@ TEST_F(LatinLayout, NewMaximumLengthDropsTheCachedSuggestions)
     EXPECT_EQ("apple", Label(61));
     EXPECT_EQ((std::vector<std::string>{"num:", "string::0"}), provider.calls);
     Close();
+}
+
+TEST_F(LatinLayout, SuggestionBarIsWalkedButtonByButton)
+{
+    // With suggestions on every suggestion can be reached; the bar wraps
+    // only at its ends.
+    Provider provider;
+    provider.num = 5;
+    provider.strings = {"s1", "s2", "s3", "s4", "s5"};
+    const struct {
+        std::vector<int> moves;
+        int focus;
+    } cases[] = {
+        {{CMD_RIGHT}, 62},          {{CMD_RIGHT, CMD_RIGHT, CMD_RIGHT, CMD_RIGHT}, 65},
+        {{CMD_LEFT}, 65},           {{CMD_LEFT, CMD_RIGHT}, 61},
+        {{CMD_LEFT, CMD_LEFT}, 64}, {{CMD_UP}, 66},
+    };
+    for (const auto& c : cases) {
+        Carried carried;
+        carried.text = "s";
+        carried.provider = &provider;
+        carried.referBar = Menu::REFER_BAR_SUGGEST;
+        carried.focus = 61;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_NE(nullptr, m);
+        for (int code : c.moves)
+            EXPECT_EQ(CM_HANDLED, Cmd(code));
+        EXPECT_EQ(c.focus, m->getCurrentFocusBtnId()) << c.moves.size();
+        Close(); // before the provider goes
+    }
 }
