@@ -1,0 +1,532 @@
+// The pinyin and Zhuyin layouts built by their factories from the layout
+// tables on DirectFB's dummy system, with the resource directory and the
+// generated dictionaries in the working directory: keys selected and remote
+// commands sent as a host sends them; the edit box text, the candidate bar's
+// texts and its pixels read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DfbFixture.h"
+#include "ExtraEditBox.h"
+#include "KeyboardGlobals.h"
+#include "KeyboardSChineseMenu.h"
+#include "KeyboardTChineseMenu.h"
+#include "KeyboardTZuinMenu.h"
+#include "KeyboardLabels.h"
+#include "KeyboardTables.h"
+#include "Platform_Lib/Graphics/RollingTextButton.h"
+#include "Platform_Lib/Graphics/TextButton.h"
+#include "SetupClassFake.h"
+#include "render.h"
+#include "resource.h"
+
+using dfbtest::DfbTest;
+using dfbtest::Pixels;
+using dfbtest::ReadPixels;
+
+namespace
+{
+
+std::string Captured(const std::function<void()>& f)
+{
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+// The characters of a dictionary line (3 bytes each) for key, from the file
+// the layout reads; empty when the key is not there.
+std::vector<std::string> DictionaryCharacters(const char* file, const std::string& key)
+{
+    std::ifstream in(std::string(VELQUIN_BINARY_DIR) + "/" + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.substr(0, tab) != key)
+            continue;
+        std::vector<std::string> out;
+        for (size_t i = tab + 1; i + 3 <= line.size(); i += 3)
+            out.push_back(line.substr(i, 3));
+        return out;
+    }
+    return {};
+}
+
+// The first key of a pinyin dictionary whose last page is not full, with
+// more than one page.
+std::string KeyWithPartialLastPage(const char* file, std::vector<std::string>* chars)
+{
+    std::ifstream in(std::string(VELQUIN_BINARY_DIR) + "/" + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        size_t n = (line.size() - tab - 1) / 3;
+        if (n > 5 && n % 5 != 0 && n % 5 < 4) {
+            std::string key = line.substr(0, tab);
+            *chars = DictionaryCharacters(file, key);
+            return key;
+        }
+    }
+    return "";
+}
+
+int Pages(size_t n)
+{
+    return int((n + 4) / 5);
+}
+
+// One layout table's rows: the factory of each control's kind and its record.
+struct LayoutRows {
+    WND_DATA rows[KBD_CONTROL_COUNT];
+    explicit LayoutRows(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS])
+    {
+        for (int i = 0; i < KBD_CONTROL_COUNT; ++i) {
+            DGAbstractFocusControlFactory* f = &DGTextButtonFactory::theFactory;
+            if (g_KbdButtonKind[i] == KBD_BTN_ROLLING)
+                f = &DGRollingTextButtonFactory::theFactory;
+            else if (g_KbdButtonKind[i] == KBD_BTN_EDITBOX)
+                f = &ExtraEditBoxFactory::theFactory;
+            rows[i] = {f, params[i], nullptr, nullptr};
+        }
+    }
+};
+
+class ChineseLayout : public DfbTest
+{
+protected:
+    void SetUp() override
+    {
+        DfbTest::SetUp();
+        settings_.Install();
+        static char path[] = VELQUIN_BINARY_DIR "/Resource";
+        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
+        ResourceMgr* rm = nullptr;
+        Captured([&] { rm = ResourceMgr::GetInstance(); });
+        ASSERT_NE(nullptr, rm);
+        ASSERT_TRUE(rm->GetFontRenderer(&font_, osd_language(-1)));
+        g_pFont = font_;
+        ASSERT_NE(nullptr, getcwd(here_, sizeof here_));
+        // The layouts open their dictionaries relative to the working directory.
+        ASSERT_EQ(0, chdir(VELQUIN_BINARY_DIR));
+        currentValidWord = validWord_;
+        validWord_[0] = '\0';
+        surface_ = MakeSurface(1280, 720, DSPF_ARGB, "layout");
+        Track(surface_, "layout");
+    }
+    void TearDown() override
+    {
+        if (KeyboardSubAbstractMenu* m = dynamic_cast<KeyboardSubAbstractMenu*>(menu_))
+            if (m->m_pEditBox)
+                m->m_pEditBox->list_free();
+        Captured([&] { delete menu_; });
+        currentValidWord = nullptr;
+        delete KeyboardContext::m_KCPtr;
+        KeyboardContext::m_KCPtr = nullptr;
+        g_pFont = nullptr;
+        delete ResourceMgr::p.m_p;
+        ResourceMgr::p.m_p = nullptr;
+        EXPECT_EQ(0, chdir(here_));
+        DfbTest::TearDown();
+    }
+
+    // Builds a layout as the start menu does: the context's tables, the
+    // factory with the layout background, the carried settings.
+    template <typename Menu>
+    Menu* Build(DGAbstractContainerMenuFactory& factory, DG_PARAM_WORD (*params)[KBD_RECORD_WORDS])
+    {
+        rows_.reset(new LayoutRows(params));
+        KeyboardContext* kc = KeyboardContext::GetInstance();
+        kc->m_pMsgTable = g_KbdNavDefault;
+        kc->m_pWndTable = rows_->rows;
+        kc->m_nCtrlCount = KBD_CONTROL_COUNT;
+        kc->m_nKbdStyle = 0;
+        DGContainerMenu* made = nullptr;
+        Captured([&] {
+            made = factory.Create(surface_, const_cast<BasicBgImageParam*>(&g_KbdLayoutBackground),
+                                  nullptr);
+        });
+        menu_ = made;
+        Menu* menu = dynamic_cast<Menu*>(made);
+        EXPECT_NE(nullptr, menu);
+        if (!menu)
+            return nullptr;
+        Captured([&] {
+            menu->SetFocus(true);
+            menu->setSuggestIsOnFlag(false);
+            menu->setSaveToMemoryFlag(true);
+            menu->setStrLength(255);
+            menu->Draw(surface_);
+        });
+        return menu;
+    }
+
+    // Select on a control, as the remote's OK key on that key.
+    std::string Select(KeyboardSubAbstractMenu* menu, int control)
+    {
+        return Captured([&] {
+            menu->setFocusBtnId(control);
+            Send(menu, CMD_SELECT);
+        });
+    }
+    std::string Command(KeyboardSubAbstractMenu* menu, int code)
+    {
+        return Captured([&] { Send(menu, code); });
+    }
+    static void Send(KeyboardSubAbstractMenu* menu, int code)
+    {
+        _command_buffer cmd = {};
+        cmd.type = COMMAND_TYPE_KEY;
+        cmd.code = code;
+        cmd.reserved = -1;
+        menu->CmdExec(&cmd, nullptr);
+    }
+    // Letters through the pinyin layout's letter keys.
+    void Type(KeyboardSubAbstractMenu* menu, const std::string& letters)
+    {
+        for (char c : letters)
+            Select(menu, LetterKey(c));
+    }
+    static int LetterKey(char c)
+    {
+        for (int k = 11; k <= 38; ++k)
+            if (TChinesekbd_string[k][0] == c && TChinesekbd_string[k][1] == '\0')
+                return k;
+        return -1;
+    }
+    static std::string Text(DGContainerMenu* menu, int control)
+    {
+        DGFocusControl* c = menu->GetContainedControlAt(control);
+        if (DGRollingTextButton* r = dynamic_cast<DGRollingTextButton*>(c))
+            return r->GetOrgText(0);
+        DGAbstractTextButton* b = dynamic_cast<DGAbstractTextButton*>(c);
+        return b && b->GetTextString(0) ? b->GetTextString(0) : "<none>";
+    }
+    static std::string Edit(KeyboardSubAbstractMenu* menu) { return menu->getString(); }
+
+    // Pixels of a control's rectangle as the layout drew it, beside those of
+    // the same row's button made afresh with text, drawn on a clean surface.
+    Pixels Region(IDirectFBSurface* s, DGFocusControl* c)
+    {
+        IDirectFBSurface* sub = nullptr;
+        DFBRectangle r = {c->m_x, c->m_y, c->m_w, c->m_h};
+        s->GetSubSurface(s, &r, &sub);
+        Pixels p = ReadPixels(sub);
+        sub->Release(sub);
+        return p;
+    }
+    Pixels Shown(DGContainerMenu* menu, int control)
+    {
+        Captured([&] { menu->Draw(surface_); });
+        return Region(surface_, menu->GetContainedControlAt(control));
+    }
+    Pixels Reference(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS], int control, const std::string& text)
+    {
+        IDirectFBSurface* s = MakeSurface(1280, 720, DSPF_ARGB, "reference");
+        Track(s, "reference-" + std::to_string(control));
+        DGFocusControl* c = rows_->rows[control].factory->Create(s, 0, 0, params[control]);
+        DGAbstractTextButton* b = dynamic_cast<DGAbstractTextButton*>(c);
+        Pixels p;
+        if (b) {
+            Captured([&] {
+                for (int state = 0; state < 2; ++state)
+                    b->SetText(state, const_cast<char*>(text.c_str()), 23, 0x100011);
+                // The layout's page indicator and candidates are drawn unfocused.
+                b->SetFocus(FOCUS_STATUS_NORMAL);
+                c->Draw(s);
+            });
+            p = Region(s, c);
+        }
+        delete c;
+        return p;
+    }
+    static int Ink(const Pixels& a)
+    {
+        int n = 0;
+        for (uint32_t w : a.words)
+            n += w != a.words[0];
+        return n;
+    }
+
+    SetupClassFake settings_;
+    FontRenderer* font_ = nullptr;
+    char here_[4096];
+    char validWord_[KBD_VALID_WORD_SIZE];
+    IDirectFBSurface* surface_ = nullptr;
+    DGContainerMenu* menu_ = nullptr;
+    std::unique_ptr<LayoutRows> rows_;
+};
+
+} // namespace
+
+TEST_F(ChineseLayout, PinyinCandidatesOfTypedLetters)
+{
+    const std::vector<std::string> zhong = DictionaryCharacters("UTF8-pinyin.map", "zhong");
+    ASSERT_GT(zhong.size(), 10u);
+    KeyboardTChineseMenu* menu =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(nullptr, menu->m_ppPinyinDict) << "read on first need";
+
+    // Letters before the pinyin is complete: z (nothing starts a page), zh, zho.
+    Type(menu, "zhon");
+    EXPECT_EQ("zhon", Edit(menu));
+    Type(menu, "g");
+    EXPECT_EQ("zhong", Edit(menu));
+    const std::string indicator = "1/" + std::to_string(Pages(zhong.size()));
+    EXPECT_EQ(indicator, Text(menu, 60));
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(std::to_string(k) + "." + zhong[k - 1], Text(menu, 60 + k)) << k;
+
+    // The bar as drawn is the row's button showing those texts.
+    for (int control : {60, 61, 65}) {
+        const std::string text = Text(menu, control);
+        Pixels want = Reference(g_KbdBtnParamTChinese, control, text);
+        ASSERT_GT(Ink(want), 0) << control;
+        Pixels got = Shown(menu, control);
+        EXPECT_TRUE(got.words == want.words) << control << " " << text;
+    }
+
+    // Paging: right on the last candidate, left on the first (the ends of
+    // the bar), both wrapping around.
+    const int pages = Pages(zhong.size());
+    auto page = [&](int p) { return std::to_string(p) + "/" + std::to_string(pages); };
+    menu->setFocusBtnId(65);
+    Command(menu, CMD_RIGHT);
+    EXPECT_EQ(page(2), Text(menu, 60));
+    EXPECT_EQ("1." + zhong[5], Text(menu, 61));
+    Pixels page2 = Shown(menu, 61);
+    EXPECT_TRUE(page2.words == Reference(g_KbdBtnParamTChinese, 61, "1." + zhong[5]).words);
+    menu->setFocusBtnId(61);
+    Command(menu, CMD_LEFT);
+    EXPECT_EQ(indicator, Text(menu, 60));
+    EXPECT_EQ("1." + zhong[0], Text(menu, 61));
+    Command(menu, CMD_LEFT);
+    EXPECT_EQ(page(pages), Text(menu, 60));
+    const size_t lastFirst = 5 * (pages - 1);
+    EXPECT_EQ("1." + zhong[lastFirst], Text(menu, 61));
+    menu->setFocusBtnId(65);
+    Command(menu, CMD_RIGHT);
+    EXPECT_EQ(indicator, Text(menu, 60));
+    // Reaching the last page on button 65 puts the focus on its last candidate.
+    menu->setFocusBtnId(61);
+    Command(menu, CMD_LEFT);
+    Command(menu, CMD_LEFT);
+    menu->setFocusBtnId(65);
+    Command(menu, CMD_RIGHT);
+    EXPECT_EQ(page(pages), Text(menu, 60));
+    const int onLast = int(zhong.size() % 5);
+    EXPECT_EQ(onLast == 0 ? 61 : 60 + onLast, menu->getCurrentFocusBtnId());
+    EXPECT_EQ("zhong", Edit(menu)) << "paging leaves the letters";
+}
+
+TEST_F(ChineseLayout, PinyinChoosingPutsTheCharacterInPlaceOfTheLetters)
+{
+    const std::vector<std::string> zhong = DictionaryCharacters("UTF8-pinyin.map", "zhong");
+    const std::vector<std::string> ma = DictionaryCharacters("UTF8-pinyin.map", "ma");
+    ASSERT_GT(zhong.size(), 5u);
+    ASSERT_GT(ma.size(), 5u);
+    KeyboardTChineseMenu* menu =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+    ASSERT_NE(nullptr, menu);
+
+    // Candidate button 63.
+    Type(menu, "zhong");
+    Select(menu, 63);
+    EXPECT_EQ(zhong[2], Edit(menu));
+    EXPECT_STREQ(zhong[2].c_str(), currentValidWord);
+    // On-screen digit key "2" (control 1) after new letters.
+    Type(menu, "ma");
+    EXPECT_EQ(zhong[2] + "ma", Edit(menu));
+    Select(menu, 1);
+    EXPECT_EQ(zhong[2] + ma[1], Edit(menu));
+    // Remote digit 4 after new letters.
+    Type(menu, "zhong");
+    Command(menu, CMD_DIGIT_4);
+    EXPECT_EQ(zhong[2] + ma[1] + zhong[3], Edit(menu));
+    // The candidates stay: another digit chooses again.
+    Command(menu, CMD_DIGIT_1);
+    EXPECT_EQ(zhong[2] + ma[1] + zhong[3] + zhong[0], Edit(menu));
+    // The next letter starts a new pinyin.
+    Type(menu, "m");
+    EXPECT_EQ(zhong[2] + ma[1] + zhong[3] + zhong[0] + "m", Edit(menu));
+    EXPECT_EQ(0, strcmp(menu->m_InputString, "m"));
+}
+
+TEST_F(ChineseLayout, PinyinDigitsBeyondThePageAndTheEighthLetter)
+{
+    std::vector<std::string> chars;
+    const std::string key = KeyWithPartialLastPage("UTF8-pinyin.map", &chars);
+    ASSERT_FALSE(key.empty());
+    KeyboardTChineseMenu* menu =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+    ASSERT_NE(nullptr, menu);
+    Type(menu, key);
+    ASSERT_EQ(std::to_string(1) + "/" + std::to_string(Pages(chars.size())), Text(menu, 60));
+    menu->setFocusBtnId(61);
+    Command(menu, CMD_LEFT); // the last page
+    const int onLast = int(chars.size() % 5);
+    for (int d = 1; d <= 5; ++d)
+        EXPECT_EQ(d <= onLast ? std::to_string(d) + "." + chars[chars.size() - onLast + d - 1] : " ",
+                  Text(menu, 60 + d))
+            << d;
+    // Digits beyond the page's candidates (remote and on-screen keys), and 0.
+    for (int d = onLast + 1; d <= 5; ++d) {
+        Command(menu, CMD_DIGIT_0 + d);
+        Select(menu, d - 1);
+        EXPECT_EQ(key, Edit(menu)) << d;
+    }
+    Command(menu, CMD_DIGIT_0);
+    EXPECT_EQ(key, Edit(menu));
+    Command(menu, CMD_DIGIT_0 + onLast);
+    EXPECT_EQ(chars.back(), Edit(menu));
+
+    // Seven letters, then the eighth refused.
+    Type(menu, "zhuangz");
+    EXPECT_EQ(chars.back() + "zhuangz", Edit(menu));
+    std::string out = Select(menu, LetterKey('h'));
+    EXPECT_NE(std::string::npos,
+              out.find("the enter has reached MaxLength[7],can not enter a letter anymore"));
+    EXPECT_EQ(chars.back() + "zhuangz", Edit(menu));
+    EXPECT_EQ(7, menu->m_LetterCount);
+}
+
+TEST_F(ChineseLayout, PinyinDeleteClearAndTheSimplifiedLayout)
+{
+    const std::vector<std::string> zhong = DictionaryCharacters("UTF8-pinyinSCH.map", "zhong");
+    const std::vector<std::string> zhon = DictionaryCharacters("UTF8-pinyinSCH.map", "zhon");
+    ASSERT_GT(zhong.size(), 5u);
+    ASSERT_TRUE(zhon.empty());
+    KeyboardSChineseMenu* menu =
+        Build<KeyboardSChineseMenu>(KeyboardSChineseMenuFactory::theFactory, g_KbdBtnParamSChinese);
+    ASSERT_NE(nullptr, menu);
+    // A digit key without letters is text, and the last valid word.
+    Select(menu, 4);
+    EXPECT_EQ("5", Edit(menu));
+    EXPECT_STREQ("5", currentValidWord);
+    // The remote digit without letters does nothing.
+    Command(menu, CMD_DIGIT_7);
+    EXPECT_EQ("5", Edit(menu));
+
+    Type(menu, "zhong");
+    EXPECT_EQ("1." + zhong[0], Text(menu, 61));
+    Command(menu, CMD_STOP); // zhon: no candidates
+    EXPECT_EQ("5zhon", Edit(menu));
+    EXPECT_EQ(" ", Text(menu, 61));
+    Type(menu, "g");
+    EXPECT_EQ("1." + zhong[0], Text(menu, 61));
+    // After a choice by button the first delete drops the old input and
+    // the candidates, the next the chosen character.
+    Select(menu, 62);
+    EXPECT_EQ("5" + zhong[1], Edit(menu));
+    Command(menu, CMD_STOP);
+    EXPECT_EQ("5" + zhong[1], Edit(menu));
+    EXPECT_EQ(" ", Text(menu, 61));
+    Command(menu, CMD_STOP);
+    EXPECT_EQ("5", Edit(menu));
+    // Clear takes the letters, the candidates and the text.
+    Type(menu, "zhong");
+    Select(menu, 21);
+    EXPECT_EQ("", Edit(menu));
+    EXPECT_EQ(" ", Text(menu, 61));
+    EXPECT_EQ(0, menu->m_LetterCount);
+    // Typed characters and backspace commands change nothing.
+    Type(menu, "ma");
+    Command(menu, CMD_CHAR);
+    Command(menu, CMD_BACKSPACE);
+    EXPECT_EQ("ma", Edit(menu));
+    // A punctuation key ends the pinyin and goes in as it is.
+    Select(menu, 47);
+    EXPECT_EQ("@", Edit(menu));
+    EXPECT_STREQ("@", currentValidWord);
+}
+
+TEST_F(ChineseLayout, ZhuyinCandidatesOfToneAndSpecialSpellings)
+{
+    KeyboardTZuinMenu* menu =
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, g_KbdBtnParamZhuyin);
+    ASSERT_NE(nullptr, menu);
+    ASSERT_GT(menu->m_EntryCount, 1000) << "read at construction";
+    struct Case {
+        std::vector<int> keys; // controls of the symbols
+        const char* shown;     // pending input in the edit box
+        const char* key;       // dictionary key of the candidates
+    };
+    // ㄅ0 ㄇ2 ㄉ4 ㄌ7 ㄐ12 ㄒ14 ㄓ15 ㄙ22 一23 ㄨ24 ㄩ25 ㄚ26 ㄟ31 ㄡ34 ㄣ36 ㄥ38 ˇ40 ˋ41 ˊ42
+    const Case cases[] = {
+        {{2, 26, 40}, "ㄇㄚˇ", "ma4"},    {{2, 26, 41}, "ㄇㄚˋ", "ma3"},
+        {{15}, "ㄓ", "zhi"},              {{22}, "ㄙ", "si"},
+        {{23, 36}, "一ㄣ", "yin"},        {{25, 38}, "ㄩㄥ", "yong"},
+        {{12, 25, 38}, "ㄐㄩㄥ", "jiong"}, {{14, 25}, "ㄒㄩ", "xu"},
+        {{4, 24, 38}, "ㄉㄨㄥ", "dong"},  {{15, 24, 31}, "ㄓㄨㄟ", "zhui"},
+        {{7, 23, 34, 42}, "ㄌ一ㄡˊ", "liu2"},
+    };
+    for (const Case& c : cases) {
+        Command(menu, CMD_STOP); // drops any pending input
+        menu->setString(const_cast<char*>(""));
+        for (int k : c.keys)
+            Select(menu, k);
+        EXPECT_EQ(c.shown, Edit(menu)) << c.key;
+        ASSERT_GE(menu->m_CurEntry, 0) << c.key;
+        EXPECT_STREQ(c.key, menu->m_ppZuinKeys[menu->m_CurEntry]) << c.key;
+        const std::vector<std::string> chars =
+            DictionaryCharacters("UTF8-pinyinwithtone.map", c.key);
+        ASSERT_FALSE(chars.empty()) << c.key;
+        EXPECT_EQ(" 1." + chars[0], Text(menu, 61)) << c.key;
+        EXPECT_EQ("1/" + std::to_string(Pages(chars.size())), Text(menu, 60)) << c.key;
+        EXPECT_EQ(std::string(c.shown) + "->1/" + std::to_string(Pages(chars.size())),
+                  menu->m_ReferString[0])
+            << c.key;
+    }
+}
+
+TEST_F(ChineseLayout, ZhuyinChoosingAndDeleting)
+{
+    const std::vector<std::string> ma4 = DictionaryCharacters("UTF8-pinyinwithtone.map", "ma4");
+    ASSERT_GT(ma4.size(), 1u);
+    KeyboardTZuinMenu* menu =
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, g_KbdBtnParamZhuyin);
+    ASSERT_NE(nullptr, menu);
+    for (int k : {2, 26, 40})
+        Select(menu, k);
+    EXPECT_EQ("ㄇㄚˇ", Edit(menu));
+    // The drawn bar is the row's buttons with those texts.
+    Pixels want = Reference(g_KbdBtnParamZhuyin, 61, " 1." + ma4[0]);
+    ASSERT_GT(Ink(want), 0);
+    EXPECT_TRUE(Shown(menu, 61).words == want.words);
+    // A remote digit replaces the symbols by the character; the candidates go.
+    Command(menu, CMD_DIGIT_2);
+    EXPECT_EQ(ma4[1], Edit(menu));
+    EXPECT_EQ(" ", Text(menu, 61));
+    Command(menu, CMD_DIGIT_1);
+    EXPECT_EQ(ma4[1], Edit(menu)) << "nothing left to choose";
+    // A symbol refused by the rules leaves the input (ㄉㄜ then ㄛ).
+    for (int k : {4, 28, 27})
+        Select(menu, k);
+    EXPECT_EQ(ma4[1] + "ㄉㄜ", Edit(menu));
+    // After ㄅ, ㄉ (same class) replaces it.
+    Command(menu, CMD_STOP);
+    EXPECT_EQ(ma4[1], Edit(menu)) << "delete drops all pending symbols";
+    Select(menu, 0);
+    Select(menu, 4);
+    EXPECT_EQ(ma4[1] + "ㄉ", Edit(menu));
+    Command(menu, CMD_STOP);
+    Command(menu, CMD_STOP);
+    EXPECT_EQ("", Edit(menu)) << "the second delete takes a character";
+    // Choice by candidate button keeps the candidates.
+    for (int k : {2, 26, 40})
+        Select(menu, k);
+    Select(menu, 61);
+    EXPECT_EQ(ma4[0], Edit(menu));
+    EXPECT_STREQ(ma4[0].c_str(), currentValidWord);
+    EXPECT_EQ(" 1." + ma4[0], Text(menu, 61));
+}
