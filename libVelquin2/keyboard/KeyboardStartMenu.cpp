@@ -83,7 +83,8 @@ KeyboardStartMenu::KeyboardStartMenu(void* surface, int x, int y, int w, int h, 
     m_bConfirmed = false;
     memset(m_InputMethodCycle, 0, sizeof m_InputMethodCycle);
 
-    m_pInfoHintMenu = new InfoHintMenu(m_surface, 185, 626, 900, 33, 0, nullptr, INFO_HINT_MENU_PAIRS);
+    m_pInfoHintMenu =
+        new InfoHintMenu(m_surface, 185, 626, 900, 33, 0, nullptr, INFO_HINT_MENU_PAIRS);
     m_pInfoHintMenu->SetBackground(const_cast<BasicBgImageParam*>(&g_KbdHintBarBackground));
 
     m_bSaveToMemory = saveToMemory;

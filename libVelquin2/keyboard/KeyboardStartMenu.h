@@ -17,9 +17,9 @@ class IKeyboardSuggestion;
 class KeyboardStartMenu : public HierarchyMenu, public TimerHandler
 {
 public:
-    KeyboardStartMenu(void* surface, int x, int y, int w, int h, int style,
-                      DGContainerMenu* parent, bool saveToMemory, IKeyboardSuggestion* suggest,
-                      _kbd_style_btn kbdStyle, unsigned maxLength);
+    KeyboardStartMenu(void* surface, int x, int y, int w, int h, int style, DGContainerMenu* parent,
+                      bool saveToMemory, IKeyboardSuggestion* suggest, _kbd_style_btn kbdStyle,
+                      unsigned maxLength);
     ~KeyboardStartMenu() override;
 
     HRESULT DrawImpl(void* surface) override;

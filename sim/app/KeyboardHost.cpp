@@ -17,7 +17,8 @@
 //   tick                   handleDirectFBSymbol with nothing posted
 //   setenv NAME TEXT | setenvhex NAME HEX | unsetenv NAME
 //   output | word | focus | layout | langid | opacity | owner
-//   shot FILE.png          the primary surface as PNG
+//   shot FILE.png          the primary surface as PNG (keyed-out pixels
+//                          transparent)
 //   repeat N COMMAND...    the command N times
 #include <directfb.h>
 #include <errno.h>
@@ -78,6 +79,10 @@ bool SetUpDirectFB()
         return false;
     if (g_window->GetSurface(g_window, &g_surface) != DFB_OK)
         return false;
+    // The keyboard's images mark what is not theirs with this colour: the
+    // window keys it out, so the picture below shows through.
+    g_window->SetColorKey(g_window, 0xFF, 0x00, 0xFF);
+    g_window->SetOptions(g_window, DWOP_COLORKEYING);
     g_surface->Clear(g_surface, 0, 0, 0, 0);
     return true;
 }
@@ -107,27 +112,13 @@ void HandTheKeyboardItsObjects()
 const std::map<std::string, int>& CommandCodes()
 {
     static const std::map<std::string, int> codes = {
-        {"up", CMD_UP},
-        {"down", CMD_DOWN},
-        {"left", CMD_LEFT},
-        {"right", CMD_RIGHT},
-        {"select", CMD_SELECT},
-        {"return", CMD_RETURN},
-        {"play", CMD_PLAY},
-        {"playpause", CMD_PLAYPAUSE},
-        {"stop", CMD_STOP},
-        {"end", CMD_END},
-        {"home", CMD_HOME},
-        {"pagedown", CMD_PAGE_DOWN},
-        {"pageup", CMD_PAGE_UP},
-        {"search", CMD_SEARCH},
-        {"backspace", CMD_BACKSPACE},
-        {"red", CMD_RED},
-        {"green", CMD_GREEN},
-        {"yellow", CMD_YELLOW},
-        {"blue", CMD_BLUE},
-        {"timer", CMD_TIMER},
-        {"update", CMD_UPDATE},
+        {"up", CMD_UP},          {"down", CMD_DOWN},           {"left", CMD_LEFT},
+        {"right", CMD_RIGHT},    {"select", CMD_SELECT},       {"return", CMD_RETURN},
+        {"play", CMD_PLAY},      {"playpause", CMD_PLAYPAUSE}, {"stop", CMD_STOP},
+        {"end", CMD_END},        {"home", CMD_HOME},           {"pagedown", CMD_PAGE_DOWN},
+        {"pageup", CMD_PAGE_UP}, {"search", CMD_SEARCH},       {"backspace", CMD_BACKSPACE},
+        {"red", CMD_RED},        {"green", CMD_GREEN},         {"yellow", CMD_YELLOW},
+        {"blue", CMD_BLUE},      {"timer", CMD_TIMER},         {"update", CMD_UPDATE},
     };
     return codes;
 }
@@ -227,6 +218,8 @@ bool PostKey(int symbol, DFBInputEventType type)
     return keyboard_events->PostEvent(keyboard_events, &event) == DFB_OK;
 }
 
+const uint32_t kColorKey = 0xFF00FF;
+
 bool WritePng(IDirectFBSurface* surface, const std::string& path)
 {
     int w = 0, h = 0;
@@ -240,8 +233,8 @@ bool WritePng(IDirectFBSurface* surface, const std::string& path)
     if (surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK)
         return false;
     FILE* f = fopen(path.c_str(), "wb");
-    png_structp png = f ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)
-                        : nullptr;
+    png_structp png =
+        f ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr) : nullptr;
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     std::vector<png_byte> row((size_t)w * 4);
@@ -258,7 +251,8 @@ bool WritePng(IDirectFBSurface* surface, const std::string& path)
                 row[x * 4 + 0] = png_byte(v >> 16);
                 row[x * 4 + 1] = png_byte(v >> 8);
                 row[x * 4 + 2] = png_byte(v);
-                row[x * 4 + 3] = png_byte(v >> 24);
+                // Keyed-out pixels are transparent, as the window shows them.
+                row[x * 4 + 3] = (v & 0xFFFFFF) == kColorKey ? 0 : png_byte(v >> 24);
             }
             png_write_row(png, row.data());
         }

@@ -28,9 +28,9 @@ long StatusKiB(const char* key)
 }
 
 struct Usage {
-    long rss = 0;      // KiB
-    long anon = 0;     // KiB
-    size_t heap = 0;   // bytes in use (heap and mmapped blocks)
+    long rss = 0;    // KiB
+    long anon = 0;   // KiB
+    size_t heap = 0; // bytes in use (heap and mmapped blocks)
 };
 
 Usage Now()

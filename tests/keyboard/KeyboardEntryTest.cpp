@@ -56,7 +56,8 @@ int PaintedPixels(int x, int y, int w, int h)
         return -1;
     int n = 0;
     for (int j = y; j < y + h; ++j) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + j * pitch);
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + j * pitch);
         for (int i = x; i < x + w; ++i)
             n += row[i] != 0;
     }
@@ -277,11 +278,11 @@ TEST_F(KeyboardEntryTest, SwitchingThroughAllSixLayouts)
         int layout;
     };
     const Step steps[] = {
-        {CMD_GREEN, 0}, {CMD_GREEN, 3}, {CMD_GREEN, 4}, {CMD_GREEN, 5}, {CMD_GREEN, 0},
-        {54, 1},        // case toggle: lower to upper
-        {CMD_RED, 2},   // symbols
-        {CMD_RED, 0},   // the symbol layout's red goes back to lower case
-        {58, 1},        {59, 0}, {CMD_RED, 2}, {54, 0}, // toggle from symbols: lower
+        {CMD_GREEN, 0}, {CMD_GREEN, 3}, {CMD_GREEN, 4}, {CMD_GREEN, 5},
+        {CMD_GREEN, 0}, {54, 1}, // case toggle: lower to upper
+        {CMD_RED, 2},            // symbols
+        {CMD_RED, 0},            // the symbol layout's red goes back to lower case
+        {58, 1},        {59, 0},        {CMD_RED, 2},   {54, 0}, // toggle from symbols: lower
         {54, 1},        {CMD_GREEN, 5}, // from upper case: the cycle's first
         {CMD_GREEN, 0}, {CMD_GREEN, 3},
     };
@@ -321,9 +322,8 @@ TEST_F(KeyboardEntryTest, LanguageIdWrittenBackAndStyles)
         int langOut;
     };
     const Case cases[] = {
-        {-1, 0, 0, 0}, {0, 0, 0, 0},   {7, 0, 0, 0},  {1, 0, 3, 1}, {2, 0, 4, 2},
-        {3, 0, 5, 3},  {2, 4, 0, -1},  {3, 3, 0, -1}, {2, 5, 4, 2}, {1, 6, 3, 1},
-        {2, 9, 4, 2},
+        {-1, 0, 0, 0}, {0, 0, 0, 0},  {7, 0, 0, 0}, {1, 0, 3, 1}, {2, 0, 4, 2}, {3, 0, 5, 3},
+        {2, 4, 0, -1}, {3, 3, 0, -1}, {2, 5, 4, 2}, {1, 6, 3, 1}, {2, 9, 4, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "lang " << c.langIn << " style " << c.style);
@@ -440,7 +440,8 @@ TEST_F(KeyboardEntryTest, TheHostsSettingsStoreIsPutBack)
         kbdhost::Start();
         ASSERT_NE(SetupClass::m_ptr, nullptr);
         EXPECT_NE(SetupClass::m_ptr, host);
-        ASSERT_NE(dynamic_cast<SetupClassVkbd*>(SetupClass::m_ptr), nullptr) << "the keyboard's own store";
+        ASSERT_NE(dynamic_cast<SetupClassVkbd*>(SetupClass::m_ptr), nullptr)
+            << "the keyboard's own store";
         closeKeyboard(full);
         if (full)
             EXPECT_EQ(SetupClass::m_ptr, host);
@@ -546,7 +547,8 @@ TEST_F(KeyboardEntryTest, CursorBlinkDrawsAndErasesTheUnderline)
         int n = 0;
         if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
             return -1;
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + y * pitch);
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + y * pitch);
         for (int i = x; i < x + 15; ++i)
             n += row[i] == cursor;
         s->Unlock(s);

@@ -14,12 +14,12 @@
 namespace
 {
 
-const int kCodes[] = {CMD_UP,      CMD_DOWN,      CMD_LEFT,     CMD_RIGHT,     CMD_SELECT,
-                      CMD_RETURN,  CMD_PLAY,      CMD_PLAYPAUSE, CMD_STOP,     CMD_END,
-                      CMD_HOME,    CMD_PAGE_DOWN, CMD_PAGE_UP,  CMD_SEARCH,    CMD_BACKSPACE,
-                      54,          58,            59,           CMD_RED,       CMD_GREEN,
-                      CMD_YELLOW,  CMD_BLUE,      CMD_TIMER,    CMD_UPDATE,    CMD_DIGIT_0,
-                      CMD_DIGIT_1, CMD_DIGIT_2,   CMD_DIGIT_3,  CMD_DIGIT_4,   CMD_DIGIT_5};
+const int kCodes[] = {
+    CMD_UP,      CMD_DOWN,      CMD_LEFT,      CMD_RIGHT,   CMD_SELECT,  CMD_RETURN,
+    CMD_PLAY,    CMD_PLAYPAUSE, CMD_STOP,      CMD_END,     CMD_HOME,    CMD_PAGE_DOWN,
+    CMD_PAGE_UP, CMD_SEARCH,    CMD_BACKSPACE, 54,          58,          59,
+    CMD_RED,     CMD_GREEN,     CMD_YELLOW,    CMD_BLUE,    CMD_TIMER,   CMD_UPDATE,
+    CMD_DIGIT_0, CMD_DIGIT_1,   CMD_DIGIT_2,   CMD_DIGIT_3, CMD_DIGIT_4, CMD_DIGIT_5};
 const int kSymbols[] = {DIKS_CURSOR_LEFT, DIKS_CURSOR_RIGHT, DIKS_CURSOR_UP, DIKS_CURSOR_DOWN,
                         DIKS_RETURN,      DIKS_ESCAPE,       DIKS_PAGE_UP,   DIKS_PAGE_DOWN,
                         DIKS_RED,         DIKS_GREEN,        DIKS_PLAY,      DIKS_STOP,

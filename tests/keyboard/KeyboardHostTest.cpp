@@ -65,20 +65,13 @@ TEST(KeyboardHost, MainRoadByCommandRecords)
     EXPECT_EQ(status, 0);
     const std::vector<std::string> expected = {
         "start -> 0", // the dummy system has no keyboard device
-        "focus 11",
-        "opacity 255",
-        "owner [keyboard]",
-        "key right -> 0",
-        "focus 12",
-        "key select -> 0",
-        "key play -> 1",
-        "output 0 [b]",
-        "key right -> 1",
-        "shot /tmp/kbd-records.png written",
-        "close full",
-        "output -1 [ ]",
-        "opacity 0",
-        "owner [unknown]",
+        "focus 11",         "opacity 255",
+        "owner [keyboard]", "key right -> 0",
+        "focus 12",         "key select -> 0",
+        "key play -> 1",    "output 0 [b]",
+        "key right -> 1",   "shot /tmp/kbd-records.png written",
+        "close full",       "output -1 [ ]",
+        "opacity 0",        "owner [unknown]",
     };
     EXPECT_EQ(lines, expected);
     unsigned w = 0, h = 0;
@@ -92,8 +85,8 @@ TEST(KeyboardHost, MainRoadByDirectFBEvents)
     auto lines = RunHost({"start", "dfb right", "release right", "dfb enter", "dfb a", "dfb left",
                           "dfb enter", "dfb play", "output", "close partial", "output"});
     const std::vector<std::string> expected = {
-        "start -> 0",     "dfb right -> 0", "release right -> 0", "dfb enter -> 0",
-        "dfb a -> 0",     "dfb left -> 0",  "dfb enter -> 0",     "dfb play -> 1",
+        "start -> 0",    "dfb right -> 0", "release right -> 0", "dfb enter -> 0",
+        "dfb a -> 0",    "dfb left -> 0",  "dfb enter -> 0",     "dfb play -> 1",
         "output 0 [ba]", "close partial",  "output -1 [ ]",
     };
     EXPECT_EQ(lines, expected);
@@ -109,8 +102,8 @@ TEST(KeyboardHost, EscapeCancels)
 
 TEST(KeyboardHost, SearchTextFromTheEnvironment)
 {
-    auto lines = RunHost({"start", "key search", "setenvhex User_Input C4E3BAC3", "key search",
-                          "output"});
+    auto lines =
+        RunHost({"start", "key search", "setenvhex User_Input C4E3BAC3", "key search", "output"});
     const std::vector<std::string> expected = {"start -> 0", "key search -> 0", "key search -> 1",
                                                "output 0 [\xE4\xBD\xA0\xE5\xA5\xBD]"};
     EXPECT_EQ(lines, expected);
@@ -121,9 +114,9 @@ TEST(KeyboardHost, LanguageIdHandedBack)
     // Traditional pinyin first: the cycle is 4, 0, 3, 5.
     auto lines = RunHost({"lang 2", "start", "layout", "key green", "layout", "key green", "layout",
                           "close full", "langid"});
-    const std::vector<std::string> expected = {
-        "start -> 0",     "layout 4", "key green -> 0", "layout 0",
-        "key green -> 0", "layout 3", "close full",     "lang_id 1"};
+    const std::vector<std::string> expected = {"start -> 0", "layout 4",       "key green -> 0",
+                                               "layout 0",   "key green -> 0", "layout 3",
+                                               "close full", "lang_id 1"};
     EXPECT_EQ(lines, expected);
 }
 
