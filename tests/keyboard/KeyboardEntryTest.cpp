@@ -13,6 +13,7 @@
 
 #include "KbdHostSetup.h"
 #include "KeyboardStartMenu.h"
+#include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "SetupClassVkbd.h"
 #include "TestFiles.h"
@@ -298,6 +299,76 @@ TEST_F(KeyboardEntryTest, SwitchingThroughAllSixLayouts)
     EXPECT_EQ(lang_id, 1);
 }
 
+TEST_F(KeyboardEntryTest, AUsedInputMethodMovesToTheFrontOfTheCycle)
+{
+    kbdhost::Start(); // the cycle is 0, 3, 4, 5
+    EXPECT_EQ(Key(CMD_GREEN), 0);
+    EXPECT_EQ(Key(CMD_GREEN), 0);
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 4);
+    Key(CMD_RIGHT);
+    Key(CMD_SELECT); // b: a key chosen (a, with its accents, would not count)
+    EXPECT_EQ(Key(CMD_GREEN), 0);
+    const unsigned char* cycle = m_pVKeyBoardMenu->InputMethodCycle();
+    EXPECT_EQ(std::vector<int>(cycle, cycle + 4), (std::vector<int>{4, 0, 3, 5}));
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 0);
+}
+
+TEST_F(KeyboardEntryTest, NextInputMethodByReason)
+{
+    lang_id = 2; // the cycle is 4, 0, 3, 5
+    kbdhost::Start();
+    ASSERT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 4);
+    const int expected[] = {-1, 0, 0, 1, 2, 0, -1, -1, -1};
+    for (int reason = 0; reason <= 8; ++reason) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(m_pVKeyBoardMenu->GetNextInputMethodIndex(
+                      KeyboardSubAbstractMenu::ENUM_MENU_RETURN(reason)),
+                  expected[reason]);
+    }
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 4) << "asking changes nothing";
+    char* text = nullptr;
+    m_pVKeyBoardMenu->GetText(&text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(KeyboardEntryTest, QuickWordMarqueeStoppedAndStartedForTheHost)
+{
+    kbdhost::Start();
+    Key(CMD_UP);
+    Key(CMD_UP);
+    ASSERT_EQ(Focus(), 61);
+    auto* button = static_cast<DGRollingTextButton*>(
+        m_pVKeyBoardMenu->CurrentLayout()->GetContainedControlAt(61));
+    m_pVKeyBoardMenu->KillKbdTimer();
+    EXPECT_FALSE(button->m_bActive);
+    m_pVKeyBoardMenu->SetKbdTimer();
+    EXPECT_TRUE(button->m_bActive);
+    Key(CMD_DOWN); // off the quick buttons: the host's calls leave them alone
+    ASSERT_NE(Focus(), 61);
+    bool active = button->m_bActive;
+    m_pVKeyBoardMenu->KillKbdTimer();
+    EXPECT_EQ(button->m_bActive, active);
+}
+
+TEST_F(KeyboardEntryTest, StartMenuFactory)
+{
+    kbdhost::Start();
+    closeKeyboard(false);
+    BasicBgImageParam param = {{0, 0, 1280, 720, BG_TYPE_COLOR, int32_t(0xFF000000U),
+                                int32_t(0xFF000000U), 0, 0, 0, 0, 0}};
+    DGContainerMenu* menu =
+        KeyboardStartMenuFactory::theFactory.Create(kbdhost::Host().surface, &param, nullptr);
+    auto* start = dynamic_cast<KeyboardStartMenu*>(menu);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->CurrentChildIndex(), 0);
+    ASSERT_NE(start->CurrentLayout(), nullptr);
+    EXPECT_EQ(testing_support::ReadFile("/tmp/appContext"), "keyboard");
+    delete menu;
+    EXPECT_EQ(testing_support::ReadFile("/tmp/appContext"), "unknown");
+    EXPECT_EQ(KeyboardContext::m_KCPtr, nullptr);
+}
+
 TEST_F(KeyboardEntryTest, TextAndFocusCarryOverALayoutSwitch)
 {
     kbdhost::Start();
@@ -403,6 +474,23 @@ TEST_F(KeyboardEntryTest, Search)
     }
 }
 
+TEST_F(KeyboardEntryTest, SearchConvertsGbkWithinItsBuffer)
+{
+    inputStrLength = KBD_TEXT_BUFFER_SIZE;
+    kbdhost::Start();
+    std::string gbk;
+    for (int i = 0; i < 600; ++i)
+        gbk += "\xC4\xE3"; // 1,800 bytes once converted
+    setenv("User_Input", gbk.c_str(), 1);
+    EXPECT_EQ(Key(CMD_SEARCH), 1);
+    std::string text = Output();
+    EXPECT_TRUE(kbdhost::ValidUtf8(text));
+    EXPECT_GT(text.size(), 900u);
+    EXPECT_LT(text.size(), 1024u) << "no more than the conversion buffer holds";
+    EXPECT_EQ(text.size() % 3, 0u);
+    EXPECT_EQ(text.substr(0, 6), "\xE4\xBD\xA0\xE4\xBD\xA0");
+}
+
 TEST_F(KeyboardEntryTest, SearchAfterCancelAnswersFromTheState)
 {
     kbdhost::Start();
@@ -478,11 +566,16 @@ TEST_F(KeyboardEntryTest, WithoutStringTablesNothingCallsThroughNull)
 TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
 {
     inputDirectFBHanlde(nullptr);
+    inputSufaceHanlde(nullptr);
     inputWindow(nullptr);
     EXPECT_EQ(startKeyboard(), 0);
     ASSERT_NE(m_pVKeyBoardMenu, nullptr);
     EXPECT_EQ(keyboard, nullptr);
     EXPECT_EQ(handleDirectFBSymbol(), 0);
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(LayoutText(), "a");
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+    drawCursor();
     changeWindowOpacity(true);
     closeKeyboard(true);
     EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
