@@ -19,9 +19,9 @@ DGContainerMenu* KeyboardSChineseMenuFactory::Create(void* surface, void* param,
     const BasicBgImageParam* p = static_cast<const BasicBgImageParam*>(param);
     if (!p)
         return nullptr;
-    KeyboardSChineseMenu* menu = new (std::nothrow) KeyboardSChineseMenu(
-        surface, int(p->word[0]), int(p->word[1]), int(p->word[2]), int(p->word[3]),
-        int(p->word[4]), parent);
+    KeyboardSChineseMenu* menu = new (std::nothrow)
+        KeyboardSChineseMenu(surface, int(p->word[0]), int(p->word[1]), int(p->word[2]),
+                             int(p->word[3]), int(p->word[4]), parent);
     if (menu)
         menu->SetBackground(param);
     return menu;

@@ -802,7 +802,12 @@ void KeyboardSubAbstractMenu::setStrLength(unsigned length)
     if (KbdQuickWord* store =
             KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE))
         store->setWordStringLength(length);
-    // Cached suggestions were sized for the old maximum.
+    // Cached suggestions were sized for the old maximum; buttons that show
+    // them let go of them first.
+    if (m_ReferBarIndex == REFER_BAR_SUGGEST) {
+        for (int i = 0; i < QUICK_COUNT; ++i)
+            SetButtonText(CTRL_QUICK_FIRST + i, kBlank, 30, BAR_STYLE_CENTRED);
+    }
     free(m_pSuggestKey);
     m_pSuggestKey = nullptr;
     for (char*& text : m_pSuggestText) {

@@ -19,7 +19,8 @@ enum { kHistoryKey = 10, kSpaceKey = 32, kDeleteKey = 44, kBarFontSize = 23 };
 
 KbdPinyinMenu::KbdPinyinMenu(void* surface, int x, int y, int w, int h, int style,
                              DGContainerMenu* parent, bool simplified)
-    : KeyboardSubAbstractMenu(surface, x, y, w, h, style, KeyboardContext::GetInstance()->m_nCtrlCount,
+    : KeyboardSubAbstractMenu(surface, x, y, w, h, style,
+                              KeyboardContext::GetInstance()->m_nCtrlCount,
                               KeyboardContext::GetInstance()->m_pMsgTable,
                               KeyboardContext::GetInstance()->m_pWndTable, parent),
       m_bReferShown(false), m_LetterCount(0), m_ShownLetterCount(0), m_CurPage(0),
@@ -290,7 +291,10 @@ int KbdPinyinMenu::OnSelectQuickBtn()
         int k = focus - CTRL_QUICK_FIRST + 1;
         ClearInputStringInEditbox();
         if (m_ReferBarIndex == 0) {
-            char* word = k - 1 < getQuickWordNum(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE) ? getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, k - 1) : nullptr;
+            char* word =
+                k - 1 < getQuickWordNum(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE)
+                    ? getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, k - 1)
+                    : nullptr;
             if (word && word[0] && m_pEditBox) {
                 VkbdSetValidWord(currentValidWord, word);
                 m_pEditBox->InsertOneWord(word);
@@ -423,9 +427,9 @@ DGContainerMenu* KeyboardTChineseMenuFactory::Create(void* surface, void* param,
     const BasicBgImageParam* p = static_cast<const BasicBgImageParam*>(param);
     if (!p)
         return nullptr;
-    KeyboardTChineseMenu* menu = new (std::nothrow) KeyboardTChineseMenu(
-        surface, int(p->word[0]), int(p->word[1]), int(p->word[2]), int(p->word[3]),
-        int(p->word[4]), parent);
+    KeyboardTChineseMenu* menu = new (std::nothrow)
+        KeyboardTChineseMenu(surface, int(p->word[0]), int(p->word[1]), int(p->word[2]),
+                             int(p->word[3]), int(p->word[4]), parent);
     if (menu)
         menu->SetBackground(param);
     return menu;

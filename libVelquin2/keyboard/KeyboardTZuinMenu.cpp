@@ -25,7 +25,8 @@ int PendingChars(int bytes)
 
 KeyboardTZuinMenu::KeyboardTZuinMenu(void* surface, int x, int y, int w, int h, int style,
                                      DGContainerMenu* parent)
-    : KeyboardSubAbstractMenu(surface, x, y, w, h, style, KeyboardContext::GetInstance()->m_nCtrlCount,
+    : KeyboardSubAbstractMenu(surface, x, y, w, h, style,
+                              KeyboardContext::GetInstance()->m_nCtrlCount,
                               KeyboardContext::GetInstance()->m_pMsgTable,
                               KeyboardContext::GetInstance()->m_pWndTable, parent),
       m_ZuinLength(0), m_CurPage(0), m_ZuinShownCount(0), m_bQuickMode(true)
@@ -252,7 +253,10 @@ int KeyboardTZuinMenu::OnSelectQuickBtn()
         AddReferenceIndexChange(m_ReferBarIndex);
         ClearInputStringInEditbox();
         if (m_ReferBarIndex == 0) {
-            char* word = k - 1 < getQuickWordNum(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE) ? getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, k - 1) : nullptr;
+            char* word =
+                k - 1 < getQuickWordNum(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE)
+                    ? getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, k - 1)
+                    : nullptr;
             if (word && word[0] && m_pEditBox) {
                 VkbdSetValidWord(currentValidWord, word);
                 m_pEditBox->InsertOneWord(word);
@@ -369,9 +373,9 @@ DGContainerMenu* KeyboardTZuinMenuFactory::Create(void* surface, void* param,
     const BasicBgImageParam* p = static_cast<const BasicBgImageParam*>(param);
     if (!p)
         return nullptr;
-    KeyboardTZuinMenu* menu =
-        new (std::nothrow) KeyboardTZuinMenu(surface, int(p->word[0]), int(p->word[1]), int(p->word[2]),
-                              int(p->word[3]), int(p->word[4]), parent);
+    KeyboardTZuinMenu* menu = new (std::nothrow)
+        KeyboardTZuinMenu(surface, int(p->word[0]), int(p->word[1]), int(p->word[2]),
+                          int(p->word[3]), int(p->word[4]), parent);
     if (menu)
         menu->SetBackground(param);
     return menu;

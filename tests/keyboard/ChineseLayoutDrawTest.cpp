@@ -229,7 +229,8 @@ protected:
         Captured([&] { menu->Draw(surface_); });
         return Region(surface_, menu->GetContainedControlAt(control));
     }
-    Pixels Reference(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS], int control, const std::string& text)
+    Pixels Reference(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS], int control,
+                     const std::string& text)
     {
         IDirectFBSurface* s = MakeSurface(1280, 720, DSPF_ARGB, "reference");
         Track(s, "reference-" + std::to_string(control));
@@ -376,7 +377,8 @@ TEST_F(ChineseLayout, PinyinDigitsBeyondThePageAndTheEighthLetter)
     Command(menu, CMD_LEFT); // the last page
     const int onLast = int(chars.size() % 5);
     for (int d = 1; d <= 5; ++d)
-        EXPECT_EQ(d <= onLast ? std::to_string(d) + "." + chars[chars.size() - onLast + d - 1] : " ",
+        EXPECT_EQ(d <= onLast ? std::to_string(d) + "." + chars[chars.size() - onLast + d - 1]
+                              : " ",
                   Text(menu, 60 + d))
             << d;
     // Digits beyond the page's candidates (remote and on-screen keys), and 0.
@@ -463,11 +465,16 @@ TEST_F(ChineseLayout, ZhuyinCandidatesOfToneAndSpecialSpellings)
     };
     // ㄅ0 ㄇ2 ㄉ4 ㄌ7 ㄐ12 ㄒ14 ㄓ15 ㄙ22 一23 ㄨ24 ㄩ25 ㄚ26 ㄟ31 ㄡ34 ㄣ36 ㄥ38 ˇ40 ˋ41 ˊ42
     const Case cases[] = {
-        {{2, 26, 40}, "ㄇㄚˇ", "ma4"},    {{2, 26, 41}, "ㄇㄚˋ", "ma3"},
-        {{15}, "ㄓ", "zhi"},              {{22}, "ㄙ", "si"},
-        {{23, 36}, "一ㄣ", "yin"},        {{25, 38}, "ㄩㄥ", "yong"},
-        {{12, 25, 38}, "ㄐㄩㄥ", "jiong"}, {{14, 25}, "ㄒㄩ", "xu"},
-        {{4, 24, 38}, "ㄉㄨㄥ", "dong"},  {{15, 24, 31}, "ㄓㄨㄟ", "zhui"},
+        {{2, 26, 40}, "ㄇㄚˇ", "ma4"},
+        {{2, 26, 41}, "ㄇㄚˋ", "ma3"},
+        {{15}, "ㄓ", "zhi"},
+        {{22}, "ㄙ", "si"},
+        {{23, 36}, "一ㄣ", "yin"},
+        {{25, 38}, "ㄩㄥ", "yong"},
+        {{12, 25, 38}, "ㄐㄩㄥ", "jiong"},
+        {{14, 25}, "ㄒㄩ", "xu"},
+        {{4, 24, 38}, "ㄉㄨㄥ", "dong"},
+        {{15, 24, 31}, "ㄓㄨㄟ", "zhui"},
         {{7, 23, 34, 42}, "ㄌ一ㄡˊ", "liu2"},
     };
     for (const Case& c : cases) {

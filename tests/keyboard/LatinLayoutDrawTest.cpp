@@ -1003,3 +1003,114 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         Close(); // before the provider goes
     }
 }
+
+TEST_F(LatinLayout, LeavingTheEditBoxForTheBarGoesToTheRememberedColumn)
+{
+    // Only the masked keyboards' table leads from the edit box into the bar
+    // (66 left: 65); the bar's position follows the column, or key 0 when
+    // the bar shows neither history nor accents.
+    const struct {
+        const char* name;
+        bool history;
+        int column;
+        int focus;
+    } cases[] = {
+        {"history shown, column 1", true, 1, 61},
+        {"history shown, column 4", true, 4, 64},
+        {"bar blank", false, 3, 0},
+        {"history shown, past the bar", true, 11, 66},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Carried carried;
+        carried.focus = 66;
+        carried.save = false;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 5, carried);
+        ASSERT_NE(nullptr, m);
+        m->m_bHistoryShown = c.history;
+        m->SetLastFocusedColumn(c.column);
+        EXPECT_EQ(CM_HANDLED, Cmd(CMD_LEFT));
+        EXPECT_EQ(c.focus, m->getCurrentFocusBtnId());
+    }
+}
+
+TEST_F(LatinLayout, QuickButtonsTypeStoredWordsOnly)
+{
+    for (const char* w : {"first", "second"}) {
+        Carried carried;
+        carried.text = w;
+        Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_EQ(CM_CLOSE, Cmd(CMD_PLAY));
+    }
+    const struct {
+        int quick;
+        const char* text;
+    } cases[] = {{61, "second"}, {62, "first"}, {63, ""}, {65, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quick);
+        Carried carried;
+        carried.focus = c.quick;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_NE(nullptr, m);
+        EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
+        EXPECT_EQ(c.text, Text());
+        EXPECT_TRUE(m->getInputValid());
+    }
+}
+
+TEST_F(LatinLayout, HostKeyMapping)
+{
+    const struct {
+        DGAbstractContainerMenuFactory* factory;
+        int style;
+        const char* key;
+        int id;
+        const char* after;
+    } cases[] = {
+        {&KeyboardEngLowerMenuFactory::theFactory, 0, "a", 11, "a"},
+        {&KeyboardEngLowerMenuFactory::theFactory, 0, "A", 11, "a"},
+        {&KeyboardEngLowerMenuFactory::theFactory, 0, " ", 32, " "},
+        {&KeyboardEngLowerMenuFactory::theFactory, 4, " ", -1, " "},
+        {&KeyboardEngLowerMenuFactory::theFactory, 0, "www.", 50, "www."},
+        {&KeyboardEngLowerMenuFactory::theFactory, 0, "nope", -1, "nope"},
+        {&KeyboardEngUpperMenuFactory::theFactory, 0, "b", 12, "B"},
+        {&KeyboardEngUpperMenuFactory::theFactory, 4, " ", 32, " "},
+        {&KeyboardSymbolMenuFactory::theFactory, 0, "!", 12, "!"},
+        {&KeyboardSymbolMenuFactory::theFactory, 0, "a", -1, "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Menu* m = Open(*c.factory, c.style);
+        ASSERT_NE(nullptr, m);
+        char key[8];
+        snprintf(key, sizeof key, "%s", c.key);
+        EXPECT_EQ(c.id, m->GetKeyMappingBtnID(key));
+        EXPECT_STREQ(c.after, key);
+    }
+}
+
+TEST_F(LatinLayout, NewMaximumLengthDropsTheCachedSuggestions)
+{
+    Provider provider;
+    provider.num = 1;
+    provider.strings = {"apple"};
+    Carried carried;
+    carried.text = "ap";
+    carried.provider = &provider;
+    carried.referBar = Menu::REFER_BAR_SUGGEST;
+    Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ("apple", Label(61));
+    // The buttons no longer show the old cache (the draw reads no freed
+    // text); the next update fetches again, for the emptied text.
+    Quiet([&] {
+        m->setStrLength(100);
+        m->Draw(nullptr);
+    });
+    EXPECT_EQ(" ", Label(61));
+    provider.calls.clear();
+    EXPECT_EQ(CM_HANDLED, Cmd(CMD_UPDATE));
+    EXPECT_EQ("apple", Label(61));
+    EXPECT_EQ((std::vector<std::string>{"num:", "string::0"}), provider.calls);
+    Close();
+}

@@ -240,8 +240,9 @@ TEST_F(TextButtonFactories, TextRectangleFollowsSetPosSize)
         const int outside = p.Count(0, 0, kSurfaceW, kSurfaceH, kPaper) -
                             p.Count(c.x + c.text.x, c.y + c.text.y, c.text.w, c.text.h, kPaper);
         EXPECT_EQ(outside, kSurfaceW * kSurfaceH - c.text.w * c.text.h) << "no ink outside";
-        if (c.text.w > 0)
+        if (c.text.w > 0) {
             EXPECT_GT(Tinted(p, c.x + c.text.x, c.y + c.text.y, c.text.w, c.text.h, kWhite), 0);
+        }
     }
 }
 
