@@ -160,8 +160,9 @@ DGTextButton::DGTextButton(int x, int y, int w, int h, int style, bool ownText)
 {
     // The default look's drawers are made where the concrete drawers are
     // built; a program without them gets a style-0 button without drawers.
-    if (style == 0 && DGTextButtonDefaultLook != nullptr) {
-        DGTextButtonDefaultLook(this);
+    if (style == 0) {
+        if (DGTextButtonDefaultLook != nullptr)
+            DGTextButtonDefaultLook(this);
         RegDrawers();
     }
 }
