@@ -246,13 +246,6 @@ protected:
         delete c;
         return p;
     }
-    static int Ink(const Pixels& a)
-    {
-        int n = 0;
-        for (uint32_t w : a.words)
-            n += w != a.words[0];
-        return n;
-    }
 
     SetupClassFake settings_;
     FontRenderer* font_ = nullptr;
@@ -288,7 +281,7 @@ TEST_F(ChineseLayout, PinyinCandidatesOfTypedLetters)
     for (int control : {60, 61, 65}) {
         const std::string text = Text(menu, control);
         Pixels want = Reference(control, text);
-        ASSERT_GT(Ink(want), 0) << control;
+        ASSERT_FALSE(want.words == Reference(control, " ").words) << control << " shows ink";
         Pixels got = Shown(menu, control);
         EXPECT_TRUE(got.words == want.words) << control << " " << text;
     }
@@ -504,7 +497,7 @@ TEST_F(ChineseLayout, ZhuyinChoosingAndDeleting)
     EXPECT_EQ("ㄇㄚˇ", Edit(menu));
     // The drawn bar is the row's buttons with those texts.
     Pixels want = Reference(61, " 1." + ma4[0]);
-    ASSERT_GT(Ink(want), 0);
+    ASSERT_FALSE(want.words == Reference(61, " ").words) << "shows ink";
     EXPECT_TRUE(Shown(menu, 61).words == want.words);
     // A remote digit replaces the symbols by the character; the candidates go.
     Command(menu, CMD_DIGIT_2);
