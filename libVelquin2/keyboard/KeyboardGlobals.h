@@ -45,8 +45,9 @@ enum {
 };
 
 // Keyboard style: 0 (and any value outside 3-6) the full keyboard; 3, 4 no
-// suggestions, Latin only; 5, 6 no suggestions, no saving, masked text.
-enum _kbd_style_btn {
+// suggestions, Latin only; 5, 6 no suggestions, no saving, masked text. Any
+// int is a style (hence the fixed underlying type).
+enum _kbd_style_btn : int {
     KBD_STYLE_FULL = 0,
     KBD_STYLE_NUMBER_3 = 3,
     KBD_STYLE_NUMBER_4 = 4,

@@ -5,6 +5,7 @@
 // texts and its pixels read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,7 +17,9 @@
 
 #include "DfbFixture.h"
 #include "ExtraEditBox.h"
+#include "KbdQuickWord.h"
 #include "KeyboardGlobals.h"
+#include "TestFiles.h"
 #include "KeyboardSChineseMenu.h"
 #include "KeyboardTChineseMenu.h"
 #include "KeyboardTZuinMenu.h"
@@ -85,22 +88,6 @@ int Pages(size_t n)
     return int((n + 4) / 5);
 }
 
-// One layout table's rows: the factory of each control's kind and its record.
-struct LayoutRows {
-    WND_DATA rows[KBD_CONTROL_COUNT];
-    explicit LayoutRows(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS])
-    {
-        for (int i = 0; i < KBD_CONTROL_COUNT; ++i) {
-            DGAbstractFocusControlFactory* f = &DGTextButtonFactory::theFactory;
-            if (g_KbdButtonKind[i] == KBD_BTN_ROLLING)
-                f = &DGRollingTextButtonFactory::theFactory;
-            else if (g_KbdButtonKind[i] == KBD_BTN_EDITBOX)
-                f = &ExtraEditBoxFactory::theFactory;
-            rows[i] = {f, params[i], nullptr, nullptr};
-        }
-    }
-};
-
 class ChineseLayout : public DfbTest
 {
 protected:
@@ -120,6 +107,9 @@ protected:
         ASSERT_EQ(0, chdir(VELQUIN_BINARY_DIR));
         currentValidWord = validWord_;
         validWord_[0] = '\0';
+        mkdir("/usr/local/etc/tavrune", 0755);
+        unlink("/usr/local/etc/tavrune/quickwordmemoryfile.ini");
+        ForgetStore();
         surface_ = MakeSurface(1280, 720, DSPF_ARGB, "layout");
         Track(surface_, "layout");
     }
@@ -130,6 +120,7 @@ protected:
                 m->m_pEditBox->list_free();
         Captured([&] { delete menu_; });
         currentValidWord = nullptr;
+        ForgetStore();
         delete KeyboardContext::m_KCPtr;
         KeyboardContext::m_KCPtr = nullptr;
         g_pFont = nullptr;
@@ -139,15 +130,21 @@ protected:
         DfbTest::TearDown();
     }
 
+    // The quick-word store as after a restart.
+    static void ForgetStore()
+    {
+        delete KbdQuickWordSingleton::p;
+        KbdQuickWordSingleton::p = nullptr;
+    }
+
     // Builds a layout as the start menu does: the context's tables, the
     // factory with the layout background, the carried settings.
-    template <typename Menu>
-    Menu* Build(DGAbstractContainerMenuFactory& factory, DG_PARAM_WORD (*params)[KBD_RECORD_WORDS])
+    template <typename Menu> Menu* Build(DGAbstractContainerMenuFactory& factory, int layoutIndex)
     {
-        rows_.reset(new LayoutRows(params));
+        rows_ = KeyboardContext::ButtonTableFor(layoutIndex);
         KeyboardContext* kc = KeyboardContext::GetInstance();
-        kc->m_pMsgTable = g_KbdNavDefault;
-        kc->m_pWndTable = rows_->rows;
+        kc->m_pMsgTable = KeyboardContext::NavigationTableFor(0);
+        kc->m_pWndTable = rows_;
         kc->m_nCtrlCount = KBD_CONTROL_COUNT;
         kc->m_nKbdStyle = 0;
         DGContainerMenu* made = nullptr;
@@ -229,12 +226,11 @@ protected:
         Captured([&] { menu->Draw(surface_); });
         return Region(surface_, menu->GetContainedControlAt(control));
     }
-    Pixels Reference(DG_PARAM_WORD (*params)[KBD_RECORD_WORDS], int control,
-                     const std::string& text)
+    Pixels Reference(int control, const std::string& text)
     {
         IDirectFBSurface* s = MakeSurface(1280, 720, DSPF_ARGB, "reference");
         Track(s, "reference-" + std::to_string(control));
-        DGFocusControl* c = rows_->rows[control].factory->Create(s, 0, 0, params[control]);
+        DGFocusControl* c = rows_[control].factory->Create(s, 0, 0, rows_[control].param);
         DGAbstractTextButton* b = dynamic_cast<DGAbstractTextButton*>(c);
         Pixels p;
         if (b) {
@@ -264,7 +260,7 @@ protected:
     char validWord_[KBD_VALID_WORD_SIZE];
     IDirectFBSurface* surface_ = nullptr;
     DGContainerMenu* menu_ = nullptr;
-    std::unique_ptr<LayoutRows> rows_;
+    WND_DATA* rows_ = nullptr;
 };
 
 } // namespace
@@ -274,7 +270,7 @@ TEST_F(ChineseLayout, PinyinCandidatesOfTypedLetters)
     const std::vector<std::string> zhong = DictionaryCharacters("UTF8-pinyin.map", "zhong");
     ASSERT_GT(zhong.size(), 10u);
     KeyboardTChineseMenu* menu =
-        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, KBD_LAYOUT_TCHINESE);
     ASSERT_NE(nullptr, menu);
     EXPECT_EQ(nullptr, menu->m_ppPinyinDict) << "read on first need";
 
@@ -291,7 +287,7 @@ TEST_F(ChineseLayout, PinyinCandidatesOfTypedLetters)
     // The bar as drawn is the row's button showing those texts.
     for (int control : {60, 61, 65}) {
         const std::string text = Text(menu, control);
-        Pixels want = Reference(g_KbdBtnParamTChinese, control, text);
+        Pixels want = Reference(control, text);
         ASSERT_GT(Ink(want), 0) << control;
         Pixels got = Shown(menu, control);
         EXPECT_TRUE(got.words == want.words) << control << " " << text;
@@ -306,7 +302,7 @@ TEST_F(ChineseLayout, PinyinCandidatesOfTypedLetters)
     EXPECT_EQ(page(2), Text(menu, 60));
     EXPECT_EQ("1." + zhong[5], Text(menu, 61));
     Pixels page2 = Shown(menu, 61);
-    EXPECT_TRUE(page2.words == Reference(g_KbdBtnParamTChinese, 61, "1." + zhong[5]).words);
+    EXPECT_TRUE(page2.words == Reference(61, "1." + zhong[5]).words);
     menu->setFocusBtnId(61);
     Command(menu, CMD_LEFT);
     EXPECT_EQ(indicator, Text(menu, 60));
@@ -337,7 +333,7 @@ TEST_F(ChineseLayout, PinyinChoosingPutsTheCharacterInPlaceOfTheLetters)
     ASSERT_GT(zhong.size(), 5u);
     ASSERT_GT(ma.size(), 5u);
     KeyboardTChineseMenu* menu =
-        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, KBD_LAYOUT_TCHINESE);
     ASSERT_NE(nullptr, menu);
 
     // Candidate button 63.
@@ -369,7 +365,7 @@ TEST_F(ChineseLayout, PinyinDigitsBeyondThePageAndTheEighthLetter)
     const std::string key = KeyWithPartialLastPage("UTF8-pinyin.map", &chars);
     ASSERT_FALSE(key.empty());
     KeyboardTChineseMenu* menu =
-        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, g_KbdBtnParamTChinese);
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, KBD_LAYOUT_TCHINESE);
     ASSERT_NE(nullptr, menu);
     Type(menu, key);
     ASSERT_EQ(std::to_string(1) + "/" + std::to_string(Pages(chars.size())), Text(menu, 60));
@@ -409,7 +405,7 @@ TEST_F(ChineseLayout, PinyinDeleteClearAndTheSimplifiedLayout)
     ASSERT_GT(zhong.size(), 5u);
     ASSERT_TRUE(zhon.empty());
     KeyboardSChineseMenu* menu =
-        Build<KeyboardSChineseMenu>(KeyboardSChineseMenuFactory::theFactory, g_KbdBtnParamSChinese);
+        Build<KeyboardSChineseMenu>(KeyboardSChineseMenuFactory::theFactory, KBD_LAYOUT_SCHINESE);
     ASSERT_NE(nullptr, menu);
     // A digit key without letters is text, and the last valid word.
     Select(menu, 4);
@@ -455,7 +451,7 @@ TEST_F(ChineseLayout, PinyinDeleteClearAndTheSimplifiedLayout)
 TEST_F(ChineseLayout, ZhuyinCandidatesOfToneAndSpecialSpellings)
 {
     KeyboardTZuinMenu* menu =
-        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, g_KbdBtnParamZhuyin);
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN);
     ASSERT_NE(nullptr, menu);
     ASSERT_GT(menu->m_EntryCount, 1000) << "read at construction";
     struct Case {
@@ -501,13 +497,13 @@ TEST_F(ChineseLayout, ZhuyinChoosingAndDeleting)
     const std::vector<std::string> ma4 = DictionaryCharacters("UTF8-pinyinwithtone.map", "ma4");
     ASSERT_GT(ma4.size(), 1u);
     KeyboardTZuinMenu* menu =
-        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, g_KbdBtnParamZhuyin);
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN);
     ASSERT_NE(nullptr, menu);
     for (int k : {2, 26, 40})
         Select(menu, k);
     EXPECT_EQ("ㄇㄚˇ", Edit(menu));
     // The drawn bar is the row's buttons with those texts.
-    Pixels want = Reference(g_KbdBtnParamZhuyin, 61, " 1." + ma4[0]);
+    Pixels want = Reference(61, " 1." + ma4[0]);
     ASSERT_GT(Ink(want), 0);
     EXPECT_TRUE(Shown(menu, 61).words == want.words);
     // A remote digit replaces the symbols by the character; the candidates go.
@@ -536,4 +532,72 @@ TEST_F(ChineseLayout, ZhuyinChoosingAndDeleting)
     EXPECT_EQ(ma4[0], Edit(menu));
     EXPECT_STREQ(ma4[0].c_str(), currentValidWord);
     EXPECT_EQ(" 1." + ma4[0], Text(menu, 61));
+}
+
+TEST_F(ChineseLayout, HistoryBarAndQuickMode)
+{
+    const std::vector<std::string> ma = DictionaryCharacters("UTF8-pinyin.map", "ma");
+    KeyboardTChineseMenu* menu =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, KBD_LAYOUT_TCHINESE);
+    ASSERT_NE(nullptr, menu);
+    Captured([&] {
+        menu->setQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE,
+                                 const_cast<char*>("abc"));
+        menu->getHistory();
+        menu->setReferBarIndex(0);
+    });
+    // Before the first letter the bar is the layout base's quick words.
+    Select(menu, 61);
+    EXPECT_EQ("abc", Edit(menu));
+    // Letters, then the history key: the letters and candidates go, the bar
+    // shows the history, and its button puts the word in.
+    Type(menu, "ma");
+    EXPECT_EQ("1." + ma[0], Text(menu, 61));
+    Select(menu, 10);
+    EXPECT_EQ("abc", Edit(menu));
+    EXPECT_EQ("1.abc", Text(menu, 61));
+    Select(menu, 61);
+    EXPECT_EQ("abcabc", Edit(menu));
+    EXPECT_STREQ("abc", currentValidWord);
+    // A history button without a word does nothing.
+    Select(menu, 63);
+    EXPECT_EQ("abcabc", Edit(menu));
+    // The next letter brings the candidates back.
+    Type(menu, "ma");
+    EXPECT_EQ("1." + ma[0], Text(menu, 61));
+    Command(menu, CMD_DIGIT_1);
+    EXPECT_EQ("abcabc" + ma[0], Edit(menu));
+}
+
+TEST_F(ChineseLayout, WithoutDictionaryFiles)
+{
+    ASSERT_EQ(0, chdir(testing_support::MakeTempDir("nodict").c_str()));
+    KeyboardTChineseMenu* pinyin =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, KBD_LAYOUT_TCHINESE);
+    ASSERT_NE(nullptr, pinyin);
+    // Letters still go in; no candidates; each letter tries the file again.
+    std::string out = Select(pinyin, LetterKey('m'));
+    out += Select(pinyin, LetterKey('a'));
+    EXPECT_EQ("ma", Edit(pinyin));
+    EXPECT_EQ(" ", Text(pinyin, 61));
+    EXPECT_EQ(nullptr, pinyin->m_ppPinyinDict);
+    size_t loads = 0;
+    for (size_t at = out.find("LoadPYDict"); at != std::string::npos;
+         at = out.find("LoadPYDict", at + 1))
+        ++loads;
+    EXPECT_EQ(2u, loads);
+    Command(pinyin, CMD_DIGIT_1);
+    EXPECT_EQ("ma", Edit(pinyin));
+    pinyin->m_pEditBox->list_free();
+    Captured([&] { delete menu_; });
+    menu_ = nullptr;
+
+    KeyboardTZuinMenu* zhuyin =
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN);
+    ASSERT_NE(nullptr, zhuyin);
+    EXPECT_EQ(0, zhuyin->m_EntryCount);
+    Select(zhuyin, 2);
+    Select(zhuyin, 26);
+    EXPECT_EQ("", Edit(zhuyin)) << "no symbol sequence is acceptable";
+    EXPECT_EQ(" ", Text(zhuyin, 61));
 }

@@ -217,4 +217,17 @@ TEST_F(InfoHintMenuTest, BadInputIsRefused)
     }
     EXPECT_EQ(menu.setBtnData(1, nullptr), HR_OK);
     EXPECT_EQ(Text(menu, 1), " ");
+
+    // A menu of another type has no buttons: it takes data and draws safely.
+    IDirectFBSurface* s = MakeSurface(64, 32, DSPF_ARGB, "empty");
+    FillPixels(s, kPaper);
+    InfoHintMenu* empty = nullptr;
+    Captured([&] { empty = new InfoHintMenu(s, 0, 0, 64, 32, 0, nullptr, InfoHintMenuType(9)); });
+    data[14] = Word("x");
+    data[7] = kHintImage;
+    EXPECT_EQ(empty->setData(INFO_HINT_MENU_PAIRS, data), HR_OK);
+    EXPECT_EQ(empty->setBtnData(0, nullptr), HR_FALSE);
+    EXPECT_EQ(empty->DrawImpl(nullptr), HR_OK);
+    EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 32, kPaper));
+    delete empty;
 }

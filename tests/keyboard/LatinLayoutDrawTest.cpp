@@ -166,20 +166,6 @@ protected:
         mkdir("/usr/local/etc/tavrune", 0755);
         unlink(kQuickFile);
         ForgetStore();
-        for (int i = 0; i < KBD_CONTROL_COUNT; ++i) {
-            switch (g_KbdButtonKind[i]) {
-            case KBD_BTN_ROLLING:
-                wnd_[i].factory = &DGRollingTextButtonFactory::theFactory;
-                break;
-            case KBD_BTN_EDITBOX:
-                wnd_[i].factory = &ExtraEditBoxFactory::theFactory;
-                break;
-            default:
-                wnd_[i].factory = &DGTextButtonFactory::theFactory;
-                break;
-            }
-            wnd_[i].param = g_KbdBtnParamDefault[i];
-        }
         screen_ = MakeSurface(kScreenW, kScreenH, DSPF_ARGB, "screen");
         Track(screen_, "screen");
     }
@@ -211,7 +197,8 @@ protected:
         KeyboardContext* ctx = KeyboardContext::GetInstance();
         ctx->m_nKbdStyle = style;
         ctx->m_pMsgTable = KeyboardContext::NavigationTableFor(style);
-        ctx->m_pWndTable = wnd_;
+        // The Latin and symbol layouts share the default control table.
+        ctx->m_pWndTable = KeyboardContext::ButtonTableFor(KBD_LAYOUT_ENG_LOWER);
         ctx->m_nCtrlCount = KBD_CONTROL_COUNT;
         DGContainerMenu* made = nullptr;
         Quiet([&] {
@@ -324,7 +311,6 @@ protected:
     SetupClassFake settings_;
     FontRenderer* font_ = nullptr;
     char validWord_[KBD_VALID_WORD_SIZE];
-    WND_DATA wnd_[KBD_CONTROL_COUNT] = {};
     IDirectFBSurface* screen_ = nullptr;
     Menu* menu_ = nullptr;
 };
@@ -525,6 +511,14 @@ TEST_F(LatinLayout, CharacterAndOtherCommandsEnterNoText)
         EXPECT_EQ(CM_HANDLED, Cmd(code)) << code;
         EXPECT_EQ("ab", Text()) << code;
     }
+    // The key-code entry point acts alike: STOP deletes, PLAY confirms.
+    int r = -1;
+    Quiet([&] { r = menu_->CmdExec(char(CMD_STOP)); });
+    EXPECT_EQ(CM_HANDLED, r);
+    EXPECT_EQ("a", Text());
+    Quiet([&] { r = menu_->CmdExec(char(CMD_PLAY)); });
+    EXPECT_EQ(CM_CLOSE, r);
+    EXPECT_EQ(Menu::MENU_RETURN_CONFIRM, menu_->m_eMenuReturn);
 }
 
 TEST_F(LatinLayout, ExitReasons)
@@ -1113,4 +1107,34 @@ TEST_F(LatinLayout, NewMaximumLengthDropsTheCachedSuggestions)
     EXPECT_EQ("apple", Label(61));
     EXPECT_EQ((std::vector<std::string>{"num:", "string::0"}), provider.calls);
     Close();
+}
+
+TEST_F(LatinLayout, SuggestionBarIsWalkedButtonByButton)
+{
+    // With suggestions on every suggestion can be reached; the bar wraps
+    // only at its ends.
+    Provider provider;
+    provider.num = 5;
+    provider.strings = {"s1", "s2", "s3", "s4", "s5"};
+    const struct {
+        std::vector<int> moves;
+        int focus;
+    } cases[] = {
+        {{CMD_RIGHT}, 62},          {{CMD_RIGHT, CMD_RIGHT, CMD_RIGHT, CMD_RIGHT}, 65},
+        {{CMD_LEFT}, 65},           {{CMD_LEFT, CMD_RIGHT}, 61},
+        {{CMD_LEFT, CMD_LEFT}, 64}, {{CMD_UP}, 66},
+    };
+    for (const auto& c : cases) {
+        Carried carried;
+        carried.text = "s";
+        carried.provider = &provider;
+        carried.referBar = Menu::REFER_BAR_SUGGEST;
+        carried.focus = 61;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_NE(nullptr, m);
+        for (int code : c.moves)
+            EXPECT_EQ(CM_HANDLED, Cmd(code));
+        EXPECT_EQ(c.focus, m->getCurrentFocusBtnId()) << c.moves.size();
+        Close(); // before the provider goes
+    }
 }

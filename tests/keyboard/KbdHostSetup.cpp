@@ -1,0 +1,161 @@
+// The TV application's side of the keyboard for in-process tests.
+#include "KbdHostSetup.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "KeyboardStartMenu.h"
+
+namespace kbdhost
+{
+
+namespace
+{
+std::string g_resource;
+
+// At exit: whatever keyboard is left, then the objects in reverse order, so
+// DirectFB shuts its core down (and LeakSanitizer sees nothing of it).
+void ReleaseAtExit()
+{
+    if (m_pVKeyBoardMenu || keyboardText || pRcMgr)
+        closeKeyboard(true);
+    const Objects& o = Host();
+    if (o.surface)
+        o.surface->Release(o.surface);
+    if (o.window)
+        o.window->Release(o.window);
+    if (o.layer)
+        o.layer->Release(o.layer);
+    if (o.dfb)
+        o.dfb->Release(o.dfb);
+}
+} // namespace
+
+const Objects& Host()
+{
+    static Objects objects = [] {
+        Objects o;
+        if (chdir(VELQUIN_BINARY_DIR) != 0)
+            perror("chdir");
+        g_resource = std::string(VELQUIN_BINARY_DIR) + "/Resource";
+        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
+        int argc = 1;
+        char arg0[] = "kbd-test";
+        char* argvBuf[] = {arg0, nullptr};
+        char** argv = argvBuf;
+        if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&o.dfb) != DFB_OK)
+            return o;
+        o.dfb->GetDisplayLayer(o.dfb, DLID_PRIMARY, &o.layer);
+        o.layer->SetCooperativeLevel(o.layer, DLSCL_ADMINISTRATIVE);
+        DFBWindowDescription desc;
+        memset(&desc, 0, sizeof desc);
+        desc.flags = DFBWindowDescriptionFlags(DWDESC_POSX | DWDESC_POSY | DWDESC_WIDTH |
+                                               DWDESC_HEIGHT | DWDESC_PIXELFORMAT | DWDESC_CAPS);
+        desc.width = 1280;
+        desc.height = 720;
+        desc.pixelformat = DSPF_ARGB;
+        desc.caps = DWCAPS_NONE;
+        if (o.layer->CreateWindow(o.layer, &desc, &o.window) == DFB_OK)
+            o.window->GetSurface(o.window, &o.surface);
+        atexit(ReleaseAtExit);
+        return o;
+    }();
+    return objects;
+}
+
+void Configure()
+{
+    const Objects& o = Host();
+    inputDirectFBHanlde(o.dfb);
+    inputSufaceHanlde(o.surface);
+    inputLayer(o.layer);
+    inputWindow(o.window);
+    inputResourcePath(const_cast<char*>(g_resource.c_str()));
+    inputStrLength = 255;
+    lang_id = -1;
+}
+
+int Start()
+{
+    int r = startKeyboard();
+    if (!keyboard_events && Host().dfb)
+        Host().dfb->CreateEventBuffer(Host().dfb, &keyboard_events);
+    return r;
+}
+
+bool PostKey(int symbol, bool press)
+{
+    if (!keyboard_events)
+        return false;
+    DFBEvent event;
+    memset(&event, 0, sizeof event);
+    event.clazz = DFEC_INPUT;
+    event.input.type = press ? DIET_KEYPRESS : DIET_KEYRELEASE;
+    event.input.flags = DIEF_KEYSYMBOL;
+    event.input.key_symbol = DFBInputDeviceKeySymbol(symbol);
+    return keyboard_events->PostEvent(keyboard_events, &event) == DFB_OK;
+}
+
+int Key(int code)
+{
+    _command_buffer record;
+    memset(&record, 0, sizeof record);
+    record.type = COMMAND_TYPE_KEY;
+    record.code = code;
+    record.reserved = -1;
+    return handleCommand(record);
+}
+
+std::string LayoutText()
+{
+    if (!m_pVKeyBoardMenu || !m_pVKeyBoardMenu->CurrentLayout())
+        return "";
+    const char* text = m_pVKeyBoardMenu->CurrentLayout()->getString();
+    return text ? text : "";
+}
+
+bool ValidUtf8(const std::string& text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size(), i = 0;
+    while (i < n) {
+        unsigned c = p[i];
+        int len;
+        unsigned min;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2, min = 0x80, c &= 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, min = 0x800, c &= 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, min = 0x10000, c &= 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (p[i + k] & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+} // namespace kbdhost
+
+// DirectFB keeps allocations of its own core, module loader and event
+// dispatcher past its shutdown; LeakSanitizer is told to look past those
+// (every allocation whose stack runs through DirectFB's libraries).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdirectfb-\nleak:libfusion-\nleak:libdirect-\n";
+}

@@ -1,0 +1,658 @@
+// The keyboard's entry functions in-process, as a host calls them: start,
+// command records and DirectFB events, the confirmed text, close; layout
+// switching through the six layouts; the search command; the host's own
+// settings store; the output functions after close; the setters.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "KbdHostSetup.h"
+#include "KeyboardStartMenu.h"
+#include "Platform_Lib/Graphics/RollingTextButton.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "SetupClassVkbd.h"
+#include "TestFiles.h"
+
+namespace
+{
+
+using kbdhost::Key;
+using kbdhost::LayoutText;
+using testing_support::ReadFile;
+
+std::string Output(int* result = nullptr)
+{
+    std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 'x');
+    int r = outputKeyboardValue(out.data());
+    if (result)
+        *result = r;
+    return out.data();
+}
+
+int Opacity()
+{
+    unsigned char opacity = 0;
+    IDirectFBWindow* w = kbdhost::Host().window;
+    w->GetOpacity(w, &opacity);
+    return opacity;
+}
+
+int Focus()
+{
+    return *outputCurrentFocusedCtrlIndex();
+}
+
+// Counts the pixels of a rectangle of the keyboard's surface that are not 0.
+int PaintedPixels(int x, int y, int w, int h)
+{
+    IDirectFBSurface* s = kbdhost::Host().surface;
+    void* data;
+    int pitch;
+    if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+        return -1;
+    int n = 0;
+    for (int j = y; j < y + h; ++j) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + j * pitch);
+        for (int i = x; i < x + w; ++i)
+            n += row[i] != 0;
+    }
+    s->Unlock(s);
+    return n;
+}
+
+class KeyboardEntryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(kbdhost::Host().surface, nullptr);
+        kbdhost::Configure();
+        unsetenv("User_Input");
+    }
+    void TearDown() override
+    {
+        if (m_pVKeyBoardMenu || keyboardText)
+            closeKeyboard(true);
+        kbdstyle_ = KBD_STYLE_FULL;
+        lang_id = -1;
+        inputStrLength = 255;
+    }
+};
+
+TEST_F(KeyboardEntryTest, MainRoadByCommandRecords)
+{
+    kbdhost::Start();
+    ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+    EXPECT_EQ(m_usbkeyboard, KBD_LAYOUT_ENG_LOWER);
+    EXPECT_EQ(Focus(), 11); // "a"
+    EXPECT_EQ(Opacity(), 255);
+    EXPECT_EQ(ReadFile("/tmp/appContext"), "keyboard");
+    EXPECT_GT(PaintedPixels(185, 411, 68, 44), 0) << "the key a is drawn";
+
+    EXPECT_EQ(Key(CMD_RIGHT), 0);
+    EXPECT_EQ(Focus(), 12);
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(LayoutText(), "b");
+    char word[KBD_VALID_WORD_SIZE] = {0};
+    EXPECT_EQ(outputCurrentValidWord(word), 0);
+    EXPECT_STREQ(word, "b");
+    EXPECT_EQ(Key(CMD_LEFT), 0);
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(LayoutText(), "ba");
+
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+    int r = 7;
+    EXPECT_EQ(Output(&r), "ba");
+    EXPECT_EQ(r, 0);
+    // Finished: every further command answers from the confirmed state.
+    EXPECT_EQ(Key(CMD_RIGHT), 1);
+    EXPECT_EQ(Key(CMD_SEARCH), 1);
+    EXPECT_EQ(Output(), "ba");
+
+    closeKeyboard(true);
+    EXPECT_EQ(Output(&r), " ");
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(Opacity(), 0);
+    EXPECT_EQ(ReadFile("/tmp/appContext"), "unknown");
+    EXPECT_EQ(PaintedPixels(0, 0, 1280, 720), 0) << "close clears the surface";
+    EXPECT_EQ(outputCurrentValidWord(word), -1);
+    EXPECT_EQ(Focus(), -1);
+    EXPECT_EQ(handleCommand(_command_buffer{}), 0);
+}
+
+TEST_F(KeyboardEntryTest, ReturnCancelsAndKeepsTheEarlierText)
+{
+    kbdhost::Start();
+    Key(CMD_SELECT);
+    EXPECT_EQ(LayoutText(), "a");
+    EXPECT_EQ(Key(CMD_RETURN), 2);
+    EXPECT_FALSE(m_pVKeyBoardMenu->isConfirmed());
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Key(CMD_SELECT), 2);
+    EXPECT_EQ(Key(CMD_TIMER), 0);
+}
+
+TEST_F(KeyboardEntryTest, MainRoadByDirectFBEvents)
+{
+    kbdhost::Start();
+    ASSERT_NE(keyboard_events, nullptr);
+    struct Step {
+        int symbol;
+        bool press;
+        int result;
+        int focus;
+        const char* text;
+    };
+    const Step steps[] = {
+        {DIKS_CURSOR_RIGHT, true, 0, 12, ""},
+        {DIKS_CURSOR_RIGHT, false, 0, 12, ""}, // a release changes nothing
+        {DIKS_RETURN, true, 0, 12, "b"},
+        {'a', true, 0, 12, "b"}, // typed characters enter no text
+        {DIKS_BACKSPACE, true, 0, 12, "b"},
+        {DIKS_HOME, true, 0, 12, "b"},
+        {DIKS_CURSOR_LEFT, true, 0, 11, "b"},
+        {DIKS_RETURN, true, 0, 11, "ba"},
+        {DIKS_CURSOR_DOWN, true, 0, 22, "ba"},
+        {DIKS_RETURN, true, 0, 22, "bak"},
+        {DIKS_STOP, true, 0, 22, "ba"}, // deletes before the cursor at the end
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.symbol);
+        ASSERT_TRUE(kbdhost::PostKey(s.symbol, s.press));
+        EXPECT_EQ(handleDirectFBSymbol(), s.result);
+        EXPECT_EQ(Focus(), s.focus);
+        EXPECT_EQ(LayoutText(), s.text);
+        EXPECT_EQ(cmd_buffer.type, COMMAND_TYPE_KEY);
+        EXPECT_EQ(cmd_buffer.code, 0) << "the record is reset after each step";
+    }
+    ASSERT_TRUE(kbdhost::PostKey(DIKS_PLAY));
+    EXPECT_EQ(handleDirectFBSymbol(), 1);
+    EXPECT_EQ(Output(), "ba");
+    closeKeyboard(true);
+    EXPECT_EQ(Output(), " ");
+}
+
+TEST_F(KeyboardEntryTest, EscapeEventCancels)
+{
+    kbdhost::Start();
+    ASSERT_TRUE(kbdhost::PostKey(DIKS_ESCAPE));
+    EXPECT_EQ(handleDirectFBSymbol(), 2);
+}
+
+TEST_F(KeyboardEntryTest, AnEmptyOrMissingBufferWaitsHalfASecond)
+{
+    kbdhost::Start();
+    for (bool withBuffer : {true, false}) {
+        SCOPED_TRACE(withBuffer);
+        if (!withBuffer) {
+            keyboard_events->Release(keyboard_events);
+            keyboard_events = nullptr;
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(handleDirectFBSymbol(), 0);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        EXPECT_GE(ms, 450);
+    }
+    EXPECT_EQ(LayoutText(), "");
+}
+
+// The start menu's command entry, recording every record the key map makes.
+class RecordingStartMenu : public KeyboardStartMenu
+{
+public:
+    RecordingStartMenu()
+        : KeyboardStartMenu(primary, 0, 0, 1280, 720, 0, nullptr, true, nullptr, KBD_STYLE_FULL,
+                            255)
+    {
+    }
+    int MenuProc(_command_buffer* cmd) override
+    {
+        records.push_back(*cmd);
+        return KeyboardStartMenu::MenuProc(cmd);
+    }
+    std::vector<_command_buffer> records;
+};
+
+TEST_F(KeyboardEntryTest, KeyMapRecords)
+{
+    kbdhost::Start();
+    delete m_pVKeyBoardMenu;
+    RecordingStartMenu* menu = new RecordingStartMenu();
+    m_pVKeyBoardMenu = menu;
+
+    struct Row {
+        int symbol;
+        int type;
+        int code;
+        std::vector<uint8_t> payload;
+    };
+    const Row rows[] = {
+        {DIKS_CURSOR_LEFT, COMMAND_TYPE_KEY, CMD_LEFT, {}},
+        {DIKS_CURSOR_RIGHT, COMMAND_TYPE_KEY, CMD_RIGHT, {}},
+        {DIKS_CURSOR_UP, COMMAND_TYPE_KEY, CMD_UP, {}},
+        {DIKS_CURSOR_DOWN, COMMAND_TYPE_KEY, CMD_DOWN, {}},
+        {DIKS_PAGE_UP, COMMAND_TYPE_KEY, CMD_PAGE_UP, {}},
+        {DIKS_PAGE_DOWN, COMMAND_TYPE_KEY, CMD_PAGE_DOWN, {}},
+        {DIKS_YELLOW, COMMAND_TYPE_KEY, CMD_YELLOW, {}},
+        {DIKS_BLUE, COMMAND_TYPE_KEY, CMD_BLUE, {}},
+        {DIKS_BACKSPACE, COMMAND_TYPE_CHAR, CMD_CHAR, {0x7F}},
+        {DIKS_INSERT, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '1', '~'}},
+        {DIKS_HOME, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '2', '~'}},
+        {DIKS_END, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '3', '~'}},
+        {DIKS_DELETE, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', 0xAC, '~'}},
+        {'z', COMMAND_TYPE_CHAR, CMD_CHAR, {'z'}},
+        {9, COMMAND_TYPE_CHAR, CMD_CHAR, {9}},
+        {126, COMMAND_TYPE_CHAR, CMD_CHAR, {126}},
+        {DIKS_F1, COMMAND_TYPE_KEY, 0, {}}, // unmapped: the reset record
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.symbol);
+        menu->records.clear();
+        ASSERT_TRUE(kbdhost::PostKey(row.symbol));
+        EXPECT_EQ(handleDirectFBSymbol(), 0);
+        ASSERT_EQ(menu->records.size(), 1u);
+        const _command_buffer& r = menu->records[0];
+        EXPECT_EQ(r.type, row.type);
+        EXPECT_EQ(r.code, row.code);
+        EXPECT_EQ(r.reserved, -1);
+        EXPECT_EQ(std::vector<uint8_t>(r.payload, r.payload + row.payload.size()), row.payload);
+    }
+}
+
+TEST_F(KeyboardEntryTest, SwitchingThroughAllSixLayouts)
+{
+    lang_id = 3; // simplified pinyin first: the cycle is 5, 0, 3, 4
+    kbdhost::Start();
+    ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 5);
+    const unsigned char* cycle = m_pVKeyBoardMenu->InputMethodCycle();
+    EXPECT_EQ(std::vector<int>(cycle, cycle + 4), (std::vector<int>{5, 0, 3, 4}));
+    struct Step {
+        int code;
+        int layout;
+    };
+    const Step steps[] = {
+        {CMD_GREEN, 0}, {CMD_GREEN, 3}, {CMD_GREEN, 4}, {CMD_GREEN, 5},
+        {CMD_GREEN, 0}, {54, 1}, // case toggle: lower to upper
+        {CMD_RED, 2},            // symbols
+        {CMD_RED, 0},            // the symbol layout's red goes back to lower case
+        {58, 1},        {59, 0},        {CMD_RED, 2},   {54, 0}, // toggle from symbols: lower
+        {54, 1},        {CMD_GREEN, 5}, // from upper case: the cycle's first
+        {CMD_GREEN, 0}, {CMD_GREEN, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.code);
+        EXPECT_EQ(Key(s.code), 0);
+        ASSERT_NE(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), s.layout);
+        EXPECT_EQ(int(m_usbkeyboard), s.layout);
+    }
+    // Closed from Zhuyin: its language id is written back.
+    closeKeyboard(true);
+    EXPECT_EQ(lang_id, 1);
+}
+
+TEST_F(KeyboardEntryTest, AUsedInputMethodMovesToTheFrontOfTheCycle)
+{
+    kbdhost::Start(); // the cycle is 0, 3, 4, 5
+    EXPECT_EQ(Key(CMD_GREEN), 0);
+    EXPECT_EQ(Key(CMD_GREEN), 0);
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 4);
+    Key(CMD_RIGHT);
+    Key(CMD_SELECT); // b: a key chosen (a, with its accents, would not count)
+    EXPECT_EQ(Key(CMD_GREEN), 0);
+    const unsigned char* cycle = m_pVKeyBoardMenu->InputMethodCycle();
+    EXPECT_EQ(std::vector<int>(cycle, cycle + 4), (std::vector<int>{4, 0, 3, 5}));
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 0);
+}
+
+TEST_F(KeyboardEntryTest, NextInputMethodByReason)
+{
+    lang_id = 2; // the cycle is 4, 0, 3, 5
+    kbdhost::Start();
+    ASSERT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 4);
+    const int expected[] = {-1, 0, 0, 1, 2, 0, -1, -1, -1};
+    for (int reason = 0; reason <= 8; ++reason) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(m_pVKeyBoardMenu->GetNextInputMethodIndex(
+                      KeyboardSubAbstractMenu::ENUM_MENU_RETURN(reason)),
+                  expected[reason]);
+    }
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 4) << "asking changes nothing";
+    char* text = nullptr;
+    m_pVKeyBoardMenu->GetText(&text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(KeyboardEntryTest, QuickWordMarqueeStoppedAndStartedForTheHost)
+{
+    kbdhost::Start();
+    Key(CMD_UP);
+    Key(CMD_UP);
+    ASSERT_EQ(Focus(), 61);
+    auto* button = static_cast<DGRollingTextButton*>(
+        m_pVKeyBoardMenu->CurrentLayout()->GetContainedControlAt(61));
+    m_pVKeyBoardMenu->KillKbdTimer();
+    EXPECT_FALSE(button->m_bActive);
+    m_pVKeyBoardMenu->SetKbdTimer();
+    EXPECT_TRUE(button->m_bActive);
+    Key(CMD_DOWN); // off the quick buttons: the host's calls leave them alone
+    ASSERT_NE(Focus(), 61);
+    bool active = button->m_bActive;
+    m_pVKeyBoardMenu->KillKbdTimer();
+    EXPECT_EQ(button->m_bActive, active);
+}
+
+TEST_F(KeyboardEntryTest, StartMenuFactory)
+{
+    kbdhost::Start();
+    closeKeyboard(false);
+    BasicBgImageParam param = {{0, 0, 1280, 720, BG_TYPE_COLOR, int32_t(0xFF000000U),
+                                int32_t(0xFF000000U), 0, 0, 0, 0, 0}};
+    DGContainerMenu* menu =
+        KeyboardStartMenuFactory::theFactory.Create(kbdhost::Host().surface, &param, nullptr);
+    auto* start = dynamic_cast<KeyboardStartMenu*>(menu);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->CurrentChildIndex(), 0);
+    ASSERT_NE(start->CurrentLayout(), nullptr);
+    EXPECT_EQ(testing_support::ReadFile("/tmp/appContext"), "keyboard");
+    delete menu;
+    EXPECT_EQ(testing_support::ReadFile("/tmp/appContext"), "unknown");
+    EXPECT_EQ(KeyboardContext::m_KCPtr, nullptr);
+}
+
+TEST_F(KeyboardEntryTest, TextAndFocusCarryOverALayoutSwitch)
+{
+    kbdhost::Start();
+    Key(CMD_SELECT); // "a"
+    Key(CMD_RIGHT);
+    EXPECT_EQ(Key(54), 0); // to upper case
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 1);
+    EXPECT_EQ(LayoutText(), "a");
+    EXPECT_EQ(Focus(), 12);
+    Key(CMD_SELECT);
+    EXPECT_EQ(LayoutText(), "aB");
+    EXPECT_EQ(Key(CMD_PLAYPAUSE), 1);
+    EXPECT_EQ(Output(), "aB");
+}
+
+TEST_F(KeyboardEntryTest, LanguageIdWrittenBackAndStyles)
+{
+    struct Case {
+        int langIn;
+        int style;
+        int firstLayout;
+        int langOut;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 0}, {0, 0, 0, 0},  {7, 0, 0, 0}, {1, 0, 3, 1}, {2, 0, 4, 2}, {3, 0, 5, 3},
+        {2, 4, 0, -1}, {3, 3, 0, -1}, {2, 5, 4, 2}, {1, 6, 3, 1}, {2, 9, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lang " << c.langIn << " style " << c.style);
+        kbdhost::Configure();
+        readWritelangId(c.langIn, true);
+        _kbd_style_btn style = _kbd_style_btn(c.style);
+        inputKbdstyle(&style);
+        kbdhost::Start();
+        ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), c.firstLayout);
+        EXPECT_EQ(KeyboardContext::m_KCPtr->m_nKbdStyle, c.style);
+        closeKeyboard(c.langIn % 2 == 0);
+        EXPECT_EQ(lang_id, c.langOut);
+        EXPECT_EQ(kbdstyle_, KBD_STYLE_FULL) << "close resets the style";
+    }
+    readWritelangId(5, false);
+    EXPECT_EQ(lang_id, 2) << "a read leaves the id";
+}
+
+TEST_F(KeyboardEntryTest, RestrictedStylesIgnoreTheColourKeys)
+{
+    for (int style : {3, 4, 5, 6}) {
+        SCOPED_TRACE(style);
+        kbdhost::Configure();
+        _kbd_style_btn s = _kbd_style_btn(style);
+        inputKbdstyle(&s);
+        kbdhost::Start();
+        int first = m_pVKeyBoardMenu->CurrentChildIndex();
+        EXPECT_EQ(Key(CMD_GREEN), 0);
+        EXPECT_EQ(Key(CMD_RED), 0);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), first);
+        closeKeyboard(true);
+    }
+}
+
+TEST_F(KeyboardEntryTest, Search)
+{
+    struct Case {
+        const char* name;
+        bool set;
+        std::string input;
+        unsigned length;
+        int result;
+        std::string text;
+    };
+    const std::string longText(300, 'q');
+    const Case cases[] = {
+        {"unset", false, "", 255, 0, ""},
+        {"empty", true, "", 255, 0, ""},
+        {"plain", true, "abc", 255, 1, "abc"},
+        {"utf-8", true, "\xE4\xBD\xA0\xE5\xA5\xBD", 255, 1, "\xE4\xBD\xA0\xE5\xA5\xBD"},
+        {"gbk", true, "\xC4\xE3\xBA\xC3", 255, 1, "\xE4\xBD\xA0\xE5\xA5\xBD"},
+        {"as long as the maximum", true, std::string(255, 'q'), 255, 1, ""},
+        {"too long", true, longText, 255, 1, ""},
+        {"fits", true, longText, 301, 1, longText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kbdhost::Configure();
+        inputStrLength = c.length;
+        kbdhost::Start();
+        Key(CMD_SELECT); // "a", replaced by the search text
+        if (c.set)
+            setenv("User_Input", c.input.c_str(), 1);
+        else
+            unsetenv("User_Input");
+        EXPECT_EQ(Key(CMD_SEARCH), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(Output(), c.text);
+            ASSERT_NE(getenv("User_Input"), nullptr);
+            EXPECT_STREQ(getenv("User_Input"), "") << "the text is taken once";
+            EXPECT_TRUE(m_pVKeyBoardMenu->isConfirmed());
+        } else {
+            EXPECT_EQ(LayoutText(), "a");
+        }
+        closeKeyboard(true);
+    }
+}
+
+TEST_F(KeyboardEntryTest, SearchConvertsGbkWithinItsBuffer)
+{
+    inputStrLength = KBD_TEXT_BUFFER_SIZE;
+    kbdhost::Start();
+    std::string gbk;
+    for (int i = 0; i < 600; ++i)
+        gbk += "\xC4\xE3"; // 1,800 bytes once converted
+    setenv("User_Input", gbk.c_str(), 1);
+    EXPECT_EQ(Key(CMD_SEARCH), 1);
+    std::string text = Output();
+    EXPECT_TRUE(kbdhost::ValidUtf8(text));
+    EXPECT_GT(text.size(), 900u);
+    EXPECT_LT(text.size(), 1024u) << "no more than the conversion buffer holds";
+    EXPECT_EQ(text.size() % 3, 0u);
+    EXPECT_EQ(text.substr(0, 6), "\xE4\xBD\xA0\xE4\xBD\xA0");
+}
+
+TEST_F(KeyboardEntryTest, SearchAfterCancelAnswersFromTheState)
+{
+    kbdhost::Start();
+    EXPECT_EQ(Key(CMD_RETURN), 2);
+    setenv("User_Input", "abc", 1);
+    EXPECT_EQ(Key(CMD_SEARCH), 2);
+    EXPECT_STREQ(getenv("User_Input"), "abc") << "nothing took the text";
+}
+
+TEST_F(KeyboardEntryTest, LengthAboveTheBufferIsClamped)
+{
+    inputStrLength = 100000;
+    kbdhost::Start();
+    const std::string fits(KBD_TEXT_BUFFER_SIZE - 1, 'w');
+    setenv("User_Input", fits.c_str(), 1);
+    EXPECT_EQ(Key(CMD_SEARCH), 1);
+    EXPECT_EQ(Output(), fits);
+    closeKeyboard(true);
+
+    kbdhost::Configure();
+    inputStrLength = 100000;
+    kbdhost::Start();
+    setenv("User_Input", std::string(KBD_TEXT_BUFFER_SIZE, 'w').c_str(), 1);
+    EXPECT_EQ(Key(CMD_SEARCH), 1);
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(KeyboardEntryTest, TheHostsSettingsStoreIsPutBack)
+{
+    SetupClassBinary* host = new SetupClassBinary();
+    SetupClass::m_ptr = host;
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        kbdhost::Configure();
+        kbdhost::Start();
+        ASSERT_NE(SetupClass::m_ptr, nullptr);
+        EXPECT_NE(SetupClass::m_ptr, host);
+        ASSERT_NE(dynamic_cast<SetupClassVkbd*>(SetupClass::m_ptr), nullptr)
+            << "the keyboard's own store";
+        closeKeyboard(full);
+        if (full)
+            EXPECT_EQ(SetupClass::m_ptr, host);
+        else
+            EXPECT_NE(SetupClass::m_ptr, host);
+    }
+    // A partial close, then a start: the store is made anew, the host's still
+    // remembered.
+    kbdhost::Configure();
+    kbdhost::Start();
+    closeKeyboard(false);
+    kbdhost::Configure();
+    kbdhost::Start();
+    closeKeyboard(true);
+    EXPECT_EQ(SetupClass::m_ptr, host);
+    delete host;
+    SetupClass::m_ptr = nullptr;
+}
+
+TEST_F(KeyboardEntryTest, WithoutStringTablesNothingCallsThroughNull)
+{
+    std::string empty = testing_support::MakeTempDir("no-resource");
+    inputResourcePath(const_cast<char*>(empty.c_str()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kbdhost::Start(), 0);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("allot pRcMgr failed!"), std::string::npos);
+    EXPECT_NE(log.find("initKeyboard failed!"), std::string::npos);
+    EXPECT_EQ(pRcMgr, nullptr);
+    EXPECT_EQ(g_pFont, nullptr);
+    closeKeyboard(true);
+}
+
+TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
+{
+    inputDirectFBHanlde(nullptr);
+    inputSufaceHanlde(nullptr);
+    inputWindow(nullptr);
+    EXPECT_EQ(startKeyboard(), 0);
+    ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+    EXPECT_EQ(keyboard, nullptr);
+    EXPECT_EQ(handleDirectFBSymbol(), 0);
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(LayoutText(), "a");
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+    drawCursor();
+    changeWindowOpacity(true);
+    closeKeyboard(true);
+    EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
+}
+
+TEST_F(KeyboardEntryTest, WindowOpacity)
+{
+    kbdhost::Start();
+    changeWindowOpacity(false);
+    EXPECT_EQ(Opacity(), 0);
+    changeWindowOpacity(true);
+    EXPECT_EQ(Opacity(), 255);
+}
+
+TEST_F(KeyboardEntryTest, Setters)
+{
+    struct Case {
+        const char* name;
+        int (*call)();
+        const char* log;
+    };
+    const Case cases[] = {
+        {"dfb", [] { return inputDirectFBHanlde(nullptr); }, "inputDirectFBHanlde failed ret=0\n"},
+        {"surface", [] { return inputSufaceHanlde(nullptr); }, "inputSufaceHanlde failed ret=0\n"},
+        {"layer", [] { return inputLayer(nullptr); },
+         "Layer isn't NULL ret=0\ninput layer failed ret=0\n"},
+        {"window", [] { return inputWindow(nullptr); },
+         "window isn't NULL ret=0\ninput window failed ret=0\n"},
+        {"resource", [] { return inputResourcePath(nullptr); },
+         "resourcePath isn't NULL ret=0\ninput resourcePath failed ret=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log);
+    }
+    EXPECT_EQ(dfb, nullptr);
+    EXPECT_EQ(primary, nullptr);
+    EXPECT_EQ(layer, nullptr);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(resourcePath, nullptr);
+    kbdhost::Configure();
+    EXPECT_EQ(inputWindow(kbdhost::Host().window), -1);
+    EXPECT_EQ(inputSufaceDescription(), 0);
+    inputSaveFlag(false);
+    EXPECT_FALSE(saveflag);
+    inputSaveFlag(true);
+}
+
+TEST_F(KeyboardEntryTest, CursorBlinkDrawsAndErasesTheUnderline)
+{
+    kbdhost::Start();
+    // The edit box's underline row (y 247 + text offset 10 + height 36 - 1)
+    // at the cursor (x 185 + text offset 16), in the cursor colour.
+    const int y = 247 + 10 + 36 - 1, x = 185 + 16;
+    const uint32_t cursor = 0xFF080C19;
+    auto cursorPixels = [&] {
+        IDirectFBSurface* s = kbdhost::Host().surface;
+        void* data;
+        int pitch;
+        int n = 0;
+        if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+            return -1;
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + y * pitch);
+        for (int i = x; i < x + 15; ++i)
+            n += row[i] == cursor;
+        s->Unlock(s);
+        return n;
+    };
+    drawCursor();
+    EXPECT_EQ(cursorPixels(), 15);
+    drawCursor();
+    EXPECT_EQ(cursorPixels(), 0);
+    EXPECT_EQ(Key(CMD_TIMER), 0); // the host's timer command blinks the same way
+    EXPECT_EQ(cursorPixels(), 15);
+}
+
+} // namespace
