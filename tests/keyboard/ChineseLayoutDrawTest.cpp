@@ -246,13 +246,6 @@ protected:
         delete c;
         return p;
     }
-    static int Ink(const Pixels& a)
-    {
-        int n = 0;
-        for (uint32_t w : a.words)
-            n += w != a.words[0];
-        return n;
-    }
 
     SetupClassFake settings_;
     FontRenderer* font_ = nullptr;
@@ -288,7 +281,7 @@ TEST_F(ChineseLayout, PinyinCandidatesOfTypedLetters)
     for (int control : {60, 61, 65}) {
         const std::string text = Text(menu, control);
         Pixels want = Reference(control, text);
-        ASSERT_GT(Ink(want), 0) << control;
+        ASSERT_FALSE(want.words == Reference(control, " ").words) << control << " shows ink";
         Pixels got = Shown(menu, control);
         EXPECT_TRUE(got.words == want.words) << control << " " << text;
     }
@@ -504,7 +497,7 @@ TEST_F(ChineseLayout, ZhuyinChoosingAndDeleting)
     EXPECT_EQ("ㄇㄚˇ", Edit(menu));
     // The drawn bar is the row's buttons with those texts.
     Pixels want = Reference(61, " 1." + ma4[0]);
-    ASSERT_GT(Ink(want), 0);
+    ASSERT_FALSE(want.words == Reference(61, " ").words) << "shows ink";
     EXPECT_TRUE(Shown(menu, 61).words == want.words);
     // A remote digit replaces the symbols by the character; the candidates go.
     Command(menu, CMD_DIGIT_2);
@@ -600,4 +593,46 @@ TEST_F(ChineseLayout, WithoutDictionaryFiles)
     Select(zhuyin, 26);
     EXPECT_EQ("", Edit(zhuyin)) << "no symbol sequence is acceptable";
     EXPECT_EQ(" ", Text(zhuyin, 61));
+}
+
+TEST_F(ChineseLayout, ZhuyinPagingMovesTheFocusOnTheLastPage)
+{
+    KeyboardTZuinMenu* menu =
+        Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN);
+    ASSERT_NE(nullptr, menu);
+    // Candidates on the last page: 0 (a full page) and 1 to 4.
+    for (int onLast = 0; onLast < 5; ++onLast) {
+        int entry = -1;
+        for (int i = 0; i < menu->m_EntryCount && entry < 0; ++i)
+            if (*menu->m_ppZuinEntries[i]->count > 5 &&
+                *menu->m_ppZuinEntries[i]->count % 5 == onLast)
+                entry = i;
+        ASSERT_GE(entry, 0) << onLast;
+        const int n = *menu->m_ppZuinEntries[entry]->count;
+        const int pages = Pages(size_t(n));
+        // Candidates of that key on the bar, on the page before the last; the
+        // focus on 65.
+        menu->m_CurEntry = entry;
+        menu->m_CurPage = pages - 2;
+        Captured([&] {
+            menu->ClearReferenced();
+            menu->AppendReference(menu->m_CurPage);
+            menu->setReferBarIndex(3);
+        });
+        menu->setFocusBtnId(65);
+        Command(menu, CMD_RIGHT);
+        EXPECT_EQ(pages - 1, menu->m_CurPage) << n;
+        EXPECT_EQ(onLast == 0 ? 61 : 60 + onLast, menu->getCurrentFocusBtnId()) << n;
+        EXPECT_EQ(std::to_string(pages) + "/" + std::to_string(pages), Text(menu, 60)) << n;
+        // Down again from the last page wraps to the first.
+        menu->setFocusBtnId(65);
+        Command(menu, CMD_RIGHT);
+        EXPECT_EQ(0, menu->m_CurPage) << n;
+        EXPECT_EQ(" 1." + std::string(menu->m_ppZuinEntries[entry]->characters[0]), Text(menu, 61));
+    }
+    // A typed character command changes nothing.
+    Select(menu, 2);
+    Command(menu, CMD_CHAR);
+    Command(menu, CMD_BACKSPACE);
+    EXPECT_EQ("ㄇ", Edit(menu));
 }
