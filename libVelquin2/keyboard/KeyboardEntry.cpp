@@ -296,7 +296,14 @@ void readWritelangId(int id, bool write)
 int initKeyboard()
 {
     int result = -1;
+    // A keyboard started again without a close in between: its menu and
+    // device go first, so nothing is left behind.
+    delete m_pVKeyBoardMenu;
     m_pVKeyBoardMenu = nullptr;
+    if (keyboard_events)
+        keyboard_events->Release(keyboard_events);
+    if (keyboard)
+        keyboard->Release(keyboard);
     pX = int(s_KeyboardFrame.word[0]);
     pY = int(s_KeyboardFrame.word[1]);
     pW = int(s_KeyboardFrame.word[2]);

@@ -581,6 +581,19 @@ TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
     EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
 }
 
+TEST_F(KeyboardEntryTest, StartedAgainWithoutAClose)
+{
+    kbdhost::Start();
+    Key(CMD_SELECT);
+    kbdhost::Start(); // the first keyboard goes; LeakSanitizer checks nothing is left
+    ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+    EXPECT_EQ(LayoutText(), "");
+    EXPECT_EQ(ReadFile("/tmp/appContext"), "keyboard");
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+    EXPECT_EQ(Output(), "a");
+}
+
 TEST_F(KeyboardEntryTest, WindowOpacity)
 {
     kbdhost::Start();
