@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (!kbdhost::Host().surface)
         return 1;
-    benchmark::ConsoleReporter reporter;
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&out);
     reporter.SetErrorStream(&out);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,6 +2,7 @@
 // cursor moves and the sideways-scrolling visible window.
 #include "KbdEditText.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,16 +172,36 @@ void KbdEditText::Clear()
     ReflashCursorPos();
 }
 
+bool KbdEditText::InOwnText(const char* text) const
+{
+    // Within the text buffer (compared as addresses, not as pointers into
+    // one array, since text may be any caller's).
+    uintptr_t p = reinterpret_cast<uintptr_t>(text);
+    uintptr_t begin = reinterpret_cast<uintptr_t>(m_pText);
+    return m_pText && text && p >= begin && p < begin + (m_nMaximum ? m_nMaximum : 1);
+}
+
 void KbdEditText::SetText(char* text)
 {
+    // The box's own text (SetText(GetText())) is copied before it is emptied.
+    char* own = InOwnText(text) ? strdup(text) : nullptr;
     Clear();
-    InsertOneWord(text);
+    InsertOneWord(own ? own : text);
+    std::free(own);
 }
 
 void KbdEditText::InsertOneWord(char* word)
 {
     if (!word || !m_pText)
         return;
+    if (InOwnText(word)) {
+        // The text moves under the word as it is inserted: insert a copy.
+        char* copy = strdup(word);
+        if (copy)
+            InsertOneWord(copy);
+        std::free(copy);
+        return;
+    }
     size_t have = std::strlen(m_pText);
     size_t add = std::strlen(word);
     if (have + add >= m_nMaximum) {

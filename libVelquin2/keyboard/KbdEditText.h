@@ -100,6 +100,8 @@ private:
     KbdEditText(const KbdEditText&) = delete;
     KbdEditText& operator=(const KbdEditText&) = delete;
 
+    // text lies in the text buffer.
+    bool InOwnText(const char* text) const;
     int WidthOf(int index);
     int BytesBefore(int index);
     void EmptyBuffers();

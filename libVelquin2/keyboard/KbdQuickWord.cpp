@@ -140,8 +140,13 @@ char* KbdQuickWordMemoryFile::getQuickWordString(int i)
     if (transferAscIIToUTF8_needfree(&decoded, m_pIni->getStrValue(name, kContent)) == 0) {
         size_t n = std::strlen(decoded);
         size_t room = m_nWordLength ? m_nWordLength - 1 : 0;
-        if (n > room)
+        if (n > room) {
+            // Whole characters only: the word goes into the edit box and onto
+            // the bar.
             n = room;
+            while (n > 0 && (static_cast<unsigned char>(decoded[n]) & 0xC0) == 0x80)
+                --n;
+        }
         std::memcpy(word, decoded, n);
         word[n] = '\0';
         std::free(decoded);

@@ -66,6 +66,36 @@ int AnswerFinished()
     return m_pVKeyBoardMenu->isConfirmed() ? CopyConfirmedText() : 2;
 }
 
+// Copies the well-formed UTF-8 characters of in (no overlong forms, no
+// surrogates, nothing above U+10FFFF) into out; every other byte is left out.
+void KeepWellFormedUtf8(const char* in, char* out)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in);
+    while (*p) {
+        unsigned c = *p;
+        int length = c < 0x80             ? 1
+                     : (c & 0xE0) == 0xC0 ? 2
+                     : (c & 0xF0) == 0xE0 ? 3
+                     : (c & 0xF8) == 0xF0 ? 4
+                                          : 0;
+        unsigned code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        int k = 1;
+        for (; k < length && (p[k] & 0xC0) == 0x80; ++k)
+            code = code << 6 | (p[k] & 0x3F);
+        static const unsigned kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+        bool ok = length == 1 || (length > 1 && k == length && code >= kLeast[length] &&
+                                  code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF));
+        if (ok) {
+            memcpy(out, p, length);
+            out += length;
+            p += length;
+        } else {
+            ++p;
+        }
+    }
+    *out = '\0';
+}
+
 // CMD_SEARCH: the host's "User_Input" text replaces the edit box's and is
 // confirmed.
 int Search()
@@ -92,7 +122,17 @@ int Search()
         free(text);
         return AnswerFinished();
     }
-    m_pVKeyBoardMenu->SetText(use);
+    // The check above lets malformed three-byte forms through, and a text
+    // that converts to nothing stays as it came: the edit box takes only
+    // well-formed characters.
+    char* kept = static_cast<char*>(malloc(strlen(use) + 1));
+    if (!kept) {
+        free(text);
+        return 0;
+    }
+    KeepWellFormedUtf8(use, kept);
+    m_pVKeyBoardMenu->SetText(kept);
+    free(kept);
     free(text);
     setenv("User_Input", "", 1);
     m_pVKeyBoardMenu->OnConfirm();
@@ -296,7 +336,14 @@ void readWritelangId(int id, bool write)
 int initKeyboard()
 {
     int result = -1;
+    // A keyboard started again without a close in between: its menu and
+    // device go first, so nothing is left behind.
+    delete m_pVKeyBoardMenu;
     m_pVKeyBoardMenu = nullptr;
+    if (keyboard_events)
+        keyboard_events->Release(keyboard_events);
+    if (keyboard)
+        keyboard->Release(keyboard);
     pX = int(s_KeyboardFrame.word[0]);
     pY = int(s_KeyboardFrame.word[1]);
     pW = int(s_KeyboardFrame.word[2]);

@@ -545,10 +545,12 @@ int KeyboardSubAbstractMenu::OnSelectQuickBtn()
         // The provider may hand back the edit box's own buffer: copy before
         // the text changes.
         const char* result = p_SuggestHandle->GetSuggestResult(getString(), i);
-        const size_t cap = m_nMaxLength > 0 ? m_nMaxLength : 1;
-        char* copy = static_cast<char*>(malloc(cap + 1));
+        // A result longer than the box takes is kept up to its maximum (whole
+        // characters), not refused: the user chose it and confirms it.
+        const size_t cap = m_pEditBox->m_edit.Maximum() > 0 ? m_pEditBox->m_edit.Maximum() : 1;
+        char* copy = static_cast<char*>(malloc(cap));
         if (copy != nullptr) {
-            CopyCut(copy, result != nullptr ? result : " ", cap + 1);
+            CopyCut(copy, result != nullptr ? result : " ", cap);
             setString(copy);
             free(copy);
         }

@@ -1,29 +1,7 @@
-// The marquee's host timer and the steps of its scrolling pass.
+// The steps of the marquee's scrolling pass.
 #include "RollingTimer.h"
 
 #include <string.h>
-
-#include "Platform_Lib/Graphics/CommandBuffer.h"
-
-void DGRollingTimer::Start(TimerHandler* handler)
-{
-    Stop(handler);
-    m_timerId = static_cast<int>(CommandManager::GetInstance()->SetTimer(
-        handler, static_cast<unsigned>(DGROLLING_ANY_TIMER_ID), static_cast<unsigned>(m_interval)));
-}
-
-void DGRollingTimer::Stop(TimerHandler* handler)
-{
-    if (!Running())
-        return;
-    CommandManager::GetInstance()->KillTimer(handler, static_cast<unsigned>(m_timerId));
-    m_timerId = -1;
-}
-
-bool DGRollingTimer::IsTick(const _command_buffer* cmd) const
-{
-    return cmd != nullptr && Running() && DGCommandTimerId(cmd) == static_cast<uint32_t>(m_timerId);
-}
 
 const char* DGRollingAdvance(DGRollingPass* pass, const char* full, const char** shown,
                              uint64_t now, const char* separator, int (*charLength)(const char*))

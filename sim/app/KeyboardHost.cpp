@@ -413,3 +413,11 @@ int main(int argc, char** argv)
     TearDownDirectFB();
     return status;
 }
+
+// DirectFB keeps allocations of its own core, module loader and event
+// dispatcher past its shutdown; in sanitizer builds LeakSanitizer is told to
+// look past those (every allocation whose stack runs through DirectFB).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdirectfb-\nleak:libfusion-\nleak:libdirect-\n";
+}

@@ -151,6 +151,11 @@ bool Drive(Ops& box, View view, unsigned max, int lineX, int line, const uint8_t
         default:
             box.setShowkeyIn(op & 0x80);
             box.ExamStringLength(box.GetCursorIndex());
+            // The box's own text handed back to it.
+            if (op & 0x40)
+                box.InsertOneWord(box.GetText());
+            else if (op & 0x20)
+                box.SetText(box.GetText());
             break;
         }
         std::string text = box.GetText();

@@ -65,6 +65,35 @@ TEST(EditText, MaximumLength)
     EXPECT_EQ(empty.list_number(), 0);
 }
 
+TEST(EditText, OwnTextAsInput)
+{
+    // The box's own text handed back to it (a host or provider echoing it).
+    FixedText t(9);
+    t.InsertOneWord(C("abc"));
+    t.SetText(t.GetText());
+    EXPECT_STREQ(t.GetText(), "abc");
+    EXPECT_EQ(t.ListText(), "abc");
+    EXPECT_EQ(t.GetCursorIndex(), 3);
+
+    const struct {
+        int cursor;
+        int from; // byte offset into the text of the word inserted
+        const char* text;
+        int cursorAfter;
+    } cases[] = {
+        {1, 0, "aabcbc", 4},   // all of it, inside itself
+        {6, 4, "aabcbcbc", 8}, // a tail of it, at the end
+        {0, 0, "aabcbcbc", 0}, // too long now: refused, nothing changes
+    };
+    for (const auto& c : cases) {
+        t.SetCursorIndex(c.cursor);
+        t.InsertOneWord(t.GetText() + c.from);
+        EXPECT_STREQ(t.GetText(), c.text) << c.cursor << "," << c.from;
+        EXPECT_EQ(t.ListText(), c.text);
+        EXPECT_EQ(t.GetCursorIndex(), c.cursorAfter);
+    }
+}
+
 TEST(EditText, DeleteAtCursor)
 {
     const struct {

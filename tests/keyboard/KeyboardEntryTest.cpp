@@ -491,6 +491,35 @@ TEST_F(KeyboardEntryTest, SearchConvertsGbkWithinItsBuffer)
     EXPECT_EQ(text.substr(0, 6), "\xE4\xBD\xA0\xE4\xBD\xA0");
 }
 
+TEST_F(KeyboardEntryTest, SearchTakesOnlyWellFormedCharacters)
+{
+    struct Case {
+        const char* input;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ab\xE4\xFF\xFF"
+         "cd",
+         "abcd"},                      // passes the three-byte check
+        {"x\xED\xA0\x80y", "xy"},      // a surrogate
+        {"x\xE0\x80\xAFy", "xy"},      // an overlong form
+        {"\xE4\xBD\xA0\xC0", nullptr}, // converted as GBK
+        {"\x80\x80", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        kbdhost::Configure();
+        kbdhost::Start();
+        setenv("User_Input", c.input, 1);
+        EXPECT_EQ(Key(CMD_SEARCH), 1);
+        std::string text = Output();
+        EXPECT_TRUE(kbdhost::ValidUtf8(text)) << text;
+        if (c.text)
+            EXPECT_EQ(text, c.text);
+        closeKeyboard(true);
+    }
+}
+
 TEST_F(KeyboardEntryTest, SearchAfterCancelAnswersFromTheState)
 {
     kbdhost::Start();
@@ -579,6 +608,19 @@ TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
     changeWindowOpacity(true);
     closeKeyboard(true);
     EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
+}
+
+TEST_F(KeyboardEntryTest, StartedAgainWithoutAClose)
+{
+    kbdhost::Start();
+    Key(CMD_SELECT);
+    kbdhost::Start(); // the first keyboard goes; LeakSanitizer checks nothing is left
+    ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+    EXPECT_EQ(LayoutText(), "");
+    EXPECT_EQ(ReadFile("/tmp/appContext"), "keyboard");
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+    EXPECT_EQ(Output(), "a");
 }
 
 TEST_F(KeyboardEntryTest, WindowOpacity)

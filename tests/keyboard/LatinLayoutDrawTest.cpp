@@ -972,10 +972,14 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         const char* name;
         bool echo;
         const char* result;
+        unsigned maxLength;
         const char* text;
     } cases[] = {
-        {"the edit box's own buffer", true, nullptr, "ap"},
-        {"null", false, nullptr, " "},
+        {"the edit box's own buffer", true, nullptr, 255, "ap"},
+        {"null", false, nullptr, 255, " "},
+        // 10 bytes for a box of at most 9: cut before the two-byte letter.
+        {"longer than the box takes", false, "apricot \xC3\xA9", 10, "apricot "},
+        {"exactly what the box takes", false, "apricot j", 10, "apricot j"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -989,6 +993,7 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         carried.provider = &provider;
         carried.referBar = Menu::REFER_BAR_SUGGEST;
         carried.focus = 61;
+        carried.maxLength = c.maxLength;
         Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
         ASSERT_NE(nullptr, m);
         EXPECT_EQ(" ", Label(61)) << "a null suggestion shows as a blank";

@@ -140,6 +140,27 @@ TEST_F(QuickWordTest, ReadBeforeLengthIsEmptyAndNullIsRefused)
     EXPECT_STREQ(store.getQuickWordString(0), "ab");
 }
 
+TEST_F(QuickWordTest, WordLongerThanTheBufferReadsWholeCharacters)
+{
+    const struct {
+        const char* content;
+        unsigned length;
+        const char* want;
+    } cases[] = {
+        {"61C3A9", 3, "a"},                  // a and the first byte of é
+        {"61C3A9", 4, "a\xC3\xA9"},          // all of it
+        {"E4B8ADE4B8AD", 5, "\xE4\xB8\xAD"}, // one of two three-byte characters
+        {"E4B8AD", 3, ""},                   // not even one
+        {"41424344454647", 4, "ABC"},        // ASCII is cut anywhere
+    };
+    for (const auto& c : cases) {
+        WriteFile(kPath, std::string("[0]\nCONTENT=") + c.content + "\nTIME=1\n");
+        KbdQuickWordMemoryFile store;
+        store.setWordStringLength(c.length);
+        EXPECT_STREQ(store.getQuickWordString(0), c.want) << c.content << " in " << c.length;
+    }
+}
+
 TEST_F(QuickWordTest, LongWordKeptAtCharacterBoundaryReadsBack)
 {
     // 1 + 3·50 bytes: kept up to the last whole character within 123 bytes.

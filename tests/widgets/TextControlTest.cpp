@@ -1,6 +1,6 @@
 // Text rules of the toolkit's text controls (buffer copy, the edit box's
-// append and delete limits at UTF-8 character boundaries) and the marquee's
-// host timer and frames, driven by the host stand-in's timer ticks.
+// append and delete limits at UTF-8 character boundaries) and the steps of
+// the marquee's pass.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "HostServicesStandIn.h"
-#include "Platform_Lib/Graphics/CommandBuffer.h"
 #include "RollingTimer.h"
 #include "WidgetText.h"
 
@@ -99,115 +97,23 @@ TEST(WidgetText, Utf8CharacterLength)
         EXPECT_EQ(DGUtf8CharLength(c.text), c.length) << c.text;
 }
 
-// A marquee's timer side as the button runs it: a tick of its own timer
-// advances the pass and records the text drawn; any other tick draws nothing.
-class Marquee : public TimerHandler
+// The pass's steps by time: the first step starts the pass; a step at a
+// time not after the start draws nothing; later steps advance one character
+// (whole UTF-8 sequences), show the separator once, then start over.
+TEST(MarqueePass, StepsByTime)
 {
-public:
-    explicit Marquee(const char* text) : m_full(text), m_shown(text), m_now(1000), m_pass{0, 0} {}
-    ~Marquee() override { m_timer.Stop(this); }
-    void Activate()
-    {
-        m_timer.Start(this);
-        m_pass = {0, 0};
-        Step(); // the draw that starts a pass
-    }
-    int HandleTimer(_command_buffer* cmd) override
-    {
-        if (m_timer.IsTick(cmd)) {
-            m_now += static_cast<uint64_t>(m_timer.m_interval);
-            Step();
-        }
-        return 0;
-    }
-    void Step()
-    {
-        if (const char* t =
-                DGRollingAdvance(&m_pass, m_full, &m_shown, m_now, " ", DGUtf8CharLength))
-            frames.push_back(t);
-    }
-
-    DGRollingTimer m_timer;
+    const char* full = "\xE4\xB8\xAD"
+                       "a";
+    const char* shown = full;
+    DGRollingPass pass{0, 0};
     std::vector<std::string> frames;
-
-private:
-    const char* m_full;
-    const char* m_shown;
-    uint64_t m_now;
-    DGRollingPass m_pass;
-};
-
-class MarqueeTimer : public ::testing::Test
-{
-protected:
-    void SetUp() override { sim::HostServices::Instance().Reset(); }
-    sim::HostServices& host = sim::HostServices::Instance();
-};
-
-TEST_F(MarqueeTimer, FramesAtEachTickOfTheHostTimer)
-{
-    Marquee m("ABC");
-    m.Activate();
-    std::vector<sim::HostCall> set = host.CallsTo("CommandManager::SetTimer");
-    ASSERT_EQ(set.size(), 1u);
-    ASSERT_EQ(set[0].args.size(), 3u); // handler, id, interval
-    EXPECT_EQ(set[0].args[0], reinterpret_cast<uintptr_t>(static_cast<TimerHandler*>(&m)));
-    EXPECT_EQ(set[0].args[1], 0xFFFFFFFFu) << "the host picks the id";
-    EXPECT_EQ(set[0].args[2], 200u);
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(host.FireTimer(&m, static_cast<unsigned>(m.m_timer.m_timerId)));
-    // The draw that starts the pass, then the ticks: the whole text twice,
-    // one character less per tick, one blank tick, and over again.
-    const std::vector<std::string> expected = {"ABC", "ABC", "BC", "C", " ",  "ABC",
-                                               "ABC", "BC",  "C",  " ", "ABC"};
-    EXPECT_EQ(m.frames, expected);
-}
-
-TEST_F(MarqueeTimer, MultiByteCharactersAdvanceWhole)
-{
-    Marquee m("\xE4\xB8\xAD"
-              "a\xC3\xA9");
-    m.Activate();
-    for (int i = 0; i < 5; ++i)
-        host.FireTimer(&m, static_cast<unsigned>(m.m_timer.m_timerId));
-    const std::vector<std::string> expected = {"\xE4\xB8\xAD"
-                                               "a\xC3\xA9",
-                                               "\xE4\xB8\xAD"
-                                               "a\xC3\xA9",
-                                               "a\xC3\xA9",
-                                               "\xC3\xA9",
-                                               " ",
-                                               "\xE4\xB8\xAD"
-                                               "a\xC3\xA9"};
-    EXPECT_EQ(m.frames, expected);
-}
-
-TEST_F(MarqueeTimer, AnotherTimersTickDrawsNothing)
-{
-    Marquee m("ABC");
-    m.Activate();
-    _command_buffer cmd;
-    memset(&cmd, 0, sizeof cmd);
-    DGSetCommandTimerId(&cmd, static_cast<uint32_t>(m.m_timer.m_timerId) + 1);
-    m.HandleTimer(&cmd);
-    EXPECT_EQ(m.frames, std::vector<std::string>{"ABC"});
-}
-
-TEST_F(MarqueeTimer, StopKillsTheTimerOnceAndRestartReplacesIt)
-{
-    Marquee m("ABC");
-    m.Activate();
-    unsigned first = static_cast<unsigned>(m.m_timer.m_timerId);
-    m.m_timer.Start(&m); // restart: the running timer is killed first
-    unsigned second = static_cast<unsigned>(m.m_timer.m_timerId);
-    EXPECT_FALSE(host.TimerArmed(&m, first));
-    EXPECT_TRUE(host.TimerArmed(&m, second));
-    m.m_timer.Stop(&m);
-    m.m_timer.Stop(&m); // nothing runs: no second KillTimer
-    EXPECT_FALSE(m.m_timer.Running());
-    EXPECT_FALSE(host.TimerArmed(&m, second));
-    EXPECT_EQ(host.CallsTo("CommandManager::KillTimer").size(), 2u);
-    EXPECT_FALSE(host.FireTimer(&m, second));
+    for (uint64_t now : {1000, 1000, 1200, 1400, 1600, 1800, 1800, 2000}) {
+        const char* t = DGRollingAdvance(&pass, full, &shown, now, " ", DGUtf8CharLength);
+        frames.push_back(t != nullptr ? t : "(none)");
+    }
+    const std::vector<std::string> expected = {full, "(none)", full,     "a",
+                                               " ",  full,     "(none)", full};
+    EXPECT_EQ(frames, expected);
 }
 
 } // namespace
