@@ -641,3 +641,44 @@ TEST_F(ChineseLayout, ZhuyinPagingMovesTheFocusOnTheLastPage)
     Command(menu, CMD_BACKSPACE);
     EXPECT_EQ("ㄇ", Edit(menu));
 }
+
+// Once the candidates are dropped, paging at the ends of the bar brings
+// nothing back and digits choose nothing.
+TEST_F(ChineseLayout, ZhuyinDroppedCandidatesStayGone)
+{
+    const std::vector<std::string> zhong = DictionaryCharacters("UTF8-pinyinwithtone.map", "zhong");
+    ASSERT_GT(zhong.size(), 5u);
+    struct Case {
+        const char* how;
+        int control; // selected to drop them, or -1
+        int code;    // else this command
+        std::string left;
+    };
+    const Case cases[] = {
+        {"delete", -1, CMD_STOP, ""},
+        {"remote digit", -1, CMD_DIGIT_2, zhong[1]},
+        {"clear key", 21, 0, ""},
+        {"punctuation key", 46, 0, "."},
+    };
+    for (const Case& c : cases) {
+        KeyboardTZuinMenu* menu =
+            Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN);
+        ASSERT_NE(nullptr, menu);
+        for (int k : {15, 24, 38})
+            Select(menu, k);
+        ASSERT_EQ(" 1." + zhong[0], Text(menu, 61)) << c.how;
+        if (c.control >= 0)
+            Select(menu, c.control);
+        else
+            Command(menu, c.code);
+        EXPECT_EQ(c.left, Edit(menu)) << c.how;
+        for (int focus : {65, 61}) {
+            menu->setFocusBtnId(focus);
+            Command(menu, focus == 65 ? CMD_RIGHT : CMD_LEFT);
+            EXPECT_EQ(" ", Text(menu, 60)) << c.how << " " << focus;
+            EXPECT_EQ(" ", Text(menu, 61)) << c.how << " " << focus;
+        }
+        Command(menu, CMD_DIGIT_1);
+        EXPECT_EQ(c.left, Edit(menu)) << c.how;
+    }
+}
