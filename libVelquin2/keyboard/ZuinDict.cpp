@@ -373,6 +373,10 @@ static bool StartsWithAny(const char* t, const char* const* list)
 bool ZuinDictionary::Validtype(const char* T, const char* S)
 {
     size_t len = strlen(T);
+    // A text with no class (the neutral-tone mark ˙, a blank) never joins the
+    // input, not even after its first symbol.
+    if (getcharactertype(S) == 4)
+        return false;
     if (len < 6)
         return true;
     char P[4] = {0};
@@ -387,10 +391,7 @@ bool ZuinDictionary::Validtype(const char* T, const char* S)
         static const char* const starts[] = {"ㄓ", "ㄕ", "ㄔ", "ㄍ", "ㄎ", "ㄏ", nullptr};
         return len < 9 || StartsWithAny(T, starts);
     }
-    int cs = getcharactertype(S);
-    if (cs == 4)
-        return false;
-    return cs > getcharactertype(P);
+    return getcharactertype(S) > getcharactertype(P);
 }
 
 int ZuinDictionary::BlockOf(const char* pinyin) const

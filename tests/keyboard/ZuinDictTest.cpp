@@ -156,6 +156,8 @@ TEST(ZuinRules, Combinations)
         {"ㄅㄛ", "ㄛ", true, true},     {"一ㄛ", "ㄛ", true, true},
         {"ㄉㄛ", "ㄛ", true, false},    {"ㄍ", "ㄍ", true, true},
         {"ㄘ", "ㄘ", true, true},       {"ㄖ", "ㄖ", true, true},
+        {"ㄅ˙", "˙", false, true},      {"˙", "˙", false, false},
+        {"ㄅ ", " ", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.validtype, ZuinDictionary::Validtype(c.T, c.S)) << c.T;
@@ -258,9 +260,9 @@ TEST(ZuinRules, SelectingSymbols)
         bool complete;    // a dictionary key: candidates shown
     };
     const Step steps[] = {
-        {"ㄅ", "ㄅ", false},    {"ㄉ", "ㄉ", false},    {"ㄨ", "ㄉㄨ", false},
-        {"ㄥ", "ㄉㄨㄥ", true}, {"ㄣ", "ㄉㄨㄣ", true}, {"ˇ", "ㄉㄨㄣ", true},
-        {"ㄛ", "ㄉㄨㄣ", true}, {"˙", "ㄉㄨㄣ", true},
+        {"ㄅ", "ㄅ", false},   {"˙", "ㄅ", false},     {"ㄉ", "ㄉ", false},
+        {"ㄨ", "ㄉㄨ", false}, {"ㄥ", "ㄉㄨㄥ", true}, {"ㄣ", "ㄉㄨㄣ", true},
+        {"ˇ", "ㄉㄨㄣ", true}, {"ㄛ", "ㄉㄨㄣ", true}, {"˙", "ㄉㄨㄣ", true},
     };
     for (const Step& s : steps) {
         bool complete = d.SelectSymbol(text0, &length, s.symbol, edit);
