@@ -300,3 +300,30 @@ TEST(ZuinKeys, TypedKeyToControl)
     }
     EXPECT_EQ(42u, keys.size());
 }
+
+TEST(ZuinRules, AppendingStaysBelow31Bytes)
+{
+    const std::string nine = "ㄅㄅㄅㄅㄅㄅㄅㄅㄅ"; // 27 bytes
+    const struct {
+        std::string text0;
+        const char* S;
+        bool ok;
+        std::string T;
+    } cases[] = {
+        {" ", "ㄅ", true, "ㄅ"},
+        {"ㄅ", "ㄚ", true, "ㄅㄚ"},
+        {"ㄇㄚ", "ˇ", true, "ㄇㄚˇ"},
+        {nine, "ㄚ", true, nine + "ㄚ"},      // 30 bytes
+        {nine + "ㄚ", "ˇ", false, ""},        // 32
+        {nine + "ㄇ", "ㄚ", false, ""},       // 33
+        {nine + "a", "ˇ", true, nine + "aˇ"}, // 30
+        {nine + "ab", "ˇ", false, ""},        // 31
+    };
+    for (const auto& c : cases) {
+        char T[32];
+        strcpy(T, "");
+        EXPECT_EQ(c.ok, ZuinDictionary::AppendChar(T, c.text0.c_str(), c.S)) << c.text0;
+        if (c.ok)
+            EXPECT_EQ(c.T, T) << c.text0;
+    }
+}
