@@ -495,6 +495,11 @@ TEST_F(ChineseLayout, ZhuyinChoosingAndDeleting)
     for (int k : {2, 26, 40})
         Select(menu, k);
     EXPECT_EQ("ㄇㄚˇ", Edit(menu));
+    // A refused symbol after the tone mark (two bytes) shows the same input
+    // again, not a symbol more.
+    Select(menu, 41);
+    Select(menu, 4);
+    EXPECT_EQ("ㄇㄚˇ", Edit(menu));
     // The drawn bar is the row's buttons with those texts.
     Pixels want = Reference(61, " 1." + ma4[0]);
     ASSERT_FALSE(want.words == Reference(61, " ").words) << "shows ink";
