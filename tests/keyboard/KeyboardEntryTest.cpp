@@ -730,6 +730,95 @@ TEST_F(KeyboardEntryTest, StartedAgainWithoutAClose)
     EXPECT_EQ(Output(), "a");
 }
 
+// The window's calls, recorded by replacing four methods of the one window
+// instance for the length of a test.
+struct WindowCalls {
+    static std::vector<std::string> log;
+    static DFBResult (*moveTo)(IDirectFBWindow*, int, int);
+    static DFBResult (*raise)(IDirectFBWindow*);
+    static DFBResult (*lower)(IDirectFBWindow*);
+    static DFBResult (*opacity)(IDirectFBWindow*, u8);
+
+    WindowCalls()
+    {
+        IDirectFBWindow* w = kbdhost::Host().window;
+        moveTo = w->MoveTo;
+        raise = w->RaiseToTop;
+        lower = w->LowerToBottom;
+        opacity = w->SetOpacity;
+        w->MoveTo = [](IDirectFBWindow* self, int x, int y) {
+            log.push_back("MoveTo " + std::to_string(x) + " " + std::to_string(y));
+            return moveTo(self, x, y);
+        };
+        w->RaiseToTop = [](IDirectFBWindow* self) {
+            log.push_back("RaiseToTop");
+            return raise(self);
+        };
+        w->LowerToBottom = [](IDirectFBWindow* self) {
+            log.push_back("LowerToBottom");
+            return lower(self);
+        };
+        w->SetOpacity = [](IDirectFBWindow* self, u8 value) {
+            log.push_back("SetOpacity " + std::to_string(value));
+            return opacity(self, value);
+        };
+    }
+    ~WindowCalls()
+    {
+        IDirectFBWindow* w = kbdhost::Host().window;
+        w->MoveTo = moveTo;
+        w->RaiseToTop = raise;
+        w->LowerToBottom = lower;
+        w->SetOpacity = opacity;
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(log);
+        return taken;
+    }
+};
+std::vector<std::string> WindowCalls::log;
+DFBResult (*WindowCalls::moveTo)(IDirectFBWindow*, int, int);
+DFBResult (*WindowCalls::raise)(IDirectFBWindow*);
+DFBResult (*WindowCalls::lower)(IDirectFBWindow*);
+DFBResult (*WindowCalls::opacity)(IDirectFBWindow*, u8);
+
+TEST_F(KeyboardEntryTest, WindowCallsAndHandOverValuesAtStartAndClose)
+{
+    IDirectFBWindow* w = kbdhost::Host().window;
+    w->MoveTo(w, 40, 30);
+    pX = pY = pW = pH = pStyle = 7;
+    WindowCalls calls;
+    kbdhost::Start();
+    EXPECT_EQ(calls.Take(),
+              (std::vector<std::string>{"MoveTo 0 0", "RaiseToTop", "SetOpacity 255"}));
+    int x = -1, y = -1;
+    w->GetPosition(w, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ((std::vector<int>{pX, pY, pW, pH, pStyle}), (std::vector<int>{0, 0, 1280, 720, 0}));
+
+    changeWindowOpacity(false);
+    EXPECT_EQ(calls.Take(), (std::vector<std::string>{"LowerToBottom", "SetOpacity 0"}));
+    changeWindowOpacity(true);
+    EXPECT_EQ(calls.Take(), (std::vector<std::string>{"RaiseToTop", "SetOpacity 255"}));
+
+    // The hand-over values of the next keyboard go back to their defaults.
+    int lockedPixel = 0;
+    g_ret_ptr = &lockedPixel;
+    g_ret_pitch = 4;
+    saveflag = false;
+    pSuggest = reinterpret_cast<IKeyboardSuggestion*>(&lockedPixel); // never called
+    closeKeyboard(false);
+    EXPECT_EQ(calls.Take(),
+              (std::vector<std::string>{"LowerToBottom", "SetOpacity 0", "SetOpacity 0"}));
+    EXPECT_EQ(g_ret_ptr, nullptr);
+    EXPECT_EQ(g_ret_pitch, 0);
+    EXPECT_TRUE(saveflag);
+    EXPECT_EQ(pSuggest, nullptr);
+}
+
 TEST_F(KeyboardEntryTest, WindowOpacity)
 {
     kbdhost::Start();
