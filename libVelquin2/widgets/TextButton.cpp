@@ -359,18 +359,35 @@ void DGTextButton::IsShowBackgroundDrawerList(bool show)
 
 void DGTextButton::RemoveBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
 {
-    if (drawer == nullptr || !ValidState(state) || m_pBackgroundDrawer[state] == nullptr)
+    if (drawer == nullptr || !ValidState(state) || !InChain(m_pBackgroundDrawer[state], drawer))
         return;
+    // A registered chain is the manager's too: the drawer leaves it there as
+    // well (else the manager would go on drawing it, delete it later and lose
+    // the drawers behind it).
+    if (m_DrawerRegistered) {
+        DGAbstractDrawer** link =
+            &m_pDrawerManager->heads[DGDrawerManager::DRAWER_BACKGROUND][state];
+        while (*link != nullptr && *link != drawer)
+            link = &(*link)->m_pNext;
+        if (*link == drawer)
+            *link = drawer->m_pNext;
+    }
     if (m_pBackgroundDrawer[state] == drawer) {
         m_pBackgroundDrawer[state] = static_cast<DGAbstractBackgroundDrawer*>(drawer->m_pNext);
-        drawer->m_pNext = nullptr;
-        return;
+    } else {
+        for (DGAbstractDrawer* d = m_pBackgroundDrawer[state]; d->m_pNext != nullptr;
+             d = d->m_pNext) {
+            if (d->m_pNext == drawer) {
+                d->m_pNext = drawer->m_pNext;
+                break;
+            }
+        }
     }
-    for (DGAbstractDrawer* d = m_pBackgroundDrawer[state]; d->m_pNext != nullptr; d = d->m_pNext) {
-        if (d->m_pNext == drawer) {
-            d->m_pNext = drawer->m_pNext;
-            drawer->m_pNext = nullptr;
-            return;
+    drawer->m_pNext = nullptr;
+    for (int i = 0; i < EXTRA_SLOTS; ++i) {
+        if (m_pExtraBackgroundDrawer[state][i] == drawer) {
+            m_pExtraBackgroundDrawer[state][i] = nullptr;
+            m_extraState[state][i] = 0;
         }
     }
 }

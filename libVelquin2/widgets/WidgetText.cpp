@@ -8,7 +8,8 @@ size_t DGTextCopy(char* dst, size_t size, const char* src)
     if (dst == nullptr || size == 0)
         return 0;
     size_t n = src != nullptr ? strnlen(src, size - 1) : 0;
-    memcpy(dst, src != nullptr ? src : "", n);
+    // src may lie inside dst (a control handed its own text back).
+    memmove(dst, src != nullptr ? src : "", n);
     dst[n] = '\0';
     return n;
 }

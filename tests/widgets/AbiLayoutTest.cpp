@@ -10,6 +10,9 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "Platform_Lib/Graphics/EditBox.h"
+#include "Platform_Lib/Graphics/RollingTextButton.h"
+#include "Platform_Lib/Graphics/TextButton.h"
 #include "WidgetProbes.h"
 
 namespace
@@ -56,6 +59,50 @@ TEST(Abi, VisualComponentAndFocusControlSlots)
         {"DGFocusControl::SetTextDimension", SlotOf(&DGFocusControl::SetTextDimension), 11},
         {"DGFocusControl::IsVisible", SlotOf(&DGFocusControl::IsVisible), 12},
         {"DGFocusControl::DrawImpl", SlotOf(&DGFocusControl::DrawImpl), 0},
+    };
+    for (const SlotCase& c : cases)
+        EXPECT_EQ(c.slot, c.expected) << c.name;
+}
+
+TEST(Abi, TextButtonMarqueeAndEditBoxSlots)
+{
+    typedef DGAbstractTextButton A;
+    typedef DGTextButton T;
+    typedef DGRollingTextButton R;
+    const SlotCase cases[] = {
+        // After the focus control's slots 0 to 12.
+        {"A::SetText(state, text)", SlotOf(static_cast<HRESULT (A::*)(int, char*)>(&A::SetText)),
+         13},
+        {"A::SetText(state, text, size, style)",
+         SlotOf(static_cast<HRESULT (A::*)(int, char*, int, int)>(&A::SetText)), 14},
+        {"A::SetText(state, text, size)",
+         SlotOf(static_cast<HRESULT (A::*)(int, char*, int)>(&A::SetText)), 15},
+        {"A::SetTextColor", SlotOf(&A::SetTextColor), 16},
+        {"A::AddBackgroundDrawer", SlotOf(&A::AddBackgroundDrawer), 17},
+        {"A::AddBorderDrawer", SlotOf(&A::AddBorderDrawer), 18},
+        {"A::AddTextDrawer", SlotOf(&A::AddTextDrawer), 19},
+        {"A::SetButtonColor", SlotOf(&A::SetButtonColor), 20},
+        {"A::SetButtonImage", SlotOf(&A::SetButtonImage), 21},
+        {"A::SetTextCharSetBySetting", SlotOf(&A::SetTextCharSetBySetting), 22},
+        {"A::SetTextDimension", SlotOf(&A::SetTextDimension), 11},
+        {"A::IsVisible", SlotOf(&A::IsVisible), 12},
+        {"A::GetPointerToText", SlotOf(&A::GetPointerToText), -1},
+        // DGTextButton overrides and adds no slot.
+        {"T::SetText(state, text, size, style)",
+         SlotOf(static_cast<HRESULT (T::*)(int, char*, int, int)>(&T::SetText)), 14},
+        {"T::SetTextColor", SlotOf(&T::SetTextColor), 16},
+        {"T::SetText(state, text, size, style, language)",
+         SlotOf(static_cast<HRESULT (T::*)(int, char*, int, int, osd_language)>(&T::SetText)), -1},
+        {"T::RegDrawers", SlotOf(&T::RegDrawers), -1},
+        {"T::SetPosSize", SlotOf(&T::SetPosSize), -1},
+        // The marquee: one new slot after the text button's.
+        {"R::SetFocus", SlotOf(&R::SetFocus), 10},
+        {"R::SetText(state, text)", SlotOf(static_cast<HRESULT (R::*)(int, char*)>(&R::SetText)),
+         13},
+        {"R::HandleTimer", SlotOf(&R::HandleTimer), 23},
+        {"DGEditBox::OnLeft", SlotOf(&DGEditBox::OnLeft), 6},
+        {"DGEditBox::OnRight", SlotOf(&DGEditBox::OnRight), 7},
+        {"DGEditBox::IsVisible", SlotOf(&DGEditBox::IsVisible), 12},
     };
     for (const SlotCase& c : cases)
         EXPECT_EQ(c.slot, c.expected) << c.name;

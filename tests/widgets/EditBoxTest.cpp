@@ -47,6 +47,10 @@ TEST(EditBoxText, LimitsOfSetTextAndAppend)
     EXPECT_EQ(strlen(box.m_text), 511u);
     box.SetText(nullptr);
     EXPECT_STREQ(box.m_text, "");
+    char word[] = "keyboard";
+    box.SetText(word);
+    box.SetText(box.m_text + 3); // the box's own text handed back
+    EXPECT_STREQ(box.m_text, "board");
 
     struct Case {
         size_t before, after;

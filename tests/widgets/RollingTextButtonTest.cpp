@@ -185,6 +185,43 @@ TEST_F(Marquee, TickOfAnotherTimerDoesNothing)
     EXPECT_NE(Tick(), before);
 }
 
+TEST_F(Marquee, TimerDrawsThroughTheSurfaceHolder)
+{
+    // With a surface holder, a tick draws the button into the holder's
+    // surface and copies the button's rectangle, and only that, from there
+    // to the drawing surface; other draws go straight to the surface.
+    static char abc[] = "ABCDEFGHIJ";
+    DGRollingTextButton* b = Make({1, 1, 1, 1}, abc);
+    const uint32_t kGreen = 0xFF00FF00;
+    IDirectFBSurface* off = MakeSurface(400, 100, DSPF_ARGB, "holder");
+    FillPixels(off, kGreen);
+    void* holder = off;
+    b->m_ppSurfaceHolder = &holder;
+    b->SetRollingActive();
+    b->DrawImpl(surface_);
+    ASSERT_NE(-1, b->m_timerId);
+    EXPECT_EQ(ReadPixels(surface_).at(11, 11), uint32_t(kBlue));
+    Pixels held = ReadPixels(off);
+    EXPECT_EQ(held.Count(0, 0, held.width, held.height, kGreen), held.width * held.height)
+        << "a draw not from the timer leaves the holder alone";
+
+    EXPECT_EQ(Tick(), "ABCDEFGHIJ");
+    EXPECT_EQ(Tick(), "BCDEFGHIJ");
+    held = ReadPixels(off);
+    const Pixels shown = ReadPixels(surface_);
+    EXPECT_EQ(held.at(11, 11), uint32_t(kBlue));
+    EXPECT_EQ(held.at(9, 9), kGreen);
+    int differ = 0;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 70; ++x)
+            differ += held.at(x, y) != shown.at(x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0) << "the button's rectangle, text included, copied from the holder";
+    EXPECT_LT(shown.Count(10, 10, 60, 40, uint32_t(kBlue)), 60 * 40) << "text drawn";
+    EXPECT_EQ(shown.Count(0, 0, shown.width, shown.height, kPaper),
+              shown.width * shown.height - 60 * 40)
+        << "nothing outside the button";
+}
+
 TEST_F(Marquee, TimerFollowsFocusAndActivity)
 {
     // Roll switches {0, 1, 0, 0}: only the focused state scrolls.

@@ -241,4 +241,105 @@ TEST_F(TextButtons, RemoveBackgroundDrawerBeforeRegistration)
     EXPECT_EQ(freed["top"], 1);
 }
 
+TEST_F(TextButtons, RemoveBackgroundDrawerAfterRegistration)
+{
+    // Once registered, the removed drawer leaves the manager's chain too: it
+    // is no longer drawn, the drawers behind it still are, and it is the
+    // caller's to delete (each drawer freed exactly once).
+    struct Case {
+        const char* removed;
+        bool extrasShown; // an extra drawer shown on top of the chain
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"top", false, {"bottom", "middle", "text"}},
+        {"middle", false, {"bottom", "top", "text"}},
+        {"bottom", false, {"middle", "top", "text"}},
+        {"top", true, {"bottom", "middle", "extra", "text"}},
+        {"middle", true, {"bottom", "top", "extra", "text"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.removed) + (c.extrasShown ? " under a shown extra" : ""));
+        freed.clear();
+        DGTextButton* b = new DGTextButton(0, 0, 10, 10, 7, true);
+        std::map<std::string, Bg*> bg;
+        for (const char* n : {"bottom", "middle", "top"}) {
+            bg[n] = new Bg(n);
+            b->AddBackgroundDrawer(0, bg[n]);
+        }
+        b->AddTextDrawer(0, new Text("text"));
+        b->AddDGAbstractBackgroundDrawerList(0, new Bg("extra"));
+        b->RegDrawers();
+        if (c.extrasShown)
+            b->IsShowBackgroundDrawerList(true);
+        char text[] = "x";
+        b->SetText(0, text);
+        b->RemoveBackgroundDrawer(0, bg[c.removed]);
+        EXPECT_EQ(bg[c.removed]->m_pNext, nullptr);
+        EXPECT_EQ(Drawn(b, 0), c.drawn);
+        delete bg[c.removed];
+        delete b;
+        EXPECT_EQ(freed, (std::map<std::string, int>{
+                             {"bottom", 1}, {"middle", 1}, {"top", 1}, {"extra", 1}, {"text", 1}}));
+    }
+
+    // An image layer kept in the extra list (as the factories' style 18) and
+    // removed: the list lets it go as well.
+    freed.clear();
+    DGTextButton* b = new DGTextButton(0, 0, 10, 10, 7, true);
+    b->AddBackgroundDrawer(0, new Bg("colour"));
+    Bg* layer = new Bg("layer");
+    b->AddBackgroundDrawer(0, layer);
+    b->AddDGAbstractBackgroundDrawerList(0, layer);
+    b->RegDrawers();
+    b->RemoveBackgroundDrawer(0, layer);
+    EXPECT_EQ(b->m_pExtraBackgroundDrawer[0][0], nullptr);
+    b->IsShowBackgroundDrawerList(false);
+    b->IsShowBackgroundDrawerList(true);
+    char text[] = "x";
+    b->SetText(0, text);
+    EXPECT_EQ(Drawn(b, 0), (std::vector<std::string>{"colour"}));
+    delete layer;
+    delete b;
+    EXPECT_EQ(freed, (std::map<std::string, int>{{"colour", 1}, {"layer", 1}}));
+}
+
+TEST_F(TextButtons, ExtrasHiddenBeyondTheManagersPoolAreFreed)
+{
+    // Ten extra drawers shown and hidden again: the manager parks eight of
+    // them for deletion and keeps no reference to the other two; the button
+    // frees those. Every drawer is freed exactly once.
+    DGTextButton* b = Make(true);
+    for (int i = 0; i < 8; ++i)
+        b->AddDGAbstractBackgroundDrawerList(1, new Bg("one" + std::to_string(i)));
+    for (int i = 0; i < 2; ++i)
+        b->AddDGAbstractBackgroundDrawerList(0, new Bg("zero" + std::to_string(i)));
+    b->IsShowBackgroundDrawerList(true);
+    b->IsShowBackgroundDrawerList(false);
+    char text[] = "x";
+    b->SetText(0, text);
+    EXPECT_EQ(Drawn(b, 0), (std::vector<std::string>{"bg0", "border0", "text0:x"}));
+    delete b;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(freed["one" + std::to_string(i)], 1) << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(freed["zero" + std::to_string(i)], 1) << i;
+    EXPECT_EQ(freed["bg0"], 1);
+}
+
+TEST_F(TextButtons, OwnTextHandedBackToSetText)
+{
+    // The button's own text (or a part of it) given to SetText again.
+    struct Case {
+        int from;
+        const char* expected;
+    } cases[] = {{0, "Hello world"}, {6, "world"}, {11, ""}};
+    for (const Case& c : cases) {
+        DGTextButton b(0, 0, 10, 10, 7, true);
+        char hello[] = "Hello world";
+        b.SetText(0, hello);
+        EXPECT_EQ(b.SetText(0, b.GetTextString(0) + c.from), HR_OK);
+        EXPECT_STREQ(b.GetTextString(0), c.expected) << c.from;
+    }
+}
+
 } // namespace

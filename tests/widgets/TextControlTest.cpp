@@ -36,6 +36,26 @@ TEST(WidgetText, CopyKeeps511BytesAndANullIsEmpty)
     }
 }
 
+TEST(WidgetText, CopyFromInsideTheBuffer)
+{
+    // A control's own text, or its tail, copied into the control again.
+    struct Case {
+        size_t from;
+        std::string expected;
+    } cases[] = {{0, "abcdef"}, {1, "bcdef"}, {4, "ef"}, {6, ""}};
+    for (const Case& c : cases) {
+        char buf[DGTEXT_BUFFER_SIZE];
+        DGTextCopy(buf, sizeof buf, "abcdef");
+        EXPECT_EQ(DGTextCopy(buf, sizeof buf, buf + c.from), c.expected.size());
+        EXPECT_EQ(std::string(buf), c.expected) << c.from;
+    }
+    char full[DGTEXT_BUFFER_SIZE];
+    memset(full, 'z', sizeof full - 1);
+    full[sizeof full - 1] = '\0';
+    DGTextCopy(full, sizeof full, full + 100);
+    EXPECT_EQ(std::string(full), std::string(411, 'z'));
+}
+
 TEST(WidgetText, AppendStopsAt256Bytes)
 {
     char buf[DGTEXT_BUFFER_SIZE];

@@ -109,7 +109,8 @@ public:
     // Adds (true) or removes (false) every stored extra drawer on top of the
     // manager's background chains; the slots keep them either way.
     void IsShowBackgroundDrawerList(bool show);
-    // Unlinks drawer from the state's background chain as the button holds it.
+    // Unlinks drawer from the state's background chain (and from the drawer
+    // manager's, once registered); the drawer is the caller's again.
     void RemoveBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer);
 
     bool m_DrawerRegistered;
