@@ -680,6 +680,9 @@ TEST_F(ChineseLayout, ZhuyinDroppedCandidatesStayGone)
         }
         Command(menu, CMD_DIGIT_1);
         EXPECT_EQ(c.left, Edit(menu)) << c.how;
+        menu->m_pEditBox->list_free();
+        Captured([&] { delete menu_; });
+        menu_ = nullptr;
     }
 }
 
