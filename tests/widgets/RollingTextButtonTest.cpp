@@ -17,11 +17,10 @@
 #include "Platform_Lib/Graphics/CommandBuffer.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
@@ -49,19 +48,15 @@ bool Gate(int phase)
     return g_gateAnswer;
 }
 
-class Marquee : public DfbTest
+class Marquee : public testing_support::ResourceTest
 {
 protected:
     void SetUp() override
     {
-        DfbTest::SetUp();
-        settings_.Install();
         sim::HostServices::Instance().Reset();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        testing::internal::CaptureStdout();
-        ASSERT_NE(nullptr, ResourceMgr::GetInstance());
-        testing::internal::GetCapturedStdout();
+        ResourceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         surface_ = MakeSurface(400, 100, DSPF_ARGB, "target");
         FillPixels(surface_, kPaper);
         g_gateCalls.clear();
@@ -70,10 +65,8 @@ protected:
     void TearDown() override
     {
         button_.reset();
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
         sim::HostServices::Instance().Reset();
-        DfbTest::TearDown();
+        ResourceTest::TearDown();
     }
     // A button at (10, 10), 60 x 40, colour backgrounds, the given roll
     // switches and text (its own copy or the caller's pointer).
@@ -107,7 +100,6 @@ protected:
         return button_->GetTextString(0);
     }
 
-    SetupClassFake settings_;
     IDirectFBSurface* surface_ = nullptr;
     std::unique_ptr<DGRollingTextButton> button_;
 };

@@ -17,11 +17,10 @@
 #include "Platform_Lib/Graphics/Scale.h"
 #include "Platform_Lib/Graphics/TextButton.h"
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
@@ -62,25 +61,13 @@ int Tinted(const Pixels& p, int x0, int y0, int w, int h, uint32_t colour)
     return n;
 }
 
-class TextButtonFactories : public DfbTest
+class TextButtonFactories : public testing_support::ResourceTest
 {
 protected:
-    void SetUp() override
-    {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        testing::internal::CaptureStdout();
-        ASSERT_NE(nullptr, ResourceMgr::GetInstance());
-        testing::internal::GetCapturedStdout();
-    }
     void TearDown() override
     {
         buttons_.clear();
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
-        DfbTest::TearDown();
+        ResourceTest::TearDown();
     }
     IDirectFBSurface* Target()
     {
@@ -114,7 +101,6 @@ protected:
         return ReadPixels(s);
     }
 
-    SetupClassFake settings_;
     std::vector<std::unique_ptr<DGFocusControl>> buttons_;
 };
 
