@@ -604,6 +604,9 @@ int outputCurrentValidWord(char* out)
 
 int* outputCurrentFocusedCtrlIndex()
 {
+    // The answer without a layout is handed out writable: it is -1 again on
+    // every call, whatever the host wrote through it.
+    s_NoFocusedCtrlIndex = -1;
     int* index = pCurrentFocusedCtrlIndex ? pCurrentFocusedCtrlIndex : &s_NoFocusedCtrlIndex;
     printf("pCurrentFocusedCtrlIndex=%d\n", *index);
     return index;

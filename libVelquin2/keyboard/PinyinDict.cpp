@@ -122,8 +122,13 @@ static PinyinDictEntry* ParseLine(const char* line, bool* nomem)
     while (*p && isalpha(static_cast<unsigned char>(*p)))
         ++p;
     size_t keyLen = static_cast<size_t>(p - key);
-    if (keyLen == 0 || keyLen > PinyinDictionary::kMaxLetters)
+    if (keyLen == 0)
         return nullptr;
+    if (keyLen > PinyinDictionary::kMaxLetters) {
+        // Longer than the 8-byte key buffer: skipped, not cut to a wrong key.
+        printf("ERROR: parsing pinyin DICT error...");
+        return nullptr;
+    }
     const char* tab = strchr(p, '\t');
     const char* chars = tab ? tab + 1 : p + strlen(p);
     int count = static_cast<int>(strlen(chars) / 3);

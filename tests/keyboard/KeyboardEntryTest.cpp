@@ -66,6 +66,26 @@ int PaintedPixels(int x, int y, int w, int h)
     return n;
 }
 
+// Pixels of the edit box's underline row (y 247 + text offset 10 + height
+// 36 - 1) at the cursor (x 185 + text offset 16) in the cursor colour: 15
+// while the cursor shows, 0 while it is blinked off.
+int CursorPixels()
+{
+    const int y = 247 + 10 + 36 - 1, x = 185 + 16;
+    const uint32_t cursor = 0xFF080C19;
+    IDirectFBSurface* s = kbdhost::Host().surface;
+    void* data;
+    int pitch;
+    int n = 0;
+    if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+        return -1;
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + y * pitch);
+    for (int i = x; i < x + 15; ++i)
+        n += row[i] == cursor;
+    s->Unlock(s);
+    return n;
+}
+
 class KeyboardEntryTest : public ::testing::Test
 {
 protected:
@@ -110,6 +130,10 @@ TEST_F(KeyboardEntryTest, MainRoadByCommandRecords)
     int r = 7;
     EXPECT_EQ(Output(&r), "ba");
     EXPECT_EQ(r, 0);
+    // No layout any more: no focused control, also after the host wrote
+    // through the pointer it was given.
+    *outputCurrentFocusedCtrlIndex() = 12;
+    EXPECT_EQ(Focus(), -1);
     // Finished: every further command answers from the confirmed state.
     EXPECT_EQ(Key(CMD_RIGHT), 1);
     EXPECT_EQ(Key(CMD_SEARCH), 1);
@@ -188,9 +212,12 @@ TEST_F(KeyboardEntryTest, EscapeEventCancels)
 TEST_F(KeyboardEntryTest, AnEmptyOrMissingBufferWaitsHalfASecond)
 {
     kbdhost::Start();
-    for (bool withBuffer : {true, false}) {
+    // Each time-out blinks the cursor: shown, hidden, shown.
+    const int blink[] = {15, 0, 15};
+    int step = 0;
+    for (bool withBuffer : {true, false, false}) {
         SCOPED_TRACE(withBuffer);
-        if (!withBuffer) {
+        if (!withBuffer && keyboard_events) {
             keyboard_events->Release(keyboard_events);
             keyboard_events = nullptr;
         }
@@ -199,6 +226,7 @@ TEST_F(KeyboardEntryTest, AnEmptyOrMissingBufferWaitsHalfASecond)
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                         .count();
         EXPECT_GE(ms, 450);
+        EXPECT_EQ(CursorPixels(), blink[step++]);
     }
     EXPECT_EQ(LayoutText(), "");
 }
@@ -223,40 +251,89 @@ public:
 TEST_F(KeyboardEntryTest, KeyMapRecords)
 {
     kbdhost::Start();
-    delete m_pVKeyBoardMenu;
-    RecordingStartMenu* menu = new RecordingStartMenu();
-    m_pVKeyBoardMenu = menu;
-
+    // Every row with a fresh keyboard in the given layout (lang_id 1 starts
+    // Zhuyin, index 3), so a row that closes or switches the layout does not
+    // change the next. A row without a record reaches no menu: the step ends
+    // in the key map and leaves cmd_buffer as it was (a left key's record).
     struct Row {
+        int lang;
         int symbol;
+        int result;
+        bool record;
         int type;
         int code;
         std::vector<uint8_t> payload;
+        const char* log;
     };
+    const int kZhuyin = 1, kLatin = -1;
     const Row rows[] = {
-        {DIKS_CURSOR_LEFT, COMMAND_TYPE_KEY, CMD_LEFT, {}},
-        {DIKS_CURSOR_RIGHT, COMMAND_TYPE_KEY, CMD_RIGHT, {}},
-        {DIKS_CURSOR_UP, COMMAND_TYPE_KEY, CMD_UP, {}},
-        {DIKS_CURSOR_DOWN, COMMAND_TYPE_KEY, CMD_DOWN, {}},
-        {DIKS_PAGE_UP, COMMAND_TYPE_KEY, CMD_PAGE_UP, {}},
-        {DIKS_PAGE_DOWN, COMMAND_TYPE_KEY, CMD_PAGE_DOWN, {}},
-        {DIKS_YELLOW, COMMAND_TYPE_KEY, CMD_YELLOW, {}},
-        {DIKS_BLUE, COMMAND_TYPE_KEY, CMD_BLUE, {}},
-        {DIKS_BACKSPACE, COMMAND_TYPE_CHAR, CMD_CHAR, {0x7F}},
-        {DIKS_INSERT, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '1', '~'}},
-        {DIKS_HOME, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '2', '~'}},
-        {DIKS_END, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '3', '~'}},
-        {DIKS_DELETE, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', 0xAC, '~'}},
-        {'z', COMMAND_TYPE_CHAR, CMD_CHAR, {'z'}},
-        {9, COMMAND_TYPE_CHAR, CMD_CHAR, {9}},
-        {126, COMMAND_TYPE_CHAR, CMD_CHAR, {126}},
-        {DIKS_F1, COMMAND_TYPE_KEY, 0, {}}, // unmapped: the reset record
+        {kLatin, DIKS_CURSOR_LEFT, 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, "left!!!!!"},
+        {kLatin, DIKS_CURSOR_RIGHT, 0, true, COMMAND_TYPE_KEY, CMD_RIGHT, {}, nullptr},
+        {kLatin, DIKS_CURSOR_UP, 0, true, COMMAND_TYPE_KEY, CMD_UP, {}, nullptr},
+        {kLatin, DIKS_CURSOR_DOWN, 0, true, COMMAND_TYPE_KEY, CMD_DOWN, {}, nullptr},
+        {kLatin, DIKS_RETURN, 0, true, COMMAND_TYPE_KEY, CMD_SELECT, {}, nullptr},
+        {kLatin, DIKS_ESCAPE, 2, true, COMMAND_TYPE_KEY, CMD_RETURN, {}, nullptr},
+        {kLatin, DIKS_PAGE_UP, 0, true, COMMAND_TYPE_KEY, CMD_PAGE_UP, {}, nullptr},
+        {kLatin, DIKS_PAGE_DOWN, 0, true, COMMAND_TYPE_KEY, CMD_PAGE_DOWN, {}, nullptr},
+        {kLatin, DIKS_RED, 0, true, COMMAND_TYPE_KEY, CMD_RED, {}, nullptr},
+        {kLatin, DIKS_GREEN, 0, true, COMMAND_TYPE_KEY, CMD_GREEN, {}, nullptr},
+        {kLatin, DIKS_YELLOW, 0, true, COMMAND_TYPE_KEY, CMD_YELLOW, {}, nullptr},
+        {kLatin, DIKS_BLUE, 0, true, COMMAND_TYPE_KEY, CMD_BLUE, {}, nullptr},
+        {kLatin, DIKS_PLAYPAUSE, 1, true, COMMAND_TYPE_KEY, CMD_PLAYPAUSE, {}, nullptr},
+        {kLatin, DIKS_PLAY, 1, true, COMMAND_TYPE_KEY, CMD_PLAY, {}, nullptr},
+        {kLatin, DIKS_STOP, 0, true, COMMAND_TYPE_KEY, CMD_STOP, {}, nullptr},
+        {kLatin, DIKS_BACKSPACE, 0, true, COMMAND_TYPE_CHAR, CMD_CHAR, {0x7F}, nullptr},
+        {kZhuyin, DIKS_BACKSPACE, 0, true, COMMAND_TYPE_KEY, CMD_BACKSPACE, {}, nullptr},
+        {kLatin,
+         DIKS_INSERT,
+         0,
+         true,
+         COMMAND_TYPE_ESCAPE,
+         CMD_CHAR,
+         {0x1B, '[', '1', '~'},
+         nullptr},
+        {kLatin, DIKS_HOME, 0, true, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '2', '~'}, nullptr},
+        {kZhuyin, DIKS_END, 0, true, COMMAND_TYPE_ESCAPE, CMD_CHAR, {0x1B, '[', '3', '~'}, nullptr},
+        {kLatin,
+         DIKS_DELETE,
+         0,
+         true,
+         COMMAND_TYPE_ESCAPE,
+         CMD_CHAR,
+         {0x1B, '[', 0xAC, '~'},
+         nullptr},
+        {kZhuyin, DIKS_CURSOR_RIGHT, 0, true, COMMAND_TYPE_KEY, CMD_RIGHT, {}, nullptr},
+        {kZhuyin, 'a', 0, false, 0, 0, {}, nullptr}, // Zhuyin ignores characters
+        {kZhuyin, DIKS_F1, 0, false, 0, 0, {}, nullptr},
+        {kLatin, 'z', 0, true, COMMAND_TYPE_CHAR, CMD_CHAR, {'z'}, nullptr},
+        {kLatin, 9, 0, true, COMMAND_TYPE_CHAR, CMD_CHAR, {9}, nullptr},
+        {kLatin, 126, 0, true, COMMAND_TYPE_CHAR, CMD_CHAR, {126}, nullptr},
+        // Unmapped: cmd_buffer passed on as it was (after a step's reset,
+        // a key record of code 0).
+        {kLatin, DIKS_F1, 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, nullptr},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.symbol);
-        menu->records.clear();
+        SCOPED_TRACE(testing::Message() << "symbol " << row.symbol << " lang " << row.lang);
+        delete m_pVKeyBoardMenu;
+        lang_id = row.lang;
+        RecordingStartMenu* menu = new RecordingStartMenu();
+        m_pVKeyBoardMenu = menu;
+        ASSERT_EQ(int(m_usbkeyboard), row.lang == kZhuyin ? KBD_LAYOUT_TZUIN : 0);
+        DfbSymbol_to_cmd(CMD_LEFT);
         ASSERT_TRUE(kbdhost::PostKey(row.symbol));
-        EXPECT_EQ(handleDirectFBSymbol(), 0);
+        testing::internal::CaptureStdout();
+        int result = handleDirectFBSymbol();
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, row.result);
+        if (row.log) {
+            EXPECT_EQ(log.compare(0, strlen(row.log), row.log), 0) << log.substr(0, 40);
+        }
+        if (!row.record) {
+            EXPECT_TRUE(menu->records.empty());
+            EXPECT_EQ(cmd_buffer.code, CMD_LEFT);
+            continue;
+        }
+        EXPECT_EQ(cmd_buffer.code, 0) << "the record is reset after the step";
         ASSERT_EQ(menu->records.size(), 1u);
         const _command_buffer& r = menu->records[0];
         EXPECT_EQ(r.type, row.type);
@@ -514,8 +591,9 @@ TEST_F(KeyboardEntryTest, SearchTakesOnlyWellFormedCharacters)
         EXPECT_EQ(Key(CMD_SEARCH), 1);
         std::string text = Output();
         EXPECT_TRUE(kbdhost::ValidUtf8(text)) << text;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(text, c.text);
+        }
         closeKeyboard(true);
     }
 }
@@ -578,6 +656,33 @@ TEST_F(KeyboardEntryTest, TheHostsSettingsStoreIsPutBack)
     SetupClass::m_ptr = nullptr;
 }
 
+// A started keyboard driven through every layout (command records and key
+// events, the switches redraw each new layout), a search and the confirm.
+void DriveThroughEveryLayout()
+{
+    struct Step {
+        int code;
+        int result;
+        int layout;
+    };
+    const Step steps[] = {
+        {CMD_SELECT, 0, 0}, {CMD_GREEN, 0, 3}, {CMD_RIGHT, 0, 3}, {CMD_GREEN, 0, 4},
+        {CMD_DOWN, 0, 4},   {CMD_GREEN, 0, 5}, {CMD_LEFT, 0, 5},  {CMD_GREEN, 0, 0},
+        {54, 0, 1},         {CMD_RED, 0, 2},   {CMD_TIMER, 0, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.code);
+        EXPECT_EQ(Key(s.code), s.result);
+        ASSERT_NE(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), s.layout);
+    }
+    drawCursor();
+    setenv("User_Input", "abc", 1);
+    EXPECT_EQ(Key(CMD_SEARCH), 1);
+    EXPECT_EQ(Output(), "abc");
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+}
+
 TEST_F(KeyboardEntryTest, WithoutStringTablesNothingCallsThroughNull)
 {
     std::string empty = testing_support::MakeTempDir("no-resource");
@@ -589,6 +694,9 @@ TEST_F(KeyboardEntryTest, WithoutStringTablesNothingCallsThroughNull)
     EXPECT_NE(log.find("initKeyboard failed!"), std::string::npos);
     EXPECT_EQ(pRcMgr, nullptr);
     EXPECT_EQ(g_pFont, nullptr);
+    DriveThroughEveryLayout();
+    closeKeyboard(false);
+    EXPECT_EQ(kbdhost::Start(), 0) << "a partial close keeps no manager either";
     closeKeyboard(true);
 }
 
@@ -603,8 +711,7 @@ TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
     EXPECT_EQ(handleDirectFBSymbol(), 0);
     EXPECT_EQ(Key(CMD_SELECT), 0);
     EXPECT_EQ(LayoutText(), "a");
-    EXPECT_EQ(Key(CMD_PLAY), 1);
-    drawCursor();
+    DriveThroughEveryLayout();
     changeWindowOpacity(true);
     closeKeyboard(true);
     EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
@@ -621,6 +728,95 @@ TEST_F(KeyboardEntryTest, StartedAgainWithoutAClose)
     EXPECT_EQ(Key(CMD_SELECT), 0);
     EXPECT_EQ(Key(CMD_PLAY), 1);
     EXPECT_EQ(Output(), "a");
+}
+
+// The window's calls, recorded by replacing four methods of the one window
+// instance for the length of a test.
+struct WindowCalls {
+    static std::vector<std::string> log;
+    static DFBResult (*moveTo)(IDirectFBWindow*, int, int);
+    static DFBResult (*raise)(IDirectFBWindow*);
+    static DFBResult (*lower)(IDirectFBWindow*);
+    static DFBResult (*opacity)(IDirectFBWindow*, u8);
+
+    WindowCalls()
+    {
+        IDirectFBWindow* w = kbdhost::Host().window;
+        moveTo = w->MoveTo;
+        raise = w->RaiseToTop;
+        lower = w->LowerToBottom;
+        opacity = w->SetOpacity;
+        w->MoveTo = [](IDirectFBWindow* self, int x, int y) {
+            log.push_back("MoveTo " + std::to_string(x) + " " + std::to_string(y));
+            return moveTo(self, x, y);
+        };
+        w->RaiseToTop = [](IDirectFBWindow* self) {
+            log.push_back("RaiseToTop");
+            return raise(self);
+        };
+        w->LowerToBottom = [](IDirectFBWindow* self) {
+            log.push_back("LowerToBottom");
+            return lower(self);
+        };
+        w->SetOpacity = [](IDirectFBWindow* self, u8 value) {
+            log.push_back("SetOpacity " + std::to_string(value));
+            return opacity(self, value);
+        };
+    }
+    ~WindowCalls()
+    {
+        IDirectFBWindow* w = kbdhost::Host().window;
+        w->MoveTo = moveTo;
+        w->RaiseToTop = raise;
+        w->LowerToBottom = lower;
+        w->SetOpacity = opacity;
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(log);
+        return taken;
+    }
+};
+std::vector<std::string> WindowCalls::log;
+DFBResult (*WindowCalls::moveTo)(IDirectFBWindow*, int, int);
+DFBResult (*WindowCalls::raise)(IDirectFBWindow*);
+DFBResult (*WindowCalls::lower)(IDirectFBWindow*);
+DFBResult (*WindowCalls::opacity)(IDirectFBWindow*, u8);
+
+TEST_F(KeyboardEntryTest, WindowCallsAndHandOverValuesAtStartAndClose)
+{
+    IDirectFBWindow* w = kbdhost::Host().window;
+    w->MoveTo(w, 40, 30);
+    pX = pY = pW = pH = pStyle = 7;
+    WindowCalls calls;
+    kbdhost::Start();
+    EXPECT_EQ(calls.Take(),
+              (std::vector<std::string>{"MoveTo 0 0", "RaiseToTop", "SetOpacity 255"}));
+    int x = -1, y = -1;
+    w->GetPosition(w, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ((std::vector<int>{pX, pY, pW, pH, pStyle}), (std::vector<int>{0, 0, 1280, 720, 0}));
+
+    changeWindowOpacity(false);
+    EXPECT_EQ(calls.Take(), (std::vector<std::string>{"LowerToBottom", "SetOpacity 0"}));
+    changeWindowOpacity(true);
+    EXPECT_EQ(calls.Take(), (std::vector<std::string>{"RaiseToTop", "SetOpacity 255"}));
+
+    // The hand-over values of the next keyboard go back to their defaults.
+    int lockedPixel = 0;
+    g_ret_ptr = &lockedPixel;
+    g_ret_pitch = 4;
+    saveflag = false;
+    pSuggest = reinterpret_cast<IKeyboardSuggestion*>(&lockedPixel); // never called
+    closeKeyboard(false);
+    EXPECT_EQ(calls.Take(),
+              (std::vector<std::string>{"LowerToBottom", "SetOpacity 0", "SetOpacity 0"}));
+    EXPECT_EQ(g_ret_ptr, nullptr);
+    EXPECT_EQ(g_ret_pitch, 0);
+    EXPECT_TRUE(saveflag);
+    EXPECT_EQ(pSuggest, nullptr);
 }
 
 TEST_F(KeyboardEntryTest, WindowOpacity)
@@ -671,30 +867,12 @@ TEST_F(KeyboardEntryTest, Setters)
 TEST_F(KeyboardEntryTest, CursorBlinkDrawsAndErasesTheUnderline)
 {
     kbdhost::Start();
-    // The edit box's underline row (y 247 + text offset 10 + height 36 - 1)
-    // at the cursor (x 185 + text offset 16), in the cursor colour.
-    const int y = 247 + 10 + 36 - 1, x = 185 + 16;
-    const uint32_t cursor = 0xFF080C19;
-    auto cursorPixels = [&] {
-        IDirectFBSurface* s = kbdhost::Host().surface;
-        void* data;
-        int pitch;
-        int n = 0;
-        if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
-            return -1;
-        const uint32_t* row =
-            reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + y * pitch);
-        for (int i = x; i < x + 15; ++i)
-            n += row[i] == cursor;
-        s->Unlock(s);
-        return n;
-    };
     drawCursor();
-    EXPECT_EQ(cursorPixels(), 15);
+    EXPECT_EQ(CursorPixels(), 15);
     drawCursor();
-    EXPECT_EQ(cursorPixels(), 0);
+    EXPECT_EQ(CursorPixels(), 0);
     EXPECT_EQ(Key(CMD_TIMER), 0); // the host's timer command blinks the same way
-    EXPECT_EQ(cursorPixels(), 15);
+    EXPECT_EQ(CursorPixels(), 15);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Fuzz target: random sequences of the host's command records and DirectFB
 // key events into a started keyboard. A finished keyboard is closed (full
-// and partial in turn) and started again. After every step the layout's
-// text and the confirmed text are well-formed UTF-8.
+// and partial in turn) and started again, in a style and input method the
+// input picks. After every step the layout's text and the confirmed text are
+// well-formed UTF-8.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,10 +37,16 @@ void Check()
     }
 }
 
-void Restart()
+// The next keyboard starts in the style and input method the byte picks
+// (styles 0-7, lang_id -1 to 3), so the restricted styles and every first
+// layout are reached too.
+void Restart(uint8_t pick)
 {
     closeKeyboard(++g_closes % 2 == 0);
     kbdhost::Configure();
+    _kbd_style_btn style = _kbd_style_btn(pick >> 5);
+    inputKbdstyle(&style);
+    readWritelangId(pick % 5 - 1, true);
     kbdhost::Start();
 }
 
@@ -86,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Check();
         if (result == 1 || result == 2)
-            Restart();
+            Restart(arg);
     }
     return 0;
 }

@@ -69,6 +69,7 @@ TEST(PinyinDict, LoaderLimits)
         std::string file;
         int entries;
         int capacity;
+        bool longKeyMessage;
     };
     std::string many;
     for (int i = 0; i < 1000; ++i)
@@ -76,17 +77,22 @@ TEST(PinyinDict, LoaderLimits)
                 Chars(1) + "\n";
     std::string blocks24 = Dictionary("aa\t" + Chars(1) + "\nba\t" + Chars(1) + "\n");
     const Case cases[] = {
-        {"long key skipped", Dictionary("zhuangzz\t" + Chars(4) + "\n"), 23, 450},
-        {"seven letters kept", Dictionary("zhuangz\t" + Chars(4) + "\n"), 24, 450},
-        {"no 24th block", blocks24, 23, 450},
-        {"array doubled", Dictionary(many), 1023, 1800},
+        {"long key skipped", Dictionary("zhuangzz\t" + Chars(4) + "\n"), 23, 450, true},
+        {"seven letters kept", Dictionary("zhuangz\t" + Chars(4) + "\n"), 24, 450, false},
+        {"no 24th block", blocks24, 23, 450, false},
+        {"array doubled", Dictionary(many), 1023, 1800, false},
         {"over-long line's rest not an entry",
-         Dictionary("zo\t" + Chars(200) + "zzz\t" + Chars(1) + "\n"), 24, 450},
+         Dictionary("zo\t" + Chars(200) + "zzz\t" + Chars(1) + "\n"), 24, 450, false},
     };
     for (const Case& c : cases) {
         PinyinDictionary d;
         std::string path = Put(c.file);
+        testing::internal::CaptureStdout();
         EXPECT_EQ(0, d.LoadPYDict(path.c_str())) << c.what;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.longKeyMessage,
+                  out.find("ERROR: parsing pinyin DICT error...") != std::string::npos)
+            << c.what;
         EXPECT_EQ(c.entries, d.m_EntryCount) << c.what;
         EXPECT_EQ(c.capacity, d.m_DictCapacity) << c.what;
         EXPECT_EQ(d.m_EntryCount, d.m_LetterIndex[23]) << c.what;
