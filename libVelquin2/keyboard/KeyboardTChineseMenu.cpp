@@ -363,6 +363,8 @@ void KbdPinyinMenu::Pageup_Pagedown(bool down)
     if ((focus != CTRL_QUICK_FIRST && focus != CTRL_QUICK_LAST) || m_CurEntry < 0 || !m_bReferShown)
         return;
     int last = GetIndexLimit();
+    if (last < 0)
+        return; // an entry without characters has no page to turn to
     if (down)
         m_CurPage = m_CurPage >= last ? 0 : m_CurPage + 1;
     else

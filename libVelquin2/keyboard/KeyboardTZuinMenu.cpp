@@ -72,6 +72,9 @@ void KeyboardTZuinMenu::Clearboard()
 {
     strcpy(m_ReferString[0], " ");
     ClearReferenced();
+    // The entry goes with its candidates, so paging cannot show them again
+    // nor a digit choose from them.
+    m_CurEntry = -1;
 }
 
 void KeyboardTZuinMenu::ClearReferenced()

@@ -33,7 +33,7 @@ public:
     void ClearInputStringInEditbox() override;
     int ExamHanziCircleFlag(bool last) override;
 
-    // Blanks text [0], the candidates and the page text.
+    // Blanks text [0], the candidates and the page text; no current entry.
     void Clearboard();
     // Blanks the candidates and the page text.
     void ClearReferenced();

@@ -223,6 +223,27 @@ int ZuinDictionary::mapkey(const char* symbol)
     return -1;
 }
 
+const char* ZuinDictionary::keyboard_mapping(char key)
+{
+    if (!key)
+        return nullptr;
+    for (const auto& pair : s_ZuinKeyMap)
+        if (pair[0][0] == key)
+            return pair[1];
+    return nullptr;
+}
+
+bool ZuinDictionary::AppendChar(char* T, const char* text0, const char* S)
+{
+    bool blank = strcmp(text0, " ") == 0;
+    size_t have = blank ? 0 : strlen(text0), n = strlen(S);
+    if (have + n >= 31)
+        return false;
+    memcpy(T, text0, have);
+    memcpy(T + have, S, n + 1);
+    return true;
+}
+
 int ZuinDictionary::KeyMappingBtnID(char* key)
 {
     if (!key)
@@ -231,11 +252,8 @@ int ZuinDictionary::KeyMappingBtnID(char* key)
         strcpy(key, "_");
         return 32;
     }
-    const char* symbol = nullptr;
-    for (const auto& pair : s_ZuinKeyMap)
-        if (pair[0][0] == key[0])
-            symbol = pair[1];
-    if (!symbol || !key[0])
+    const char* symbol = keyboard_mapping(key[0]);
+    if (!symbol)
         return -1;
     for (int i = 0; i < 66; ++i)
         if (strcmp(s_ZuinButtonLabel[i], symbol) == 0) {
@@ -373,6 +391,10 @@ static bool StartsWithAny(const char* t, const char* const* list)
 bool ZuinDictionary::Validtype(const char* T, const char* S)
 {
     size_t len = strlen(T);
+    // A text with no class (the neutral-tone mark ˙, a blank) never joins the
+    // input, not even after its first symbol.
+    if (getcharactertype(S) == 4)
+        return false;
     if (len < 6)
         return true;
     char P[4] = {0};
@@ -387,10 +409,7 @@ bool ZuinDictionary::Validtype(const char* T, const char* S)
         static const char* const starts[] = {"ㄓ", "ㄕ", "ㄔ", "ㄍ", "ㄎ", "ㄏ", nullptr};
         return len < 9 || StartsWithAny(T, starts);
     }
-    int cs = getcharactertype(S);
-    if (cs == 4)
-        return false;
-    return cs > getcharactertype(P);
+    return getcharactertype(S) > getcharactertype(P);
 }
 
 int ZuinDictionary::BlockOf(const char* pinyin) const
@@ -515,10 +534,9 @@ bool ZuinDictionary::SelectSymbol(char* text0, int* zuinLength, const char* S, c
         text0[*zuinLength] = '\0';
     else
         strcpy(text0, " ");
-    char T[64];
+    char T[kTextLen];
     bool blank = strcmp(text0, " ") == 0;
-    snprintf(T, sizeof T, "%s%s", blank ? "" : text0, S);
-    if (strlen(T) < 31) {
+    if (AppendChar(T, text0, S)) {
         char predicted[kTextLen];
         if (Validtype(T, S) && IsValid(T, S)) {
             strcpy(text0, T);

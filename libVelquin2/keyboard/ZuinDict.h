@@ -47,6 +47,12 @@ public:
     bool predict_try(const char* T0, const char* S, char* out) const;
     bool check(const char* T);
 
+    // The symbol of s_ZuinKeyMap for a typed key's character, or null.
+    static const char* keyboard_mapping(char key);
+    // T (32 bytes) = text0 with S appended (S alone when text0 is the blank);
+    // false when that would reach 31 bytes.
+    static bool AppendChar(char* T, const char* text0, const char* S);
+
     // The control of a typed key (GetKeyMappingBtnID): a blank becomes "_"
     // and gives 32; else the control whose label is the key's symbol, whose
     // label is then copied into key (room for 4 bytes); -1 when none.

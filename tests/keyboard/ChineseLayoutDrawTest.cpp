@@ -641,3 +641,87 @@ TEST_F(ChineseLayout, ZhuyinPagingMovesTheFocusOnTheLastPage)
     Command(menu, CMD_BACKSPACE);
     EXPECT_EQ("ㄇ", Edit(menu));
 }
+
+// Once the candidates are dropped, paging at the ends of the bar brings
+// nothing back and digits choose nothing.
+TEST_F(ChineseLayout, ZhuyinDroppedCandidatesStayGone)
+{
+    const std::vector<std::string> zhong = DictionaryCharacters("UTF8-pinyinwithtone.map", "zhong");
+    ASSERT_GT(zhong.size(), 5u);
+    struct Case {
+        const char* how;
+        int control; // selected to drop them, or -1
+        int code;    // else this command
+        std::string left;
+    };
+    const Case cases[] = {
+        {"delete", -1, CMD_STOP, ""},
+        {"remote digit", -1, CMD_DIGIT_2, zhong[1]},
+        {"clear key", 21, 0, ""},
+        {"punctuation key", 46, 0, "."},
+    };
+    for (const Case& c : cases) {
+        KeyboardTZuinMenu* menu =
+            Build<KeyboardTZuinMenu>(KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN);
+        ASSERT_NE(nullptr, menu);
+        for (int k : {15, 24, 38})
+            Select(menu, k);
+        ASSERT_EQ(" 1." + zhong[0], Text(menu, 61)) << c.how;
+        if (c.control >= 0)
+            Select(menu, c.control);
+        else
+            Command(menu, c.code);
+        EXPECT_EQ(c.left, Edit(menu)) << c.how;
+        for (int focus : {65, 61}) {
+            menu->setFocusBtnId(focus);
+            Command(menu, focus == 65 ? CMD_RIGHT : CMD_LEFT);
+            EXPECT_EQ(" ", Text(menu, 60)) << c.how << " " << focus;
+            EXPECT_EQ(" ", Text(menu, 61)) << c.how << " " << focus;
+        }
+        Command(menu, CMD_DIGIT_1);
+        EXPECT_EQ(c.left, Edit(menu)) << c.how;
+    }
+}
+
+// A dictionary line with a key and no characters: the key is found but
+// offers no candidate, and the page stays the first whichever way one pages.
+TEST_F(ChineseLayout, PinyinEntryWithoutCharacters)
+{
+    const std::string dir = testing_support::MakeTempDir("emptyentry");
+    std::string text;
+    for (char initial : std::string("abcdefghjklmnopqrstwxy"))
+        text += std::string(1, initial) + "a\t阿\n";
+    text += "zha\t\nzhan\t站戰\n";
+    {
+        std::ofstream out(dir + "/UTF8-pinyin.map");
+        out << text;
+    }
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    KeyboardTChineseMenu* menu =
+        Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory, KBD_LAYOUT_TCHINESE);
+    ASSERT_NE(nullptr, menu);
+    Type(menu, "zha");
+    ASSERT_EQ("1/0", Text(menu, 60));
+    const struct {
+        int focus;
+        int code;
+    } moves[] = {{61, CMD_LEFT}, {65, CMD_RIGHT}, {61, CMD_LEFT}};
+    for (const auto& m : moves) {
+        menu->setFocusBtnId(m.focus);
+        Command(menu, m.code);
+        EXPECT_EQ(0, menu->m_CurPage) << m.focus;
+        EXPECT_EQ("1/0", Text(menu, 60)) << m.focus;
+        for (int k = 61; k <= 65; ++k)
+            EXPECT_EQ(" ", Text(menu, k)) << m.focus << " " << k;
+    }
+    for (int d = 0; d <= 9; ++d)
+        Command(menu, CMD_DIGIT_0 + d);
+    Select(menu, 1); // on-screen "2"
+    EXPECT_EQ("zha", Edit(menu));
+    // The next letter looks up zhan.
+    Type(menu, "n");
+    EXPECT_EQ("1/1", Text(menu, 60));
+    EXPECT_EQ("1.站", Text(menu, 61));
+    Command(menu, CMD_DIGIT_2);
+    EXPECT_EQ("戰", Edit(menu));
+}

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "PinyinDict.h"
@@ -128,6 +129,37 @@ TEST(GeneratedDict, ZhuyinSyllablesHaveCandidates)
     for (const Case& c : cases) {
         ASSERT_TRUE(d.check(c.symbols)) << c.symbols;
         EXPECT_STREQ(c.first, d.m_ppZuinEntries[d.m_CurEntry]->characters[0]) << c.symbols;
+    }
+}
+
+// Typed one symbol at a time, as the layout takes them: every spelling the
+// conversion writes for these must be a key of the file (ê after i and ü
+// spells "e:", ye included).
+TEST(GeneratedDict, ZhuyinTypedSyllablesReachTheirKeys)
+{
+    ZuinDictionary d;
+    std::string path = DictPath("UTF8-pinyinwithtone.map");
+    ASSERT_EQ(0, d.LoadPYDictFile(path.c_str()));
+    struct Case {
+        std::vector<const char*> symbols;
+        const char* key;
+        const char* first;
+    };
+    const Case cases[] = {
+        {{"一", "ㄝ", "ˋ"}, "ye:3", "頁"},        {{"一", "ㄝ", "ˇ"}, "ye:4", "也"},
+        {{"一", "ㄝ", "ˊ"}, "ye:2", "爺"},        {{"ㄩ", "ㄝ", "ˋ"}, "yue:3", "月"},
+        {{"ㄌ", "ㄩ", "ㄝ", "ˋ"}, "lve:3", "略"}, {{"ㄒ", "一", "ㄝ", "ˇ"}, "xie:4", "寫"},
+        {{"ㄓ", "ㄨ", "ㄥ"}, "zhong", "中"},      {{"ㄅ", "一", "ㄣ"}, "bin", "斌"},
+    };
+    for (const Case& c : cases) {
+        char text0[32] = " ", edit[32];
+        int length = 0;
+        bool complete = false;
+        for (const char* s : c.symbols)
+            complete = d.SelectSymbol(text0, &length, s, edit);
+        ASSERT_TRUE(complete) << c.key;
+        EXPECT_STREQ(c.key, d.m_ppZuinKeys[d.m_CurEntry]);
+        EXPECT_STREQ(c.first, d.m_ppZuinEntries[d.m_CurEntry]->characters[0]) << c.key;
     }
 }
 

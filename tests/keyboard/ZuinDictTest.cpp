@@ -156,6 +156,8 @@ TEST(ZuinRules, Combinations)
         {"ㄅㄛ", "ㄛ", true, true},     {"一ㄛ", "ㄛ", true, true},
         {"ㄉㄛ", "ㄛ", true, false},    {"ㄍ", "ㄍ", true, true},
         {"ㄘ", "ㄘ", true, true},       {"ㄖ", "ㄖ", true, true},
+        {"ㄅ˙", "˙", false, true},      {"˙", "˙", false, false},
+        {"ㄅ ", " ", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.validtype, ZuinDictionary::Validtype(c.T, c.S)) << c.T;
@@ -258,9 +260,9 @@ TEST(ZuinRules, SelectingSymbols)
         bool complete;    // a dictionary key: candidates shown
     };
     const Step steps[] = {
-        {"ㄅ", "ㄅ", false},    {"ㄉ", "ㄉ", false},    {"ㄨ", "ㄉㄨ", false},
-        {"ㄥ", "ㄉㄨㄥ", true}, {"ㄣ", "ㄉㄨㄣ", true}, {"ˇ", "ㄉㄨㄣ", true},
-        {"ㄛ", "ㄉㄨㄣ", true}, {"˙", "ㄉㄨㄣ", true},
+        {"ㄅ", "ㄅ", false},   {"˙", "ㄅ", false},     {"ㄉ", "ㄉ", false},
+        {"ㄨ", "ㄉㄨ", false}, {"ㄥ", "ㄉㄨㄥ", true}, {"ㄣ", "ㄉㄨㄣ", true},
+        {"ˇ", "ㄉㄨㄣ", true}, {"ㄛ", "ㄉㄨㄣ", true}, {"˙", "ㄉㄨㄣ", true},
     };
     for (const Step& s : steps) {
         bool complete = d.SelectSymbol(text0, &length, s.symbol, edit);
@@ -297,4 +299,31 @@ TEST(ZuinKeys, TypedKeyToControl)
         EXPECT_GE(ZuinDictionary::mapkey(pair[1]), 0) << pair[1];
     }
     EXPECT_EQ(42u, keys.size());
+}
+
+TEST(ZuinRules, AppendingStaysBelow31Bytes)
+{
+    const std::string nine = "ㄅㄅㄅㄅㄅㄅㄅㄅㄅ"; // 27 bytes
+    const struct {
+        std::string text0;
+        const char* S;
+        bool ok;
+        std::string T;
+    } cases[] = {
+        {" ", "ㄅ", true, "ㄅ"},
+        {"ㄅ", "ㄚ", true, "ㄅㄚ"},
+        {"ㄇㄚ", "ˇ", true, "ㄇㄚˇ"},
+        {nine, "ㄚ", true, nine + "ㄚ"},      // 30 bytes
+        {nine + "ㄚ", "ˇ", false, ""},        // 32
+        {nine + "ㄇ", "ㄚ", false, ""},       // 33
+        {nine + "a", "ˇ", true, nine + "aˇ"}, // 30
+        {nine + "ab", "ˇ", false, ""},        // 31
+    };
+    for (const auto& c : cases) {
+        char T[32];
+        strcpy(T, "");
+        EXPECT_EQ(c.ok, ZuinDictionary::AppendChar(T, c.text0.c_str(), c.S)) << c.text0;
+        if (c.ok)
+            EXPECT_EQ(c.T, T) << c.text0;
+    }
 }

@@ -67,8 +67,8 @@ def toned_key(reading):
     if not m or m.group(2) not in TONE_DIGIT:
         return None
     letters = m.group(1)
-    # The symbol of the final ê spells "e:" (ie, üe).
-    if len(letters) >= 2 and letters.endswith("e") and letters[-2] in "iuv":
+    # The symbol of the final ê spells "e:" (ie, üe, and ye: i with ê).
+    if len(letters) >= 2 and letters.endswith("e") and letters[-2] in "iuvy":
         letters += ":"
     return letters + TONE_DIGIT[m.group(2)]
 
