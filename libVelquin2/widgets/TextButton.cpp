@@ -177,10 +177,13 @@ DGTextButton::~DGTextButton()
                 !(m_DrawerRegistered == false &&
                   InChain(m_pBackgroundDrawer[s], m_pExtraBackgroundDrawer[s][i])))
                 delete m_pExtraBackgroundDrawer[s][i];
-    // Chains never registered are still the button's.
+    // Chains never registered are still the button's, but for one that an
+    // extra drawer shown on top of it handed to the manager.
     if (!m_DrawerRegistered) {
         for (int s = 0; s < STATE_COUNT; ++s) {
-            delete m_pBackgroundDrawer[s];
+            if (!InChain(m_pDrawerManager->heads[DGDrawerManager::DRAWER_BACKGROUND][s],
+                         m_pBackgroundDrawer[s]))
+                delete m_pBackgroundDrawer[s];
             delete m_pBorderDrawer[s];
             delete m_pTextDrawer[s];
         }
@@ -348,11 +351,24 @@ void DGTextButton::IsShowBackgroundDrawerList(bool show)
             DGAbstractDrawer** address = reinterpret_cast<DGAbstractDrawer**>(&slot);
             if (show) {
                 m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_BACKGROUND, address);
+                // An image layer that headed the state's own chain heads it
+                // again.
+                if (m_extraState[s][i] == 3)
+                    m_pBackgroundDrawer[s] = slot;
+                m_extraState[s][i] = 1;
             } else {
+                DGAbstractDrawer* next = slot->m_pNext;
                 m_pDrawerManager->RemoveDrawer(s, DGDrawerManager::DRAWER_BACKGROUND, address);
                 slot->m_pNext = nullptr;
+                m_extraState[s][i] = 2;
+                // Hiding the head of the state's own chain leaves the drawers
+                // behind it as the chain (the button's colour setters reach
+                // them, and the button does not free the manager's drawer).
+                if (m_pBackgroundDrawer[s] == slot) {
+                    m_pBackgroundDrawer[s] = static_cast<DGAbstractBackgroundDrawer*>(next);
+                    m_extraState[s][i] = 3;
+                }
             }
-            m_extraState[s][i] = show ? 1 : 2;
         }
     }
 }

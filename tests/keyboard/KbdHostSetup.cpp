@@ -15,6 +15,9 @@ namespace
 {
 std::string g_resource;
 
+// Attached to the host's window: Settle's marker events come back here.
+IDirectFBEventBuffer* g_windowEvents = nullptr;
+
 // At exit: whatever keyboard is left, then the objects in reverse order, so
 // DirectFB shuts its core down (and LeakSanitizer sees nothing of it).
 void ReleaseAtExit()
@@ -22,6 +25,8 @@ void ReleaseAtExit()
     if (m_pVKeyBoardMenu || keyboardText || pRcMgr)
         closeKeyboard(true);
     const Objects& o = Host();
+    if (g_windowEvents)
+        g_windowEvents->Release(g_windowEvents);
     if (o.surface)
         o.surface->Release(o.surface);
     if (o.window)
@@ -57,8 +62,11 @@ const Objects& Host()
         desc.height = 720;
         desc.pixelformat = DSPF_ARGB;
         desc.caps = DWCAPS_NONE;
-        if (o.layer->CreateWindow(o.layer, &desc, &o.window) == DFB_OK)
+        if (o.layer->CreateWindow(o.layer, &desc, &o.window) == DFB_OK) {
             o.window->GetSurface(o.window, &o.surface);
+            if (o.window->CreateEventBuffer(o.window, &g_windowEvents) != DFB_OK)
+                g_windowEvents = nullptr;
+        }
         atexit(ReleaseAtExit);
         return o;
     }();
@@ -83,6 +91,34 @@ int Start()
     if (!keyboard_events && Host().dfb)
         Host().dfb->CreateEventBuffer(Host().dfb, &keyboard_events);
     return r;
+}
+
+bool Settle()
+{
+    const Objects& o = Host();
+    if (!o.window || !g_windowEvents)
+        return false;
+    // A window event travels through the same single dispatcher queue as
+    // the destruction of released objects: once it arrives, what was queued
+    // before it is done.
+    static int s_marker = 0;
+    DFBWindowEvent marker;
+    memset(&marker, 0, sizeof marker);
+    marker.clazz = DFEC_WINDOW;
+    marker.type = DWET_UPDATE;
+    marker.x = ++s_marker;
+    if (o.window->SendEvent(o.window, &marker) != DFB_OK)
+        return false;
+    for (int waited = 0; waited < 2000; waited += 100) {
+        if (g_windowEvents->WaitForEventWithTimeout(g_windowEvents, 0, 100) != DFB_OK)
+            continue;
+        DFBEvent event;
+        while (g_windowEvents->GetEvent(g_windowEvents, &event) == DFB_OK)
+            if (event.clazz == DFEC_WINDOW && event.window.type == DWET_UPDATE &&
+                event.window.x == s_marker)
+                return true;
+    }
+    return false;
 }
 
 bool PostKey(int symbol, bool press)

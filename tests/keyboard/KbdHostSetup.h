@@ -35,6 +35,11 @@ void Configure();
 // none; startKeyboard's result.
 int Start();
 
+// Waits (up to two seconds) until DirectFB's event dispatcher has worked
+// through everything queued before this call: surfaces released by the
+// keyboard are destroyed there, later, not in Release. False on time-out.
+bool Settle();
+
 // A key press (or release) posted into the keyboard's event buffer.
 bool PostKey(int symbol, bool press = true);
 

@@ -1,14 +1,17 @@
 // The text-button factories on DirectFB's dummy system: buttons of a table
 // of styles by pixel (backgrounds and text per focus state, empty texts,
 // scaled places, the text rectangle under SetPosSize), a record of the
-// keyboard's button table made into its exact drawers, the theme factory's
+// keyboard's button table made into its exact drawers, the drawers and
+// record words of every style of both factories, the theme factory's
 // colours, and the per-state setters.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "DfbFixture.h"
@@ -151,6 +154,239 @@ TEST_F(TextButtonFactories, StylesByPixels)
             EXPECT_TRUE(p.Solid(20, 10, 200, 40, c.background));
         } else {
             EXPECT_EQ(p.Count(0, 0, kSurfaceW, kSurfaceH, kPaper), kSurfaceW * kSurfaceH);
+        }
+    }
+}
+
+// The drawers of a state as "backgrounds/borders;text", each chain listed
+// in the order its drawers were added (the head is the last one).
+std::string Look(DGTextButton* b, int s, std::set<const void*>* seen)
+{
+    struct Kind {
+        const std::type_info& type;
+        const char* name;
+    } kinds[] = {
+        {typeid(DGTrivialBackgroundDrawer), "Trivial"},
+        {typeid(DGTabBackgroundDrawer), "Tab"},
+        {typeid(DGTrivialButtonUnFocusBackgroundDrawer), "UnFocus"},
+        {typeid(DGTrivialButtonFocusBackgroundDrawer), "Focus"},
+        {typeid(DGTrivialInputBackgroundDrawer), "Input"},
+        {typeid(DGBmpBackgroundDrawer), "Bmp"},
+        {typeid(DGPartialBmpBackgroundDrawer), "Partial"},
+        {typeid(DGUniversalBackgroundDrawer), "UBg"},
+        {typeid(DGUniversalBmpBackgroundDrawer), "UBmp"},
+        {typeid(DG3DBorderDrawer), "3D"},
+        {typeid(DGLower3DBorderDrawer), "Lower3D"},
+        {typeid(DGTrivialTextDrawer), "Text"},
+        {typeid(DGProgramTitleDrawer), "Title"},
+        {typeid(DGUniversalTextDrawer), "UText"},
+    };
+    auto chain = [&](DGAbstractDrawer* head) {
+        std::string out;
+        for (DGAbstractDrawer* d = head; d != nullptr; d = d->m_pNext) {
+            std::string name = "?";
+            for (const Kind& k : kinds)
+                if (typeid(*d) == k.type)
+                    name = k.name;
+            if (!seen->insert(d).second)
+                name += "(shared)";
+            out = out.empty() ? name : name + "+" + out;
+        }
+        return out;
+    };
+    std::string look = chain(b->m_pBackgroundDrawer[s]);
+    const std::string border = chain(b->m_pBorderDrawer[s]);
+    if (!border.empty())
+        look += "/" + border;
+    const std::string text = chain(b->m_pTextDrawer[s]);
+    return look.empty() && text.empty() ? "-" : look + ";" + text;
+}
+
+TEST_F(TextButtonFactories, DrawersOfEveryStyle)
+{
+    // Per style, the drawers of states 0 to 3 as listed for each factory;
+    // "as state 1" means new drawers of the same kinds.
+    struct Row {
+        int style;
+        const char* states[4];
+    };
+    const Row plain[] = {
+        {0, {"Trivial;Text", "Trivial;Text", "Trivial;Text", "-"}},
+        {1, {"UBg;UText", "UBg;UText", "UBg;UText", "UBg;UText"}},
+        {2, {"UBmp;UText", "UBmp;UText", "UBmp;UText", "UBmp;UText"}},
+        {3, {"Trivial;Text", "-", "-", "-"}},
+        {4, {"Trivial/3D;Text", "Tab/3D;Text", "Tab/3D;Text", "-"}},
+        {5, {"Trivial/Lower3D;Text", "Tab/Lower3D;Text", "Tab/Lower3D;Text", "-"}},
+        {6, {"Trivial;Text", "Trivial;Text", "Trivial;Text", "-"}},
+        {7, {";Text", ";Text", ";Text", "-"}},
+        {8, {";Text", ";Text", ";Text", "-"}},
+        {9, {"Trivial;Text", "Trivial;Text", "Trivial;Text", "Trivial;Text"}},
+        {10, {"Bmp;Text", "Bmp;Text", "Bmp;Text", "-"}},
+        {11, {"Bmp;Text", "Bmp;Text", "Bmp;Text", "-"}},
+        {12, {"Bmp;Text", "Bmp;Text", "Bmp;Text", "Bmp;Text"}},
+        {13, {"Bmp;Text", "Bmp;Text", "Bmp;Text", "Bmp;Text"}},
+        {14, {"Partial+Bmp;Text", "Bmp+Bmp;Text", "Bmp+Bmp;Text", "Bmp+Bmp;Text"}},
+        {15, {"Trivial;Title", "Bmp;Title", "Bmp;Title", "-"}},
+        {16, {"Bmp;Text", "Bmp+Bmp;Text", "Bmp+Bmp;Text", "-"}},
+        {17, {"Bmp;Text", "Bmp;Text", "Bmp;Text", "Bmp;Text"}},
+        {18, {"Trivial+Bmp;Text", "Trivial+Bmp;Text", "Trivial+Bmp;Text", "-"}},
+        {19, {"UnFocus;Text", "Focus;Text", "Focus;Text", "Trivial;Text"}},
+        {20, {"Input;Text", "Input;Text", "Input;Text", "Trivial;Text"}},
+        {21, {"-", "-", "-", "-"}},
+    };
+    const Row theme[] = {
+        {0, {"Trivial;Text", "Trivial;Text", "Trivial;Text", "-"}},
+        {1, {"Trivial;Text", "-", "-", "-"}},
+        {2, {"Trivial/3D;Text", "Tab/3D;Text", "Tab/3D;Text", "-"}},
+        {3, {"Trivial/Lower3D;Text", "Tab/Lower3D;Text", "Tab/Lower3D;Text", "-"}},
+        {4, {"Trivial;Text", "Trivial;Text", "Trivial;Text", "-"}},
+        {5, {";Text", ";Text", ";Text", "-"}},
+        {6, {"Trivial;Text", "Trivial;Text", "Trivial;Text", "Trivial;Text"}},
+        {7, {"Bmp;Text", "Bmp;Text", "Bmp;Text", "-"}},
+        {8, {"Bmp;Text", "Bmp;Text", "Bmp;Text", "Bmp;Text"}},
+        {9, {"Partial+Bmp;Text", "Bmp+Bmp;Text", "Bmp+Bmp;Text", "Bmp+Bmp;Text"}},
+        {10, {"Trivial;Title", "Bmp;Title", "Bmp;Title", "-"}},
+        {11, {"Bmp;Text", "Bmp+Bmp;Text", "Bmp+Bmp;Text", "-"}},
+        {12, {"Bmp;Text", "Bmp+Bmp;Text", "Bmp;Text", "-"}},
+        {13, {"Trivial+Bmp;Text", "Trivial+Bmp;Text", "Trivial+Bmp;Text", "-"}},
+        {14, {"UnFocus;Text", "Focus;Text", "Focus;Text", "Trivial;Text"}},
+        {15, {"Input;Text", "Input;Text", "Input;Text", "Trivial;Text"}},
+        {16, {"-", "-", "-", "-"}},
+    };
+    static char text[] = "Mm";
+    struct Factory {
+        const char* name;
+        DGAbstractFocusControlFactory& factory;
+        const Row* rows;
+        size_t count;
+    } factories[] = {
+        {"plain", DGTextButtonFactory::theFactory, plain, sizeof plain / sizeof plain[0]},
+        {"theme", DGThemeTextButtonFactory::theFactory, theme, sizeof theme / sizeof theme[0]},
+    };
+    for (const Factory& f : factories) {
+        for (size_t i = 0; i < f.count; ++i) {
+            const Row& row = f.rows[i];
+            SCOPED_TRACE(std::string(f.name) + " style " + std::to_string(row.style));
+            // Image words -1 (no image); the text by address for the styles
+            // that take it so, else string 0.
+            std::vector<DG_PARAM_WORD> r(26, -1);
+            r[0] = r[1] = 0;
+            r[2] = 60;
+            r[3] = 30;
+            r[4] = row.style;
+            r[5] = DG_PARAM_WORD(text);
+            r[14] = 0;
+            DGTextButton* b = Make(f.factory, r);
+            std::set<const void*> seen;
+            for (int s = 0; s < 4; ++s) {
+                EXPECT_EQ(Look(b, s, &seen), row.states[s]) << "state " << s;
+                // Registered: the manager draws the button's own chains.
+                if (b->m_DrawerRegistered) {
+                    EXPECT_EQ(b->m_pDrawerManager->heads[DGDrawerManager::DRAWER_BACKGROUND][s],
+                              b->m_pBackgroundDrawer[s]);
+                    EXPECT_EQ(b->m_pDrawerManager->heads[DGDrawerManager::DRAWER_TEXT][s],
+                              b->m_pTextDrawer[s]);
+                }
+            }
+            EXPECT_EQ(b->m_DrawerRegistered, std::string(row.states[0]) != "-");
+        }
+    }
+}
+
+TEST_F(TextButtonFactories, WordsEachStyleReads)
+{
+    // Per state "size text secondary inset": the record words of the text
+    // drawer's font size, text colour, secondary colour and inset ("t": a
+    // theme colour, 0 here as the theme table is empty; inset "-": none).
+    // Every word k of the record holds 1000 + k.
+    struct Row {
+        int style;
+        const char* states[4];
+    };
+    const Row plain[] = {
+        {1, {"15 19 5 -", "16 20 6 -", "17 21 7 -", "18 22 8 -"}},
+        {2, {"15 19 5 -", "16 20 6 -", "17 21 7 -", "18 22 8 -"}},
+        {3, {"6 9 11 -", "", "", ""}},
+        {4, {"6 9 11 -", "7 10 12 -", "7 10 12 -", ""}},
+        {5, {"6 9 11 -", "7 10 12 -", "7 10 12 -", ""}},
+        {6, {"6 9 11 -", "7 10 12 -", "7 10 12 -", ""}},
+        {7, {"6 9 11 -", "7 10 12 -", "7 10 12 -", ""}},
+        {8, {"6 9 11 13", "7 10 12 13", "7 10 12 13", ""}},
+        {9, {"6 9 11 -", "7 10 12 -", "7 10 12 -", "15 13 14 -"}},
+        {10, {"6 9 11 -", "7 10 11 -", "6 9 11 -", ""}},
+        {11, {"6 9 11 17", "7 10 11 17", "6 9 11 17", ""}},
+        {12, {"6 9 11 -", "7 10 11 -", "6 9 11 -", "17 18 11 -"}},
+        {13, {"6 9 11 22", "7 10 11 22", "6 9 11 22", "17 18 11 22"}},
+        {14, {"6 9 11 -", "7 10 11 -", "7 10 11 -", "17 18 11 -"}},
+        {16, {"6 9 11 -", "7 10 12 -", "7 10 12 -", ""}},
+        {17, {"6 9 11 -", "7 10 11 -", "7 10 11 -", "7 18 11 -"}},
+        {18, {"6 9 11 19", "7 10 12 19", "7 10 12 19", ""}},
+        {19, {"6 9 11 -", "7 10 12 -", "7 10 12 -", "15 13 14 -"}},
+        {20, {"6 9 11 -", "7 10 12 -", "7 10 12 -", "15 13 14 -"}},
+    };
+    const Row theme[] = {
+        {1, {"6 t t -", "", "", ""}},
+        {2, {"6 t t -", "7 t t -", "7 t t -", ""}},
+        {4, {"6 t t -", "7 t t -", "7 t t -", ""}},
+        {5, {"6 t t -", "7 t t -", "7 t t -", ""}},
+        {6, {"6 t t -", "7 t t -", "7 t t -", "15 t t -"}},
+        {7, {"6 t 11 -", "7 t 11 -", "7 t 11 -", ""}},
+        {8, {"6 t 11 -", "7 t 11 -", "7 t 11 -", "17 t 11 -"}},
+        {9, {"6 t 11 -", "7 t 11 -", "7 t 11 -", "17 t 11 -"}},
+        {11, {"6 t 11 -", "7 t 12 -", "7 t 12 -", ""}},
+        {12, {"6 t 11 -", "7 t 11 -", "7 t 11 -", ""}},
+        {13, {"6 t t 19", "7 t t 19", "7 t t 19", ""}},
+        {14, {"6 t t -", "7 t t -", "7 t t -", "15 t t -"}},
+        {15, {"6 t t -", "7 t t -", "7 t t -", "15 t t -"}},
+    };
+    struct UniversalProbe : DGUniversalTextDrawer {
+        static int DGUniversalTextDrawer::*Secondary() { return &UniversalProbe::m_secondaryColor; }
+    };
+    struct Factory {
+        const char* name;
+        DGAbstractFocusControlFactory& factory;
+        const Row* rows;
+        size_t count;
+    } factories[] = {
+        {"plain", DGTextButtonFactory::theFactory, plain, sizeof plain / sizeof plain[0]},
+        {"theme", DGThemeTextButtonFactory::theFactory, theme, sizeof theme / sizeof theme[0]},
+    };
+    for (const Factory& f : factories) {
+        for (size_t i = 0; i < f.count; ++i) {
+            const Row& row = f.rows[i];
+            SCOPED_TRACE(std::string(f.name) + " style " + std::to_string(row.style));
+            std::vector<DG_PARAM_WORD> r(26);
+            for (int k = 0; k < 26; ++k)
+                r[k] = 1000 + k;
+            r[0] = r[1] = 0;
+            r[2] = 60;
+            r[3] = 30;
+            r[4] = row.style;
+            static char text[] = "Mm";
+            const bool byAddress = f.rows == plain ? row.style == 16 || row.style == 17
+                                                   : row.style == 11 || row.style == 12;
+            if (byAddress)
+                r[5] = DG_PARAM_WORD(text);
+            DGTextButton* b = Make(f.factory, r);
+            for (int s = 0; s < 4; ++s) {
+                DGAbstractTextDrawer* t = b->m_pTextDrawer[s];
+                std::string got;
+                if (t != nullptr) {
+                    auto word = [](int v) {
+                        return v == 0 ? std::string("t") : std::to_string(v - 1000);
+                    };
+                    int secondary = 0, inset = 0;
+                    if (auto* u = dynamic_cast<DGUniversalTextDrawer*>(t)) {
+                        secondary = u->*UniversalProbe::Secondary();
+                    } else if (auto* trivial = dynamic_cast<DGTrivialTextDrawer*>(t)) {
+                        secondary = trivial->*TrivialTextProbe::Secondary();
+                        inset = trivial->*TrivialTextProbe::Inset();
+                    }
+                    got = std::to_string(t->GetFontSize() - 1000) + " " + word(t->GetMainColor()) +
+                          " " + word(secondary) + " " + (inset == 0 ? "-" : word(inset));
+                }
+                EXPECT_EQ(got, row.states[s]) << "state " << s;
+            }
         }
     }
 }

@@ -303,6 +303,67 @@ TEST_F(TextButtons, RemoveBackgroundDrawerAfterRegistration)
     EXPECT_EQ(freed, (std::map<std::string, int>{{"colour", 1}, {"layer", 1}}));
 }
 
+// A background that keeps the colour set on its chain.
+class ColourBg : public Bg
+{
+public:
+    using Bg::Bg;
+    void SetMainColor(int colour) override
+    {
+        m_colour = colour;
+        Bg::SetMainColor(colour);
+    }
+    int m_colour = 0;
+};
+
+TEST_F(TextButtons, ImageLayerOnTopOfTheOwnChainHiddenAndShown)
+{
+    // A layer added last to the state's chain and kept in the extra list
+    // (the factories' image layers), hidden and shown again, before or after
+    // registration: what is drawn, where the button's colour goes, and every
+    // drawer freed exactly once.
+    struct Case {
+        const char* name;
+        bool registerFirst;
+        std::vector<bool> steps; // IsShowBackgroundDrawerList arguments
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"registered, hidden", true, {false}, {"colour"}},
+        {"registered, hidden and shown", true, {false, true}, {"colour", "layer"}},
+        {"registered, hidden, shown, hidden", true, {false, true, false}, {"colour"}},
+        {"shown before registration", false, {true}, {"colour", "layer"}},
+        {"hidden before registration", false, {true, false}, {"colour"}},
+        {"hidden and shown before registration", false, {true, false, true}, {"colour", "layer"}},
+    };
+    for (const Case& c : cases) {
+        for (bool registerAtAll : {true, false}) {
+            if (c.registerFirst && !registerAtAll)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (registerAtAll ? "" : ", never registered"));
+            freed.clear();
+            DGTextButton* b = new DGTextButton(0, 0, 10, 10, 7, true);
+            ColourBg* colour = new ColourBg("colour");
+            Bg* layer = new Bg("layer");
+            b->AddBackgroundDrawer(0, colour);
+            b->AddBackgroundDrawer(0, layer);
+            b->AddDGAbstractBackgroundDrawerList(0, layer);
+            if (c.registerFirst)
+                b->RegDrawers();
+            for (bool show : c.steps)
+                b->IsShowBackgroundDrawerList(show);
+            if (!c.registerFirst && registerAtAll)
+                b->RegDrawers();
+            char text[] = "x";
+            b->SetText(0, text);
+            EXPECT_EQ(Drawn(b, 0), c.drawn);
+            EXPECT_EQ(b->SetButtonColor(0, 0x123456), HR_OK);
+            EXPECT_EQ(colour->m_colour, 0x123456) << "the colour reaches the colour layer";
+            delete b;
+            EXPECT_EQ(freed, (std::map<std::string, int>{{"colour", 1}, {"layer", 1}}));
+        }
+    }
+}
+
 TEST_F(TextButtons, ExtrasHiddenBeyondTheManagersPoolAreFreed)
 {
     // Ten extra drawers shown and hidden again: the manager parks eight of

@@ -117,7 +117,8 @@ public:
     DGAbstractBackgroundDrawer* m_pExtraBackgroundDrawer[STATE_COUNT][EXTRA_SLOTS];
     // Per extra slot: 0 never handed to the drawer manager (the button
     // deletes it), 1 in the manager's chain, 2 removed again (the manager
-    // keeps it for deletion).
+    // keeps it for deletion), 3 removed again from the head of the state's
+    // own chain (it heads that chain again when shown).
     unsigned char m_extraState[STATE_COUNT][EXTRA_SLOTS];
 };
 
