@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DfbFixture.h"
+#include "DrawerProbes.h"
 #include "HostServicesStandIn.h"
 #include "KeyboardTables.h"
 #include "Platform_Lib/Graphics/CommandBuffer.h"
@@ -30,15 +31,6 @@ namespace
 
 const uint32_t kPaper = 0xFF000000;
 const int kWhite = int(0xFFFFFFFFu), kBlue = int(0xFF0000FFu), kRed = int(0xFFFF0000u);
-
-struct BmpProbe : DGBmpBackgroundDrawer {
-    static int DGBmpBackgroundDrawer::*Image() { return &BmpProbe::m_imageId; }
-    static _COLORKEYMODE DGBmpBackgroundDrawer::*Mode() { return &BmpProbe::m_colorKeyMode; }
-    static int DGBmpBackgroundDrawer::*Key() { return &BmpProbe::m_colorKey; }
-};
-struct TrivialTextProbe : DGTrivialTextDrawer {
-    static int DGTrivialTextDrawer::*Secondary() { return &TrivialTextProbe::m_secondaryColor; }
-};
 
 std::vector<int> g_gateCalls;
 bool g_gateAnswer = true;

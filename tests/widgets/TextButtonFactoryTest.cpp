@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DfbFixture.h"
+#include "DrawerProbes.h"
 #include "KeyboardTables.h"
 #include "Platform_Lib/Graphics/ButtonParam.h"
 #include "Platform_Lib/Graphics/Scale.h"
@@ -35,18 +36,6 @@ const uint32_t kPaper = 0xFF000000;
 const int kRed = int(0xFFFF0000u), kGreen = int(0xFF00FF00u), kBlue = int(0xFF0000FFu);
 const int kWhite = int(0xFFFFFFFFu), kYellow = int(0xFFFFFF00u), kCyan = int(0xFF00FFFFu);
 const int kSurfaceW = 400, kSurfaceH = 200;
-
-// The protected settings of the drawers, read through member pointers taken
-// in a derived class (the drawers offer no getters for them).
-struct TrivialTextProbe : DGTrivialTextDrawer {
-    static int DGTrivialTextDrawer::*Secondary() { return &TrivialTextProbe::m_secondaryColor; }
-    static int DGTrivialTextDrawer::*Inset() { return &TrivialTextProbe::m_inset; }
-};
-struct BmpProbe : DGBmpBackgroundDrawer {
-    static int DGBmpBackgroundDrawer::*Image() { return &BmpProbe::m_imageId; }
-    static _COLORKEYMODE DGBmpBackgroundDrawer::*Mode() { return &BmpProbe::m_colorKeyMode; }
-    static int DGBmpBackgroundDrawer::*Key() { return &BmpProbe::m_colorKey; }
-};
 
 // Pixels of the colour's hue (the renderer scales a colour by the glyph's
 // coverage: channels that are 0 stay 0, the others are lit).
