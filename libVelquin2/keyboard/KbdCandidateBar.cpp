@@ -11,8 +11,7 @@ enum { kBarFontSize = 23 };
 typedef KeyboardSubAbstractMenu Menu;
 } // namespace
 
-void VkbdDeleteEditChars(KeyboardSubAbstractMenu* menu, int count,
-                         _EDITBOX_DEL_DIRECTION direction)
+void VkbdDeleteEditChars(KeyboardSubAbstractMenu* menu, int count, _EDITBOX_DEL_DIRECTION direction)
 {
     for (int i = 0; i < count && menu->m_pEditBox; ++i)
         menu->m_pEditBox->ClearOneWord(direction);
@@ -31,7 +30,8 @@ void VkbdShowCandidateBar(KeyboardSubAbstractMenu* menu, char* label, char refer
     menu->SetButtonText(Menu::CTRL_BAR_LABEL, label, kBarFontSize, Menu::BAR_STYLE_CENTRED);
     menu->DrawControl(Menu::CTRL_BAR_LABEL);
     for (int k = 1; k <= 5; ++k) {
-        menu->SetButtonText(Menu::CTRL_QUICK_FIRST + k - 1, refer[k], kBarFontSize, Menu::BAR_STYLE_CENTRED);
+        menu->SetButtonText(Menu::CTRL_QUICK_FIRST + k - 1, refer[k], kBarFontSize,
+                            Menu::BAR_STYLE_CENTRED);
         menu->DrawControl(Menu::CTRL_QUICK_FIRST + k - 1);
     }
 }
@@ -43,11 +43,11 @@ int VkbdTurnPage(int cur, int last, bool down)
     return cur <= 0 ? last : cur - 1;
 }
 
-void VkbdFocusLastCandidate(KeyboardSubAbstractMenu* menu, int focus, int page, int last,
-                            int count)
+void VkbdFocusLastCandidate(KeyboardSubAbstractMenu* menu, int focus, int page, int last, int count)
 {
     if (focus == Menu::CTRL_QUICK_LAST && page == last)
-        menu->MenuMove(focus, count % 5 == 0 ? Menu::CTRL_QUICK_FIRST : Menu::CTRL_QUICK_FIRST - 1 + count % 5);
+        menu->MenuMove(focus, count % 5 == 0 ? Menu::CTRL_QUICK_FIRST
+                                             : Menu::CTRL_QUICK_FIRST - 1 + count % 5);
 }
 
 void VkbdReferBarIndex(KeyboardSubAbstractMenu* menu, unsigned char& index)
