@@ -57,7 +57,10 @@ protected:
         ResourceMgr::p.m_p = nullptr;
     }
     // Opens the OSD language's font renderer into font_.
-    bool OpenFont() { return ResourceMgr::GetInstance()->GetFontRenderer(&font_, osd_language(-1)); }
+    bool OpenFont()
+    {
+        return ResourceMgr::GetInstance()->GetFontRenderer(&font_, osd_language(-1));
+    }
 
     SetupClassFake settings_;
     FontRenderer* font_ = nullptr;
