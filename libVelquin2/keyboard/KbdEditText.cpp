@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KeyboardUtil.h"
+
 namespace
 {
 
@@ -38,20 +40,9 @@ void KbdEditText::SetLine(int lineX, int lineWidth)
 
 int KbdEditText::get_utf8_counter(char* lead)
 {
-    unsigned char c = lead ? static_cast<unsigned char>(*lead) : 0;
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-        return 2;
-    if ((c & 0xF0) == 0xE0)
-        return 3;
-    if ((c & 0xF8) == 0xF0)
-        return 4;
-    if ((c & 0xFC) == 0xF8)
-        return 5;
-    if ((c & 0xFE) == 0xFC)
-        return 6;
-    return 1;
+    // A byte that starts no sequence (or no text) counts as one character.
+    int n = lead ? VkbdUtf8Length(static_cast<unsigned char>(*lead)) : 1;
+    return n ? n : 1;
 }
 
 // ---- the character list ----

@@ -4,8 +4,6 @@
 #include <ctype.h>
 #include <stdio.h>
 
-#include <new>
-
 #include "KeyboardLabels.h"
 
 KeyboardEngLowerMenuFactory KeyboardEngLowerMenuFactory::theFactory;
@@ -153,12 +151,5 @@ void KeyboardEngLowerMenu::AppendChar(char c, char* s)
 DGContainerMenu* KeyboardEngLowerMenuFactory::Create(void* surface, void* param,
                                                      DGContainerMenu* parent)
 {
-    if (param == nullptr)
-        return nullptr;
-    const DG_PARAM_WORD* w = static_cast<const DG_PARAM_WORD*>(param);
-    KeyboardEngLowerMenu* menu = new (std::nothrow) KeyboardEngLowerMenu(
-        surface, int(w[0]), int(w[1]), int(w[2]), int(w[3]), int(w[4]), parent);
-    if (menu != nullptr)
-        menu->SetBackground(param);
-    return menu;
+    return VkbdCreateLayout<KeyboardEngLowerMenu>(surface, param, parent);
 }

@@ -4,8 +4,6 @@
 #include <ctype.h>
 #include <stdio.h>
 
-#include <new>
-
 #include "KeyboardLabels.h"
 
 KeyboardEngUpperMenuFactory KeyboardEngUpperMenuFactory::theFactory;
@@ -148,12 +146,5 @@ int KeyboardEngUpperMenu::ReflashEuropeLangSwicthUnfocus(int n, void* surface)
 DGContainerMenu* KeyboardEngUpperMenuFactory::Create(void* surface, void* param,
                                                      DGContainerMenu* parent)
 {
-    if (param == nullptr)
-        return nullptr;
-    const DG_PARAM_WORD* w = static_cast<const DG_PARAM_WORD*>(param);
-    KeyboardEngUpperMenu* menu = new (std::nothrow) KeyboardEngUpperMenu(
-        surface, int(w[0]), int(w[1]), int(w[2]), int(w[3]), int(w[4]), parent);
-    if (menu != nullptr)
-        menu->SetBackground(param);
-    return menu;
+    return VkbdCreateLayout<KeyboardEngUpperMenu>(surface, param, parent);
 }

@@ -24,6 +24,17 @@ namespace
 
 const char kOwnerFile[] = "/tmp/appContext";
 
+// The rolling quick button (61-65) the layout's focus is on, if any.
+DGRollingTextButton* FocusedQuickButton(KeyboardSubAbstractMenu* layout)
+{
+    if (!layout)
+        return nullptr;
+    int focus = layout->GetCurrentFocusedIndex();
+    if (focus < 61 || focus > 65)
+        return nullptr;
+    return static_cast<DGRollingTextButton*>(layout->GetContainedControlAt(focus));
+}
+
 } // namespace
 
 const KbdLayoutRow g_KbdLayoutTable[KBD_LAYOUT_COUNT] = {
@@ -393,26 +404,12 @@ void KeyboardStartMenu::setSaveToMemoryFlag(bool flag)
 
 void KeyboardStartMenu::KillKbdTimer()
 {
-    if (!m_focuschildmenu)
-        return;
-    int focus = m_focuschildmenu->GetCurrentFocusedIndex();
-    if (focus < 61 || focus > 65)
-        return;
-    DGRollingTextButton* button =
-        static_cast<DGRollingTextButton*>(m_focuschildmenu->GetContainedControlAt(focus));
-    if (button)
+    if (DGRollingTextButton* button = FocusedQuickButton(m_focuschildmenu))
         button->SetRollingDeactive(false);
 }
 
 void KeyboardStartMenu::SetKbdTimer()
 {
-    if (!m_focuschildmenu)
-        return;
-    int focus = m_focuschildmenu->GetCurrentFocusedIndex();
-    if (focus < 61 || focus > 65)
-        return;
-    DGRollingTextButton* button =
-        static_cast<DGRollingTextButton*>(m_focuschildmenu->GetContainedControlAt(focus));
-    if (button)
+    if (DGRollingTextButton* button = FocusedQuickButton(m_focuschildmenu))
         button->SetRollingActive();
 }

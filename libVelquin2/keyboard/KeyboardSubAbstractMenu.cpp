@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "IKeyboardSuggestion.h"
+#include "KeyboardUtil.h"
 #include "PinyinDict.h"
 #include "PlatformAssert.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
@@ -998,22 +999,7 @@ int KeyboardSubAbstractMenu::isNULL(char* text)
 
 int KeyboardSubAbstractMenu::get_utf8_counter(char* p)
 {
-    if (p == nullptr)
-        return 0;
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-        return 2;
-    if ((c & 0xF0) == 0xE0)
-        return 3;
-    if ((c & 0xF8) == 0xF0)
-        return 4;
-    if ((c & 0xFC) == 0xF8)
-        return 5;
-    if ((c & 0xFE) == 0xFC)
-        return 6;
-    return 0;
+    return p ? VkbdUtf8Length(static_cast<unsigned char>(*p)) : 0;
 }
 
 char* KeyboardSubAbstractMenu::getStrStyleByWidth(char* text, unsigned* style, unsigned char i)

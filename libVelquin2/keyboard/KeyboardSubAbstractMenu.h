@@ -8,6 +8,8 @@
 #ifndef KEYBOARD_SUB_ABSTRACT_MENU_H
 #define KEYBOARD_SUB_ABSTRACT_MENU_H
 
+#include <new>
+
 #include "ExtraEditBox.h"
 #include "KbdQuickWord.h"
 #include "KeyboardGlobals.h"
@@ -229,5 +231,22 @@ class KeyboardSubAbstractMenuFactory : public DGAbstractContainerMenuFactory
 protected:
     ~KeyboardSubAbstractMenuFactory() {}
 };
+
+// What the layout factories' Create does: param is the layout's
+// BasicBgImageParam (words 0-4 place the layout, the whole record is its
+// background); nullptr without param or memory.
+template <class Layout>
+DGContainerMenu* VkbdCreateLayout(void* surface, void* param, DGContainerMenu* parent)
+{
+    const BasicBgImageParam* p = static_cast<const BasicBgImageParam*>(param);
+    if (!p)
+        return nullptr;
+    Layout* menu =
+        new (std::nothrow) Layout(surface, int(p->word[0]), int(p->word[1]), int(p->word[2]),
+                                  int(p->word[3]), int(p->word[4]), parent);
+    if (menu)
+        menu->SetBackground(param);
+    return menu;
+}
 
 #endif

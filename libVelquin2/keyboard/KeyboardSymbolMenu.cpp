@@ -3,8 +3,6 @@
 
 #include <string.h>
 
-#include <new>
-
 #include "KeyboardLabels.h"
 
 KeyboardSymbolMenuFactory KeyboardSymbolMenuFactory::theFactory;
@@ -77,12 +75,5 @@ int KeyboardSymbolMenu::GetKeyMappingBtnID(char* key)
 DGContainerMenu* KeyboardSymbolMenuFactory::Create(void* surface, void* param,
                                                    DGContainerMenu* parent)
 {
-    if (param == nullptr)
-        return nullptr;
-    const DG_PARAM_WORD* w = static_cast<const DG_PARAM_WORD*>(param);
-    KeyboardSymbolMenu* menu = new (std::nothrow)
-        KeyboardSymbolMenu(surface, int(w[0]), int(w[1]), int(w[2]), int(w[3]), int(w[4]), parent);
-    if (menu != nullptr)
-        menu->SetBackground(param);
-    return menu;
+    return VkbdCreateLayout<KeyboardSymbolMenu>(surface, param, parent);
 }

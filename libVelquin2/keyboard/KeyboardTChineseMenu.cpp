@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "ExtraEditBox.h"
+#include "KbdCandidateBar.h"
 #include "KeyboardGlobals.h"
 #include "KeyboardLabels.h"
 
 namespace
 {
-enum { kHistoryKey = 10, kSpaceKey = 32, kDeleteKey = 44, kBarFontSize = 23 };
+enum { kHistoryKey = 10, kSpaceKey = 32, kDeleteKey = 44 };
 } // namespace
 
 KbdPinyinMenu::KbdPinyinMenu(void* surface, int x, int y, int w, int h, int style,
@@ -87,18 +87,6 @@ bool KbdPinyinMenu::NoLettersTyped() const
     return m_InputString[0] == '\0' || strcmp(m_InputString, " ") == 0;
 }
 
-void KbdPinyinMenu::DeleteEditChars(int count, _EDITBOX_DEL_DIRECTION direction)
-{
-    for (int i = 0; i < count && m_pEditBox; ++i)
-        m_pEditBox->ClearOneWord(direction);
-}
-
-void KbdPinyinMenu::RefreshSuggestions()
-{
-    if (getSuggestIsOnFlag())
-        GetSuggestSize();
-}
-
 bool KbdPinyinMenu::CandidateOf(int k, char out[4]) const
 {
     if (!m_bReferShown || !IsSelectNumValid(static_cast<char>('0' + k), m_CurPage))
@@ -108,15 +96,8 @@ bool KbdPinyinMenu::CandidateOf(int k, char out[4]) const
 
 void KbdPinyinMenu::SetTextButtonText()
 {
-    if (DGFocusControl* indicator = GetContainedControlAt(CTRL_BAR_LABEL))
-        indicator->SetFocus(FOCUS_STATUS_NORMAL);
-    SetButtonText(CTRL_BAR_LABEL, m_bReferShown ? m_ReferString[0] : const_cast<char*>(" "),
-                  kBarFontSize, BAR_STYLE_CENTRED);
-    DrawControl(CTRL_BAR_LABEL);
-    for (int k = 1; k <= 5; ++k) {
-        SetButtonText(CTRL_QUICK_FIRST + k - 1, m_ReferString[k], kBarFontSize, BAR_STYLE_CENTRED);
-        DrawControl(CTRL_QUICK_FIRST + k - 1);
-    }
+    VkbdShowCandidateBar(this, m_bReferShown ? m_ReferString[0] : const_cast<char*>(" "),
+                         m_ReferString);
 }
 
 void KbdPinyinMenu::ShowHanZiText(bool)
@@ -186,7 +167,7 @@ void KbdPinyinMenu::SelectByDigit(char digit, bool onScreen)
     if (m_pEditBox)
         m_pEditBox->InsertOneWord(word);
     free(word);
-    RefreshSuggestions();
+    VkbdRefreshSuggestions(this);
 }
 
 void KbdPinyinMenu::OnSelectSpeCharBtn()
@@ -200,7 +181,7 @@ void KbdPinyinMenu::OnSelectSpeCharBtn()
     VkbdSetValidWord(currentValidWord, label);
     if (m_pEditBox)
         m_pEditBox->InsertOneWord(const_cast<char*>(label));
-    RefreshSuggestions();
+    VkbdRefreshSuggestions(this);
 }
 
 int KbdPinyinMenu::OnSelectDefBtn()
@@ -219,7 +200,7 @@ int KbdPinyinMenu::OnSelectDefBtn()
             VkbdSetValidWord(currentValidWord, " ");
             if (m_pEditBox)
                 m_pEditBox->InsertOneWord(const_cast<char*>(" "));
-            RefreshSuggestions();
+            VkbdRefreshSuggestions(this);
         }
     } else {
         OnSelectPro(Label(focus)[0]);
@@ -237,13 +218,13 @@ void KbdPinyinMenu::dealCmdDelete()
 {
     m_bHistoryShown = false;
     if (NoLettersTyped()) {
-        DeleteEditChars(1, EDITBOX_DEL_AFTER_CURSOR);
-        RefreshSuggestions();
+        VkbdDeleteEditChars(this, 1, EDITBOX_DEL_AFTER_CURSOR);
+        VkbdRefreshSuggestions(this);
         return;
     }
     int deleted = VkbdPinyinDeleteLetter(m_InputString, &m_LetterCount, &m_ShownLetterCount);
     // The letters stand before the cursor.
-    DeleteEditChars(deleted, EDITBOX_DEL_BEFORE_CURSOR);
+    VkbdDeleteEditChars(this, deleted, EDITBOX_DEL_BEFORE_CURSOR);
     if (m_LetterCount == 0) {
         m_bReferShown = false;
         ReferClear();
@@ -272,9 +253,7 @@ void KbdPinyinMenu::dealCmdClear()
 
 int KbdPinyinMenu::OnSelectFuncBtn()
 {
-    if (GetCurrentFocusedIndex() != kDeleteKey)
-        ClearInputStringInEditbox();
-    return KeyboardSubAbstractMenu::OnSelectFuncBtn();
+    return VkbdSelectFuncBtn(this, kDeleteKey);
 }
 
 int KbdPinyinMenu::OnSelectQuickBtn()
@@ -291,20 +270,13 @@ int KbdPinyinMenu::OnSelectQuickBtn()
         int k = focus - CTRL_QUICK_FIRST + 1;
         ClearInputStringInEditbox();
         if (m_ReferBarIndex == 0) {
-            char* word =
-                k - 1 < getQuickWordNum(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE)
-                    ? getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, k - 1)
-                    : nullptr;
-            if (word && word[0] && m_pEditBox) {
-                VkbdSetValidWord(currentValidWord, word);
-                m_pEditBox->InsertOneWord(word);
-            }
+            VkbdTypeQuickWord(this, k);
         } else if (m_ReferBarIndex == 3) {
             char chosen[4];
             if (CandidateOf(k, chosen) && m_pEditBox) {
                 m_pEditBox->InsertOneWord(chosen);
                 VkbdSetValidWord(currentValidWord, chosen);
-                RefreshSuggestions();
+                VkbdRefreshSuggestions(this);
                 m_LetterCount = 0;
             }
         }
@@ -365,27 +337,16 @@ void KbdPinyinMenu::Pageup_Pagedown(bool down)
     int last = GetIndexLimit();
     if (last < 0)
         return; // an entry without characters has no page to turn to
-    if (down)
-        m_CurPage = m_CurPage >= last ? 0 : m_CurPage + 1;
-    else
-        m_CurPage = m_CurPage <= 0 ? last : m_CurPage - 1;
+    m_CurPage = VkbdTurnPage(m_CurPage, last, down);
     ReferClear();
     AppendReference(m_CurPage);
     SetTextButtonText();
-    if (focus == CTRL_QUICK_LAST && m_CurPage == last) {
-        int n = CandidateCount();
-        MenuMove(focus, n % 5 == 0 ? CTRL_QUICK_FIRST : CTRL_QUICK_FIRST - 1 + n % 5);
-    }
+    VkbdFocusLastCandidate(this, focus, m_CurPage, last, CandidateCount());
 }
 
 void KbdPinyinMenu::AddReferenceIndexChange(unsigned char& index)
 {
-    if (!getSuggestIsOnFlag() && m_bHistoryShown)
-        index = 0;
-    else if (getSuggestIsOnFlag())
-        index = 2;
-    else
-        index = 3;
+    VkbdReferBarIndex(this, index);
 }
 
 void KbdPinyinMenu::ShowReference()
@@ -393,7 +354,7 @@ void KbdPinyinMenu::ShowReference()
     if (m_ReferBarIndex == 0) {
         ShowHistory(true);
     } else if (m_ReferBarIndex == 2) {
-        DeleteEditChars(m_ShownLetterCount, EDITBOX_DEL_BEFORE_CURSOR);
+        VkbdDeleteEditChars(this, m_ShownLetterCount, EDITBOX_DEL_BEFORE_CURSOR);
         m_ShownLetterCount = 0;
         ShowSuggest(true);
     }
@@ -402,15 +363,16 @@ void KbdPinyinMenu::ShowReference()
 void KbdPinyinMenu::ClearInputStringInEditbox()
 {
     if (m_LetterCount > 0 || m_ShownLetterCount > 0)
-        DeleteEditChars(m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount,
-                        EDITBOX_DEL_BEFORE_CURSOR);
+        VkbdDeleteEditChars(this,
+                            m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount,
+                            EDITBOX_DEL_BEFORE_CURSOR);
     m_LetterCount = 0;
     m_ShownLetterCount = 0;
 }
 
 int KbdPinyinMenu::ExamHanziCircleFlag(bool last)
 {
-    return last ? m_CurPage == GetIndexLimit() : m_CurPage == 0;
+    return VkbdAtPageEnd(last, m_CurPage, GetIndexLimit());
 }
 
 KeyboardTChineseMenu::KeyboardTChineseMenu(void* surface, int x, int y, int w, int h, int style,
@@ -426,13 +388,5 @@ KeyboardTChineseMenuFactory KeyboardTChineseMenuFactory::theFactory;
 DGContainerMenu* KeyboardTChineseMenuFactory::Create(void* surface, void* param,
                                                      DGContainerMenu* parent)
 {
-    const BasicBgImageParam* p = static_cast<const BasicBgImageParam*>(param);
-    if (!p)
-        return nullptr;
-    KeyboardTChineseMenu* menu = new (std::nothrow)
-        KeyboardTChineseMenu(surface, int(p->word[0]), int(p->word[1]), int(p->word[2]),
-                             int(p->word[3]), int(p->word[4]), parent);
-    if (menu)
-        menu->SetBackground(param);
-    return menu;
+    return VkbdCreateLayout<KeyboardTChineseMenu>(surface, param, parent);
 }

@@ -64,8 +64,6 @@ private:
     bool NoLettersTyped() const;
     // Looks the typed letters up and shows the result (typing steps 6 and 7).
     void LookUpTyped();
-    void DeleteEditChars(int count, _EDITBOX_DEL_DIRECTION direction);
-    void RefreshSuggestions();
     const char* Label(int control) const;
 
     bool m_bSimplified;

@@ -4,16 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "ExtraEditBox.h"
+#include "KbdCandidateBar.h"
 #include "KeyboardGlobals.h"
 #include "PinyinDict.h"
 #include "Platform_Lib/Graphics/TextButton.h"
 
 namespace
 {
-enum { kHistoryKey = 10, kSpaceKey = 32, kDeleteKey = 44, kBarFontSize = 23 };
+enum { kHistoryKey = 10, kSpaceKey = 32, kDeleteKey = 44 };
 
 // Characters of a pending input: symbols are 3 bytes, a tone mark (only ever
 // the last) 2.
@@ -89,18 +89,6 @@ bool KeyboardTZuinMenu::PendingInput() const
     return m_ReferString[0][0] != '\0' && strcmp(m_ReferString[0], " ") != 0;
 }
 
-void KeyboardTZuinMenu::DeleteEditChars(int count, _EDITBOX_DEL_DIRECTION direction)
-{
-    for (int i = 0; i < count && m_pEditBox; ++i)
-        m_pEditBox->ClearOneWord(direction);
-}
-
-void KeyboardTZuinMenu::RefreshSuggestions()
-{
-    if (getSuggestIsOnFlag())
-        GetSuggestSize();
-}
-
 int KeyboardTZuinMenu::dotposition(const char* text)
 {
     const char* dot = text ? strchr(text, '.') : nullptr;
@@ -121,14 +109,7 @@ void KeyboardTZuinMenu::AppendReference(int page)
 
 void KeyboardTZuinMenu::SetTextButtonText()
 {
-    if (DGFocusControl* indicator = GetContainedControlAt(CTRL_BAR_LABEL))
-        indicator->SetFocus(FOCUS_STATUS_NORMAL);
-    SetButtonText(CTRL_BAR_LABEL, m_PageString, kBarFontSize, BAR_STYLE_CENTRED);
-    DrawControl(CTRL_BAR_LABEL);
-    for (int k = 1; k <= 5; ++k) {
-        SetButtonText(CTRL_QUICK_FIRST + k - 1, m_ReferString[k], kBarFontSize, BAR_STYLE_CENTRED);
-        DrawControl(CTRL_QUICK_FIRST + k - 1);
-    }
+    VkbdShowCandidateBar(this, m_PageString, m_ReferString);
 }
 
 void KeyboardTZuinMenu::ShowHanZiText(bool)
@@ -138,7 +119,7 @@ void KeyboardTZuinMenu::ShowHanZiText(bool)
 
 void KeyboardTZuinMenu::RefreshInputStringInEditbox()
 {
-    DeleteEditChars(m_ZuinShownCount, EDITBOX_DEL_BEFORE_CURSOR);
+    VkbdDeleteEditChars(this, m_ZuinShownCount, EDITBOX_DEL_BEFORE_CURSOR);
     if (m_pEditBox && m_ZuinEditText[0])
         m_pEditBox->InsertOneWord(m_ZuinEditText);
     m_ZuinShownCount = PendingChars(static_cast<int>(strlen(m_ZuinEditText)));
@@ -151,7 +132,7 @@ int KeyboardTZuinMenu::OnSelectDefBtn()
     if (focus == kSpaceKey) {
         if (m_ZuinShownCount == 0 && m_pEditBox) {
             m_pEditBox->InsertOneWord(const_cast<char*>(" "));
-            RefreshSuggestions();
+            VkbdRefreshSuggestions(this);
         }
         DrawEditBox();
         return 0;
@@ -197,7 +178,7 @@ void KeyboardTZuinMenu::OnSelectSpeCharBtn()
     VkbdSetValidWord(currentValidWord, label);
     if (m_pEditBox)
         m_pEditBox->InsertOneWord(const_cast<char*>(label));
-    RefreshSuggestions();
+    VkbdRefreshSuggestions(this);
     m_ZuinLength = 0;
     m_ZuinShownCount = 0;
 }
@@ -217,7 +198,7 @@ void KeyboardTZuinMenu::SelectByDigit(char digit, bool record)
         setReferBarIndex(3);
     if (m_pEditBox)
         m_pEditBox->InsertOneWord(chosen);
-    RefreshSuggestions();
+    VkbdRefreshSuggestions(this);
 }
 
 int KeyboardTZuinMenu::SubDefMenuProc(char code)
@@ -256,20 +237,13 @@ int KeyboardTZuinMenu::OnSelectQuickBtn()
         AddReferenceIndexChange(m_ReferBarIndex);
         ClearInputStringInEditbox();
         if (m_ReferBarIndex == 0) {
-            char* word =
-                k - 1 < getQuickWordNum(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE)
-                    ? getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, k - 1)
-                    : nullptr;
-            if (word && word[0] && m_pEditBox) {
-                VkbdSetValidWord(currentValidWord, word);
-                m_pEditBox->InsertOneWord(word);
-            }
+            VkbdTypeQuickWord(this, k);
         } else if (m_ReferBarIndex == 3) {
             char chosen[4];
             if (CandidateOf(k, chosen) && m_pEditBox) {
                 VkbdSetValidWord(currentValidWord, chosen);
                 m_pEditBox->InsertOneWord(chosen);
-                RefreshSuggestions();
+                VkbdRefreshSuggestions(this);
             }
         }
     }
@@ -279,9 +253,7 @@ int KeyboardTZuinMenu::OnSelectQuickBtn()
 
 int KeyboardTZuinMenu::OnSelectFuncBtn()
 {
-    if (GetCurrentFocusedIndex() != kDeleteKey)
-        ClearInputStringInEditbox();
-    return KeyboardSubAbstractMenu::OnSelectFuncBtn();
+    return VkbdSelectFuncBtn(this, kDeleteKey);
 }
 
 void KeyboardTZuinMenu::dealCmdDelete()
@@ -293,8 +265,8 @@ void KeyboardTZuinMenu::dealCmdDelete()
         setReferBarIndex(3);
         return;
     }
-    DeleteEditChars(1, EDITBOX_DEL_AFTER_CURSOR);
-    RefreshSuggestions();
+    VkbdDeleteEditChars(this, 1, EDITBOX_DEL_AFTER_CURSOR);
+    VkbdRefreshSuggestions(this);
 }
 
 void KeyboardTZuinMenu::dealCmdClear()
@@ -333,39 +305,28 @@ void KeyboardTZuinMenu::Pageup_Pagedown(bool down)
     if ((focus != CTRL_QUICK_FIRST && focus != CTRL_QUICK_LAST) || m_CurEntry < 0)
         return;
     int last = GetIndexLimit();
-    if (down)
-        m_CurPage = m_CurPage >= last ? 0 : m_CurPage + 1;
-    else
-        m_CurPage = m_CurPage <= 0 ? last : m_CurPage - 1;
+    m_CurPage = VkbdTurnPage(m_CurPage, last, down);
     ClearReferenced();
     AppendReference(m_CurPage);
     SetTextButtonText();
-    if (focus == CTRL_QUICK_LAST && m_CurPage == last) {
-        int n = CandidateCount();
-        MenuMove(focus, n % 5 == 0 ? CTRL_QUICK_FIRST : CTRL_QUICK_FIRST - 1 + n % 5);
-    }
+    VkbdFocusLastCandidate(this, focus, m_CurPage, last, CandidateCount());
 }
 
 void KeyboardTZuinMenu::AddReferenceIndexChange(unsigned char& index)
 {
-    if (!getSuggestIsOnFlag() && m_bHistoryShown)
-        index = 0;
-    else if (getSuggestIsOnFlag())
-        index = 2;
-    else
-        index = 3;
+    VkbdReferBarIndex(this, index);
 }
 
 void KeyboardTZuinMenu::ClearInputStringInEditbox()
 {
-    DeleteEditChars(PendingChars(m_ZuinLength), EDITBOX_DEL_BEFORE_CURSOR);
+    VkbdDeleteEditChars(this, PendingChars(m_ZuinLength), EDITBOX_DEL_BEFORE_CURSOR);
     m_ZuinLength = 0;
     m_ZuinShownCount = 0;
 }
 
 int KeyboardTZuinMenu::ExamHanziCircleFlag(bool last)
 {
-    return last ? m_CurPage == GetIndexLimit() : m_CurPage == 0;
+    return VkbdAtPageEnd(last, m_CurPage, GetIndexLimit());
 }
 
 KeyboardTZuinMenuFactory KeyboardTZuinMenuFactory::theFactory;
@@ -373,13 +334,5 @@ KeyboardTZuinMenuFactory KeyboardTZuinMenuFactory::theFactory;
 DGContainerMenu* KeyboardTZuinMenuFactory::Create(void* surface, void* param,
                                                   DGContainerMenu* parent)
 {
-    const BasicBgImageParam* p = static_cast<const BasicBgImageParam*>(param);
-    if (!p)
-        return nullptr;
-    KeyboardTZuinMenu* menu = new (std::nothrow)
-        KeyboardTZuinMenu(surface, int(p->word[0]), int(p->word[1]), int(p->word[2]),
-                          int(p->word[3]), int(p->word[4]), parent);
-    if (menu)
-        menu->SetBackground(param);
-    return menu;
+    return VkbdCreateLayout<KeyboardTZuinMenu>(surface, param, parent);
 }

@@ -59,8 +59,6 @@ private:
     void SelectByDigit(char digit, bool record);
     bool CandidateOf(int k, char out[4]) const;
     bool PendingInput() const;
-    void DeleteEditChars(int count, _EDITBOX_DEL_DIRECTION direction);
-    void RefreshSuggestions();
 };
 
 // param: the layout's BasicBgImageParam (rectangle, then the background).

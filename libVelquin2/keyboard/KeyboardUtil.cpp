@@ -85,3 +85,20 @@ int semaphore_v()
 {
     return SemOp(1);
 }
+
+int VkbdUtf8Length(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    if ((lead & 0xFC) == 0xF8)
+        return 5;
+    if ((lead & 0xFE) == 0xFC)
+        return 6;
+    return 0;
+}

@@ -6,6 +6,10 @@
 // 1 when text holds only ASCII and three-byte sequences, else 0.
 int Is_UTF8(char* text);
 
+// Bytes of the UTF-8 sequence that lead starts (1-6, the old six-byte forms
+// included); 0 for a byte that cannot start one.
+int VkbdUtf8Length(unsigned char lead);
+
 // Take (-1) and give back (+1) the owner-file semaphore; semop's result.
 int semaphore_p();
 int semaphore_v();

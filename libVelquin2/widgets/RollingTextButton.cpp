@@ -8,6 +8,7 @@
 #include "Platform_Lib/Graphics/CommandBuffer.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
+#include "ButtonDrawers.h"
 #include "PLI.h"
 #include "RollingMeasure.h"
 #include "RollingTimer.h"
@@ -148,18 +149,7 @@ char* DGRollingTextButton::GetOrgText(int state)
 
 void DGRollingTextButton::RegDrawers()
 {
-    for (int s = 0; s < STATE_COUNT; ++s) {
-        if (m_pBackgroundDrawer[s] != nullptr)
-            m_pDrawerManager->AddDrawer(
-                s, DGDrawerManager::DRAWER_BACKGROUND,
-                reinterpret_cast<DGAbstractDrawer**>(&m_pBackgroundDrawer[s]));
-        if (m_pBorderDrawer[s] != nullptr)
-            m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_BORDER,
-                                        reinterpret_cast<DGAbstractDrawer**>(&m_pBorderDrawer[s]));
-        if (m_pTextDrawer[s] != nullptr)
-            m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_TEXT,
-                                        reinterpret_cast<DGAbstractDrawer**>(&m_pTextDrawer[s]));
-    }
+    DGRegisterButtonDrawers(this);
 }
 
 HRESULT DGRollingTextButton::Draw(void* surface)

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "ButtonDrawers.h"
 #include "ButtonStyleTable.h"
 #include "PlatformAssert.h"
 #include "WidgetText.h"
@@ -273,24 +274,30 @@ HRESULT DGTextButton::SetFontSize(int state, int size)
     return HR_OK;
 }
 
+void DGRegisterButtonDrawers(DGAbstractTextButton* button)
+{
+    DGDrawerManager* manager = button->m_pDrawerManager;
+    for (int s = 0; s < DGAbstractTextButton::STATE_COUNT; ++s) {
+        if (button->m_pBackgroundDrawer[s] != nullptr)
+            manager->AddDrawer(
+                s, DGDrawerManager::DRAWER_BACKGROUND,
+                reinterpret_cast<DGAbstractDrawer**>(&button->m_pBackgroundDrawer[s]));
+        if (button->m_pBorderDrawer[s] != nullptr)
+            manager->AddDrawer(s, DGDrawerManager::DRAWER_BORDER,
+                               reinterpret_cast<DGAbstractDrawer**>(&button->m_pBorderDrawer[s]));
+        if (button->m_pTextDrawer[s] != nullptr)
+            manager->AddDrawer(s, DGDrawerManager::DRAWER_TEXT,
+                               reinterpret_cast<DGAbstractDrawer**>(&button->m_pTextDrawer[s]));
+    }
+}
+
 void DGTextButton::RegDrawers()
 {
     if (m_DrawerRegistered != false)
         // clang-format off
         platform_assert_fail("m_DrawerRegistered == false", "TextButton", 1447, "void DGTextButton::RegDrawers()");
     // clang-format on
-    for (int s = 0; s < STATE_COUNT; ++s) {
-        if (m_pBackgroundDrawer[s] != nullptr)
-            m_pDrawerManager->AddDrawer(
-                s, DGDrawerManager::DRAWER_BACKGROUND,
-                reinterpret_cast<DGAbstractDrawer**>(&m_pBackgroundDrawer[s]));
-        if (m_pBorderDrawer[s] != nullptr)
-            m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_BORDER,
-                                        reinterpret_cast<DGAbstractDrawer**>(&m_pBorderDrawer[s]));
-        if (m_pTextDrawer[s] != nullptr)
-            m_pDrawerManager->AddDrawer(s, DGDrawerManager::DRAWER_TEXT,
-                                        reinterpret_cast<DGAbstractDrawer**>(&m_pTextDrawer[s]));
-    }
+    DGRegisterButtonDrawers(this);
     // An extra drawer that is also part of the state's own chain (the
     // factories' image layers) is shown from now on and the manager's.
     for (int s = 0; s < STATE_COUNT; ++s)

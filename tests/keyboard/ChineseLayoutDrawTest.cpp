@@ -27,23 +27,17 @@
 #include "KeyboardTables.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/TextButton.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
 
+using testing_support::Captured;
+
 namespace
 {
-
-std::string Captured(const std::function<void()>& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 // The characters of a dictionary line (3 bytes each) for key, from the file
 // the layout reads; empty when the key is not there.
@@ -88,19 +82,15 @@ int Pages(size_t n)
     return int((n + 4) / 5);
 }
 
-class ChineseLayout : public DfbTest
+class ChineseLayout : public testing_support::ResourceTest
 {
 protected:
     void SetUp() override
     {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        ResourceMgr* rm = nullptr;
-        Captured([&] { rm = ResourceMgr::GetInstance(); });
-        ASSERT_NE(nullptr, rm);
-        ASSERT_TRUE(rm->GetFontRenderer(&font_, osd_language(-1)));
+        ResourceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(OpenFont());
         g_pFont = font_;
         ASSERT_NE(nullptr, getcwd(here_, sizeof here_));
         // The layouts open their dictionaries relative to the working directory.
@@ -124,10 +114,8 @@ protected:
         delete KeyboardContext::m_KCPtr;
         KeyboardContext::m_KCPtr = nullptr;
         g_pFont = nullptr;
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
         EXPECT_EQ(0, chdir(here_));
-        DfbTest::TearDown();
+        ResourceTest::TearDown();
     }
 
     // The quick-word store as after a restart.
@@ -247,8 +235,6 @@ protected:
         return p;
     }
 
-    SetupClassFake settings_;
-    FontRenderer* font_ = nullptr;
     char here_[4096];
     char validWord_[KBD_VALID_WORD_SIZE];
     IDirectFBSurface* surface_ = nullptr;

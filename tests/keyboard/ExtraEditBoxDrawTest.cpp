@@ -14,14 +14,15 @@
 #include "ExtraEditBox.h"
 #include "KeyboardGlobals.h"
 #include "KeyboardTables.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
+
+using testing_support::Captured;
 
 namespace
 {
@@ -45,13 +46,6 @@ const int kSurfaceW = 930, kSurfaceH = 80;
 char* C(const char* s)
 {
     return const_cast<char*>(s);
-}
-
-std::string Captured(const std::function<void()>& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
 }
 
 // Runs of one colour on one pixel row, as "[first,last]".
@@ -81,20 +75,15 @@ int DiffOutsideRow(const Pixels& a, const Pixels& b, int skipY)
     return n;
 }
 
-class ExtraEditBoxDraw : public DfbTest
+class ExtraEditBoxDraw : public testing_support::ResourceTest
 {
 protected:
     void SetUp() override
     {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        testing::internal::CaptureStdout();
-        ResourceMgr* rm = ResourceMgr::GetInstance();
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(nullptr, rm);
-        ASSERT_TRUE(rm->GetFontRenderer(&font_, osd_language(-1)));
+        ResourceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(OpenFont());
         g_pFont = font_;
     }
     void TearDown() override
@@ -104,9 +93,7 @@ protected:
             delete box;
         }
         g_pFont = nullptr;
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
-        DfbTest::TearDown();
+        ResourceTest::TearDown();
     }
 
     // The edit box of a layout: made from row 66 of the layout table, then
@@ -161,8 +148,6 @@ protected:
         return font_->TextWidth(C(s.c_str()), 3, 29, 0, 0x4000, nullptr);
     }
 
-    SetupClassFake settings_;
-    FontRenderer* font_ = nullptr;
     std::vector<ExtraEditBox*> boxes_;
 };
 

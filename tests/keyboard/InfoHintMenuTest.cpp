@@ -15,14 +15,15 @@
 #include "KeyboardGlobals.h"
 #include "Platform_Lib/Graphics/EditBox.h"
 #include "Platform_Lib/Graphics/TextButton.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
+
+using testing_support::Captured;
 
 namespace
 {
@@ -34,37 +35,20 @@ const uint32_t kHintFill = 0xFFD8DCE4;
 // The hint bar where the start menu puts it.
 const int kBarX = 185, kBarY = 626, kBarW = 900, kBarH = 33;
 
-std::string Captured(const std::function<void()>& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 DG_PARAM_WORD Word(const char* text)
 {
     return reinterpret_cast<DG_PARAM_WORD>(text);
 }
 
-class InfoHintMenuTest : public DfbTest
+class InfoHintMenuTest : public testing_support::ResourceTest
 {
 protected:
     void SetUp() override
     {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        ResourceMgr* rm = nullptr;
-        Captured([&] { rm = ResourceMgr::GetInstance(); });
-        ASSERT_NE(nullptr, rm);
-        ASSERT_TRUE(rm->GetFontRenderer(&font_, osd_language(-1)));
-    }
-    void TearDown() override
-    {
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
-        DfbTest::TearDown();
+        ResourceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(OpenFont());
     }
     DGTextButton* Button(InfoHintMenu& menu, int i)
     {
@@ -75,9 +59,6 @@ protected:
         DGTextButton* b = Button(menu, i);
         return b && b->GetTextString(0) ? b->GetTextString(0) : "(none)";
     }
-
-    SetupClassFake settings_;
-    FontRenderer* font_ = nullptr;
 };
 
 } // namespace

@@ -13,38 +13,15 @@
 #include "KeyboardWndTables.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/TextButton.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "resource.h"
+
+using testing_support::Captured;
 
 namespace
 {
 
-std::string Captured(const std::function<void()>& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
-class KeyboardControlTables : public dfbtest::DfbTest
-{
-protected:
-    void SetUp() override
-    {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        Captured([] { ASSERT_NE(ResourceMgr::GetInstance(), nullptr); });
-    }
-    void TearDown() override
-    {
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
-        DfbTest::TearDown();
-    }
-    SetupClassFake settings_;
-};
+using KeyboardControlTables = testing_support::ResourceTest;
 
 } // namespace
 

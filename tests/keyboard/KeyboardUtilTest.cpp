@@ -1,4 +1,5 @@
-// Is_UTF8 accepts only ASCII and three-byte sequences; the owner-file
+// Is_UTF8 accepts only ASCII and three-byte sequences; a sequence's length
+// from its lead byte, as the menu and the edit text count it; the owner-file
 // semaphore starts free, is taken and given back, and a holder that dies
 // releases it. (Tests run in a private IPC namespace.)
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "KbdEditText.h"
 #include "KeyboardUtil.h"
 
 TEST(IsUtf8, Cases)
@@ -54,6 +56,26 @@ void RemoveSem()
 }
 
 } // namespace
+
+// The edit text counts a byte that starts no sequence (and no text) as one
+// character, so the cursor always moves.
+TEST(Utf8Length, LeadBytes)
+{
+    const struct {
+        unsigned char lead;
+        int want;
+        int editText;
+    } cases[] = {
+        {0x00, 1, 1}, {'a', 1, 1},  {0x7F, 1, 1}, {0x80, 0, 1}, {0xBF, 0, 1}, {0xC3, 2, 2},
+        {0xE4, 3, 3}, {0xF0, 4, 4}, {0xF8, 5, 5}, {0xFC, 6, 6}, {0xFE, 0, 1}, {0xFF, 0, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.want, VkbdUtf8Length(c.lead)) << int(c.lead);
+        char text[2] = {static_cast<char>(c.lead), '\0'};
+        EXPECT_EQ(c.editText, KbdEditText::get_utf8_counter(text)) << int(c.lead);
+    }
+    EXPECT_EQ(1, KbdEditText::get_utf8_counter(nullptr));
+}
 
 TEST(AppContextSemaphore, CreatedFreeTakenAndGiven)
 {

@@ -29,15 +29,16 @@
 #include "KeyboardTables.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/TextButton.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "TestFiles.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
 typedef KeyboardSubAbstractMenu Menu;
+
+using testing_support::Captured;
 
 namespace
 {
@@ -51,13 +52,6 @@ const int kLineX = kBoxX + 16, kLineY = kBoxY + 10, kLineW = 700, kLineH = 36;
 char* C(const char* s)
 {
     return const_cast<char*>(s);
-}
-
-std::string Quiet(const std::function<void()>& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
 }
 
 struct Rect {
@@ -147,19 +141,15 @@ struct Carried {
     unsigned maxLength = 255;
 };
 
-class LatinLayout : public DfbTest
+class LatinLayout : public testing_support::ResourceTest
 {
 protected:
     void SetUp() override
     {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        ResourceMgr* rm = nullptr;
-        Quiet([&] { rm = ResourceMgr::GetInstance(); });
-        ASSERT_NE(nullptr, rm);
-        ASSERT_TRUE(rm->GetFontRenderer(&font_, osd_language(-1)));
+        ResourceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(OpenFont());
         g_pFont = font_;
         currentValidWord = validWord_;
         memset(validWord_, 0, sizeof validWord_);
@@ -177,9 +167,7 @@ protected:
         KeyboardContext::m_KCPtr = nullptr;
         currentValidWord = nullptr;
         g_pFont = nullptr;
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
-        DfbTest::TearDown();
+        ResourceTest::TearDown();
     }
 
     // The store as after a restart: the next use reads the file again.
@@ -201,7 +189,7 @@ protected:
         ctx->m_pWndTable = KeyboardContext::ButtonTableFor(KBD_LAYOUT_ENG_LOWER);
         ctx->m_nCtrlCount = KBD_CONTROL_COUNT;
         DGContainerMenu* made = nullptr;
-        Quiet([&] {
+        Captured([&] {
             made = factory.Create(screen_, const_cast<BasicBgImageParam*>(&g_KbdLayoutBackground),
                                   nullptr);
         });
@@ -211,7 +199,7 @@ protected:
             delete made;
             return nullptr;
         }
-        Quiet([&] {
+        Captured([&] {
             menu_->SetFocus(true);
             menu_->setStrLength(c.maxLength);
             menu_->setSaveToMemoryFlag(c.save);
@@ -234,7 +222,7 @@ protected:
             return;
         if (menu_->m_pEditBox != nullptr)
             menu_->m_pEditBox->list_free();
-        Quiet([&] { delete menu_; });
+        Captured([&] { delete menu_; });
         menu_ = nullptr;
     }
 
@@ -245,7 +233,7 @@ protected:
         cmd.code = code;
         cmd.reserved = -1;
         int result = 0;
-        Quiet([&] { result = menu_->CmdExec(&cmd, nullptr); });
+        Captured([&] { result = menu_->CmdExec(&cmd, nullptr); });
         return result;
     }
     // Moves along a path of navigation keys, then selects.
@@ -308,8 +296,6 @@ protected:
                                   std::regex("TIME=[0-9]+\n"), "TIME=T\n");
     }
 
-    SetupClassFake settings_;
-    FontRenderer* font_ = nullptr;
     char validWord_[KBD_VALID_WORD_SIZE];
     IDirectFBSurface* screen_ = nullptr;
     Menu* menu_ = nullptr;
@@ -513,10 +499,10 @@ TEST_F(LatinLayout, CharacterAndOtherCommandsEnterNoText)
     }
     // The key-code entry point acts alike: STOP deletes, PLAY confirms.
     int r = -1;
-    Quiet([&] { r = menu_->CmdExec(char(CMD_STOP)); });
+    Captured([&] { r = menu_->CmdExec(char(CMD_STOP)); });
     EXPECT_EQ(CM_HANDLED, r);
     EXPECT_EQ("a", Text());
-    Quiet([&] { r = menu_->CmdExec(char(CMD_PLAY)); });
+    Captured([&] { r = menu_->CmdExec(char(CMD_PLAY)); });
     EXPECT_EQ(CM_CLOSE, r);
     EXPECT_EQ(Menu::MENU_RETURN_CONFIRM, menu_->m_eMenuReturn);
 }
@@ -1102,7 +1088,7 @@ TEST_F(LatinLayout, NewMaximumLengthDropsTheCachedSuggestions)
     ASSERT_EQ("apple", Label(61));
     // The buttons no longer show the old cache (the draw reads no freed
     // text); the next update fetches again, for the emptied text.
-    Quiet([&] {
+    Captured([&] {
         m->setStrLength(100);
         m->Draw(nullptr);
     });

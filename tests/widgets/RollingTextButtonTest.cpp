@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "DfbFixture.h"
+#include "DrawerProbes.h"
 #include "HostServicesStandIn.h"
 #include "KeyboardTables.h"
 #include "Platform_Lib/Graphics/CommandBuffer.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
@@ -32,15 +32,6 @@ namespace
 const uint32_t kPaper = 0xFF000000;
 const int kWhite = int(0xFFFFFFFFu), kBlue = int(0xFF0000FFu), kRed = int(0xFFFF0000u);
 
-struct BmpProbe : DGBmpBackgroundDrawer {
-    static int DGBmpBackgroundDrawer::*Image() { return &BmpProbe::m_imageId; }
-    static _COLORKEYMODE DGBmpBackgroundDrawer::*Mode() { return &BmpProbe::m_colorKeyMode; }
-    static int DGBmpBackgroundDrawer::*Key() { return &BmpProbe::m_colorKey; }
-};
-struct TrivialTextProbe : DGTrivialTextDrawer {
-    static int DGTrivialTextDrawer::*Secondary() { return &TrivialTextProbe::m_secondaryColor; }
-};
-
 std::vector<int> g_gateCalls;
 bool g_gateAnswer = true;
 bool Gate(int phase)
@@ -49,19 +40,15 @@ bool Gate(int phase)
     return g_gateAnswer;
 }
 
-class Marquee : public DfbTest
+class Marquee : public testing_support::ResourceTest
 {
 protected:
     void SetUp() override
     {
-        DfbTest::SetUp();
-        settings_.Install();
         sim::HostServices::Instance().Reset();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        testing::internal::CaptureStdout();
-        ASSERT_NE(nullptr, ResourceMgr::GetInstance());
-        testing::internal::GetCapturedStdout();
+        ResourceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         surface_ = MakeSurface(400, 100, DSPF_ARGB, "target");
         FillPixels(surface_, kPaper);
         g_gateCalls.clear();
@@ -70,10 +57,8 @@ protected:
     void TearDown() override
     {
         button_.reset();
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
         sim::HostServices::Instance().Reset();
-        DfbTest::TearDown();
+        ResourceTest::TearDown();
     }
     // A button at (10, 10), 60 x 40, colour backgrounds, the given roll
     // switches and text (its own copy or the caller's pointer).
@@ -107,7 +92,6 @@ protected:
         return button_->GetTextString(0);
     }
 
-    SetupClassFake settings_;
     IDirectFBSurface* surface_ = nullptr;
     std::unique_ptr<DGRollingTextButton> button_;
 };

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "DfbFixture.h"
+#include "DrawerProbes.h"
 #include "KeyboardTables.h"
 #include "Platform_Lib/Graphics/ButtonParam.h"
 #include "Platform_Lib/Graphics/Scale.h"
 #include "Platform_Lib/Graphics/TextButton.h"
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
@@ -36,18 +36,6 @@ const uint32_t kPaper = 0xFF000000;
 const int kRed = int(0xFFFF0000u), kGreen = int(0xFF00FF00u), kBlue = int(0xFF0000FFu);
 const int kWhite = int(0xFFFFFFFFu), kYellow = int(0xFFFFFF00u), kCyan = int(0xFF00FFFFu);
 const int kSurfaceW = 400, kSurfaceH = 200;
-
-// The protected settings of the drawers, read through member pointers taken
-// in a derived class (the drawers offer no getters for them).
-struct TrivialTextProbe : DGTrivialTextDrawer {
-    static int DGTrivialTextDrawer::*Secondary() { return &TrivialTextProbe::m_secondaryColor; }
-    static int DGTrivialTextDrawer::*Inset() { return &TrivialTextProbe::m_inset; }
-};
-struct BmpProbe : DGBmpBackgroundDrawer {
-    static int DGBmpBackgroundDrawer::*Image() { return &BmpProbe::m_imageId; }
-    static _COLORKEYMODE DGBmpBackgroundDrawer::*Mode() { return &BmpProbe::m_colorKeyMode; }
-    static int DGBmpBackgroundDrawer::*Key() { return &BmpProbe::m_colorKey; }
-};
 
 // Pixels of the colour's hue (the renderer scales a colour by the glyph's
 // coverage: channels that are 0 stay 0, the others are lit).
@@ -65,25 +53,13 @@ int Tinted(const Pixels& p, int x0, int y0, int w, int h, uint32_t colour)
     return n;
 }
 
-class TextButtonFactories : public DfbTest
+class TextButtonFactories : public testing_support::ResourceTest
 {
 protected:
-    void SetUp() override
-    {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        testing::internal::CaptureStdout();
-        ASSERT_NE(nullptr, ResourceMgr::GetInstance());
-        testing::internal::GetCapturedStdout();
-    }
     void TearDown() override
     {
         buttons_.clear();
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
-        DfbTest::TearDown();
+        ResourceTest::TearDown();
     }
     IDirectFBSurface* Target()
     {
@@ -117,7 +93,6 @@ protected:
         return ReadPixels(s);
     }
 
-    SetupClassFake settings_;
     std::vector<std::unique_ptr<DGFocusControl>> buttons_;
 };
 

@@ -13,11 +13,10 @@
 #include "Platform_Lib/Graphics/ButtonParam.h"
 #include "Platform_Lib/Graphics/TextButton.h"
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
-#include "SetupClassFake.h"
+#include "ResourceFixture.h"
 #include "render.h"
 #include "resource.h"
 
-using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
@@ -79,25 +78,9 @@ Ink InkOf(const Pixels& p)
     return InkIn(p, 0, 0, p.width, p.height);
 }
 
-class TextDrawers : public DfbTest
+class TextDrawers : public testing_support::ResourceTest
 {
 protected:
-    void SetUp() override
-    {
-        DfbTest::SetUp();
-        settings_.Install();
-        static char path[] = VELQUIN_BINARY_DIR "/Resource";
-        ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, array_font_filename);
-        testing::internal::CaptureStdout();
-        ASSERT_NE(nullptr, ResourceMgr::GetInstance());
-        testing::internal::GetCapturedStdout();
-    }
-    void TearDown() override
-    {
-        delete ResourceMgr::p.m_p;
-        ResourceMgr::p.m_p = nullptr;
-        DfbTest::TearDown();
-    }
     IDirectFBSurface* Target(const char* name = "target")
     {
         IDirectFBSurface* s = MakeSurface(kSurfaceW, kSurfaceH, DSPF_ARGB, name);
@@ -119,8 +102,6 @@ protected:
         EXPECT_TRUE(ResourceMgr::GetInstance()->GetFontRenderer(&font, osd_language(-1)));
         return font;
     }
-
-    SetupClassFake settings_;
 };
 
 TEST_F(TextDrawers, TrivialDrawerAlignsInTheTextRectangleLessItsInset)
@@ -343,15 +324,10 @@ TEST_F(TextDrawers, NullTextDrawsNothingAndAnEmptyTextReachesTheRenderer)
 
 TEST_F(TextDrawers, WithoutARendererEachDrawerReportsAndFails)
 {
-    delete ResourceMgr::p.m_p;
-    ResourceMgr::p.m_p = nullptr;
+    DropResources();
     static char missing[] = "font/absent.ttf";
     static char* const fonts[] = {missing};
-    static char path[] = VELQUIN_BINARY_DIR "/Resource";
-    ResourceMgr::Init(path, 2091, image_filename, IMAGE_NUM, fonts);
-    testing::internal::CaptureStdout();
-    ASSERT_NE(nullptr, ResourceMgr::GetInstance());
-    testing::internal::GetCapturedStdout();
+    ASSERT_NO_FATAL_FAILURE(InitResources(fonts));
 
     DGTextButton button(0, 0, 100, 40, 0, true);
     button.SetText(0, const_cast<char*>("Mm"));
