@@ -2,6 +2,8 @@
 // lookup of typed letters and the candidate pages.
 #include "PinyinDict.h"
 
+#include "DictFile.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -71,12 +73,7 @@ static void FreeEntry(PinyinDictEntry* e)
 {
     if (!e)
         return;
-    if (e->characters) {
-        for (int i = 0; e->count && i < *e->count; ++i)
-            free(e->characters[i]);
-        free(e->characters);
-    }
-    free(e->count);
+    VkbdFreeDictCharacters(e->count, e->characters);
     free(e->pinyin);
     free(e);
 }
@@ -131,7 +128,6 @@ static PinyinDictEntry* ParseLine(const char* line, bool* nomem)
     }
     const char* tab = strchr(p, '\t');
     const char* chars = tab ? tab + 1 : p + strlen(p);
-    int count = static_cast<int>(strlen(chars) / 3);
 
     PinyinDictEntry* e = static_cast<PinyinDictEntry*>(calloc(1, sizeof *e));
     if (!e) {
@@ -139,44 +135,13 @@ static PinyinDictEntry* ParseLine(const char* line, bool* nomem)
         return nullptr;
     }
     e->pinyin = static_cast<char*>(calloc(8, 1));
-    e->count = static_cast<int*>(calloc(1, sizeof(int)));
-    e->characters = static_cast<char**>(calloc(count ? count : 1, sizeof(char*)));
-    if (!e->pinyin || !e->count || !e->characters) {
+    if (!e->pinyin || !VkbdMakeDictCharacters(chars, &e->count, &e->characters)) {
         FreeEntry(e);
         *nomem = true;
         return nullptr;
     }
     memcpy(e->pinyin, key, keyLen);
-    for (int i = 0; i < count; ++i) {
-        char* c = static_cast<char*>(malloc(4));
-        if (!c) {
-            FreeEntry(e);
-            *nomem = true;
-            return nullptr;
-        }
-        memcpy(c, chars + 3 * i, 3);
-        c[3] = '\0';
-        e->characters[i] = c;
-        *e->count = i + 1;
-    }
     return e;
-}
-
-// Reads one line into buf (at most size - 1 bytes); the rest of a longer
-// line is dropped so it never reads as an entry of its own.
-static bool ReadLine(FILE* f, char* buf, int size)
-{
-    if (!fgets(buf, size, f))
-        return false;
-    size_t n = strlen(buf);
-    if (n > 0 && buf[n - 1] != '\n') {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') {
-        }
-    }
-    while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r' || buf[n - 1] == ' '))
-        buf[--n] = '\0';
-    return true;
 }
 
 int PinyinDictionary::LoadPYDict(const char* path)
@@ -201,7 +166,7 @@ int PinyinDictionary::LoadPYDict(const char* path)
     int result = 0;
     int blocks = 0;
     char previous = 0;
-    while (ReadLine(f, line, kLineBuffer)) {
+    while (VkbdReadDictLine(f, line, kLineBuffer)) {
         if (strlen(line) <= 1)
             continue;
         bool nomem = false;

@@ -2,6 +2,7 @@
 // spelling of symbol sequences in pinyin with a tone digit.
 #include "ZuinDict.h"
 
+#include "DictFile.h"
 #include "PinyinDict.h"
 
 #include <cstdio>
@@ -73,12 +74,7 @@ static void FreeEntry(ZuinDictEntry* e)
 {
     if (!e)
         return;
-    if (e->characters) {
-        for (int i = 0; e->count && i < *e->count; ++i)
-            free(e->characters[i]);
-        free(e->characters);
-    }
-    free(e->count);
+    VkbdFreeDictCharacters(e->count, e->characters);
     free(e);
 }
 
@@ -129,16 +125,8 @@ int ZuinDictionary::LoadPYDictFile(const char* path)
 
     int result = 0;
     int blocks = 0;
-    while (fgets(line, kLineBuffer, f)) {
+    while (VkbdReadDictLine(f, line, kLineBuffer)) {
         size_t n = strlen(line);
-        if (n > 0 && line[n - 1] != '\n') {
-            // The rest of an over-long line is dropped, not read as a line.
-            int c;
-            while ((c = fgetc(f)) != EOF && c != '\n') {
-            }
-        }
-        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' '))
-            line[--n] = '\0';
         if (n <= 1)
             continue;
         const char* tab = strchr(line, '\t');
@@ -156,27 +144,9 @@ int ZuinDictionary::LoadPYDictFile(const char* path)
         if (newBlock && blocks == kBlocks)
             break;
         const char* chars = tab ? tab + 1 : line + n;
-        int count = static_cast<int>(strlen(chars) / 3);
         char* key = static_cast<char*>(calloc(kKeyBuffer, 1));
         ZuinDictEntry* e = static_cast<ZuinDictEntry*>(calloc(1, sizeof *e));
-        bool ok = key && e;
-        if (ok) {
-            e->count = static_cast<int*>(calloc(1, sizeof(int)));
-            e->characters = static_cast<char**>(calloc(count ? count : 1, sizeof(char*)));
-            ok = e->count && e->characters;
-        }
-        for (int i = 0; ok && i < count; ++i) {
-            char* ch = static_cast<char*>(malloc(4));
-            if (!ch) {
-                ok = false;
-                break;
-            }
-            memcpy(ch, chars + 3 * i, 3);
-            ch[3] = '\0';
-            e->characters[i] = ch;
-            *e->count = i + 1;
-        }
-        if (!ok) {
+        if (!key || !e || !VkbdMakeDictCharacters(chars, &e->count, &e->characters)) {
             free(key);
             FreeEntry(e);
             result = -2;
