@@ -546,7 +546,12 @@ int handleDirectFBSymbol()
         DfbSymbol_to_cmd(0);
         return 0;
     }
-    if (!MapKeySymbol(event.input.key_symbol))
+    // The symbol is a 32-bit word of the event: read as an integer, not as
+    // the key symbol enum, which holds no value outside its own range.
+    int symbol;
+    static_assert(sizeof symbol == sizeof event.input.key_symbol, "key symbol is a word");
+    memcpy(&symbol, &event.input.key_symbol, sizeof symbol);
+    if (!MapKeySymbol(symbol))
         return 0;
     int result = handleCommand2(cmd_buffer);
     DfbSymbol_to_cmd(0);

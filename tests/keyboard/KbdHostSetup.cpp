@@ -130,7 +130,8 @@ bool PostKey(int symbol, bool press)
     event.clazz = DFEC_INPUT;
     event.input.type = press ? DIET_KEYPRESS : DIET_KEYRELEASE;
     event.input.flags = DIEF_KEYSYMBOL;
-    event.input.key_symbol = DFBInputDeviceKeySymbol(symbol);
+    // Any 32-bit symbol, also one the key symbol enum has no value for.
+    memcpy(&event.input.key_symbol, &symbol, sizeof symbol);
     return keyboard_events->PostEvent(keyboard_events, &event) == DFB_OK;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,15 @@ TEST_F(KeyboardEntryTest, KeyMapRecords)
         // Unmapped: cmd_buffer passed on as it was (after a step's reset,
         // a key record of code 0).
         {kLatin, DIKS_F1, 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, nullptr},
+        // Symbols beyond every named one, up to the whole 32-bit word: no
+        // key of their own, and no character either.
+        {kLatin, 0x10000, 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, nullptr},
+        {kLatin, 0x10000 + 'a', 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, nullptr},
+        {kLatin, INT_MAX, 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, nullptr},
+        {kLatin, -1, 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, nullptr},
+        {kLatin, INT_MIN + 13, 0, true, COMMAND_TYPE_KEY, CMD_LEFT, {}, nullptr},
+        {kZhuyin, 0x10000, 0, false, 0, 0, {}, nullptr},
+        {kZhuyin, -1, 0, false, 0, 0, {}, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "symbol " << row.symbol << " lang " << row.lang);

@@ -74,10 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             kbdhost::PostKey(kSymbols[arg % (sizeof kSymbols / sizeof kSymbols[0])], op & 8);
             result = handleDirectFBSymbol();
             break;
-        case 3:
-            kbdhost::PostKey(arg, true); // characters and unknown symbols
+        case 3: {
+            // Characters and unknown symbols: the byte alone, or with the
+            // next three bytes a symbol from the whole 32-bit range.
+            uint32_t symbol = arg;
+            for (int k = 0; k < 3 && (op & 0x80) && i < size; ++k)
+                symbol = symbol << 8 | data[i++];
+            kbdhost::PostKey(static_cast<int>(symbol), true);
             result = handleDirectFBSymbol();
             break;
+        }
         case 4: {
             // A search text of the following bytes (any encoding).
             size_t n = arg % 64;
