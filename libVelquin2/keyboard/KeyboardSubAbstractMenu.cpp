@@ -539,10 +539,15 @@ int KeyboardSubAbstractMenu::OnSelectQuickBtn()
         break;
     }
     case REFER_BAR_SUGGEST: {
-        m_eMenuReturn = MENU_RETURN_CONFIRM;
-        m_pEditBox->list_free();
         KBD_REQUIRE(p_SuggestHandle, "p_SuggestHandle", 262,
                     "virtual int KeyboardSubAbstractMenu::OnSelectQuickBtn()");
+        // A slot past the provider's count for the text holds no suggestion:
+        // choosing it does nothing, and the provider is not asked for it.
+        const char* now = getString();
+        if (i >= p_SuggestHandle->GetSuggestNum(now != nullptr ? now : ""))
+            break;
+        m_eMenuReturn = MENU_RETURN_CONFIRM;
+        m_pEditBox->list_free();
         // The provider may hand back the edit box's own buffer: copy before
         // the text changes.
         const char* result = p_SuggestHandle->GetSuggestResult(getString(), i);

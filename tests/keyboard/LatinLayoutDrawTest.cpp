@@ -989,6 +989,49 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
     }
 }
 
+TEST_F(LatinLayout, EmptySuggestionSlotsChooseNothing)
+{
+    // A slot past the provider's count shows a blank; selecting it leaves
+    // the text and the layout open and asks the provider for no result.
+    const struct {
+        int num;
+        int quick;
+        bool chooses;
+    } cases[] = {
+        {2, 62, true},  {2, 63, false},  {2, 65, false},
+        {0, 61, false}, {-1, 61, false}, {7, 65, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.num << " suggestions, button " << c.quick);
+        Provider provider;
+        provider.num = c.num;
+        provider.strings = {"s1", "s2", "s3", "s4", "s5"};
+        provider.result = "chosen";
+        Carried carried;
+        carried.text = "s";
+        carried.provider = &provider;
+        carried.referBar = Menu::REFER_BAR_SUGGEST;
+        carried.focus = c.quick;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_NE(nullptr, m);
+        const int slot = c.quick - Menu::CTRL_QUICK_FIRST;
+        EXPECT_EQ(c.chooses ? provider.strings[slot] : " ", Label(c.quick));
+        const int reason = m->m_eMenuReturn;
+        provider.calls.clear();
+        EXPECT_EQ(c.chooses ? CM_CLOSE : CM_HANDLED, Cmd(CMD_SELECT));
+        EXPECT_EQ(c.chooses ? "chosen" : "s", Text());
+        EXPECT_EQ(c.chooses ? int(Menu::MENU_RETURN_CONFIRM) : reason, int(m->m_eMenuReturn));
+        std::vector<std::string> results;
+        for (const std::string& call : provider.calls)
+            if (call.compare(0, 7, "result:") == 0)
+                results.push_back(call);
+        EXPECT_EQ(c.chooses ? std::vector<std::string>{"result:s:" + std::to_string(slot)}
+                            : std::vector<std::string>{},
+                  results);
+        Close(); // before the provider goes
+    }
+}
+
 TEST_F(LatinLayout, LeavingTheEditBoxForTheBarGoesToTheRememberedColumn)
 {
     // Only the masked keyboards' table leads from the edit box into the bar
