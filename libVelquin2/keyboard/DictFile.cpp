@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KeyboardUtil.h"
+
 bool VkbdReadDictLine(FILE* f, char* buf, int size)
 {
     if (!fgets(buf, size, f))
@@ -21,19 +23,27 @@ bool VkbdReadDictLine(FILE* f, char* buf, int size)
 
 bool VkbdMakeDictCharacters(const char* chars, int** count, char*** characters)
 {
-    int n = static_cast<int>(strlen(chars) / 3);
+    // At most one character per three bytes: room for every one kept.
+    const size_t most = strlen(chars) / 3;
     *count = static_cast<int*>(calloc(1, sizeof(int)));
-    *characters = static_cast<char**>(calloc(n ? n : 1, sizeof(char*)));
+    *characters = static_cast<char**>(calloc(most ? most : 1, sizeof(char*)));
     if (!*count || !*characters)
         return false;
-    for (int i = 0; i < n; ++i) {
+    for (const char* p = chars; *p;) {
+        // Whole, well-formed three-byte characters only; anything else (a
+        // character of another width, a damaged sequence) is skipped.
+        const int n = VkbdWellFormedCharLength(p);
+        if (n != 3) {
+            p += n > 0 ? n : 1;
+            continue;
+        }
         char* c = static_cast<char*>(malloc(4));
         if (!c)
             return false;
-        memcpy(c, chars + 3 * i, 3);
+        memcpy(c, p, 3);
         c[3] = '\0';
-        (*characters)[i] = c;
-        **count = i + 1;
+        (*characters)[(**count)++] = c;
+        p += 3;
     }
     return true;
 }

@@ -10,8 +10,9 @@
 bool VkbdReadDictLine(FILE* f, char* buf, int size);
 
 // The characters of an entry: *count texts of 4 bytes (one 3-byte character
-// and a zero), three bytes of chars each. False when memory ran out; what was
-// made is left in *count and *characters for VkbdFreeDictCharacters.
+// and a zero), the well-formed three-byte UTF-8 characters of chars in order
+// (other characters and stray bytes are skipped). False when memory ran out;
+// what was made is left in *count and *characters for VkbdFreeDictCharacters.
 bool VkbdMakeDictCharacters(const char* chars, int** count, char*** characters);
 
 // Frees what VkbdMakeDictCharacters made (either may be null).

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "KeyboardUtil.h"
 #include "Mvt_Ini.h"
 
 namespace
@@ -138,7 +139,9 @@ char* KbdQuickWordMemoryFile::getQuickWordString(int i)
     SectionName(name, i);
     char* decoded = nullptr;
     if (transferAscIIToUTF8_needfree(&decoded, m_pIni->getStrValue(name, kContent)) == 0) {
-        size_t n = std::strlen(decoded);
+        // A word that is not well-formed UTF-8 (a damaged file) is skipped:
+        // it would reach the bar and the confirmed text as it stands.
+        size_t n = VkbdIsWellFormedUtf8(decoded) ? std::strlen(decoded) : 0;
         size_t room = m_nWordLength ? m_nWordLength - 1 : 0;
         if (n > room) {
             // Whole characters only: the word goes into the edit box and onto

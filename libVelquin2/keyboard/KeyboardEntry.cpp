@@ -70,27 +70,14 @@ int AnswerFinished()
 // surrogates, nothing above U+10FFFF) into out; every other byte is left out.
 void KeepWellFormedUtf8(const char* in, char* out)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(in);
-    while (*p) {
-        unsigned c = *p;
-        int length = c < 0x80             ? 1
-                     : (c & 0xE0) == 0xC0 ? 2
-                     : (c & 0xF0) == 0xE0 ? 3
-                     : (c & 0xF8) == 0xF0 ? 4
-                                          : 0;
-        unsigned code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        int k = 1;
-        for (; k < length && (p[k] & 0xC0) == 0x80; ++k)
-            code = code << 6 | (p[k] & 0x3F);
-        static const unsigned kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-        bool ok = length == 1 || (length > 1 && k == length && code >= kLeast[length] &&
-                                  code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF));
-        if (ok) {
-            memcpy(out, p, length);
+    while (*in) {
+        const int length = VkbdWellFormedCharLength(in);
+        if (length > 0) {
+            memcpy(out, in, length);
             out += length;
-            p += length;
+            in += length;
         } else {
-            ++p;
+            ++in;
         }
     }
     *out = '\0';

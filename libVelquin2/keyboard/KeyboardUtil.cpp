@@ -1,4 +1,4 @@
-// Is_UTF8 and the owner-file semaphore pair.
+// Is_UTF8, the well-formed UTF-8 checks and the owner-file semaphore pair.
 #include "KeyboardUtil.h"
 
 #include <errno.h>
@@ -32,6 +32,42 @@ int Is_UTF8(char* text)
         }
         return 0;
     }
+}
+
+int VkbdWellFormedCharLength(const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    if (!p || !*p)
+        return 0;
+    const unsigned c = *p;
+    if (c < 0x80)
+        return 1;
+    const int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0)
+        return 0;
+    unsigned code = c & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0; // also the terminator: a character cut short
+        code = code << 6 | (p[k] & 0x3F);
+    }
+    static const unsigned kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool VkbdIsWellFormedUtf8(const char* text)
+{
+    if (!text)
+        return false;
+    while (*text) {
+        const int n = VkbdWellFormedCharLength(text);
+        if (n == 0)
+            return false;
+        text += n;
+    }
+    return true;
 }
 
 namespace

@@ -37,6 +37,42 @@ TEST(IsUtf8, Cases)
     EXPECT_EQ(Is_UTF8(nullptr), 0);
 }
 
+TEST(WellFormedUtf8, CharacterLengthsAndTexts)
+{
+    const struct {
+        const char* text;
+        int first; // bytes of the first character, 0 for none
+        bool whole;
+    } cases[] = {
+        {"", 0, true},
+        {"a", 1, true},
+        {"\xC3\xA9x", 2, true},
+        {"\xE4\xB8\xAD", 3, true},
+        {"\xEF\xBF\xBF", 3, true}, // U+FFFF
+        {"\xF0\x9F\x98\x80", 4, true},
+        {"\xF4\x8F\xBF\xBF", 4, true},  // U+10FFFF
+        {"\xF4\x90\x80\x80", 0, false}, // above U+10FFFF
+        {"\xC1\xBF", 0, false},         // overlong
+        {"\xE0\x9F\xBF", 0, false},     // overlong
+        {"\xF0\x8F\xBF\xBF", 0, false}, // overlong
+        {"\xED\x9F\xBF", 3, true},      // U+D7FF
+        {"\xED\xA0\x80", 0, false},     // a surrogate
+        {"\xE4\xB8", 0, false},         // cut short by the end
+        {"\xE4\xB8"
+         "a",
+         0, false},
+        {"\x80", 0, false},
+        {"\xF8\x88\x80\x80\x80", 0, false}, // the old five-byte form
+        {"a\xFF", 1, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.first, VkbdWellFormedCharLength(c.text)) << testing::PrintToString(c.text);
+        EXPECT_EQ(c.whole, VkbdIsWellFormedUtf8(c.text)) << testing::PrintToString(c.text);
+    }
+    EXPECT_EQ(0, VkbdWellFormedCharLength(nullptr));
+    EXPECT_FALSE(VkbdIsWellFormedUtf8(nullptr));
+}
+
 namespace
 {
 

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "PinyinDict.h"
+#include "ZuinDict.h"
 #include "TestFiles.h"
 
 using testing_support::MakeTempDir;
@@ -102,6 +104,50 @@ TEST(PinyinDict, LoaderLimits)
     std::string path = Put(Dictionary("zo\t" + Chars(200) + "\n"));
     ASSERT_EQ(0, d.LoadPYDict(path.c_str()));
     EXPECT_EQ(115, *d.m_ppPinyinDict[23]->count);
+}
+
+TEST(DictionaryCharacters, OnlyWholeThreeByteCharactersAreCandidates)
+{
+    // The characters of a line as both layouts' loaders read them: whole,
+    // well-formed three-byte UTF-8 characters in order; a character of
+    // another width or a damaged sequence is skipped whole, and the next
+    // character is still found.
+    const std::string zhong = "\xE4\xB8\xAD", wen = "\xE6\x96\x87";
+    const struct {
+        const char* what;
+        std::string chars;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"three-byte characters", zhong + wen, {zhong, wen}},
+        {"a four-byte character", "\xF0\x9F\x98\x80" + zhong, {zhong}},
+        {"two-byte and one-byte characters",
+         "\xC3\xA9"
+         "a" +
+             zhong + "x" + wen,
+         {zhong, wen}},
+        {"stray continuation bytes", "\x80" + zhong + "\xBF\xBF" + wen, {zhong, wen}},
+        {"a character cut short", "\xE4\xB8" + zhong + "\xE6\x96", {zhong}},
+        {"an overlong form", "\xE0\x80\xAF" + zhong, {zhong}},
+        {"a surrogate", "\xED\xA0\x80" + zhong, {zhong}},
+        {"bytes that start nothing", "\xFF\xFE\xF8\x88\x80\x80\x80", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PinyinDictionary pinyin;
+        ASSERT_EQ(0, pinyin.LoadPYDict(Put("zha\t" + c.chars + "\n").c_str()));
+        ASSERT_EQ(1, pinyin.m_EntryCount);
+        const PinyinDictEntry* p = pinyin.m_ppPinyinDict[0];
+        EXPECT_EQ(c.kept, std::vector<std::string>(p->characters, p->characters + *p->count));
+
+        ZuinDictionary zhuyin;
+        testing::internal::CaptureStdout();
+        int loaded = zhuyin.LoadPYDictFile(Put("zha1\t" + c.chars + "\n").c_str());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(0, loaded);
+        ASSERT_EQ(1, zhuyin.m_EntryCount);
+        const ZuinDictEntry* z = zhuyin.m_ppZuinEntries[0];
+        EXPECT_EQ(c.kept, std::vector<std::string>(z->characters, z->characters + *z->count));
+    }
 }
 
 TEST(PinyinDict, MissingFile)

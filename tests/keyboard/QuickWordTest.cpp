@@ -128,6 +128,32 @@ TEST_F(QuickWordTest, DamagedHexReadsEmpty)
     EXPECT_EQ(store.getQuickWordString(-1), nullptr);
 }
 
+TEST_F(QuickWordTest, WordsThatAreNotWellFormedUtf8ReadEmpty)
+{
+    // A damaged file's word goes onto the bar and into the confirmed text
+    // only when it is well-formed UTF-8; otherwise its slot reads empty.
+    const struct {
+        const char* content;
+        const char* want;
+    } cases[] = {
+        {"FFFE", ""},
+        {"61C3", ""},                     // a and a cut two-byte letter
+        {"C0AF", ""},                     // an overlong slash
+        {"EDA080", ""},                   // a surrogate
+        {"F4908080", ""},                 // above U+10FFFF
+        {"E4B8AD80", ""},                 // a stray continuation byte
+        {"61C3A9", "a\xC3\xA9"},          // well-formed
+        {"F09F9880", "\xF0\x9F\x98\x80"}, // four bytes, well-formed
+        {"E4B8AD", "\xE4\xB8\xAD"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(kPath, std::string("[0]\nCONTENT=") + c.content + "\nTIME=1\n");
+        KbdQuickWordMemoryFile store;
+        store.setWordStringLength(255);
+        EXPECT_STREQ(store.getQuickWordString(0), c.want) << c.content;
+    }
+}
+
 TEST_F(QuickWordTest, ReadBeforeLengthIsEmptyAndNullIsRefused)
 {
     WriteFile(kPath, "[0]\nCONTENT=616263\nTIME=1\n");
