@@ -1,6 +1,9 @@
 // The candidate bar the pinyin and Zhuyin layouts share.
 #include "KbdCandidateBar.h"
 
+#include <cstring>
+#include <string>
+
 #include "ExtraEditBox.h"
 #include "KeyboardGlobals.h"
 #include "PinyinDict.h"
@@ -15,6 +18,31 @@ void VkbdDeleteEditChars(KeyboardSubAbstractMenu* menu, int count, _EDITBOX_DEL_
 {
     for (int i = 0; i < count && menu->m_pEditBox; ++i)
         menu->m_pEditBox->ClearOneWord(direction);
+}
+
+bool VkbdReplaceBeforeCursor(KeyboardSubAbstractMenu* menu, int count, const char* text)
+{
+    ExtraEditBox* box = menu->m_pEditBox;
+    if (!box || !box->GetText())
+        return false;
+    const std::string before = box->GetText();
+    const int cursor = box->GetCursorIndex();
+    VkbdDeleteEditChars(menu, count, EDITBOX_DEL_BEFORE_CURSOR);
+    const size_t kept = strlen(box->GetText());
+    if (!text || !*text)
+        return true;
+    box->InsertOneWord(const_cast<char*>(text));
+    if (strlen(box->GetText()) != kept)
+        return true;
+    // Refused (the box is full): the characters taken out go back. They
+    // were one run, and the cursor now stands where it began.
+    if (kept != before.size()) {
+        const std::string removed =
+            before.substr(static_cast<size_t>(box->list_UTF8number()), before.size() - kept);
+        box->InsertOneWord(const_cast<char*>(removed.c_str()));
+        box->SetCursorIndex(cursor);
+    }
+    return false;
 }
 
 void VkbdRefreshSuggestions(KeyboardSubAbstractMenu* menu)

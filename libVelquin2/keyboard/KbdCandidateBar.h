@@ -8,6 +8,10 @@
 // Deletes count characters of the edit box in direction.
 void VkbdDeleteEditChars(KeyboardSubAbstractMenu* menu, int count,
                          _EDITBOX_DEL_DIRECTION direction);
+// Puts text in the place of the count characters before the edit box's
+// cursor (the pending input). False when the box cannot take it there (its
+// maximum): its text then stays as it was.
+bool VkbdReplaceBeforeCursor(KeyboardSubAbstractMenu* menu, int count, const char* text);
 // Re-reads the suggestions when the suggestion bar is on.
 void VkbdRefreshSuggestions(KeyboardSubAbstractMenu* menu);
 // Writes label on the bar's label and refer[1..5] on the quick buttons, and

@@ -129,12 +129,21 @@ void KbdPinyinMenu::OnSelectPro(char c)
     m_bQuickMode = false;
     if (m_ShownLetterCount > 0 && m_LetterCount == 0)
         ClearInputStringInEditbox();
+    char typed[sizeof m_InputString];
+    memcpy(typed, m_InputString, sizeof typed);
+    const int letters = m_LetterCount, shown = m_ShownLetterCount;
     int clearFirst = 0;
     if (!VkbdPinyinTypeLetter(m_InputString, &m_LetterCount, &m_ShownLetterCount, c, &clearFirst))
         return;
     char letter[2] = {c, '\0'};
-    if (m_pEditBox)
-        m_pEditBox->InsertOneWord(letter);
+    if (!VkbdReplaceBeforeCursor(this, 0, letter)) {
+        // A full edit box refused the letter: it is not typed, so the
+        // letters are exactly those standing in the box.
+        memcpy(m_InputString, typed, sizeof typed);
+        m_LetterCount = letters;
+        m_ShownLetterCount = shown;
+        return;
+    }
     if (m_bReferShown) {
         ReferClear();
         m_bReferShown = false;
@@ -156,18 +165,28 @@ void KbdPinyinMenu::SelectByDigit(char digit, bool onScreen)
     char chosen[4];
     if (!CandidateOf(digit - '0', chosen))
         return;
-    ClearInputStringInEditbox();
-    m_LetterCount = 0;
     char* word = static_cast<char*>(malloc(sizeof chosen));
     if (!word) {
+        ClearInputStringInEditbox();
+        m_LetterCount = 0;
         printf("can not get memory !");
         return;
     }
     memcpy(word, chosen, sizeof chosen);
-    if (m_pEditBox)
-        m_pEditBox->InsertOneWord(word);
+    const bool replaced = ReplaceLetters(word);
     free(word);
-    VkbdRefreshSuggestions(this);
+    if (replaced)
+        VkbdRefreshSuggestions(this);
+}
+
+bool KbdPinyinMenu::ReplaceLetters(const char* text)
+{
+    const int standing = m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount;
+    if (!VkbdReplaceBeforeCursor(this, standing, text))
+        return false;
+    m_LetterCount = 0;
+    m_ShownLetterCount = 0;
+    return true;
 }
 
 void KbdPinyinMenu::OnSelectSpeCharBtn()
@@ -268,17 +287,16 @@ int KbdPinyinMenu::OnSelectQuickBtn()
         ShowReference();
     } else if (focus >= CTRL_QUICK_FIRST && focus <= CTRL_QUICK_LAST) {
         int k = focus - CTRL_QUICK_FIRST + 1;
-        ClearInputStringInEditbox();
-        if (m_ReferBarIndex == 0) {
-            VkbdTypeQuickWord(this, k);
-        } else if (m_ReferBarIndex == 3) {
-            char chosen[4];
-            if (CandidateOf(k, chosen) && m_pEditBox) {
-                m_pEditBox->InsertOneWord(chosen);
+        char chosen[4];
+        if (m_ReferBarIndex == 3 && CandidateOf(k, chosen)) {
+            if (ReplaceLetters(chosen)) {
                 VkbdSetValidWord(currentValidWord, chosen);
                 VkbdRefreshSuggestions(this);
-                m_LetterCount = 0;
             }
+        } else {
+            ClearInputStringInEditbox();
+            if (m_ReferBarIndex == 0)
+                VkbdTypeQuickWord(this, k);
         }
     }
     DrawEditBox();

@@ -61,6 +61,9 @@ private:
     void SelectByDigit(char digit, bool onScreen);
     // The character of candidate k (1-5) when it is on the page.
     bool CandidateOf(int k, char out[4]) const;
+    // A chosen character in place of the letters standing in the edit box;
+    // false (the letters stay) when the box cannot take it there.
+    bool ReplaceLetters(const char* text);
     bool NoLettersTyped() const;
     // Looks the typed letters up and shows the result (typing steps 6 and 7).
     void LookUpTyped();

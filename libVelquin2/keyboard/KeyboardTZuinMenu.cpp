@@ -117,13 +117,22 @@ void KeyboardTZuinMenu::ShowHanZiText(bool)
     SetTextButtonText();
 }
 
-void KeyboardTZuinMenu::RefreshInputStringInEditbox()
+bool KeyboardTZuinMenu::RefreshInputStringInEditbox(const char* pending)
 {
-    VkbdDeleteEditChars(this, m_ZuinShownCount, EDITBOX_DEL_BEFORE_CURSOR);
-    if (m_pEditBox && m_ZuinEditText[0])
-        m_pEditBox->InsertOneWord(m_ZuinEditText);
+    if (!VkbdReplaceBeforeCursor(this, m_ZuinShownCount, pending))
+        return false;
+    snprintf(m_ZuinEditText, sizeof m_ZuinEditText, "%s", pending);
     m_ZuinShownCount = PendingChars(static_cast<int>(strlen(m_ZuinEditText)));
-    setReferBarIndex(3);
+    return true;
+}
+
+bool KeyboardTZuinMenu::ReplacePending(const char* text)
+{
+    if (!VkbdReplaceBeforeCursor(this, PendingChars(m_ZuinLength), text))
+        return false;
+    m_ZuinLength = 0;
+    m_ZuinShownCount = 0;
+    return true;
 }
 
 int KeyboardTZuinMenu::OnSelectDefBtn()
@@ -144,20 +153,34 @@ int KeyboardTZuinMenu::OnSelectDefBtn()
     }
     if (focus < 0 || focus >= 66)
         return 0;
+    // The symbol is worked out on copies of the pending input: it is
+    // entered only when the edit box takes the new pending symbols in place
+    // of those it shows. Refused by a full box, it changes nothing.
+    const char* symbol = s_ZuinButtonLabel[focus];
+    char input[kTextLen];
+    memcpy(input, m_ReferString[0], sizeof input);
+    int length = m_ZuinLength;
+    char shown[kTextLen];
+    const int entry = m_CurEntry;
+    const bool complete = SelectSymbol(input, &length, symbol, shown);
+    if (!RefreshInputStringInEditbox(shown)) {
+        m_CurEntry = entry;
+        DrawEditBox();
+        return 0;
+    }
     m_bHistoryShown = false;
     m_bQuickMode = false;
-    const char* symbol = s_ZuinButtonLabel[focus];
-    m_ZuinEditText[0] = '\0';
-    if (m_ZuinLength > 0)
-        ClearReferenced();
-    else
-        Clearboard();
-    if (SelectSymbol(m_ReferString[0], &m_ZuinLength, symbol, m_ZuinEditText)) {
+    const int found = m_CurEntry;
+    ClearReferenced();
+    m_CurEntry = found;
+    memcpy(m_ReferString[0], input, sizeof input);
+    m_ZuinLength = length;
+    if (complete) {
         m_CurPage = 0;
         snprintf(m_InputString, sizeof m_InputString, "%s", m_ReferString[0]);
         AppendReference(0);
     }
-    RefreshInputStringInEditbox();
+    setReferBarIndex(3);
     DrawEditBox();
     return 0;
 }
@@ -186,18 +209,16 @@ void KeyboardTZuinMenu::OnSelectSpeCharBtn()
 void KeyboardTZuinMenu::SelectByDigit(char digit, bool record)
 {
     char chosen[4];
-    if (!CandidateOf(digit - '0', chosen))
+    // The character takes the place of the pending symbols; when the edit
+    // box cannot take it there, the symbols and their candidates stay.
+    if (!CandidateOf(digit - '0', chosen) || !ReplacePending(chosen))
         return;
-    ClearInputStringInEditbox();
-    m_ZuinLength = 0;
     m_InputString[0] = '\0';
     Clearboard();
     if (record)
         SetTextButtonText();
     else
         setReferBarIndex(3);
-    if (m_pEditBox)
-        m_pEditBox->InsertOneWord(chosen);
     VkbdRefreshSuggestions(this);
 }
 
@@ -235,16 +256,16 @@ int KeyboardTZuinMenu::OnSelectQuickBtn()
     } else if (focus >= CTRL_QUICK_FIRST && focus <= CTRL_QUICK_LAST) {
         int k = focus - CTRL_QUICK_FIRST + 1;
         AddReferenceIndexChange(m_ReferBarIndex);
-        ClearInputStringInEditbox();
-        if (m_ReferBarIndex == 0) {
-            VkbdTypeQuickWord(this, k);
-        } else if (m_ReferBarIndex == 3) {
-            char chosen[4];
-            if (CandidateOf(k, chosen) && m_pEditBox) {
+        char chosen[4];
+        if (m_ReferBarIndex == 3 && CandidateOf(k, chosen)) {
+            if (ReplacePending(chosen)) {
                 VkbdSetValidWord(currentValidWord, chosen);
-                m_pEditBox->InsertOneWord(chosen);
                 VkbdRefreshSuggestions(this);
             }
+        } else {
+            ClearInputStringInEditbox();
+            if (m_ReferBarIndex == 0)
+                VkbdTypeQuickWord(this, k);
         }
     }
     DrawEditBox();

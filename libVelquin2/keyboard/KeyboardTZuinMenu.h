@@ -37,8 +37,13 @@ public:
     void Clearboard();
     // Blanks the candidates and the page text.
     void ClearReferenced();
-    // The pending symbols replace those standing in the edit box.
-    void RefreshInputStringInEditbox();
+    // pending (the symbols as the edit box is to show them) replaces the
+    // pending symbols standing in the edit box; false when the box cannot
+    // take them (nothing changes then).
+    bool RefreshInputStringInEditbox(const char* pending);
+    // A chosen character in place of the pending symbols in the edit box;
+    // false (they stay) when the box cannot take it there.
+    bool ReplacePending(const char* text);
     void AppendReference(int page);
     // Index of the first "." of a candidate text, -1 without one.
     static int dotposition(const char* text);

@@ -714,3 +714,85 @@ TEST_F(ChineseLayout, PinyinEntryWithoutCharacters)
     Command(menu, CMD_DIGIT_2);
     EXPECT_EQ("戰", Edit(menu));
 }
+
+// A full edit box refuses a letter or symbol: it is not pending input, so a
+// candidate chosen later replaces exactly the pending input the box holds,
+// and a candidate that does not fit in its place leaves it standing.
+TEST_F(ChineseLayout, FullEditBoxKeepsThePendingInputToWhatItHolds)
+{
+    const std::vector<std::string> zha = DictionaryCharacters("UTF8-pinyin.map", "zha");
+    const std::vector<std::string> ma = DictionaryCharacters("UTF8-pinyinwithtone.map", "ma");
+    ASSERT_FALSE(zha.empty());
+    ASSERT_FALSE(ma.empty());
+    const int kDigit1 = -1; // the remote's digit 1
+    auto letters = [](const std::string& s) {
+        std::vector<int> keys;
+        for (char c : s)
+            keys.push_back(LetterKey(c));
+        return keys;
+    };
+    auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Pinyin: 0 "1", 1 "2", 2 "3", 3 "4". Zhuyin: 45 "-", 50 "www.", 2 ㄇ,
+    // 26 ㄚ, 40 ˇ.
+    const std::vector<int> typed12 = {0, 1}, typed1234 = {0, 1, 2, 3};
+    struct Case {
+        const char* what;
+        bool zhuyin;
+        unsigned maximum; // bytes of text and terminator
+        std::vector<int> keys;
+        std::string text; // the edit box at the end
+        bool offered;     // candidates still on the bar
+    };
+    const Case cases[] = {
+        {"pinyin: n and g refused, zho has no candidates", false, 6,
+         join(typed12, join(letters("zhong"), {kDigit1})), "12zho", false},
+        {"pinyin: n refused, zha's candidate by digit", false, 6,
+         join(typed12, join(letters("zhan"), {kDigit1})), "12" + zha[0], true},
+        {"pinyin: n refused, zha's candidate by button", false, 6,
+         join(typed12, join(letters("zhan"), {61})), "12" + zha[0], true},
+        {"pinyin: a character wider than the letter it replaces", false, 6,
+         join(typed1234, join(letters("a"), {kDigit1, 61})), "1234a", true},
+        {"zhuyin: the final refused, no candidates for the initial",
+         true,
+         8,
+         {50, 2, 26, kDigit1},
+         "www.ㄇ",
+         false},
+        {"zhuyin: the tone refused, ma's candidate by digit",
+         true,
+         8,
+         {45, 2, 26, 40, kDigit1},
+         "-" + ma[0],
+         false},
+        {"zhuyin: the tone refused, ma's candidate by button",
+         true,
+         8,
+         {45, 2, 26, 40, 61},
+         "-" + ma[0],
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyboardSubAbstractMenu* menu =
+            c.zhuyin ? static_cast<KeyboardSubAbstractMenu*>(Build<KeyboardTZuinMenu>(
+                           KeyboardTZuinMenuFactory::theFactory, KBD_LAYOUT_TZUIN))
+                     : Build<KeyboardTChineseMenu>(KeyboardTChineseMenuFactory::theFactory,
+                                                   KBD_LAYOUT_TCHINESE);
+        ASSERT_NE(nullptr, menu);
+        Captured([&] { menu->setStrLength(c.maximum); });
+        for (int k : c.keys) {
+            if (k == kDigit1)
+                Command(menu, CMD_DIGIT_1);
+            else
+                Select(menu, k);
+        }
+        EXPECT_EQ(c.text, Edit(menu));
+        EXPECT_EQ(c.offered, Text(menu, 61) != " ") << Text(menu, 61);
+        menu->m_pEditBox->list_free();
+        Captured([&] { delete menu_; });
+        menu_ = nullptr;
+    }
+}
