@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "IKeyboardSuggestion.h"
+#include "KbdCandidateBar.h"
 #include "KeyboardUtil.h"
 #include "PinyinDict.h"
 #include "PlatformAssert.h"
@@ -531,10 +532,11 @@ int KeyboardSubAbstractMenu::OnSelectQuickBtn()
             char letter[ACCENT_TEXT_LEN];
             CopyCut(letter, accent, sizeof letter);
             // The accented letter replaces the plain one just typed, the
-            // character before the cursor; at the start there is none.
-            if (m_pEditBox->GetCursorIndex() > 0)
-                KeyboardSubAbstractMenu::DeleteOneWord(EDITBOX_DEL_BEFORE_CURSOR);
-            InsertText(letter);
+            // character before the cursor; at the start there is none. A
+            // full box that cannot take it there keeps the plain letter.
+            const int plain = m_pEditBox->GetCursorIndex() > 0 ? 1 : 0;
+            if (VkbdReplaceBeforeCursor(this, plain, letter) && m_SuggestIsOn)
+                GetSuggestSize();
         }
         break;
     }

@@ -732,6 +732,32 @@ TEST_F(LatinLayout, AccentReplacesTheLetterBeforeTheCursor)
     EXPECT_EQ("èxey", Text());
 }
 
+TEST_F(LatinLayout, AccentThatDoesNotFitKeepsThePlainLetter)
+{
+    // "abc" and e typed; the accented letter (two bytes) in place of the e
+    // needs a box of 6 bytes. In a box of 5 the e stays.
+    const struct {
+        unsigned maxLength;
+        const char* text;
+    } cases[] = {{6, "abc\xC3\xA9"}, {5, "abce"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxLength);
+        Carried carried;
+        carried.text = "abc";
+        carried.focus = 15;
+        carried.maxLength = c.maxLength;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_NE(nullptr, m);
+        EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
+        ASSERT_EQ("abce", Text());
+        ASSERT_EQ("2.\xC3\xA9", Label(62));
+        m->setFocusBtnId(62);
+        EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
+        EXPECT_EQ(c.text, Text());
+        EXPECT_EQ(4, m->getCursorPos());
+    }
+}
+
 TEST_F(LatinLayout, AnotherKeyAfterTheAccentsBlanksTheBar)
 {
     Carried carried;
