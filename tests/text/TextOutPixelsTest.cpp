@@ -404,3 +404,102 @@ TEST_F(TextOut, VerticalStaysInBox)
     EXPECT_GE(ink.y0, 10);
     EXPECT_LE(ink.y1, 109);
 }
+
+namespace
+{
+
+// The bytes of a surface's whole buffer, all planes, and its row pitch,
+// through a CPU lock; with fill, every byte is set to it first.
+std::vector<uint8_t> Bytes(IDirectFBSurface* s, int* pitch, int fill = -1)
+{
+    int h = 0, w = 0;
+    s->GetSize(s, &w, &h);
+    DFBSurfacePixelFormat f = DSPF_UNKNOWN;
+    s->GetPixelFormat(s, &f);
+    void* p = nullptr;
+    if (s->Lock(s, (DFBSurfaceLockFlags)(DSLF_READ | DSLF_WRITE), &p, pitch) != DFB_OK)
+        return {};
+    const size_t size = (size_t)*pitch * DFB_PLANE_MULTIPLY(f, h);
+    if (fill >= 0)
+        memset(p, fill, size);
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    std::vector<uint8_t> out(b, b + size);
+    s->Unlock(s);
+    return out;
+}
+
+} // namespace
+
+// Text into a sub-surface: a surface of a format the drawing layer cannot
+// write is not described and gets no byte, in any plane; in the formats it
+// writes, the text stays inside the sub-surface (the guard band around it
+// keeps its bytes).
+TEST_F(TextOut, SubSurfaceOfEachFormatWritesOnlyWhatItCan)
+{
+    const int kW = 96, kH = 40;
+    const DFBRectangle kSub = {16, 8, 48, 24};
+    const struct {
+        DFBSurfacePixelFormat format;
+        const char* name;
+        bool writable;
+    } cases[] = {
+        {DSPF_ARGB, "ARGB", true},
+        {DSPF_RGB16, "RGB16", true},
+        {DSPF_RGB332, "RGB332", true},
+        {DSPF_RGB24, "RGB24", false},
+        {DSPF_A8, "A8", false},
+        {DSPF_LUT8, "LUT8", false},
+        {DSPF_YUY2, "YUY2", false},
+        {DSPF_UYVY, "UYVY", false},
+        {DSPF_I420, "I420", false},
+        {DSPF_YV12, "YV12", false},
+        {DSPF_NV12, "NV12", false},
+        {DSPF_ARGB4444, "ARGB4444", false},
+        {DSPF_ARGB1555, "ARGB1555", false},
+        {DSPF_RGB32, "RGB32", false},
+        {DSPF_AiRGB, "AiRGB", false},
+        {DSPF_A4, "A4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* parent = MakeSurface(kW, kH, c.format);
+        ASSERT_NE(nullptr, parent);
+        int pitch = 0;
+        const std::vector<uint8_t> before = Bytes(parent, &pitch, 0x5A);
+        ASSERT_FALSE(before.empty());
+        IDirectFBSurface* sub = nullptr;
+        ASSERT_EQ(DFB_OK, parent->GetSubSurface(parent, &kSub, &sub));
+
+        SURFACEDESC desc = {};
+        EXPECT_EQ(c.writable ? HR_OK : HR_FAIL, DG_GetSurfaceDesc(sub, &desc));
+        // Colours in the surface's format, and converted from ARGB.
+        for (int colourFormat : {(int)COLOURFORMAT_SURFACE, (int)PIXELFORMAT_ARGB8888}) {
+            for (int style : {0, 0x100000, 0x100, 0x1000, 0x8000}) {
+                char text[] = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88";
+                renderer->DG_TextOut(sub, 0, 0, kSub.w, kSub.h, (int)kInk, (int)kBack, text,
+                                     CHARSET_UTF8, style, 20, nullptr, 0, 0, 0, 0, 16384,
+                                     (_PIXELFORMAT)colourFormat, 0.0f, -1.0f, -1, -1, -1, -1, -1,
+                                     -1, nullptr);
+            }
+        }
+        sub->Release(sub);
+
+        const std::vector<uint8_t> after = Bytes(parent, &pitch);
+        ASSERT_EQ(before.size(), after.size());
+        const int bpp = DFB_BYTES_PER_PIXEL(c.format);
+        size_t changedInside = 0, changedOutside = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (after[i] == before[i])
+                continue;
+            const int row = (int)(i / (size_t)pitch), byte = (int)(i % (size_t)pitch);
+            const bool inside = bpp > 0 && row >= kSub.y && row < kSub.y + kSub.h &&
+                                byte >= kSub.x * bpp && byte < (kSub.x + kSub.w) * bpp;
+            ++(inside ? changedInside : changedOutside);
+        }
+        EXPECT_EQ(0u, changedOutside);
+        if (c.writable)
+            EXPECT_GT(changedInside, 0u);
+        else
+            EXPECT_EQ(0u, changedInside);
+    }
+}
