@@ -503,3 +503,194 @@ TEST_F(TextOut, SubSurfaceOfEachFormatWritesOnlyWhatItCan)
             EXPECT_EQ(0u, changedInside);
     }
 }
+
+// Boxes, lines, shadow offsets and highlight ranges at the ends of the int
+// range are placed exactly: nothing lands on the surface that belongs far
+// outside it, and a box spanning the whole range centres its text on 0.
+TEST_F(TextOut, ArgumentsAtTheEndsOfTheIntRange)
+{
+    char block[] = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88";
+    const int width = renderer->TextWidth(block, CHARSET_UTF8, -1, 0, 16384, nullptr);
+    const uint32_t kShadow = 0xFFFF0000, kMark = 0xFF00FF00;
+    const int kBlend = 0x100000, kCentred = 0x11, kShadowBit = 0x200;
+    const struct {
+        const char* name;
+        int top, left, bottom, right; // DG_DrawText's inclusive edges
+        int style, firstLine, shadowDy, shadowDx;
+        _HighLightSetting highlight;
+        int inkLeft, inkRight; // -1: nothing drawn
+    } cases[] = {
+        {"lines from 1 at the bottom of a box INT_MAX high",
+         0,
+         0,
+         INT_MAX - 1,
+         159,
+         kBlend | 0x10020,
+         1,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"lines from INT_MIN, centred",
+         0,
+         0,
+         79,
+         159,
+         kBlend | 0x10010,
+         INT_MIN,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"wrapped lines from INT_MAX",
+         0,
+         0,
+         79,
+         159,
+         kBlend | 0x20000,
+         INT_MAX,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"wrapped lines from INT_MIN at the bottom",
+         0,
+         0,
+         79,
+         159,
+         kBlend | 0x20020,
+         INT_MIN,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"right edge at INT_MAX, left beyond the surface",
+         0,
+         INT_MAX - 5,
+         79,
+         INT_MAX,
+         kBlend | 0x400,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"centred across the whole range",
+         0,
+         INT_MIN,
+         79,
+         INT_MAX,
+         kBlend | kCentred,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         0,
+         width / 2 - 1},
+        {"right-aligned across the whole range",
+         0,
+         INT_MIN,
+         79,
+         INT_MAX,
+         kBlend | 0x2,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"right to left across the whole range",
+         0,
+         INT_MIN,
+         79,
+         INT_MAX,
+         kBlend | 0x4000,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"shadow pushed past INT_MAX",
+         10,
+         10,
+         79,
+         159,
+         kBlend | kShadowBit,
+         0,
+         INT_MAX,
+         INT_MAX,
+         {0, 0, 0, 0},
+         10,
+         10 + width - 1},
+        {"shadow pulled past INT_MIN",
+         -10,
+         -10,
+         79,
+         159,
+         kBlend | kShadowBit,
+         0,
+         INT_MIN,
+         INT_MIN,
+         {0, 0, 0, 0},
+         0,
+         width - 11},
+        {"highlight from INT_MIN",
+         0,
+         0,
+         79,
+         159,
+         kBlend,
+         0,
+         0,
+         0,
+         {1, INT_MIN, INT_MAX, (int)kMark},
+         0,
+         width - 1},
+        {"highlight of INT_MIN glyphs",
+         0,
+         0,
+         79,
+         159,
+         kBlend,
+         0,
+         0,
+         0,
+         {1, 1, INT_MIN, (int)kMark},
+         0,
+         width - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* s = Canvas(160, 80, c.name);
+        _HighLightSetting highlight = c.highlight;
+        _tagRenderResult result = {-1, -1, -1};
+        renderer->DG_DrawText(s, c.top, c.left, c.bottom, c.right, (int)kInk, (int)kBack, block,
+                              CHARSET_UTF8, c.style, -1, &result, c.firstLine, (int)kShadow,
+                              c.shadowDy, c.shadowDx, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE,
+                              &highlight);
+        const dfbtest::Pixels p = dfbtest::ReadPixels(s);
+        const Ink ink = InkOf(p, kBack);
+        EXPECT_EQ(0, p.Count(0, 0, 160, 80, kShadow));
+        EXPECT_EQ(0, p.Count(0, 0, 160, 80, kMark));
+        if (c.inkLeft < 0) {
+            EXPECT_TRUE(ink.empty()) << ink.x0 << ".." << ink.x1;
+            continue;
+        }
+        ASSERT_FALSE(ink.empty());
+        // The block's bearings may take a pixel off either end.
+        EXPECT_NEAR(c.inkLeft, ink.x0, 1);
+        EXPECT_NEAR(c.inkRight, ink.x1, 1);
+    }
+    // A 2-bit buffer with sides at the ends of the range draws nothing.
+    std::vector<char> buffer(64 * 16 / 4, 0x11);
+    for (int side : {INT_MIN, -1, 0}) {
+        renderer->DrawText_2bit(buffer.data(), side, side, 3, 1, block, CHARSET_UTF8, 0x13);
+        EXPECT_EQ(std::vector<char>(buffer.size(), 0x11), buffer) << side;
+    }
+}
