@@ -260,6 +260,15 @@ HRESULT DG_GetSurfaceDesc(SURFACEHANDLE handle, SURFACEDESC* desc)
         return HR_FAIL;
     }
     IDirectFBSurface* s = static_cast<IDirectFBSurface*>(handle);
+    // The description is how callers write pixels: a surface whose own
+    // format is not the one described (RGB24, A8, LUT8, YUV, ...) is not
+    // described at all, so nothing writes wider pixels into it.
+    const DFBSurfacePixelFormat real = PixelFormatOf(s);
+    const _PIXELFORMAT format = getDGSurFormat(real);
+    if (getDirectFBSurFormat(format) != real) {
+        printf("%s: Unsupported pixel format 0x%08X!\n", "DG_GetSurfaceDesc", (unsigned)real);
+        return HR_FAIL;
+    }
     int w, h;
     SurfaceSize(s, &w, &h);
     // Address and pitch are those of the most recent DG_Lock, whatever surface
@@ -271,7 +280,7 @@ HRESULT DG_GetSurfaceDesc(SURFACEHANDLE handle, SURFACEDESC* desc)
     desc->height = h;
     desc->layout = 1;
     desc->byte_order = 0;
-    desc->format = getDGSurFormat(PixelFormatOf(s));
+    desc->format = format;
     desc->clip.x = 0;
     desc->clip.y = 0;
     desc->clip.w = w;

@@ -107,6 +107,9 @@ public:
     int _CapableWordCount(OTF_GlyphString gs, unsigned width, int style, int start,
                           unsigned* count);
     int getDotWidthCriterion(char* text, char charset, unsigned width, int height);
+    // Whole-pixel advances of n character codes at height (-1: the current
+    // one), as line fitting adds them; 0 each without an engine.
+    void CharAdvances(const unsigned* codes, int n, int height, int* out);
     int calcNewline(OTF_GlyphString gs);
 
     // ---- Drawing entries (render_text.cpp) ----

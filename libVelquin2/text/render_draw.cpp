@@ -9,6 +9,7 @@
 
 #include "freetypeRenderer.h"
 #include "render.h"
+#include "render_lines.h"
 #include "render_pixels.h"
 
 namespace
@@ -36,6 +37,25 @@ glyphdraw::Rotation RotationOf(float angle, float yScale, int centreX, int centr
 int Advance(const FT_BitmapGlyphRec_* g)
 {
     return (int)(g->root.advance.x >> 16);
+}
+
+// The pen moved by a step: a pen beyond the int range stays at its end, far
+// from any surface.
+int Moved(int pen, long long step)
+{
+    return textlayout::SatInt((long long)pen + step);
+}
+
+// Where the top-left pixel of a glyph goes: false when that lies beyond the
+// int range (or at its very end, where its outline would not fit), so that no
+// surface holds any of it.
+bool GlyphOrigin(long long x, long long y, int* ox, int* oy)
+{
+    if (x <= INT_MIN || x > INT_MAX || y <= INT_MIN || y > INT_MAX)
+        return false;
+    *ox = (int)x;
+    *oy = (int)y;
+    return true;
 }
 
 } // namespace
@@ -82,10 +102,11 @@ static void DrawAtPen(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, int penX, in
                       int clipTop, int clipLeft, int clipBottom, int clipRight,
                       const glyphdraw::Paint& paint, const glyphdraw::Rotation& rotation)
 {
-    if (desc == nullptr || glyph == nullptr)
+    int x, y;
+    if (desc == nullptr || glyph == nullptr ||
+        !GlyphOrigin((long long)penX + glyph->left, (long long)penY + ascent - glyph->top, &x, &y))
         return;
-    glyphdraw::DrawGlyph(TargetOf(desc), GlyphOf(glyph), penX + glyph->left,
-                         penY + ascent - glyph->top,
+    glyphdraw::DrawGlyph(TargetOf(desc), GlyphOf(glyph), x, y,
                          glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight}, rotation, paint);
 }
 
@@ -106,7 +127,7 @@ void FontRenderer::DrawOntoSurface(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph,
     DrawAtPen(desc, glyph, m_PenX, m_PenY, GetFontAscend(), clipTop, clipLeft, clipBottom,
               clipRight, paint,
               RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
-    m_PenX += PenStep(glyph, style, 0);
+    m_PenX = Moved(m_PenX, PenStep(glyph, style, 0));
 }
 
 void FontRenderer::DrawOntoSurface_Mono(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
@@ -122,7 +143,7 @@ void FontRenderer::DrawOntoSurface_Mono(SURFACEDESC* desc, FT_BitmapGlyphRec_* g
     DrawAtPen(desc, glyph, m_PenX, m_PenY, GetFontAscend(), clipTop, clipLeft, clipBottom,
               clipRight, paint,
               RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
-    m_PenX += PenStep(glyph, style, 0);
+    m_PenX = Moved(m_PenX, PenStep(glyph, style, 0));
 }
 
 void FontRenderer::DrawOntoSurface_BGBlend(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
@@ -152,14 +173,14 @@ void FontRenderer::DrawOntoSurface_BGBlend(SURFACEDESC* desc, FT_BitmapGlyphRec_
                           clipRight, paint, rotation);
             }
         }
-        m_PenY -= Advance(glyph);
+        m_PenY = Moved(m_PenY, -(long long)Advance(glyph));
         return;
     }
     const glyphdraw::Paint paint{
         glyphdraw::DRAW_BGBLEND, (uint32_t)colour, 0, style, nullptr, m_PenX, m_PenY};
     DrawAtPen(desc, glyph, m_PenX, m_PenY, ascent, clipTop, clipLeft, clipBottom, clipRight, paint,
               rotation);
-    m_PenX += PenStep(glyph, style, 0);
+    m_PenX = Moved(m_PenX, PenStep(glyph, style, 0));
 }
 
 void FontRenderer::DrawOntoSurface_Gradient(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
@@ -175,7 +196,7 @@ void FontRenderer::DrawOntoSurface_Gradient(SURFACEDESC* desc, FT_BitmapGlyphRec
     DrawAtPen(desc, glyph, m_PenX, m_PenY, GetFontAscend(), clipTop, clipLeft, clipBottom,
               clipRight, paint,
               RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY));
-    m_PenX += PenStep(glyph, style, 0);
+    m_PenX = Moved(m_PenX, PenStep(glyph, style, 0));
 }
 
 void FontRenderer::DrawOutlineOntoSurface(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
@@ -191,10 +212,14 @@ void FontRenderer::DrawOutlineOntoSurface(SURFACEDESC* desc, FT_BitmapGlyphRec_*
         left = 0;
     const glyphdraw::Paint paint{
         glyphdraw::DRAW_OUTLINE, (uint32_t)colour, 0, style, nullptr, m_PenX, m_PenY};
-    glyphdraw::DrawGlyph(
-        TargetOf(desc), GlyphOf(glyph), m_PenX + left, m_PenY + GetFontAscend() - glyph->top,
-        glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight},
-        RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY), paint);
+    int x, y;
+    if (!GlyphOrigin((long long)m_PenX + left, (long long)m_PenY + GetFontAscend() - glyph->top, &x,
+                     &y))
+        return;
+    glyphdraw::DrawGlyph(TargetOf(desc), GlyphOf(glyph), x, y,
+                         glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight},
+                         RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY),
+                         paint);
     // The normal drawer that follows moves the pen.
 }
 
@@ -220,14 +245,16 @@ void FontRenderer::DrawOntoBuffer_TVEffect(SURFACEDESC* desc, FT_BitmapGlyphRec_
         tvFreeType_BorderEffect(glyph->bitmap.buffer, (int)glyph->bitmap.width,
                                 (int)glyph->bitmap.rows, (int)glyph->bitmap.width, m_BorderWidth,
                                 (int)text, (int)border, &image, &w, &h);
-        if (image != nullptr && glyph->bitmap.pitch == (int)glyph->bitmap.width)
-            glyphdraw::DrawBorderImage(TargetOf(desc), image, w, h, m_PenX + glyph->left - bx,
-                                       m_PenY + GetFontAscend() - glyph->top - by,
+        int x, y;
+        if (image != nullptr && glyph->bitmap.pitch == (int)glyph->bitmap.width &&
+            GlyphOrigin((long long)m_PenX + glyph->left - bx,
+                        (long long)m_PenY + GetFontAscend() - glyph->top - by, &x, &y))
+            glyphdraw::DrawBorderImage(TargetOf(desc), image, w, h, x, y,
                                        glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight},
                                        (uint32_t)colour, (uint32_t)colour2, style);
         free(image);
     }
-    m_PenX += PenStep(glyph, style, bx);
+    m_PenX = Moved(m_PenX, PenStep(glyph, style, bx));
 }
 
 #ifndef VQ_FLASHPANE
@@ -242,18 +269,18 @@ void FontRenderer::DrawText_2bit(char* buffer, int bufferHeight, int bufferWidth
         m_pEngine->GlyphStringPostProcessing(gs, charset, false, text);
         if ((style & TEXTSTYLE_NO_BIDI) == 0)
             m_pEngine->BidiReOrder(gs);
-        const int lineHeight = GetLineHeight();
+        const long long lineHeight = GetLineHeight();
         if (style & TEXTSTYLE_VCENTER)
-            m_PenY = (bufferHeight - lineHeight) >> 1;
+            m_PenY = textlayout::SatInt((bufferHeight - lineHeight) >> 1);
         else if (style & TEXTSTYLE_BOTTOM)
-            m_PenY = bufferHeight - lineHeight;
+            m_PenY = textlayout::SatInt(bufferHeight - lineHeight);
         else
             m_PenY = 0;
-        const int advance = m_pEngine->getStringAdvanceX(gs);
+        const long long advance = m_pEngine->getStringAdvanceX(gs);
         if (style & TEXTSTYLE_HCENTER)
-            m_PenX = (bufferWidth - advance) / 2;
+            m_PenX = textlayout::SatInt((bufferWidth - advance) / 2);
         else if (style & TEXTSTYLE_RIGHT)
-            m_PenX = bufferWidth - advance;
+            m_PenX = textlayout::SatInt(bufferWidth - advance);
         else
             m_PenX = 0;
         for (int i = 0; i < gs->used; ++i) {
@@ -265,7 +292,7 @@ void FontRenderer::DrawText_2bit(char* buffer, int bufferHeight, int bufferWidth
             if (glyph->format == FT_GLYPH_FORMAT_BITMAP)
                 DrawOntoBuffer_2bit(bitmap, buffer, bufferHeight, bufferWidth, colour, colour2);
             else
-                m_PenX += (int)(glyph->advance.x >> 16);
+                m_PenX = Moved(m_PenX, glyph->advance.x >> 16);
             m_pEngine->releaseGlyph(glyph);
         }
     }
@@ -278,10 +305,12 @@ void FontRenderer::DrawOntoBuffer_2bit(FT_BitmapGlyphRec_* glyph, char* buffer, 
 {
     if (glyph == nullptr)
         return;
-    glyphdraw::PutGlyph2bit(reinterpret_cast<uint8_t*>(buffer), bufferHeight, bufferWidth,
-                            GlyphOf(glyph), m_PenX + glyph->left,
-                            m_PenY + GetFontAscend() - glyph->top, (unsigned char)colour,
-                            (unsigned char)colour2);
-    m_PenX += Advance(glyph);
+    int x, y;
+    if (GlyphOrigin((long long)m_PenX + glyph->left,
+                    (long long)m_PenY + GetFontAscend() - glyph->top, &x, &y))
+        glyphdraw::PutGlyph2bit(reinterpret_cast<uint8_t*>(buffer), bufferHeight, bufferWidth,
+                                GlyphOf(glyph), x, y, (unsigned char)colour,
+                                (unsigned char)colour2);
+    m_PenX = Moved(m_PenX, Advance(glyph));
 }
 #endif

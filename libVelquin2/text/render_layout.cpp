@@ -4,6 +4,11 @@
 #include <ft2build.h>
 #include FT_GLYPH_H
 
+#include <string.h>
+
+#include <unordered_map>
+#include <vector>
+
 #include "Platform_Lib/Graphics/Scale.h"
 #include "freetypeRenderer.h"
 #include "render.h"
@@ -35,6 +40,37 @@ textlayout::Measure MeasureOf(RenderEngine* engine)
     return textlayout::Measure{EngineAdvance, engine, crEndsLine};
 }
 
+// A rectangle by its inclusive edges in 64 bits: a box of int edges, cut
+// and moved, never overflows it.
+struct Span {
+    long long x0, y0, x1, y1;
+    static Span Of(const rect_t& r)
+    {
+        return Span{r.x, r.y, (long long)r.x + r.w - 1, (long long)r.y + r.h - 1};
+    }
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+    Span Cut(const Span& o) const
+    {
+        return Span{x0 > o.x0 ? x0 : o.x0, y0 > o.y0 ? y0 : o.y0, x1 < o.x1 ? x1 : o.x1,
+                    y1 < o.y1 ? y1 : o.y1};
+    }
+    Span Moved(long long dx, long long dy) const
+    {
+        return Span{x0 + dx, y0 + dy, x1 + dx, y1 + dy};
+    }
+};
+
+// Scaled position just past an inclusive edge: Scale's own (32-bit) form for
+// every edge but INT_MAX, whose successor is no int and is scaled exactly.
+long long ScaledEnd(int edge, bool horizontal)
+{
+    if (edge < INT_MAX)
+        return horizontal ? Scale::AdjustX(edge + 1) : Scale::AdjustY(edge + 1);
+    const long long dst = horizontal ? Scale::GetDstX() : Scale::GetDstY();
+    const long long src = horizontal ? Scale::GetSrcX() : Scale::GetSrcY();
+    return src != 0 ? (1LL << 31) * dst / src : 0;
+}
+
 // The OSD language of the settings object, for the right-to-left rule.
 int OsdLanguage()
 {
@@ -59,14 +95,15 @@ struct LinePass {
     OTF_GlyphString* line;
 };
 
-void DrawOneLine(void* ctx, int start, int count, int y, int style)
+void DrawOneLine(void* ctx, int start, int count, long long y, int style)
 {
     LinePass* p = static_cast<LinePass*>(ctx);
     if (p->renderer->OTF_strncpy(&p->line, *p->gs, (unsigned)start, (unsigned)count) < 0)
         return;
-    p->renderer->_DrawText(p->surface, p->top + y, p->left, p->bottom, p->right, p->colour,
-                           p->colour2, p->line, style, p->height, 0, nullptr, p->angle, p->yScale,
-                           p->centreX, p->centreY, p->minX, p->maxX, p->minY, p->maxY, nullptr);
+    p->renderer->_DrawText(p->surface, textlayout::SatInt(p->top + y), p->left, p->bottom, p->right,
+                           p->colour, p->colour2, p->line, style, p->height, 0, nullptr, p->angle,
+                           p->yScale, p->centreX, p->centreY, p->minX, p->maxX, p->minY, p->maxY,
+                           nullptr);
 }
 
 struct EllipsisContext {
@@ -86,6 +123,12 @@ int EllipsisDots(void* ctx, unsigned width)
 {
     EllipsisContext* c = static_cast<EllipsisContext*>(ctx);
     return c->renderer->getDotWidthCriterion(c->text, c->charset, width, c->height);
+}
+
+void EllipsisAdvances(void* ctx, const unsigned* codes, int n, int* out)
+{
+    EllipsisContext* c = static_cast<EllipsisContext*>(ctx);
+    c->renderer->CharAdvances(codes, n, c->height, out);
 }
 
 } // namespace
@@ -108,7 +151,34 @@ int FontRenderer::getDotWidthCriterion(char*, char, unsigned width, int height)
         static char dots[] = "...";
         m_DotWidth = TextWidth(dots, CHARSET_UTF8, h, 0, 16384, nullptr);
     }
-    return static_cast<int>(width) - m_DotWidth;
+    // A width beyond the int range is still far wider than any text.
+    return textlayout::SatInt((long long)width - m_DotWidth);
+}
+
+void FontRenderer::CharAdvances(const unsigned* codes, int n, int height, int* out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = 0;
+    if (m_pEngine == nullptr || codes == nullptr || n <= 0)
+        return;
+    std::vector<OTF_Glyph> glyphs((size_t)n);
+    memset(glyphs.data(), 0, (size_t)n * sizeof(OTF_Glyph));
+    pthread_mutex_lock(&m_Mutex);
+    m_pEngine->getGlyphID(glyphs.data(), n, const_cast<unsigned*>(codes));
+    const int savedHeight = PushHeight(height);
+    // A text repeats few glyphs: each is measured once.
+    std::unordered_map<unsigned, int> known;
+    for (int i = 0; i < n; ++i) {
+        const auto found = known.find(glyphs[(size_t)i].glyph_id);
+        if (found != known.end()) {
+            out[i] = found->second;
+            continue;
+        }
+        out[i] = m_pEngine->getCharAdvanceX(glyphs[(size_t)i]);
+        known.emplace(glyphs[(size_t)i].glyph_id, out[i]);
+    }
+    PopHeight(savedHeight);
+    pthread_mutex_unlock(&m_Mutex);
 }
 
 int FontRenderer::_CapableWordCount(OTF_GlyphString gs, unsigned width, int style, int start,
@@ -169,8 +239,9 @@ char* FontRenderer::TrimWithEllipsis(char* text, char charset, int left, int rig
                                      int height)
 {
     EllipsisContext ctx{this, charset, height, text};
-    const textlayout::EllipsisMeasure m{EllipsisCapable, EllipsisDots, &ctx};
-    return textlayout::TrimWithEllipsis(text, charset, style, right - left + 1, m);
+    const textlayout::EllipsisMeasure m{EllipsisCapable, EllipsisDots, EllipsisAdvances, &ctx,
+                                        MeasureOf(m_pEngine).crEndsLine};
+    return textlayout::TrimWithEllipsis(text, charset, style, textlayout::BoxWidth(left, right), m);
 }
 
 void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int right, int colour,
@@ -205,13 +276,15 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
     }
 
     // 4. The box in surface pixels, locked and cut to the clip and surface.
+    // Edges and sizes are 64-bit: no box of int edges overflows them.
+    using textlayout::SatInt;
     const int l = Scale::AdjustX(left);
     const int t = Scale::AdjustY(top);
-    const int r = Scale::AdjustX(right + 1) - 1;
-    const int b = Scale::AdjustY(bottom + 1) - 1;
-    const int W = r - l + 1;
-    const int H = b - t + 1;
-    if (DG_Lock(surface, l, t, W, H, 0) != HR_OK)
+    const long long r = ScaledEnd(right, true) - 1;
+    const long long b = ScaledEnd(bottom, false) - 1;
+    const long long W = r - l + 1;
+    const long long H = b - t + 1;
+    if (DG_Lock(surface, l, t, SatInt(W), SatInt(H), 0) != HR_OK)
         return;
     SURFACEDESC desc = {};
     desc.size = SURFACEDESC_SIZE;
@@ -219,29 +292,25 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
         DG_Unlock(surface);
         return;
     }
-    rect_t box = {l, t, W, H};
+    Span box{l, t, r, b};
     if (desc.clip_valid) {
-        rect_t cut;
-        GetIntersectRect(&cut, &box, &desc.clip);
-        box = cut;
-        if (box.w <= 0 || box.h <= 0) {
+        box = box.Cut(Span::Of(desc.clip));
+        if (box.Empty()) {
             DG_Unlock(surface);
             return;
         }
     }
-    if (desc.offset_valid) {
-        box.x += desc.offset_x;
-        box.y += desc.offset_y;
-    }
-    rect_t whole = {0, 0, desc.width, desc.height};
-    rect_t clipRect;
-    GetIntersectRect(&clipRect, &box, &whole);
-    if (clipRect.w <= 0 || clipRect.h <= 0) {
+    if (desc.offset_valid)
+        box = box.Moved(desc.offset_x, desc.offset_y);
+    box = box.Cut(Span{0, 0, (long long)desc.width - 1, (long long)desc.height - 1});
+    if (box.Empty()) {
         DG_Unlock(surface);
         return;
     }
-    const int clipTop = clipRect.y, clipLeft = clipRect.x;
-    const int clipBottom = clipRect.y + clipRect.h - 1, clipRight = clipRect.x + clipRect.w - 1;
+    // Inside the surface: every edge is an int.
+    const int clipTop = (int)box.y0, clipLeft = (int)box.x0;
+    const int clipBottom = (int)box.y1, clipRight = (int)box.x1;
+    rect_t clipRect = {clipLeft, clipTop, clipRight - clipLeft + 1, clipBottom - clipTop + 1};
 
     // 5-8. Placement, with the right-to-left language rule.
     style = textlayout::LanguageStyle(style, OsdLanguage());
@@ -260,16 +329,14 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
     m_JustifySpare = p.justifySpare;
     m_JustifyBlanks = p.justifyBlanks;
     // 9. Into surface pixels.
-    m_PenX = p.penX + l;
-    m_PenY = p.penY + t;
-    if (desc.offset_valid) {
-        m_PenX += desc.offset_x;
-        m_PenY += desc.offset_y;
-    }
+    const long long offsetX = desc.offset_valid ? desc.offset_x : 0;
+    const long long offsetY = desc.offset_valid ? desc.offset_y : 0;
+    m_PenX = SatInt(p.penX + l + offsetX);
+    m_PenY = SatInt(p.penY + t + offsetY);
     const int startX = m_PenX;
     const bool rightToLeft = (style & TEXTSTYLE_RIGHT_TO_LEFT) != 0;
     if (rightToLeft)
-        m_PenX += p.total;
+        m_PenX = SatInt(m_PenX + p.total);
 
         // 10. Complex scripts go through the engine's string form.
 #ifdef VQ_FLASHPANE
@@ -300,7 +367,7 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
             break;
         }
         if (rightToLeft) {
-            m_PenX -= glyphAdvance + bx;
+            m_PenX = SatInt((long long)m_PenX - glyphAdvance - bx);
             if (m_PenX < l) {
                 m_pEngine->releaseGlyph(glyph);
                 break;
@@ -310,14 +377,14 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
         // 11. Highlighted glyphs take the record's colour.
         int glyphColour = colour;
         if (highlight != nullptr && highlight->enabled && i >= highlight->start &&
-            i - highlight->start < highlight->count)
+            (long long)i - highlight->start < highlight->count)
             glyphColour = highlight->colour;
         lastColour = glyphColour;
 
         FT_BitmapGlyphRec_* bitmap = reinterpret_cast<FT_BitmapGlyphRec_*>(glyph);
         if (glyph->format != FT_GLYPH_FORMAT_BITMAP) {
             // Nothing to draw (a glyph without ink): only the pen moves.
-            m_PenX += glyphAdvance;
+            m_PenX = SatInt((long long)m_PenX + glyphAdvance);
         } else if (style & TEXTSTYLE_TV_BORDER) {
             DrawOntoBuffer_TVEffect(&desc, bitmap, gs->glyphs[i], clipTop, clipLeft, clipBottom,
                                     clipRight, glyphColour, colour2, style, angle, yScale, centreX,
@@ -348,24 +415,25 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
                             maxX, minY, maxY);
         }
         if ((style & TEXTSTYLE_JUSTIFY) && gs->glyphs[i].c == 0x20 && m_JustifyBlanks > 0)
-            m_PenX += textlayout::JustifyStep(&m_JustifySpare, &m_JustifyBlanks);
+            m_PenX = SatInt((long long)m_PenX +
+                            textlayout::JustifyStep(&m_JustifySpare, &m_JustifyBlanks));
         m_pEngine->releaseGlyph(glyph);
         if (!rightToLeft) {
             if (m_PenX >= r) {
                 if (result != nullptr) {
-                    result->drawnWidth = W;
+                    result->drawnWidth = SatInt(W);
                     result->drawnCount = i + 1;
                 }
                 break;
             }
             if (result != nullptr) {
-                result->drawnWidth = m_PenX - l;
+                result->drawnWidth = SatInt((long long)m_PenX - l);
                 result->drawnCount = i + 1;
             }
         } else {
             m_PenX = penBefore;
             if (result != nullptr) {
-                result->drawnWidth = r - m_PenX;
+                result->drawnWidth = SatInt(r - m_PenX);
                 result->drawnCount = i + 1;
             }
         }
@@ -373,17 +441,19 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
     }
     // 13.
     if (rightToLeft)
-        m_PenX += p.total;
+        m_PenX = SatInt(m_PenX + p.total);
     // 14.
     DG_Unlock(surface);
 
     // 15. The underline under what was drawn, inside the clip box.
     if (style & TEXTSTYLE_UNDERLINE) {
         const int thickness = textlayout::UnderlineThickness(lineHeight);
-        rect_t bar = {startX, m_PenY + GetFontAscend() - thickness / 2, m_PenX - startX, thickness};
-        rect_t cut;
-        GetIntersectRect(&cut, &bar, &clipRect);
-        if (cut.w > 0 && cut.h > 0) {
+        const long long barTop = (long long)m_PenY + GetFontAscend() - thickness / 2;
+        const Span bar = Span{startX, barTop, (long long)m_PenX - 1, barTop + thickness - 1}.Cut(
+            Span::Of(clipRect));
+        if (!bar.Empty()) {
+            const rect_t cut = {(int)bar.x0, (int)bar.y0, (int)(bar.x1 - bar.x0 + 1),
+                                (int)(bar.y1 - bar.y0 + 1)};
 #ifdef VQ_FLASHPANE
             DG_DrawRectangle(surface, cut.x, cut.y, cut.w, cut.h, (uint32_t)lastColour, 0);
 #else

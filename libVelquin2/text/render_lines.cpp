@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "render.h"
 
 namespace textlayout
@@ -108,9 +110,15 @@ int CountLines(const OTF_GlyphString& gs, unsigned width, int style, const Measu
     return lines;
 }
 
-int BlockTop(int firstLine, int lines, int lineHeight, int top, int bottom, int style)
+unsigned BoxWidth(int left, int right)
 {
-    const int free = (firstLine - lines) * lineHeight + (bottom - top);
+    const long long w = (long long)right - left + 1;
+    return w > (long long)UINT_MAX ? UINT_MAX : (unsigned)w;
+}
+
+long long BlockTop(int firstLine, int lines, int lineHeight, int top, int bottom, int style)
+{
+    const long long free = ((long long)firstLine - lines) * lineHeight + ((long long)bottom - top);
     if (style & kVCenter)
         return free >> 1;
     if (style & kBottom)
@@ -125,7 +133,7 @@ Walk WalkFeedLines(const OTF_GlyphString& gs, int top, int bottom, int style, in
     for (int i = 0; i < gs.used; ++i)
         if (gs.glyphs[i].c == (int)kLineFeed)
             ++feeds;
-    int y = BlockTop(firstLine, feeds + 1, lineHeight, top, bottom, style);
+    long long y = BlockTop(firstLine, feeds + 1, lineHeight, top, bottom, style);
     const int lineStyle = style & ~(kMultiline | kVCenter | kBottom);
     int k = 0;
     int lineStart = 0;
@@ -151,7 +159,7 @@ Walk WalkWrappedLines(const OTF_GlyphString& gs, int top, int left, int bottom, 
                       int style, int firstLine, int lineHeight, const Measure& m, LineFn draw,
                       void* ctx, bool* ok)
 {
-    const unsigned width = (unsigned)(right - left + 1);
+    const unsigned width = BoxWidth(left, right);
     *ok = true;
     int lines = 0;
     for (int i = 0; i < gs.used;) {
@@ -166,7 +174,7 @@ Walk WalkWrappedLines(const OTF_GlyphString& gs, int top, int left, int bottom, 
         ++lines;
         i += n;
     }
-    int y = BlockTop(firstLine, lines, lineHeight, top, bottom, style);
+    long long y = BlockTop(firstLine, lines, lineHeight, top, bottom, style);
     int k = 0;
     int i = 0;
     while (i < gs.used) {
@@ -199,14 +207,14 @@ Walk WalkWrappedLines(const OTF_GlyphString& gs, int top, int left, int bottom, 
     return Walk{i, k};
 }
 
-Placement PlaceLine(int style, int W, int H, int lineHeight, int bx, int by, int advance, int used,
-                    int blanks)
+Placement PlaceLine(int style, long long W, long long H, int lineHeight, int bx, int by,
+                    int advance, int used, int blanks)
 {
-    Placement p{0, 0, advance + used * bx, 0, 0};
+    Placement p{0, 0, advance + (long long)used * bx, 0, 0};
     if (style & kVCenter)
-        p.penY = (H - 1 - (lineHeight + by)) / 2;
+        p.penY = (H - 1 - ((long long)lineHeight + by)) / 2;
     else if (style & kBottom)
-        p.penY = H - 1 - (lineHeight + by);
+        p.penY = H - 1 - ((long long)lineHeight + by);
     if (style & kHCenter) {
         p.penX = (W - p.total) / 2;
     } else if (style & kRight) {
@@ -215,7 +223,7 @@ Placement PlaceLine(int style, int W, int H, int lineHeight, int bx, int by, int
         if (W - 1 < p.total)
             p.total = W;
     } else if (style & kJustify) {
-        p.justifySpare = W - p.total > 0 ? W - p.total : 0;
+        p.justifySpare = W - p.total > 0 ? SatInt(W - p.total) : 0;
         p.justifyBlanks = blanks;
     }
     if (style & kVertical) {
@@ -252,11 +260,77 @@ int UnderlineThickness(int lineHeight)
     return lineHeight <= 15 ? 1 : lineHeight / 16;
 }
 
-char* TrimWithEllipsis(char* text, char charset, int style, int boxWidth, const EllipsisMeasure& m)
+namespace
+{
+
+// The first character boundary s (stepping from the text's start) from which
+// the rest of the text fits into avail: capable(text + s) covers all of it.
+// Tails are first measured all at once, adding the characters' advances from
+// the end; the boundary so found is then confirmed with capable itself and
+// moved one character at a time where shaping makes a tail wider or narrower
+// than its characters. Those checks only see tails about as wide as the box,
+// so the whole search is linear in the text's length.
+int FirstFittingTail(char* text, char charset, int len, int style, unsigned avail,
+                     const EllipsisMeasure& m)
+{
+    const bool utf16 = IsUtf16(charset);
+    std::vector<int> starts;
+    std::vector<unsigned> codes;
+    for (int s = 0; s < len;) {
+        int step = 1;
+        const unsigned long code =
+            FontRenderer::get_char_code(text + s, charset, &step, nullptr, false);
+        if (step < 1)
+            step = 1;
+        if (utf16 && step < 2)
+            step = 2;
+        starts.push_back(s);
+        codes.push_back((unsigned)code);
+        s += step;
+    }
+    const int n = (int)starts.size();
+    std::vector<int> advance((size_t)n);
+    if (n > 0)
+        m.advances(m.ctx, codes.data(), n, advance.data());
+    // The longest tail whose advances fit and that no line end cuts short
+    // (a line end is harmless only as the tail's last character).
+    int k = n;
+    unsigned long long total = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        const unsigned long code = codes[(size_t)i];
+        if (code != 0)
+            total += (unsigned)advance[(size_t)i];
+        const bool endsLine = (code == kLineFeed && (style & (kMultiline | kWordWrapB))) ||
+                              (code == kCarriageReturn && m.crEndsLine);
+        if (total > avail || (endsLine && i != n - 1))
+            break;
+        k = i;
+    }
+    auto fits = [&](int i) {
+        if (i >= n)
+            return true;
+        const int s = starts[(size_t)i];
+        return m.capable(m.ctx, text + s, avail, style) >= len - s;
+    };
+    if (fits(k)) {
+        while (k > 0 && fits(k - 1))
+            --k;
+    } else {
+        do
+            ++k;
+        while (!fits(k));
+    }
+    return k < n ? starts[(size_t)k] : len;
+}
+
+} // namespace
+
+char* TrimWithEllipsis(char* text, char charset, int style, unsigned boxWidth,
+                       const EllipsisMeasure& m)
 {
     if (!text || !(style & (kEllipsisEnd | kEllipsisStart)))
         return nullptr;
-    const unsigned B = (unsigned)boxWidth;
+    const unsigned B = boxWidth;
     const int len = FontRenderer::mystrlen(text, charset);
     if (m.capable(m.ctx, text, B, 0) == len)
         return nullptr;
@@ -282,19 +356,7 @@ char* TrimWithEllipsis(char* text, char charset, int style, int boxWidth, const 
     const int terminator = utf16 ? 2 : 1;
 
     if (style & kEllipsisStart) {
-        // The first character boundary from which the rest fits beside "...".
-        int s = 0;
-        while (s < len && m.capable(m.ctx, text + s, (unsigned)avail, style) < len - s) {
-            int step = 1;
-            FontRenderer::get_char_code(text + s, charset, &step, nullptr, false);
-            if (step < 1)
-                step = 1;
-            if (utf16 && step < 2)
-                step = 2;
-            s += step;
-        }
-        if (s > len)
-            s = len;
+        const int s = FirstFittingTail(text, charset, len, style, (unsigned)avail, m);
         char* out = (char*)malloc((size_t)dotBytes + (len - s) + terminator);
         if (!out)
             return nullptr;

@@ -3,10 +3,24 @@
 // placement of one line in its box. FontRenderer's passes are built on them.
 #pragma once
 
+#include <limits.h>
 #include <otf.h>
 
 namespace textlayout
 {
+
+// Box and pen arithmetic is done in 64 bits, so that no int argument can
+// overflow it; a result kept in an int saturates (such a position lies far
+// outside any surface).
+inline int SatInt(long long v)
+{
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+// Width right - left + 1 of a box's inclusive edges as line fitting takes
+// it: a negative width is the unsigned it converts to, the width of the
+// whole int range is held at the largest unsigned.
+unsigned BoxWidth(int left, int right);
 
 // Style bits the layout reads (the renderer's TEXTSTYLE_* values).
 enum {
@@ -47,11 +61,12 @@ int FitLine(const OTF_GlyphString& gs, unsigned width, int style, int start, uns
 int CountLines(const OTF_GlyphString& gs, unsigned width, int style, const Measure& m);
 
 // y of a block's first line relative to the box top (unscaled box).
-int BlockTop(int firstLine, int lines, int lineHeight, int top, int bottom, int style);
+long long BlockTop(int firstLine, int lines, int lineHeight, int top, int bottom, int style);
 
 // One line of a multi-line walk to draw: glyphs [start, start + count) at box
-// top + y, with the style the line is drawn in.
-typedef void (*LineFn)(void* ctx, int start, int count, int y, int style);
+// top + y, with the style the line is drawn in. top + y is always below the
+// box's bottom, so it is an int.
+typedef void (*LineFn)(void* ctx, int start, int count, long long y, int style);
 
 // Result of a walk: glyph index where it stopped and lines passed.
 struct Walk {
@@ -70,16 +85,16 @@ Walk WalkWrappedLines(const OTF_GlyphString& gs, int top, int left, int bottom, 
                       void* ctx, bool* ok);
 
 // Placement of one line in a box of W x H surface pixels (before the box's
-// own position is added).
+// own position is added); a box may span more than the int range.
 struct Placement {
-    int penX;
-    int penY;
-    int total; // T: the line's advance with the border extent
+    long long penX;
+    long long penY;
+    long long total; // T: the line's advance with the border extent
     int justifySpare;
     int justifyBlanks;
 };
-Placement PlaceLine(int style, int W, int H, int lineHeight, int bx, int by, int advance, int used,
-                    int blanks);
+Placement PlaceLine(int style, long long W, long long H, int lineHeight, int bx, int by,
+                    int advance, int used, int blanks);
 
 // Pixels added after a blank of a justified line.
 int JustifyStep(int* spare, int* blanks);
@@ -92,16 +107,21 @@ int LanguageStyle(int style, int osdLanguage);
 int UnderlineThickness(int lineHeight);
 
 // What the ellipsis trimming measures with: the head of text that fits into
-// width (CapableWordCount, bytes) and the width left beside "..." .
+// width (CapableWordCount, bytes), the width left beside "..." and the
+// whole-pixel advance of each of n character codes as line fitting adds
+// them (with crEndsLine as in Measure).
 struct EllipsisMeasure {
     int (*capable)(void* ctx, char* text, unsigned width, int style);
     int (*dotCriterion)(void* ctx, unsigned width);
+    void (*advances)(void* ctx, const unsigned* codes, int n, int* out);
     void* ctx;
+    bool crEndsLine;
 };
 
 // The text to draw for an ellipsis style in a box boxWidth wide: null when
 // the text fits (drawn unchanged) or cannot be trimmed, else a malloc'ed
 // text the caller frees.
-char* TrimWithEllipsis(char* text, char charset, int style, int boxWidth, const EllipsisMeasure& m);
+char* TrimWithEllipsis(char* text, char charset, int style, unsigned boxWidth,
+                       const EllipsisMeasure& m);
 
 } // namespace textlayout

@@ -2,6 +2,7 @@
 // unrotated fast paths (row pointer, no per-pixel clip test) and the rotated path.
 #include "render_pixels.h"
 
+#include <limits.h>
 #include <math.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -487,6 +488,11 @@ void DrawGlyph(const Target& t, const Glyph& g, int x, int y, const Box& clip, c
     // A bitmap whose rows are shorter than its width cannot be read safely.
     if ((g.mono ? (long long)g.pitch * 8 : (long long)g.pitch) < g.width)
         return;
+    // An outline one pixel around a glyph at the very start of the int range
+    // (or of a size at its end) lies beyond it, where no surface is.
+    if (p.drawer == DRAW_OUTLINE &&
+        (x == INT_MIN || y == INT_MIN || g.width > INT_MAX - 2 || g.rows > INT_MAX - 2))
+        return;
     Rect writable = Writable(t, clip);
     Rect glyphRect{x, y, g.width, g.rows};
     if (p.drawer == DRAW_OUTLINE)
@@ -518,10 +524,11 @@ void DrawGlyph(const Target& t, const Glyph& g, int x, int y, const Box& clip, c
             if (cy == -1)
                 cy = p.penY;
         } else {
+            // The middle of any two ints is an int; their sum may not be.
             if (cx == -1)
-                cx = (clip.left + clip.right) >> 1;
+                cx = (int)(((long long)clip.left + clip.right) >> 1);
             if (cy == -1)
-                cy = (clip.top + clip.bottom) >> 1;
+                cy = (int)(((long long)clip.top + clip.bottom) >> 1);
         }
         Rotated(t, vis, x, y, s, Limits(rot, clip, writable), rot, cx, cy);
         return;

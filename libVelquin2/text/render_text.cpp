@@ -11,6 +11,7 @@
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #endif
 #include "freetypeRenderer.h"
+#include "render_lines.h"
 
 void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bottom, int right,
                                       int colour, int colour2, char* text, char charset, int style,
@@ -63,7 +64,8 @@ void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bott
 
         // 5. The shadow pass, moved at the top and left only.
         if ((style & TEXTSTYLE_SHADOW) != 0) {
-            _DrawText(surface, top + shadowDy, left + shadowDx, bottom, right, shadowColour,
+            _DrawText(surface, textlayout::SatInt((long long)top + shadowDy),
+                      textlayout::SatInt((long long)left + shadowDx), bottom, right, shadowColour,
                       colour2, gs, style & ~(TEXTSTYLE_SHADOW | TEXTSTYLE_UNDERLINE), height,
                       firstLine, nullptr, angle, yScale, centreX, centreY, minX, maxX, minY, maxY,
                       highlight);
@@ -109,9 +111,11 @@ void FontRenderer::DG_TextOut(void* surface, int x, int y, int w, int h, int col
                               float angle, float yScale, int centreX, int centreY, int minX,
                               int maxX, int minY, int maxY, _HighLightSetting* highlight)
 {
-    // The shadow offsets arrive as (dx, dy) and go on as (dy, dx).
-    DG_DrawText_Rotate(surface, y, x, y + h - 1, x + w - 1, colour, colour2, text, charset, style,
-                       height, result, firstLine, shadowColour, shadowDy, shadowDx, italic,
+    // The shadow offsets arrive as (dx, dy) and go on as (dy, dx). Edges
+    // beyond the int range are held at its ends.
+    DG_DrawText_Rotate(surface, y, x, textlayout::SatInt((long long)y + h - 1),
+                       textlayout::SatInt((long long)x + w - 1), colour, colour2, text, charset,
+                       style, height, result, firstLine, shadowColour, shadowDy, shadowDx, italic,
                        colourFormat, angle, yScale, centreX, centreY, minX, maxX, minY, maxY,
                        highlight);
 }

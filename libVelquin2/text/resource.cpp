@@ -368,48 +368,60 @@ int ResourceMgr::GetString(char* name, char** out)
     return GetString(id, out);
 }
 
+// As much of text as size - 1 bytes hold, terminated.
+static void CopyCut(char* out, const char* text, unsigned size)
+{
+    size_t n = strlen(text);
+    if (n > size - 1)
+        n = size - 1;
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
 int ResourceMgr::GetStringEx(char* text, char* out, unsigned size)
 {
     if (text == nullptr || text[0] == '\0' || out == nullptr || size == 0)
         return 0;
-    char* open = strstr(text, "$[");
-    char* close = open != nullptr ? strchr(open + 2, ']') : nullptr;
-    if (close == nullptr) {
-        size_t n = strlen(text);
-        if (n > size - 1)
-            n = size - 1;
-        memcpy(out, text, n);
-        out[n] = '\0';
-        return 0;
-    }
+    // One placeholder per turn: the text after a placeholder is expanded into
+    // the room left behind what is written, however many placeholders follow.
+    // Only the first turn decides the result.
+    int result = -1;
+    for (;;) {
+        char* open = strstr(text, "$[");
+        char* close = open != nullptr ? strchr(open + 2, ']') : nullptr;
+        if (close == nullptr) {
+            CopyCut(out, text, size);
+            return result < 0 ? 0 : result;
+        }
 
-    char name[256] = {0};
-    size_t nameLength = static_cast<size_t>(close - (open + 2));
-    memcpy(name, open + 2, nameLength < sizeof name - 1 ? nameLength : sizeof name - 1);
-    char* s = nullptr;
-    GetString(name, &s);
-    if (s == nullptr) {
-        size_t n = strlen(name);
-        if (n > size - 1)
-            n = size - 1;
-        memcpy(out, name, n);
-        out[n] = '\0';
-        return 1;
-    }
+        char name[256] = {0};
+        size_t nameLength = static_cast<size_t>(close - (open + 2));
+        memcpy(name, open + 2, nameLength < sizeof name - 1 ? nameLength : sizeof name - 1);
+        char* s = nullptr;
+        GetString(name, &s);
+        if (s == nullptr) {
+            CopyCut(out, name, size);
+            return result < 0 ? 1 : result;
+        }
 
-    size_t prefix = static_cast<size_t>(open - text);
-    if (prefix > size - 1)
-        prefix = size - 1;
-    memcpy(out, text, prefix);
-    size_t l = strlen(s);
-    if (l > size - prefix - 1)
-        l = size - prefix - 1;
-    memcpy(out + prefix, s, l);
-    out[prefix + l] = '\0';
-    // The rest starts right after the "]", however long the name was.
-    if (close[1] != '\0')
-        GetStringEx(close + 1, out + prefix + l, static_cast<unsigned>(size - prefix - l));
-    return l != 0 ? 1 : 0;
+        size_t prefix = static_cast<size_t>(open - text);
+        if (prefix > size - 1)
+            prefix = size - 1;
+        memcpy(out, text, prefix);
+        size_t l = strlen(s);
+        if (l > size - prefix - 1)
+            l = size - prefix - 1;
+        memcpy(out + prefix, s, l);
+        out[prefix + l] = '\0';
+        if (result < 0)
+            result = l != 0 ? 1 : 0;
+        // The rest starts right after the "]", however long the name was.
+        if (close[1] == '\0')
+            return result;
+        text = close + 1;
+        out += prefix + l;
+        size -= static_cast<unsigned>(prefix + l);
+    }
 }
 
 // ---- String-name index -------------------------------------------------------

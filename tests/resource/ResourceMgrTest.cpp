@@ -1,6 +1,7 @@
 // The resource manager on small resource directories made by each test:
 // construction, string tables, the name index, placeholder expansion, images
 // with reference counts, paths, theme colours and colour text.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <string>
@@ -341,6 +342,55 @@ TEST_F(ResourceTest, PlaceholderExpansion)
     EXPECT_EQ(0, manager->GetStringEx(text, nullptr, sizeof out));
     EXPECT_EQ(0, manager->GetStringEx(text, out, 0));
     EXPECT_STREQ("keep", out);
+}
+
+// A text of many placeholders is expanded whole on a small thread stack, as
+// a host's worker thread would have.
+TEST_F(ResourceTest, ManyPlaceholdersOnASmallThreadStack)
+{
+    Write("ENGLISH.str", "\nA-string\n\n\n\nConfirm\n\n");
+    Write("id_list.txt", "EMPTY\nX\n\n\n\nOK\n");
+    Configure(7);
+    ResourceMgr* manager = Create();
+    ASSERT_NE(nullptr, manager);
+    const int kPlaceholders = 50000;
+    struct Job {
+        ResourceMgr* manager;
+        std::string text;
+        std::vector<char> out;
+        int result;
+    } job{manager, "", {}, -1};
+    for (int i = 0; i < kPlaceholders; ++i)
+        job.text += i % 2 ? "$[OK]-" : "$[x]";
+    job.text.push_back('\0');
+    std::string expected;
+    for (int i = 0; i < kPlaceholders; ++i)
+        expected += i % 2 ? "Confirm-" : "A-string";
+    job.out.assign(expected.size() + 8, '#');
+
+    pthread_attr_t attr;
+    ASSERT_EQ(0, pthread_attr_init(&attr));
+    ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 256 * 1024));
+    pthread_t thread;
+    ASSERT_EQ(0, pthread_create(
+                     &thread, &attr,
+                     [](void* p) -> void* {
+                         Job* j = static_cast<Job*>(p);
+                         j->result = j->manager->GetStringEx(&j->text[0], j->out.data(),
+                                                             (unsigned)j->out.size());
+                         return nullptr;
+                     },
+                     &job));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(1, job.result);
+    EXPECT_EQ(expected, std::string(job.out.data()));
+
+    // The same text into a buffer that ends inside the tenth expansion.
+    std::vector<char> small(77, '#');
+    EXPECT_EQ(1, manager->GetStringEx(&job.text[0], small.data(), 76));
+    EXPECT_EQ(expected.substr(0, 75), std::string(small.data()));
+    EXPECT_EQ('#', small[76]);
 }
 
 // ---- Images ------------------------------------------------------------------

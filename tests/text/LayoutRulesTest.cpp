@@ -3,6 +3,7 @@
 // right-to-left language rule, underline thickness and the ellipsis texts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <limits.h>
 #include <string.h>
 
 #include <string>
@@ -48,9 +49,11 @@ const Measure kTen{Ten, nullptr, true};
 const Measure kTenNoCr{Ten, nullptr, false};
 
 struct Drawn {
-    int start, count, y, style;
+    int start, count;
+    long long y;
+    int style;
 };
-void Record(void* ctx, int start, int count, int y, int style)
+void Record(void* ctx, int start, int count, long long y, int style)
 {
     static_cast<std::vector<Drawn>*>(ctx)->push_back(Drawn{start, count, y, style});
 }
@@ -211,13 +214,119 @@ TEST(LayoutRules, WrappedLinesWalk)
     EXPECT_TRUE(ok);
 }
 
+// Walks with boxes and first lines at the ends of the int range: the block's
+// place is exact, lines before the box or beyond its bottom are not drawn,
+// and a line far down a box taller than the int range keeps its offset.
+TEST(LayoutRules, WalksAtTheEndsOfTheIntRange)
+{
+    const long long kSpan = (1LL << 32) - 1; // bottom - top of the whole range
+    const struct {
+        const char* name;
+        bool wrapped;
+        const char* text;
+        int top, left, bottom, right, style, firstLine;
+        Walk walk;
+        std::vector<Drawn> drawn;
+    } cases[] = {
+        {"bottom block of one line from line 1 in a box of height INT_MAX",
+         false,
+         "a",
+         0,
+         0,
+         INT_MAX - 1,
+         99,
+         kMultiline | kBottom,
+         1,
+         Walk{1, 1},
+         {}},
+        {"first line INT_MIN, centred",
+         false,
+         "a\nb",
+         0,
+         0,
+         100,
+         99,
+         kMultiline | kVCenter,
+         INT_MIN,
+         Walk{3, 2},
+         {}},
+        {"first line INT_MAX, centred",
+         false,
+         "a\nb",
+         0,
+         0,
+         100,
+         99,
+         kMultiline | kVCenter,
+         INT_MAX,
+         Walk{3, 2},
+         {}},
+        {"bottom block in the whole range",
+         false,
+         "a\nb",
+         INT_MIN,
+         0,
+         INT_MAX,
+         99,
+         kMultiline | kBottom,
+         0,
+         Walk{3, 2},
+         {{0, 1, kSpan - 40, 0}, {2, 1, kSpan - 20, 0}}},
+        {"wrapped across the whole range",
+         true,
+         "aaa bbb",
+         INT_MIN,
+         INT_MIN,
+         INT_MAX,
+         INT_MAX,
+         kWordWrapA | kBottom,
+         0,
+         Walk{7, 1},
+         {{0, 7, kSpan - 20, 0}}},
+        {"wrapped, first line INT_MIN",
+         true,
+         "aaa bbb",
+         0,
+         0,
+         100,
+         99,
+         kWordWrapA | kVCenter,
+         INT_MIN,
+         Walk{7, 1},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glyphs g(c.text);
+        std::vector<Drawn> drawn;
+        bool ok = false;
+        const Walk w = c.wrapped ? WalkWrappedLines(g.gs, c.top, c.left, c.bottom, c.right, c.style,
+                                                    c.firstLine, 20, kTen, Record, &drawn, &ok)
+                                 : WalkFeedLines(g.gs, c.top, c.bottom, c.style, c.firstLine, 20,
+                                                 Record, &drawn);
+        EXPECT_EQ(c.walk.stopIndex, w.stopIndex);
+        EXPECT_EQ(c.walk.lineCount, w.lineCount);
+        ASSERT_EQ(c.drawn.size(), drawn.size());
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(c.drawn[i].start, drawn[i].start);
+            EXPECT_EQ(c.drawn[i].count, drawn[i].count);
+            EXPECT_EQ(c.drawn[i].y, drawn[i].y);
+        }
+    }
+    EXPECT_EQ(UINT_MAX, BoxWidth(INT_MIN, INT_MAX));
+    EXPECT_EQ(100u, BoxWidth(-50, 49));
+    EXPECT_EQ((unsigned)-9, BoxWidth(10, 0)); // a negative width as the unsigned it was
+}
+
 // Line placement in a box of W x H surface pixels.
 TEST(LayoutRules, PlaceLine)
 {
     const struct {
         const char* name;
-        int style, W, H, advance, used;
-        int penX, penY, total;
+        int style;
+        long long W, H;
+        int advance, used;
+        long long penX, penY, total;
     } cases[] = {
         {"top left", 0, 100, 30, 60, 6, 0, 0, 60},
         {"centred both", 0x1 | kVCenter, 100, 30, 60, 6, 20, 4, 60},
@@ -226,6 +335,11 @@ TEST(LayoutRules, PlaceLine)
         {"right to left, wider", kRightToLeft, 50, 30, 60, 6, 0, 0, 50},
         {"vertical centred", kVertical | kVCenter, 100, 90, 60, 6, 39, 74, 60},
         {"vertical bottom", kVertical | kBottom, 100, 90, 60, 6, 39, 89, 60},
+        // A box of int edges may span the whole int range and more.
+        {"centred in the whole range", 0x1 | kVCenter, 1LL << 32, 1LL << 32, 60, 6,
+         (1LL << 31) - 30, (1LL << 31) - 11, 60},
+        {"right bottom in the whole range", kRight | kBottom, 1LL << 32, 1LL << 32, 60, 6,
+         (1LL << 32) - 60, (1LL << 32) - 21, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +386,11 @@ namespace
 struct CharMeasure {
     char charset;
     int calls = 0;
+    // Bytes of text handed to Capable: the renderer builds the glyph string
+    // of all of it, so this is the work fitting costs.
+    long long measured = 0;
+    // "fi" is one glyph of one advance, as a ligature of the font would be.
+    bool ligature = false;
     static int CharBytes(const char* p, char charset)
     {
         const unsigned char b = (unsigned char)p[0];
@@ -291,16 +410,24 @@ struct CharMeasure {
     {
         CharMeasure* m = static_cast<CharMeasure*>(ctx);
         ++m->calls;
+        for (int at = 0; !AtEnd(text + at, m->charset); at += CharBytes(text + at, m->charset))
+            m->measured += CharBytes(text + at, m->charset);
         int bytes = 0;
         unsigned used = 0;
         while (!AtEnd(text + bytes, m->charset) && used + 10 <= width) {
             used += 10;
-            bytes += CharBytes(text + bytes, m->charset);
+            const bool fi = m->ligature && text[bytes] == 'f' && text[bytes + 1] == 'i';
+            bytes += fi ? 2 : CharBytes(text + bytes, m->charset);
         }
         return bytes;
     }
     static int Dots(void*, unsigned width) { return (int)width - 30; }
-    EllipsisMeasure Get() { return EllipsisMeasure{Capable, Dots, this}; }
+    static void Advances(void*, const unsigned*, int n, int* out)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = 10;
+    }
+    EllipsisMeasure Get() { return EllipsisMeasure{Capable, Dots, Advances, this, true}; }
 };
 
 std::string Trim(const std::string& text, char charset, int style, int box)
@@ -374,4 +501,83 @@ TEST(LayoutRules, EllipsisTexts)
     char plain[] = "abc";
     EXPECT_EQ(nullptr, TrimWithEllipsis(plain, 3, 0, 10, m.Get())); // no ellipsis bit
     EXPECT_EQ(0, m.calls);
+}
+
+namespace
+{
+
+// The leading ellipsis as a scan from the text's start finds it: the first
+// character boundary from which capable takes all the rest.
+std::string ScanFromTheStart(const std::string& text, char charset, int box, bool ligature)
+{
+    CharMeasure m{charset};
+    m.ligature = ligature;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    buf.push_back(0);
+    const int len = (int)text.size();
+    const unsigned avail = box > 30 ? (unsigned)(box - 30) : 0;
+    int s = 0;
+    while (s < len && CharMeasure::Capable(&m, buf.data() + s, avail, kEllipsisStart) < len - s)
+        s += CharMeasure::CharBytes(buf.data() + s, charset);
+    return "..." + text.substr((size_t)s);
+}
+
+} // namespace
+
+// The leading ellipsis keeps the same tail as a scan from the start would,
+// also where a tail fits otherwise than its characters' advances say.
+TEST(LayoutRules, LeadingEllipsisSameAsAScanFromTheStart)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        int box;
+        bool ligature;
+    } cases[] = {
+        {"plain", "abcdefghijklmnopqrstuvwxyz", 100, false},
+        {"multi-byte",
+         "\xC3\xA9\xE4\xB8\xAD"
+         "abc\xE4\xB8\xAD\xC3\xA9"
+         "defg\xF0\x9F\x98\x80xyz",
+         90, false},
+        {"ligatures narrower than their letters", "fifififififififififi", 80, true},
+        {"ligatures in the middle", "abcdefifixyzfifi", 70, true},
+        {"a ligature cut by the tail's start", "xxxxxxxfifi", 60, true},
+        {"nothing fits beside the dots", "abcdef", 35, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = ScanFromTheStart(c.text, 3, c.box, c.ligature);
+        CharMeasure m{3};
+        m.ligature = c.ligature;
+        std::vector<char> buf(c.text.begin(), c.text.end());
+        buf.push_back(0);
+        char* out = TrimWithEllipsis(buf.data(), 3, kEllipsisStart, (unsigned)c.box, m.Get());
+        ASSERT_NE(nullptr, out);
+        EXPECT_EQ(expected, std::string(out));
+        free(out);
+    }
+}
+
+// Trimming the start of a long text measures about as much text as the text
+// holds, not once per character kept out.
+TEST(LayoutRules, LeadingEllipsisMeasuresALongTextAFewTimes)
+{
+    for (char charset : {(char)3, (char)1}) {
+        SCOPED_TRACE((int)charset);
+        const int kChars = 16000;
+        const int unit = charset == 1 ? 2 : 1;
+        std::vector<char> text((size_t)kChars * unit + 2, 0);
+        for (int i = 0; i < kChars; ++i)
+            text[(size_t)i * unit] = (char)('a' + i % 26);
+        CharMeasure m{charset};
+        char* out = TrimWithEllipsis(text.data(), charset, kEllipsisStart, 100u, m.Get());
+        ASSERT_NE(nullptr, out);
+        // "..." and the last seven characters.
+        const int keptBytes = 7 * unit;
+        EXPECT_EQ(0, memcmp(out + 3 * unit, text.data() + (kChars - 7) * unit, keptBytes + unit));
+        free(out);
+        EXPECT_LE(m.measured, 4LL * kChars * unit);
+    }
 }

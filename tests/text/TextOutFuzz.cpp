@@ -1,8 +1,11 @@
 // Fuzz target: arbitrary bytes drawn as text in every charset with random
-// styles, rotations and boxes into a small DirectFB surface on the dummy
-// system, and random glyph bitmaps put by every drawer into an exactly
-// sized heap surface, where any stray write is seen by the sanitizer.
+// styles, rotations and boxes into a small DirectFB surface (or sub-surface)
+// of every kind of format on the dummy system, and random glyph bitmaps put
+// by every drawer into an exactly sized heap surface, where any stray write
+// is seen by the sanitizer. Coordinates, sizes, lines and highlight ranges
+// come from the whole int range.
 #include <directfb.h>
+#include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,7 +39,25 @@ struct Reader {
     }
 };
 
-IDirectFBSurface* SmallSurface(DFBSurfacePixelFormat format)
+// An int from the whole range: mostly near the small surfaces, often at or
+// next to the range's ends, sometimes anywhere.
+int AnyInt(Reader& in)
+{
+    static const int kEnds[] = {INT_MIN, INT_MIN + 1, INT_MIN / 2, -1,     0,
+                                1,       INT_MAX / 2, INT_MAX - 1, INT_MAX};
+    switch (in.Take(1) % 4) {
+    case 0:
+        return (int)(int8_t)in.Take(1);
+    case 1:
+        return kEnds[in.Take(1) % (sizeof kEnds / sizeof kEnds[0])];
+    case 2:
+        return (int)in.Take(4);
+    default:
+        return (int)(in.Take(1) % 64);
+    }
+}
+
+IDirectFBSurface* SmallSurface(DFBSurfacePixelFormat format, bool sub = false)
 {
     static IDirectFB* d = [] {
         setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
@@ -58,7 +79,15 @@ IDirectFBSurface* SmallSurface(DFBSurfacePixelFormat format)
     IDirectFBSurface* s = nullptr;
     if (d->CreateSurface(d, &desc, &s) != DFB_OK)
         abort();
-    return s;
+    if (!sub)
+        return s;
+    // The bottom-right corner: a write past its rows or its right edge
+    // leaves the parent's buffer.
+    const DFBRectangle corner = {8, 6, 16, 10};
+    IDirectFBSurface* part = nullptr;
+    if (s->GetSubSurface(s, &corner, &part) != DFB_OK)
+        abort();
+    return part;
 }
 
 FontRenderer& Renderer()
@@ -90,17 +119,18 @@ void DrawCore(Reader& in)
     for (uint8_t& b : bitmap)
         b = (uint8_t)in.Take(1);
     const glyphdraw::Glyph g{bitmap.data(), gh, gw, pitch, mono};
-    const int x = (int)(int8_t)in.Take(1), y = (int)(int8_t)in.Take(1);
-    const glyphdraw::Box clip{(int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
-                              (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1)};
-    glyphdraw::Rotation r{AngleOf(in.Take(1)),     in.Take(1) & 1 ? 1.0f : -1.0f,
-                          (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
-                          (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1),
-                          (int)(int8_t)in.Take(1), (int)(int8_t)in.Take(1)};
+    const int x = AnyInt(in), y = AnyInt(in);
+    const int clipTop = AnyInt(in), clipLeft = AnyInt(in), clipBottom = AnyInt(in);
+    const glyphdraw::Box clip{clipTop, clipLeft, clipBottom, AnyInt(in)};
+    const float angle = AngleOf(in.Take(1));
+    const float yScale = in.Take(1) & 1 ? 1.0f : -1.0f;
+    const int centreX = AnyInt(in), centreY = AnyInt(in), minX = AnyInt(in), maxX = AnyInt(in),
+              minY = AnyInt(in);
+    glyphdraw::Rotation r{angle, yScale, centreX, centreY, minX, maxX, minY, AnyInt(in)};
     const glyphdraw::Drawer drawer = (glyphdraw::Drawer)(in.Take(1) % 5);
     const glyphdraw::Paint paint{drawer, in.Take(4), in.Take(4), (int)in.Take(4), nullptr, x, y};
     glyphdraw::DrawGlyph(t, g, x, y, clip, r, paint);
-    glyphdraw::DrawGlyphQuarterTurn(t, g, x, y, (int)(int8_t)in.Take(1), clip, r, paint.colour);
+    glyphdraw::DrawGlyphQuarterTurn(t, g, x, y, AnyInt(in), clip, r, paint.colour);
     uint32_t* image = nullptr;
     int iw = 0, ih = 0;
     if (!mono &&
@@ -120,37 +150,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in{data, size};
     DrawCore(in);
 
-    static const DFBSurfacePixelFormat kDfb[] = {DSPF_ARGB, DSPF_RGB16, DSPF_RGB332, DSPF_ARGB4444};
-    static IDirectFBSurface* surfaces[4] = {SmallSurface(kDfb[0]), SmallSurface(kDfb[1]),
-                                            SmallSurface(kDfb[2]), SmallSurface(kDfb[3])};
-    IDirectFBSurface* s = surfaces[in.Take(1) % 4];
+    // The formats the layer writes, and others it must leave alone.
+    static IDirectFBSurface* surfaces[] = {
+        SmallSurface(DSPF_ARGB),        SmallSurface(DSPF_RGB16),
+        SmallSurface(DSPF_RGB332),      SmallSurface(DSPF_ARGB4444),
+        SmallSurface(DSPF_RGB24),       SmallSurface(DSPF_A8),
+        SmallSurface(DSPF_LUT8),        SmallSurface(DSPF_YUY2),
+        SmallSurface(DSPF_I420),        SmallSurface(DSPF_ARGB, true),
+        SmallSurface(DSPF_RGB16, true), SmallSurface(DSPF_RGB24, true),
+        SmallSurface(DSPF_A8, true),    SmallSurface(DSPF_I420, true)};
+    IDirectFBSurface* s = surfaces[in.Take(1) % (sizeof surfaces / sizeof surfaces[0])];
     const char charset = (char)kCharsets[in.Take(1) % sizeof kCharsets];
     int style = (int)in.Take(4);
     // A gradient needs the owner's tool; the drawer is tested without one.
-    const int x = (int)(int8_t)in.Take(1), y = (int)(int8_t)in.Take(1);
-    const int w = (int)(in.Take(1) % 64) - 8, h = (int)(in.Take(1) % 48) - 8;
+    const int x = AnyInt(in), y = AnyInt(in);
+    const int w = AnyInt(in), h = AnyInt(in);
     const int height = in.Take(1) % 4 == 0 ? -1 : 1 + (int)(in.Take(1) % 40);
     const float angle = AngleOf(in.Take(1));
     const int colourFormat = in.Take(1) % 2 ? 16 : (int)(in.Take(1) % 9);
     int c[6];
     for (int& v : c)
-        v = (int)(int8_t)in.Take(1);
+        v = AnyInt(in);
+    const int firstLine = AnyInt(in), shadowDx = AnyInt(in), shadowDy = AnyInt(in);
     _tagRenderResult result;
-    _HighLightSetting highlight{(unsigned char)in.Take(1), (int)(int8_t)in.Take(1),
-                                (int)(int8_t)in.Take(1), (int)in.Take(4)};
+    const unsigned char enabled = (unsigned char)in.Take(1);
+    const int start = AnyInt(in), count = AnyInt(in);
+    _HighLightSetting highlight{enabled, start, count, (int)in.Take(4)};
+    static const int kBufferSides[] = {16, 64, 0, -1, INT_MIN, INT_MAX};
+    const int bufferHeight = kBufferSides[in.Take(1) % 6],
+              bufferWidth = kBufferSides[in.Take(1) % 6];
     // The text: the rest, terminated for every charset (a 16-bit zero at
     // either parity).
     std::vector<char> text(in.p, in.p + in.n);
     text.insert(text.end(), 3, 0);
     FontRenderer& r = Renderer();
     r.DG_TextOut(s, x, y, w, h, 0x7FABCDEF, 0x12345678, text.data(), charset, style, height,
-                 &result, (int)(in.n % 3), 0x55555555, c[0] % 5, c[1] % 5, 16384,
+                 &result, firstLine, 0x55555555, shadowDx, shadowDy, 16384,
                  (_PIXELFORMAT)colourFormat, angle, c[2] % 2 ? -1.0f : 0.5f, c[2], c[3], c[4], c[5],
                  c[0], c[1], &highlight);
-    r.CapableWordCount(text.data(), charset, (unsigned)(w < 0 ? 0 : w), style, height);
-    r.GetTextLineNumber(text.data(), charset, (unsigned)(w < 0 ? 0 : w), style, height);
+    r.CapableWordCount(text.data(), charset, (unsigned)w, style, height);
+    r.GetTextLineNumber(text.data(), charset, (unsigned)w, style, height);
+    // The buffer holds 64 x 16 pixels; the sides given are never more.
     std::vector<char> buffer(64 * 16 / 4);
-    r.DrawText_2bit(buffer.data(), 16, 64, 3, 1, text.data(), charset, style);
+    r.DrawText_2bit(buffer.data(), bufferHeight > 16 ? 16 : bufferHeight,
+                    bufferWidth > 64 ? 64 : bufferWidth, 3, 1, text.data(), charset, style);
     return 0;
 }
 

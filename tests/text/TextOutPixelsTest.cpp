@@ -404,3 +404,293 @@ TEST_F(TextOut, VerticalStaysInBox)
     EXPECT_GE(ink.y0, 10);
     EXPECT_LE(ink.y1, 109);
 }
+
+namespace
+{
+
+// The bytes of a surface's whole buffer, all planes, and its row pitch,
+// through a CPU lock; with fill, every byte is set to it first.
+std::vector<uint8_t> Bytes(IDirectFBSurface* s, int* pitch, int fill = -1)
+{
+    int h = 0, w = 0;
+    s->GetSize(s, &w, &h);
+    DFBSurfacePixelFormat f = DSPF_UNKNOWN;
+    s->GetPixelFormat(s, &f);
+    void* p = nullptr;
+    if (s->Lock(s, (DFBSurfaceLockFlags)(DSLF_READ | DSLF_WRITE), &p, pitch) != DFB_OK)
+        return {};
+    const size_t size = (size_t)*pitch * DFB_PLANE_MULTIPLY(f, h);
+    if (fill >= 0)
+        memset(p, fill, size);
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    std::vector<uint8_t> out(b, b + size);
+    s->Unlock(s);
+    return out;
+}
+
+} // namespace
+
+// Text into a sub-surface: a surface of a format the drawing layer cannot
+// write is not described and gets no byte, in any plane; in the formats it
+// writes, the text stays inside the sub-surface (the guard band around it
+// keeps its bytes).
+TEST_F(TextOut, SubSurfaceOfEachFormatWritesOnlyWhatItCan)
+{
+    const int kW = 96, kH = 40;
+    const DFBRectangle kSub = {16, 8, 48, 24};
+    const struct {
+        DFBSurfacePixelFormat format;
+        const char* name;
+        bool writable;
+    } cases[] = {
+        {DSPF_ARGB, "ARGB", true},
+        {DSPF_RGB16, "RGB16", true},
+        {DSPF_RGB332, "RGB332", true},
+        {DSPF_RGB24, "RGB24", false},
+        {DSPF_A8, "A8", false},
+        {DSPF_LUT8, "LUT8", false},
+        {DSPF_YUY2, "YUY2", false},
+        {DSPF_UYVY, "UYVY", false},
+        {DSPF_I420, "I420", false},
+        {DSPF_YV12, "YV12", false},
+        {DSPF_NV12, "NV12", false},
+        {DSPF_ARGB4444, "ARGB4444", false},
+        {DSPF_ARGB1555, "ARGB1555", false},
+        {DSPF_RGB32, "RGB32", false},
+        {DSPF_AiRGB, "AiRGB", false},
+        {DSPF_A4, "A4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* parent = MakeSurface(kW, kH, c.format);
+        ASSERT_NE(nullptr, parent);
+        int pitch = 0;
+        const std::vector<uint8_t> before = Bytes(parent, &pitch, 0x5A);
+        ASSERT_FALSE(before.empty());
+        IDirectFBSurface* sub = nullptr;
+        ASSERT_EQ(DFB_OK, parent->GetSubSurface(parent, &kSub, &sub));
+
+        SURFACEDESC desc = {};
+        EXPECT_EQ(c.writable ? HR_OK : HR_FAIL, DG_GetSurfaceDesc(sub, &desc));
+        // Colours in the surface's format, and converted from ARGB.
+        for (int colourFormat : {(int)COLOURFORMAT_SURFACE, (int)PIXELFORMAT_ARGB8888}) {
+            for (int style : {0, 0x100000, 0x100, 0x1000, 0x8000}) {
+                char text[] = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88";
+                renderer->DG_TextOut(sub, 0, 0, kSub.w, kSub.h, (int)kInk, (int)kBack, text,
+                                     CHARSET_UTF8, style, 20, nullptr, 0, 0, 0, 0, 16384,
+                                     (_PIXELFORMAT)colourFormat, 0.0f, -1.0f, -1, -1, -1, -1, -1,
+                                     -1, nullptr);
+            }
+        }
+        sub->Release(sub);
+
+        const std::vector<uint8_t> after = Bytes(parent, &pitch);
+        ASSERT_EQ(before.size(), after.size());
+        const int bpp = DFB_BYTES_PER_PIXEL(c.format);
+        size_t changedInside = 0, changedOutside = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (after[i] == before[i])
+                continue;
+            const int row = (int)(i / (size_t)pitch), byte = (int)(i % (size_t)pitch);
+            const bool inside = bpp > 0 && row >= kSub.y && row < kSub.y + kSub.h &&
+                                byte >= kSub.x * bpp && byte < (kSub.x + kSub.w) * bpp;
+            ++(inside ? changedInside : changedOutside);
+        }
+        EXPECT_EQ(0u, changedOutside);
+        if (c.writable)
+            EXPECT_GT(changedInside, 0u);
+        else
+            EXPECT_EQ(0u, changedInside);
+    }
+}
+
+// Boxes, lines, shadow offsets and highlight ranges at the ends of the int
+// range are placed exactly: nothing lands on the surface that belongs far
+// outside it, and a box spanning the whole range centres its text on 0.
+TEST_F(TextOut, ArgumentsAtTheEndsOfTheIntRange)
+{
+    char block[] = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88";
+    const int width = renderer->TextWidth(block, CHARSET_UTF8, -1, 0, 16384, nullptr);
+    const uint32_t kShadow = 0xFFFF0000, kMark = 0xFF00FF00;
+    const int kBlend = 0x100000, kCentred = 0x11, kShadowBit = 0x200;
+    const struct {
+        const char* name;
+        int top, left, bottom, right; // DG_DrawText's inclusive edges
+        int style, firstLine, shadowDy, shadowDx;
+        _HighLightSetting highlight;
+        int inkLeft, inkRight; // -1: nothing drawn
+    } cases[] = {
+        {"lines from 1 at the bottom of a box INT_MAX high",
+         0,
+         0,
+         INT_MAX - 1,
+         159,
+         kBlend | 0x10020,
+         1,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"lines from INT_MIN, centred",
+         0,
+         0,
+         79,
+         159,
+         kBlend | 0x10010,
+         INT_MIN,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"wrapped lines from INT_MAX",
+         0,
+         0,
+         79,
+         159,
+         kBlend | 0x20000,
+         INT_MAX,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"wrapped lines from INT_MIN at the bottom",
+         0,
+         0,
+         79,
+         159,
+         kBlend | 0x20020,
+         INT_MIN,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"right edge at INT_MAX, left beyond the surface",
+         0,
+         INT_MAX - 5,
+         79,
+         INT_MAX,
+         kBlend | 0x400,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"centred across the whole range",
+         0,
+         INT_MIN,
+         79,
+         INT_MAX,
+         kBlend | kCentred,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         0,
+         width / 2 - 1},
+        {"right-aligned across the whole range",
+         0,
+         INT_MIN,
+         79,
+         INT_MAX,
+         kBlend | 0x2,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"right to left across the whole range",
+         0,
+         INT_MIN,
+         79,
+         INT_MAX,
+         kBlend | 0x4000,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
+         -1,
+         -1},
+        {"shadow pushed past INT_MAX",
+         10,
+         10,
+         79,
+         159,
+         kBlend | kShadowBit,
+         0,
+         INT_MAX,
+         INT_MAX,
+         {0, 0, 0, 0},
+         10,
+         10 + width - 1},
+        {"shadow pulled past INT_MIN",
+         -10,
+         -10,
+         79,
+         159,
+         kBlend | kShadowBit,
+         0,
+         INT_MIN,
+         INT_MIN,
+         {0, 0, 0, 0},
+         0,
+         width - 11},
+        {"highlight from INT_MIN",
+         0,
+         0,
+         79,
+         159,
+         kBlend,
+         0,
+         0,
+         0,
+         {1, INT_MIN, INT_MAX, (int)kMark},
+         0,
+         width - 1},
+        {"highlight of INT_MIN glyphs",
+         0,
+         0,
+         79,
+         159,
+         kBlend,
+         0,
+         0,
+         0,
+         {1, 1, INT_MIN, (int)kMark},
+         0,
+         width - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* s = Canvas(160, 80, c.name);
+        _HighLightSetting highlight = c.highlight;
+        _tagRenderResult result = {-1, -1, -1};
+        renderer->DG_DrawText(s, c.top, c.left, c.bottom, c.right, (int)kInk, (int)kBack, block,
+                              CHARSET_UTF8, c.style, -1, &result, c.firstLine, (int)kShadow,
+                              c.shadowDy, c.shadowDx, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE,
+                              &highlight);
+        const dfbtest::Pixels p = dfbtest::ReadPixels(s);
+        const Ink ink = InkOf(p, kBack);
+        EXPECT_EQ(0, p.Count(0, 0, 160, 80, kShadow));
+        EXPECT_EQ(0, p.Count(0, 0, 160, 80, kMark));
+        if (c.inkLeft < 0) {
+            EXPECT_TRUE(ink.empty()) << ink.x0 << ".." << ink.x1;
+            continue;
+        }
+        ASSERT_FALSE(ink.empty());
+        // The block's bearings may take a pixel off either end.
+        EXPECT_NEAR(c.inkLeft, ink.x0, 1);
+        EXPECT_NEAR(c.inkRight, ink.x1, 1);
+    }
+    // A 2-bit buffer with sides at the ends of the range draws nothing.
+    std::vector<char> buffer(64 * 16 / 4, 0x11);
+    for (int side : {INT_MIN, -1, 0}) {
+        renderer->DrawText_2bit(buffer.data(), side, side, 3, 1, block, CHARSET_UTF8, 0x13);
+        EXPECT_EQ(std::vector<char>(buffer.size(), 0x11), buffer) << side;
+    }
+}
