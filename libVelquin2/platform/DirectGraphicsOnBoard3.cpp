@@ -262,10 +262,11 @@ HRESULT DG_GetSurfaceDesc(SURFACEHANDLE handle, SURFACEDESC* desc)
     IDirectFBSurface* s = static_cast<IDirectFBSurface*>(handle);
     // The description is how callers write pixels: a surface whose own
     // format is not the one described (RGB24, A8, LUT8, YUV, ...) is not
-    // described at all, so nothing writes wider pixels into it.
+    // described at all, so nothing writes wider pixels into it. RGB32 has
+    // ARGB's layout with an unused top byte: written as ARGB.
     const DFBSurfacePixelFormat real = PixelFormatOf(s);
     const _PIXELFORMAT format = getDGSurFormat(real);
-    if (getDirectFBSurFormat(format) != real) {
+    if (getDirectFBSurFormat(format) != real && real != DSPF_RGB32) {
         printf("%s: Unsupported pixel format 0x%08X!\n", "DG_GetSurfaceDesc", (unsigned)real);
         return HR_FAIL;
     }

@@ -456,7 +456,7 @@ TEST_F(TextOut, SubSurfaceOfEachFormatWritesOnlyWhatItCan)
         {DSPF_NV12, "NV12", false},
         {DSPF_ARGB4444, "ARGB4444", false},
         {DSPF_ARGB1555, "ARGB1555", false},
-        {DSPF_RGB32, "RGB32", false},
+        {DSPF_RGB32, "RGB32", true},
         {DSPF_AiRGB, "AiRGB", false},
         {DSPF_A4, "A4", false},
     };
