@@ -81,6 +81,11 @@ pthread_mutex_t stopMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t stopCond;
 bool stopDisplay = false;
 
+// Set by SIGINT and by the stop of the display thread: the display path is
+// about to close, so the drawing steps still to come are skipped, and a
+// step in progress ends within the engine's time limit.
+volatile sig_atomic_t stopDrawing = 0;
+
 void setStatusInstall(const char* name)
 {
     pthread_mutex_lock(&statusMutex);
@@ -108,6 +113,8 @@ void sleepMs(long ms, const timespec* from = nullptr)
 
 void drawText(int x, int y, const char* text)
 {
+    if (stopDrawing)
+        return;
     fontRenderer->DG_TextOut(screenSurface, x, y, 500, 80, static_cast<int>(0xFF0000FF),
                              static_cast<int>(0xFFCC99FF), const_cast<char*>(text), 3, 0, -1,
                              nullptr, 0, 0, 0, 0, 16384, PIXELFORMAT_AS_SURFACE, 0.0f, -1.0f, -1,
@@ -116,7 +123,17 @@ void drawText(int x, int y, const char* text)
 
 void fill(int x, int y, int w, int h, uint32_t colour)
 {
+    if (stopDrawing)
+        return;
     DG_DrawRectangle(screenSurface, x, y, w, h, colour, 0);
+}
+
+// Waits until the engine has carried out queue 0's commands; an engine that
+// does not finish in time fails the wait (DG_WaitCmdDone) and drawing goes on.
+void waitEngine()
+{
+    if (!stopDrawing)
+        DG_WaitCmdDone(0);
 }
 
 // Threads the program starts leave SIGINT to the main thread, which reads
@@ -257,6 +274,8 @@ int createLedThread()
 void sigintHandler(int sig)
 {
     pendingSignal = sig;
+    if (sig == SIGINT)
+        stopDrawing = 1;
 }
 
 int gdmaInit()
@@ -306,6 +325,8 @@ void graphicDeInit()
 
 void showGraphic(void*)
 {
+    if (stopDrawing)
+        return;
     DG_DisplayArea(displayWindow, 0, 0, dispWidth, dispHeight, screenSurface, 0, 0, 2, 255, 0, -1);
 }
 
@@ -326,7 +347,7 @@ void drawStartScreen()
     fill(0, uiHeight - 40, 720, 40, kLightGrey);
     fill(80, 80, 560, 100, kLightBlue);
     drawText(100, 100, "Start Installation...");
-    DG_WaitCmdDone(0);
+    waitEngine();
     showGraphic(nullptr);
 }
 
@@ -409,9 +430,11 @@ void* displayThread(void*)
             progressX = 30;
             fill(0, 300, 720, 80, kOrange);
         }
-        DG_WaitCmdDone(0);
-        DG_WaitCmdDone(0);
+        waitEngine();
+        waitEngine();
         showGraphic(nullptr);
+        if (stopDrawing)
+            return nullptr; // the display path is closing: nothing more to draw
 
         timespec until;
         clock_gettime(CLOCK_MONOTONIC, &until);
@@ -424,9 +447,11 @@ void* displayThread(void*)
         if (stop)
             return nullptr;
     }
-    DG_WaitCmdDone(0);
-    DG_WaitCmdDone(0);
+    waitEngine();
+    waitEngine();
     showGraphic(nullptr);
+    if (stopDrawing)
+        return nullptr;
     std::printf("Flashpane thread... show lastest graphic.");
     std::fflush(stdout);
     return nullptr;
@@ -454,6 +479,7 @@ void stopDisplayThread()
     static bool joined = false;
     if (!displayThreadStarted || joined)
         return;
+    stopDrawing = 1;
     pthread_mutex_lock(&stopMutex);
     stopDisplay = true;
     pthread_cond_signal(&stopCond);
