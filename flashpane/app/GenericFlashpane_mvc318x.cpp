@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -85,6 +86,14 @@ bool stopDisplay = false;
 // about to close, so the drawing steps still to come are skipped, and a
 // step in progress ends within the engine's time limit.
 volatile sig_atomic_t stopDrawing = 0;
+bool graphicsClosed = false;
+
+// Standard input, read in pieces; the main thread's status lines come from it.
+char inputBuffer[4096];
+size_t inputStart = 0, inputEnd = 0;
+bool inputEnded = false;
+// A recorded SIGINT is acted on within this time wherever the main thread waits.
+const int kSignalCheckMs = 100;
 
 void setStatusInstall(const char* name)
 {
@@ -318,6 +327,7 @@ bool graphicInit(bool (*startUi)())
 
 void graphicDeInit()
 {
+    graphicsClosed = true;
     std::printf("\033[1;31m\"%s()\"\033[m\n", "graphicDeInit");
     se_close();
     DG_UnInit();
@@ -506,16 +516,78 @@ void handlePendingSignal()
     }
 }
 
-// The one-second pause after a line; a SIGINT meanwhile is handled at once.
+bool graphicsOpen()
+{
+    return !graphicsClosed;
+}
+
+// The one-second pause after a line, slept in slices: a SIGINT meanwhile is
+// handled within a slice, also one that came just before a slice began.
 void pauseAfterLine(long ms)
 {
     timespec until;
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += ms / 1000;
-    int rc;
-    while ((rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr)) == EINTR)
+    until.tv_nsec += (ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    for (;;) {
         handlePendingSignal();
-    handlePendingSignal();
+        timespec now, slice;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > until.tv_sec ||
+            (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec))
+            return;
+        slice = now;
+        slice.tv_nsec += kSignalCheckMs * 1000000L;
+        if (slice.tv_nsec >= 1000000000L) {
+            slice.tv_nsec -= 1000000000L;
+            ++slice.tv_sec;
+        }
+        if (slice.tv_sec > until.tv_sec ||
+            (slice.tv_sec == until.tv_sec && slice.tv_nsec > until.tv_nsec))
+            slice = until;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
+    }
+}
+
+bool readStatusLine(char* line, size_t size)
+{
+    size_t n = 0;
+    for (;;) {
+        while (inputStart < inputEnd && n + 1 < size) {
+            const char c = inputBuffer[inputStart++];
+            line[n++] = c;
+            if (c == '\n')
+                break;
+        }
+        if (n > 0 && (line[n - 1] == '\n' || n + 1 >= size || inputEnded)) {
+            line[n] = '\0';
+            return true;
+        }
+        if (inputEnded)
+            return false;
+        // Waiting for input: the signal check comes at least every slice, so
+        // a SIGINT recorded before the wait began is not left to the next line.
+        handlePendingSignal();
+        pollfd in = {0, POLLIN, 0};
+        const int ready = poll(&in, 1, kSignalCheckMs);
+        if (ready < 0 && errno != EINTR)
+            inputEnded = true;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = read(0, inputBuffer, sizeof inputBuffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            inputEnded = true;
+        else {
+            inputStart = 0;
+            inputEnd = static_cast<size_t>(got);
+        }
+    }
 }
 
 void handleStatusLine(char* line)

@@ -662,4 +662,30 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
     }
 }
 
+// A SIGINT during the start screen (made long by an engine that does not
+// complete) is acted on at once, not when the next line or the end of input
+// comes: the display path closes and no display thread starts, and the
+// program goes on reading its input until it ends.
+TEST_F(Flashpane, SigintDuringTheStartScreen)
+{
+    RunOptions options;
+    options.stallEngineMs = 0;
+    options.sigintAfter = "Flashpane close VFLIP....return = 0\n";
+    options.closeMs = 2500;
+    const RunResult r = RunFlashpane({}, options);
+    ASSERT_GE(r.sigintAt, 0);
+    const double handled = r.TimeOf("Flashpane Hanler got SIGINT\n");
+    ASSERT_GE(handled, 0) << r.out;
+    EXPECT_LT(handled - r.sigintAt, 0.25) << r.out;
+    ASSERT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.status, 0);
+    const double closed = r.TimeOf("\033[1;31m\"graphicDeInit()\"\033[m\n");
+    EXPECT_GE(closed, handled);
+    EXPECT_LT(closed - r.sigintAt, 0.25);
+    EXPECT_TRUE(InOrder(
+        r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed..\n"}));
+    EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
+    EXPECT_GT(r.seconds, 7.3);
+}
+
 } // namespace
