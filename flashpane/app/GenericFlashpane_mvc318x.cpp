@@ -85,7 +85,8 @@ bool stopDisplay = false;
 // Set by SIGINT and by the stop of the display thread: the display path is
 // about to close, so the drawing steps still to come are skipped, and a
 // step in progress ends within the engine's time limit.
-volatile sig_atomic_t stopDrawing = 0;
+std::atomic<bool> stopDrawing{false};
+static_assert(ATOMIC_BOOL_LOCK_FREE == 2, "set from the signal handler");
 bool graphicsClosed = false;
 
 // Standard input, read in pieces; the main thread's status lines come from it.
@@ -284,7 +285,7 @@ void sigintHandler(int sig)
 {
     pendingSignal = sig;
     if (sig == SIGINT)
-        stopDrawing = 1;
+        stopDrawing = true;
 }
 
 int gdmaInit()
@@ -489,7 +490,7 @@ void stopDisplayThread()
     static bool joined = false;
     if (!displayThreadStarted || joined)
         return;
-    stopDrawing = 1;
+    stopDrawing = true;
     pthread_mutex_lock(&stopMutex);
     stopDisplay = true;
     pthread_cond_signal(&stopCond);
