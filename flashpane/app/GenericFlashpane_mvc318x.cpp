@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -81,6 +82,20 @@ pthread_mutex_t stopMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t stopCond;
 bool stopDisplay = false;
 
+// Set by SIGINT and by the stop of the display thread: the display path is
+// about to close, so the drawing steps still to come are skipped, and a
+// step in progress ends within the engine's time limit.
+std::atomic<bool> stopDrawing{false};
+static_assert(ATOMIC_BOOL_LOCK_FREE == 2, "set from the signal handler");
+bool graphicsClosed = false;
+
+// Standard input, read in pieces; the main thread's status lines come from it.
+char inputBuffer[4096];
+size_t inputStart = 0, inputEnd = 0;
+bool inputEnded = false;
+// A recorded SIGINT is acted on within this time wherever the main thread waits.
+const int kSignalCheckMs = 100;
+
 void setStatusInstall(const char* name)
 {
     pthread_mutex_lock(&statusMutex);
@@ -108,6 +123,8 @@ void sleepMs(long ms, const timespec* from = nullptr)
 
 void drawText(int x, int y, const char* text)
 {
+    if (stopDrawing)
+        return;
     fontRenderer->DG_TextOut(screenSurface, x, y, 500, 80, static_cast<int>(0xFF0000FF),
                              static_cast<int>(0xFFCC99FF), const_cast<char*>(text), 3, 0, -1,
                              nullptr, 0, 0, 0, 0, 16384, PIXELFORMAT_AS_SURFACE, 0.0f, -1.0f, -1,
@@ -116,7 +133,17 @@ void drawText(int x, int y, const char* text)
 
 void fill(int x, int y, int w, int h, uint32_t colour)
 {
+    if (stopDrawing)
+        return;
     DG_DrawRectangle(screenSurface, x, y, w, h, colour, 0);
+}
+
+// Waits until the engine has carried out queue 0's commands; an engine that
+// does not finish in time fails the wait (DG_WaitCmdDone) and drawing goes on.
+void waitEngine()
+{
+    if (!stopDrawing)
+        DG_WaitCmdDone(0);
 }
 
 // Threads the program starts leave SIGINT to the main thread, which reads
@@ -257,6 +284,8 @@ int createLedThread()
 void sigintHandler(int sig)
 {
     pendingSignal = sig;
+    if (sig == SIGINT)
+        stopDrawing = true;
 }
 
 int gdmaInit()
@@ -299,6 +328,7 @@ bool graphicInit(bool (*startUi)())
 
 void graphicDeInit()
 {
+    graphicsClosed = true;
     std::printf("\033[1;31m\"%s()\"\033[m\n", "graphicDeInit");
     se_close();
     DG_UnInit();
@@ -306,6 +336,8 @@ void graphicDeInit()
 
 void showGraphic(void*)
 {
+    if (stopDrawing)
+        return;
     DG_DisplayArea(displayWindow, 0, 0, dispWidth, dispHeight, screenSurface, 0, 0, 2, 255, 0, -1);
 }
 
@@ -326,7 +358,7 @@ void drawStartScreen()
     fill(0, uiHeight - 40, 720, 40, kLightGrey);
     fill(80, 80, 560, 100, kLightBlue);
     drawText(100, 100, "Start Installation...");
-    DG_WaitCmdDone(0);
+    waitEngine();
     showGraphic(nullptr);
 }
 
@@ -409,9 +441,11 @@ void* displayThread(void*)
             progressX = 30;
             fill(0, 300, 720, 80, kOrange);
         }
-        DG_WaitCmdDone(0);
-        DG_WaitCmdDone(0);
+        waitEngine();
+        waitEngine();
         showGraphic(nullptr);
+        if (stopDrawing)
+            return nullptr; // the display path is closing: nothing more to draw
 
         timespec until;
         clock_gettime(CLOCK_MONOTONIC, &until);
@@ -424,9 +458,11 @@ void* displayThread(void*)
         if (stop)
             return nullptr;
     }
-    DG_WaitCmdDone(0);
-    DG_WaitCmdDone(0);
+    waitEngine();
+    waitEngine();
     showGraphic(nullptr);
+    if (stopDrawing)
+        return nullptr;
     std::printf("Flashpane thread... show lastest graphic.");
     std::fflush(stdout);
     return nullptr;
@@ -454,6 +490,7 @@ void stopDisplayThread()
     static bool joined = false;
     if (!displayThreadStarted || joined)
         return;
+    stopDrawing = true;
     pthread_mutex_lock(&stopMutex);
     stopDisplay = true;
     pthread_cond_signal(&stopCond);
@@ -480,16 +517,78 @@ void handlePendingSignal()
     }
 }
 
-// The one-second pause after a line; a SIGINT meanwhile is handled at once.
+bool graphicsOpen()
+{
+    return !graphicsClosed;
+}
+
+// The one-second pause after a line, slept in slices: a SIGINT meanwhile is
+// handled within a slice, also one that came just before a slice began.
 void pauseAfterLine(long ms)
 {
     timespec until;
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += ms / 1000;
-    int rc;
-    while ((rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr)) == EINTR)
+    until.tv_nsec += (ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    for (;;) {
         handlePendingSignal();
-    handlePendingSignal();
+        timespec now, slice;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > until.tv_sec ||
+            (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec))
+            return;
+        slice = now;
+        slice.tv_nsec += kSignalCheckMs * 1000000L;
+        if (slice.tv_nsec >= 1000000000L) {
+            slice.tv_nsec -= 1000000000L;
+            ++slice.tv_sec;
+        }
+        if (slice.tv_sec > until.tv_sec ||
+            (slice.tv_sec == until.tv_sec && slice.tv_nsec > until.tv_nsec))
+            slice = until;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
+    }
+}
+
+bool readStatusLine(char* line, size_t size)
+{
+    size_t n = 0;
+    for (;;) {
+        while (inputStart < inputEnd && n + 1 < size) {
+            const char c = inputBuffer[inputStart++];
+            line[n++] = c;
+            if (c == '\n')
+                break;
+        }
+        if (n > 0 && (line[n - 1] == '\n' || n + 1 >= size || inputEnded)) {
+            line[n] = '\0';
+            return true;
+        }
+        if (inputEnded)
+            return false;
+        // Waiting for input: the signal check comes at least every slice, so
+        // a SIGINT recorded before the wait began is not left to the next line.
+        handlePendingSignal();
+        pollfd in = {0, POLLIN, 0};
+        const int ready = poll(&in, 1, kSignalCheckMs);
+        if (ready < 0 && errno != EINTR)
+            inputEnded = true;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = read(0, inputBuffer, sizeof inputBuffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            inputEnded = true;
+        else {
+            inputStart = 0;
+            inputEnd = static_cast<size_t>(got);
+        }
+    }
 }
 
 void handleStatusLine(char* line)

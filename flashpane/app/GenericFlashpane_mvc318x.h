@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 
 enum LedState : unsigned char { LED_IDLE = 0, LED_BURN = 1, LED_SUCCESS = 2, LED_FAIL = 3 };
 
@@ -48,3 +49,9 @@ void stopDisplayThread();
 void handlePendingSignal();
 // Sleeps ms milliseconds, handling a SIGINT that arrives meanwhile.
 void pauseAfterLine(long ms);
+// Reads the next status line from standard input as fgets would into a
+// buffer of size bytes (a longer line comes as several). While it waits, a
+// recorded SIGINT is handled within about 100 ms. false at the end of input.
+bool readStatusLine(char* line, size_t size);
+// False once graphicDeInit has closed the display path.
+bool graphicsOpen();

@@ -24,22 +24,17 @@ int main()
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = sigintHandler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no restart: a blocked read returns and the signal is handled
+    sa.sa_flags = 0; // no restart: a blocked wait returns and the signal is handled
     sigaction(SIGINT, &sa, nullptr);
-    if (graphicInit([] { return startUI() != 0; }))
+    const bool ui = graphicInit([] { return startUI() != 0; });
+    // A SIGINT during the start screen closes the display path now; no
+    // display thread starts on a closed one.
+    handlePendingSignal();
+    if (ui && graphicsOpen())
         createDisplayThread(statusMessage);
 
     char line[256];
-    for (;;) {
-        if (!std::fgets(line, sizeof line, stdin)) {
-            if (pendingSignal && ferror(stdin)) {
-                clearerr(stdin);
-                handlePendingSignal();
-                continue;
-            }
-            break;
-        }
-        handlePendingSignal();
+    while (readStatusLine(line, sizeof line)) {
         handleStatusLine(line);
         pauseAfterLine(1000);
     }

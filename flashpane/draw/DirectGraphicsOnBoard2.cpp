@@ -354,7 +354,12 @@ HRESULT DG_Lock(SURFACEHANDLE handle, int, int, int, int, int)
         s->dirty = 1;
         osal_MutexUnlock(&s->mutex);
     }
-    DG_WaitComplete(s);
+    // The CPU must not draw under fills the engine has yet to make: when the
+    // engine does not finish them in time, the lock fails and is undone.
+    if (DG_WaitComplete(s) != HR_OK) {
+        DG_Unlock(s);
+        return HR_FAIL;
+    }
     return HR_OK;
 }
 
@@ -513,7 +518,8 @@ HRESULT DG_DrawRectangle(SURFACEHANDLE handle, int x, int y, int w, int h, uint3
             dst.slot = 1;
             SE_BitBltEx(q, s, &src, 0, &dst, SE_SELECT_CONST_COLOR, 0, SE_SELECT_CONST_COLOR, 0, 0,
                         0, 0, 0, 0, 0, 3, nullptr, 0);
-            SE_Flush(q);
+            if (SE_Flush(q) != HR_OK)
+                result = HR_FAIL;
             s->seCount[q & 1] = GetSeInstCount(queue);
         }
         osal_MutexUnlock(&g_se_cmd_mutex);
@@ -524,14 +530,12 @@ HRESULT DG_DrawRectangle(SURFACEHANDLE handle, int x, int y, int w, int h, uint3
 
 HRESULT DG_WaitComplete(SURFACEHANDLE)
 {
-    SE_WaitComplete(0);
-    return HR_OK;
+    return SE_WaitComplete(0);
 }
 
 HRESULT DG_WaitCmdDone(int queue)
 {
-    SE_WaitComplete(static_cast<uint32_t>(queue));
-    return HR_OK;
+    return SE_WaitComplete(static_cast<uint32_t>(queue));
 }
 
 void SetDcuMem(unsigned index, uint32_t start, uint32_t end)

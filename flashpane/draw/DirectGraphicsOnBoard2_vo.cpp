@@ -78,6 +78,12 @@ bool countDone(uint64_t count)
     return se_checkfinish(static_cast<uint32_t>(count), static_cast<uint32_t>(count >> 32)) != 0;
 }
 
+bool surfaceDrawn(void* surface)
+{
+    const surface_info_t* s = static_cast<const surface_info_t*>(surface);
+    return countDone(s->seCount[0]) && countDone(s->seCount[1]);
+}
+
 } // namespace
 
 int DG_DisplayFormat(int format)
@@ -152,9 +158,10 @@ HRESULT DG_DisplayAreaEx(int handle, int x, int y, int w, int h, SURFACEHANDLE s
         std::printf("ERROR:%s: empty window %d x %d\n", "DG_DisplayArea", w, h);
         return HR_FAIL;
     }
-    // The picture is shown only once the engine has drawn this surface's commands.
-    while (!countDone(s->seCount[0]) || !countDone(s->seCount[1]))
-        usleep(1000);
+    // The picture is shown only once the engine has drawn this surface's
+    // commands; an engine that does not get there in time fails the show.
+    if (!se_waitFor("DG_DisplayArea", surfaceDrawn, s, 1000))
+        return HR_FAIL;
 
     dg_window_t& win = g_display_plane[plane].window[slot];
     win.shown = s;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "FpAssert.h"
@@ -167,24 +168,71 @@ void QueueCmd(uint32_t queue, se_dev* dev, const void* bytes, int length, int co
     dev->queuedCount += static_cast<uint32_t>(count);
 }
 
-void se_flush(int flag)
+HRESULT se_flush(int flag)
 {
     if (!pSeDeviceInfo)
-        return;
+        return HR_FAIL;
     // Queue 0 and queue 1 both live in the direct buffer.
     if ((flag & 0xF) > 1)
-        return;
+        return HR_OK;
     se_dev* dev = pSeDeviceInfo;
-    WriteCmd(dev->counters, dev->cmdBuffer, static_cast<int>(dev->cmdLength),
-             static_cast<int>(dev->pendingCount));
+    const HRESULT result = WriteCmd(dev->counters, dev->cmdBuffer, static_cast<int>(dev->cmdLength),
+                                    static_cast<int>(dev->pendingCount));
     dev->cmdLength = 0;
     dev->pendingCount = 0;
+    return result;
 }
 
-void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int count)
+bool se_waitFor(const char* wait, bool (*done)(void*), void* context, unsigned pauseUs)
+{
+    timespec now, until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += static_cast<long>(SE_WAIT_LIMIT_MS % 1000) * 1000000L;
+    until.tv_sec += SE_WAIT_LIMIT_MS / 1000 + until.tv_nsec / 1000000000L;
+    until.tv_nsec %= 1000000000L;
+    for (;;) {
+        if (done(context))
+            return true;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > until.tv_sec ||
+            (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec))
+            break;
+        if (pauseUs)
+            usleep(pauseUs);
+        else
+            for (volatile int i = 0; i < 1000; ++i) {
+            }
+    }
+    // One last look: the engine may have finished while this thread slept.
+    if (done(context))
+        return true;
+    std::printf("%s: the graphics engine did not answer within %u ms\n", wait, SE_WAIT_LIMIT_MS);
+    return false;
+}
+
+namespace
+{
+
+struct RingRoom {
+    volatile uint32_t* regs;
+    uint32_t base, size, writeOffset, needed;
+};
+
+// The ring is never filled completely: room means more than needed.
+bool ringHasRoom(void* context)
+{
+    const RingRoom* r = static_cast<const RingRoom*>(context);
+    const uint32_t ro = (r->regs[SE_REG_READ_PTR] - r->base) % r->size;
+    const uint32_t free = ro - r->writeOffset + (ro <= r->writeOffset ? r->size : 0);
+    return free > r->needed;
+}
+
+} // namespace
+
+HRESULT WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int count)
 {
     if (!pSeDeviceInfo || !counters)
-        return;
+        return HR_FAIL;
     volatile uint32_t* regs = pSeDeviceInfo->registers;
     volatile uint32_t* ring = pSeDeviceInfo->ring;
     counters[SE_CNT_BUSY] = 1;
@@ -200,14 +248,12 @@ void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int co
     const uint8_t* src = static_cast<const uint8_t*>(bytes);
     uint32_t remaining = length > 0 ? static_cast<uint32_t>(length) & ~3u : 0;
     uint32_t wo = (counters[SE_CNT_WRITE_PTR] - base) % size & ~3u;
+    bool written = false;
     while (remaining > 0) {
         const uint32_t n = remaining < piece ? remaining : piece;
-        for (;;) {
-            const uint32_t ro = (regs[SE_REG_READ_PTR] - base) % size;
-            const uint32_t free = ro - wo + (ro <= wo ? size : 0);
-            if (free > n)
-                break;
-        }
+        RingRoom room = {regs, base, size, wo, n};
+        if (!se_waitFor("WriteCmd", ringHasRoom, &room, 0))
+            break; // the engine does not take commands: the rest is dropped
         for (uint32_t i = 0; i < n; i += 4) {
             uint32_t w;
             std::memcpy(&w, src + i, 4);
@@ -218,16 +264,22 @@ void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int co
         }
         src += n;
         remaining -= n;
+        written = true;
         counters[SE_CNT_WRITE_PTR] = base + wo;
         regs[SE_REG_WRITE_PTR] = base + wo;
         regs[SE_REG_CONTROL] = 7;
     }
 
-    writeCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI,
-               readCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI) +
-                   static_cast<uint32_t>(count));
+    // A buffer cut short still counts whole: the pieces written hold an
+    // unknown share of the instructions, and a count ahead of the engine is
+    // pulled back once it is idle (se_checkfinish), one behind never.
+    if (written)
+        writeCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI,
+                   readCount(counters, SE_CNT_ISSUED_LO, SE_CNT_ISSUED_HI) +
+                       static_cast<uint32_t>(count));
     UpdateInstCount();
     counters[SE_CNT_BUSY] = 0;
+    return remaining == 0 ? HR_OK : HR_FAIL;
 }
 
 uint64_t UpdateInstCount()

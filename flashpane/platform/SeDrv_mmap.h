@@ -70,9 +70,20 @@ extern volatile uint32_t* pSeRegisters;
 HRESULT se_open();
 void se_close();
 int se_write(uint32_t queue, const void* bytes, int length, int count);
-void se_flush(int flag);
+// HR_FAIL when the commands could not be handed to the engine (see WriteCmd).
+HRESULT se_flush(int flag);
 HRESULT se_ioctl(uint32_t command, uint32_t* record);
 int se_checkfinish(uint32_t low, uint32_t high);
 uint64_t UpdateInstCount();
-void WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int count);
+// HR_FAIL when the ring had no room within SE_WAIT_LIMIT_MS: the commands
+// not yet written are dropped.
+HRESULT WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int count);
+
+// Every wait on the engine ends after this many milliseconds (a few frames):
+// an engine that stops completing commands must not hang its callers.
+const unsigned SE_WAIT_LIMIT_MS = 100;
+// Waits until done(context) holds, checking it about every pauseUs
+// microseconds (0: in a short spin), at most SE_WAIT_LIMIT_MS. When the
+// limit passes it prints a message naming the wait and returns false.
+bool se_waitFor(const char* wait, bool (*done)(void* context), void* context, unsigned pauseUs);
 void QueueCmd(uint32_t queue, se_dev* dev, const void* bytes, int length, int count);

@@ -189,16 +189,24 @@ HRESULT SE_BitBltEx(uint32_t queue, void*, const SE_RECT* src, int, const SE_REC
     return HR_OK;
 }
 
-void SE_Flush(uint32_t queue)
+HRESULT SE_Flush(uint32_t queue)
 {
-    se_flush(static_cast<int>(queue));
+    return se_flush(static_cast<int>(queue));
 }
 
-void SE_WaitComplete(uint32_t queue)
+namespace
 {
-    while (!se_checkfinish(0, queue << 28))
-        for (volatile int i = 0; i < 1000; ++i) {
-        }
+
+bool queueDone(void* queue)
+{
+    return se_checkfinish(0, *static_cast<uint32_t*>(queue) << 28) != 0;
+}
+
+} // namespace
+
+HRESULT SE_WaitComplete(uint32_t queue)
+{
+    return se_waitFor("SE_WaitComplete", queueDone, &queue, 0) ? HR_OK : HR_FAIL;
 }
 
 bool CheckSupportedColorFormat(int colorFormat)

@@ -69,8 +69,10 @@ HRESULT SE_BitBltEx(uint32_t queue, void* surface, const SE_RECT* src, int unuse
                     int unused4, int option1, int option2, const SE_DFB_FEATURES* features,
                     uint32_t voSync);
 bool SE_FillDfbFeatures(uint32_t queue, uint32_t* command, const SE_DFB_FEATURES* features);
-void SE_Flush(uint32_t queue);
-void SE_WaitComplete(uint32_t queue);
+// HR_FAIL when the engine did not take the commands (se_flush).
+HRESULT SE_Flush(uint32_t queue);
+// HR_FAIL when the queue was not done within SE_WAIT_LIMIT_MS.
+HRESULT SE_WaitComplete(uint32_t queue);
 
 // Value checks: true when the value is acceptable. Those marked in the
 // source end the program instead of returning false.

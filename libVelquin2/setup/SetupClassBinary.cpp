@@ -68,7 +68,7 @@ SetupClassBinary::SetupClassBinary()
       m_pHotel(nullptr), m_pFactory(nullptr), m_pFactorySignature(nullptr),
       m_pMisc(nullptr), m_p3dSetting{}, m_pResume(nullptr), m_pUserBlock(nullptr),
       m_pUserSignature(nullptr), m_bDirty(false), m_bFactoryDirty(false), m_bLoadFromDefault(false),
-      m_factoryInitDone(0), m_factoryEepClear(0), m_factoryTestPattern(0),
+      m_pendingSaves(0), m_factoryInitDone(0), m_factoryEepClear(0), m_factoryTestPattern(0),
       m_factoryNewTestPattern(0), m_pVgaModeTable(nullptr), m_pAutoSaveTimerHandler(nullptr)
 {
     InitData();
@@ -157,11 +157,12 @@ HRESULT SetupClassBinary::AutoSync()
 {
     if (m_bFactoryDirty) {
         m_bFactoryDirty = false;
-        HRESULT r = SyncFactory();
-        if (r == HR_FALSE)
+        if (SyncFactory() == HR_FALSE) // a failure raises the flag again
             RunShell("factory save");
-        else if (r == HR_FAIL)
-            m_bFactoryDirty = true; // retried on the next tick
+    }
+    if (m_pendingSaves & kPendingHotel) {
+        if (SyncHotel() == HR_FALSE)
+            RunShell("factory save");
     }
     if (m_bDirty) {
         m_bDirty = false;
@@ -178,6 +179,17 @@ HRESULT SetupClassBinary::AutoSync()
         CommandManager::GetInstance()->SetTimer(m_pAutoSaveTimerHandler, id, kIdlePeriodMs);
     }
     return HR_OK;
+}
+
+void SetupClassBinary::RetryFailedBlockSaves()
+{
+    bool wrote = false;
+    if (m_pendingSaves & kPendingFactory)
+        wrote = SyncFactory() == HR_FALSE;
+    if (m_pendingSaves & kPendingHotel)
+        wrote = SyncHotel() == HR_FALSE || wrote;
+    if (wrote)
+        RunShell("factory save");
 }
 
 int SetupClassBinary::AutoSaveTimerHandler::HandleTimer(_command_buffer* cmd)

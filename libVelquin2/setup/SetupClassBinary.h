@@ -31,6 +31,8 @@ void SetProjectSwitchID(unsigned char id);
 #define SETUPCLASS_FILE_BAK_2 "/tmp/factory/backup/CadmiraSetup.dat.bak"
 #define SETUPCLASS_FACTORY_FILE "/tmp/factory/CadmiraFactory.dat"
 #define SETUPCLASS_HOTEL_FILE "/tmp/factory/CadmiraHotel.dat"
+// Held by every save of a store file, across processes (flock).
+#define SETUPCLASS_LOCK_FILE "/usr/local/etc/tavrune/CadmiraSetup.dat.lock"
 
 // Copies src over dst (written beside it, synced and renamed into place):
 // 0 when dst now equals src, -1 when it was left as it was.
@@ -122,6 +124,11 @@ protected:
     // Runs a platform tool through the shell; its result is only logged.
     static void RunShell(const char* command);
     void StartAutoSave(unsigned int timerId);
+    // Saves again the factory and hotel blocks whose last save failed; runs
+    // "factory save" when one of them was written.
+    void RetryFailedBlockSaves();
+    static const unsigned char kPendingFactory = 1;
+    static const unsigned char kPendingHotel = 2;
 
     // Allocates and zeroes the three blocks and points every record pointer
     // at its offset. A block whose allocation failed stays null, and so do
@@ -149,6 +156,10 @@ protected:
     bool m_bDirty;
     bool m_bFactoryDirty;
     bool m_bLoadFromDefault;
+    // Factory and hotel saves that failed, retried by the next tick or Sync
+    // (kPendingFactory, kPendingHotel). It sits in the padding after the
+    // three flags: the members after it keep their offsets.
+    unsigned char m_pendingSaves;
     // In memory only, cleared by Init.
     int32_t m_factoryInitDone;
     int32_t m_factoryEepClear;

@@ -145,12 +145,10 @@ _aspect_ratio SetupClassBinary::GetDefaultAspectRatio(_SourceOption source)
 
 int SetupClassBinary::RestoreAspectRatio(_SourceOption source)
 {
-    int s = static_cast<int>(source);
-    if (s == 29) {
-        // 29 stands for the current source: restore that one's default.
-        int current = static_cast<int>(GetSource());
-        return current == 29 ? 0 : RestoreAspectRatio(static_cast<_SourceOption>(current));
-    }
+    // 29 takes its own default (6) like any other value; the setters below
+    // store it at the current source's index. Nothing here calls back into
+    // this function, so no value needs a guard.
+    const int s = static_cast<int>(source);
     _aspect_ratio ratio = GetDefaultAspectRatio(source);
     if (s >= 16 && s <= 21 && s == static_cast<int>(GetSource())) {
         // A DVI signal on an HDMI input: the scaler reports a stable input
@@ -169,7 +167,7 @@ int SetupClassBinary::RestoreAspectRatio(_SourceOption source)
 int SetupClassBinary::RestoreAspectRatioAllSource()
 {
     // Index 29 stands for the current source, whose own default is restored
-    // in its turn; restoring "29" would overwrite it with another default.
+    // in its turn; restoring "29" would overwrite it with the default of 29.
     for (int s = 0; s < kSources; ++s)
         if (s != 29)
             RestoreAspectRatio(static_cast<_SourceOption>(s));

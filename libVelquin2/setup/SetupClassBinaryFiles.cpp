@@ -6,6 +6,7 @@
 #include "SetupDefaultImages.h"
 #include "Threads.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,8 +14,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <string>
 
 namespace
 {
@@ -89,17 +94,96 @@ int SyncDirectoryOf(const char* path)
     return r;
 }
 
-// A new content for a file is written beside it ("<path>.part"), synced,
-// renamed over it and the directory synced, so that a crash at any point
-// leaves the old file or the new one.
+// The store's writers, in this process and in others, take turns: each
+// holds an advisory lock on one file beside the settings from the creation
+// of its temporary file to the rename. Without the settings folder there is
+// no lock, and a writer goes on without it.
+class FileLock
+{
+public:
+    FileLock() : m_fd(open(SETUPCLASS_LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (m_fd < 0)
+            return;
+        int r;
+        while ((r = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (r != 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd); // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Temporary files are "<name>.<pid>-<n>.part" beside their file.
+bool IsTemporaryOf(const char* entry, const char* name)
+{
+    size_t n = strlen(name);
+    if (strncmp(entry, name, n) != 0 || entry[n] != '.')
+        return false;
+    const char* p = entry + n + 1;
+    if (strcmp(p, "part") == 0)
+        return true; // the single fixed name of earlier versions
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits || *p++ != '-')
+        return false;
+    digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p != digits && strcmp(p, ".part") == 0;
+}
+
+// Under the lock no other writer is at work: a temporary file of the
+// same file is what a writer that died left behind.
+void RemoveDeadTemporaries(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    if (slash == nullptr || slash == path)
+        return;
+    std::string dir(path, static_cast<size_t>(slash - path));
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (struct dirent* e = readdir(d))
+        if (IsTemporaryOf(e->d_name, slash + 1))
+            unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+}
+
+// A new content for a file is written into a temporary file of this writer
+// beside it, synced, renamed over it and the directory synced, so that a
+// crash at any point leaves the old file or the new one, and a second
+// writer never writes into this writer's file.
 class Replacement
 {
 public:
     explicit Replacement(const char* path) : m_path(path), m_fd(-1)
     {
-        int n = snprintf(m_temporary, sizeof m_temporary, "%s.part", path);
-        if (n > 0 && static_cast<size_t>(n) < sizeof m_temporary)
-            m_fd = open(m_temporary, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (m_lock.Held())
+            RemoveDeadTemporaries(path);
+        static std::atomic<unsigned> s_sequence{0};
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            int n = snprintf(m_temporary, sizeof m_temporary, "%s.%ld-%u.part", path,
+                             static_cast<long>(getpid()), ++s_sequence);
+            if (n <= 0 || static_cast<size_t>(n) >= sizeof m_temporary)
+                return;
+            m_fd = open(m_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                return;
+        }
     }
     ~Replacement() { Abandon(); }
     Replacement(const Replacement&) = delete;
@@ -136,6 +220,7 @@ public:
 
 private:
     const char* m_path;
+    FileLock m_lock;
     char m_temporary[PATH_MAX];
     int m_fd;
 };
@@ -373,6 +458,9 @@ int SetupClassBinary::LoadHotelDataFromFlash()
 HRESULT SetupClassBinary::Sync()
 {
     StoreIoLock io;
+    // A factory or hotel save that failed earlier is not left to a tick that
+    // a store without a timer never gets.
+    RetryFailedBlockSaves();
     if (GetInspectionSetting() != 0 && m_isForceSync == 0)
         return HR_OK;
     // Most calls find nothing changed: tell that from the live block without
@@ -420,13 +508,21 @@ HRESULT SetupClassBinary::SyncFactory()
     memcpy(copy, FactoryBytes(), kFactoryBlockSize);
     unsigned char digest[16];
     Digest(copy, kFactorySigned, digest);
-    if (memcmp(digest, copy + kFactorySigned, 16) == 0)
+    if (memcmp(digest, copy + kFactorySigned, 16) == 0) {
+        m_pendingSaves &= static_cast<unsigned char>(~kPendingFactory); // saved before
         return HR_OK;
+    }
     memcpy(copy + kFactorySigned, digest, 16);
     size_t written = 0;
-    if (ReplaceFile(SETUPCLASS_FACTORY_FILE, copy, kFactoryBlockSize, &written) != 0)
+    if (ReplaceFile(SETUPCLASS_FACTORY_FILE, copy, kFactoryBlockSize, &written) != 0) {
+        // The block stays dirty, on whatever path the save came: the next
+        // tick or Sync tries again.
+        m_bFactoryDirty = true;
+        m_pendingSaves |= kPendingFactory;
         return HR_FAIL;
+    }
     memcpy(m_pFactorySignature, digest, 16);
+    m_pendingSaves &= static_cast<unsigned char>(~kPendingFactory);
     return HR_FALSE;
 }
 
@@ -436,8 +532,11 @@ HRESULT SetupClassBinary::SyncHotel()
     unsigned char copy[kHotelBlockSize];
     memcpy(copy, HotelBytes(), kHotelBlockSize);
     size_t written = 0;
-    if (ReplaceFile(SETUPCLASS_HOTEL_FILE, copy, kHotelBlockSize, &written) != 0)
+    if (ReplaceFile(SETUPCLASS_HOTEL_FILE, copy, kHotelBlockSize, &written) != 0) {
+        m_pendingSaves |= kPendingHotel; // retried by the next tick or Sync
         return HR_FAIL;
+    }
+    m_pendingSaves &= static_cast<unsigned char>(~kPendingHotel);
     return HR_FALSE;
 }
 

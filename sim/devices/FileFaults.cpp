@@ -19,7 +19,18 @@ namespace
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_failFrom{0};
 std::atomic<int> g_count{0};
+std::atomic<WriteHook> g_writeHook{nullptr};
 } // namespace
+
+void SetWriteHook(WriteHook hook)
+{
+    g_writeHook = hook;
+}
+
+WriteHook CurrentWriteHook()
+{
+    return g_writeHook;
+}
 
 void FailFileOpsFrom(int n)
 {

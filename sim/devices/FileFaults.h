@@ -3,6 +3,8 @@
 // fails every one with EIO, as if the power had gone at that moment.
 #pragma once
 
+#include <cstddef>
+
 namespace sim
 {
 
@@ -17,5 +19,12 @@ void StopFailingFileOps();
 int FileOpCount();
 // Called by the wrappers: true when this call must fail.
 bool FileFaultHit(FileOp op);
+
+// Called by the write wrapper before every write to a real file (device
+// models excluded) with the call's arguments: a test can pause a writer
+// there, or end its process halfway. Null for none.
+using WriteHook = void (*)(int fd, const void* buf, size_t count);
+void SetWriteHook(WriteHook hook);
+WriteHook CurrentWriteHook();
 
 } // namespace sim

@@ -263,6 +263,8 @@ ssize_t __wrap_write(int fd, const void* buf, size_t count)
 {
     if (sim::Device* d = DeviceOf(fd))
         return d->Write(fd, buf, count);
+    if (sim::WriteHook hook = sim::CurrentWriteHook())
+        hook(fd, buf, count);
     if (sim::FileFaultHit(sim::FileOp::Write)) {
         errno = EIO;
         return -1;

@@ -1,14 +1,19 @@
 // Test build of flashpane: the program's own main runs with the platform
 // driver, graphics engine and display DMA models attached.
 //   flashpane_sim [--png FILE] [--leds FILE] [--text FILE] [--requests FILE]
+//                 [--stall-engine MS]
 // --png: the shown picture, rewritten at every show; --leds: pin 0 of the
 // ISO GPIO block as "<ms> <level> <ms of the poll before>" lines and the
 // worst delay of the polls ("# worst poll delay <ms> ms"); --text: the renderer's calls;
-// --requests: the display DMA requests as "<request> <record bytes in hex>".
+// --requests: the display DMA requests as "<request> <record bytes in hex>";
+// --stall-engine: from MS milliseconds after the start on, the graphics
+// engine completes no command any more (0: from the start).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "FpAuthDriverModel.h"
 #include "GdmaModel.h"
@@ -61,6 +66,7 @@ void writeOutputs()
 extern "C" int __wrap_main(int argc, char** argv)
 {
     std::string png, text;
+    int stallMs = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--png")
@@ -71,6 +77,8 @@ extern "C" int __wrap_main(int argc, char** argv)
             text = argv[i + 1];
         else if (opt == "--requests")
             requestsPath = argv[i + 1];
+        else if (opt == "--stall-engine")
+            stallMs = std::atoi(argv[i + 1]);
     }
     auth = new sim::FpAuthDriverModel();
     engine = new sim::SeEngineModel();
@@ -82,6 +90,13 @@ extern "C" int __wrap_main(int argc, char** argv)
     sim::Attach("/dev/se0", engine);
     sim::Attach("/dev/gdma0", gdma);
     auth->StartGpioTimeline();
+    if (stallMs == 0)
+        engine->SetRunning(false);
+    else if (stallMs > 0)
+        std::thread([stallMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+            engine->SetRunning(false);
+        }).detach();
     std::atexit(writeOutputs);
     char* programArgs[] = {argv[0], nullptr};
     return __real_main(1, programArgs);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <csignal>
@@ -46,19 +47,44 @@ struct RunResult {
     int status = -1;
     int signal = 0;
     std::string out;
-    double seconds = 0; // from the start to the end of its output
+    double seconds = 0;   // from the start to the end of its output
+    double sigintAt = -1; // when SIGINT was sent, seconds from the start
+    // (seconds from the start, output size then) after each piece of output
+    std::vector<std::pair<double, size_t>> arrivals;
+    // When text first stood in the output, seconds from the start; -1 never.
+    double TimeOf(const std::string& text) const
+    {
+        const size_t at = out.find(text);
+        if (at == std::string::npos)
+            return -1;
+        for (const auto& a : arrivals)
+            if (a.second >= at + text.size())
+                return a.first;
+        return -1;
+    }
 };
 
-// Runs the test build with the lines written as scheduled; stdin closes
-// closeMs after the start (or after the last line), SIGINT at sigintMs.
-RunResult RunFlashpane(const std::vector<Input>& input, int sigintMs = -1, int closeMs = -1)
+struct RunOptions {
+    int sigintMs = -1;       // SIGINT this long after the start
+    int closeMs = -1;        // stdin closes then (or after the last line)
+    std::string sigintAfter; // or SIGINT as soon as this text was printed
+    int stallEngineMs = -1;  // the engine stops completing commands then
+};
+
+// Runs the test build with the lines written as scheduled. A run that has
+// not ended 30 s after its start is killed.
+RunResult RunFlashpane(const std::vector<Input>& input, RunOptions options)
 {
     for (const char* p : {kPng, kLeds, kText, kRequests})
         unlink(p);
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
+    const std::string stall = std::to_string(options.stallEngineMs);
     const auto t0 = std::chrono::steady_clock::now();
+    auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
@@ -68,51 +94,79 @@ RunResult RunFlashpane(const std::vector<Input>& input, int sigintMs = -1, int c
         close(out[0]);
         close(out[1]);
         execl(FLASHPANE_SIM, FLASHPANE_SIM, "--png", kPng, "--leds", kLeds, "--text", kText,
-              "--requests", kRequests, static_cast<char*>(nullptr));
+              "--requests", kRequests, "--stall-engine", stall.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
-    std::string captured;
+    RunResult r;
     double ended = 0; // when the program's output closed: it ended then
+    std::atomic<double> sigintAt{-1};
     std::thread reader([&] {
         char buf[4096];
         ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0)
-            captured.append(buf, static_cast<size_t>(n));
-        ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        while ((n = read(out[0], buf, sizeof buf)) > 0) {
+            r.out.append(buf, static_cast<size_t>(n));
+            r.arrivals.push_back({since(), r.out.size()});
+            if (!options.sigintAfter.empty() && sigintAt < 0 &&
+                r.out.find(options.sigintAfter) != std::string::npos) {
+                kill(pid, SIGINT);
+                sigintAt = since();
+            }
+        }
+        ended = since();
+    });
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 3000 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished)
+            kill(pid, SIGKILL);
     });
     auto at = [&](int ms) { std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms)); };
+    auto interrupt = [&] {
+        at(options.sigintMs);
+        kill(pid, SIGINT);
+        sigintAt = since();
+        options.sigintMs = -1;
+    };
     int clock = 0;
     for (const Input& line : input) {
         clock += line.delayMs;
-        if (sigintMs >= 0 && sigintMs <= clock) {
-            at(sigintMs);
-            kill(pid, SIGINT);
-            sigintMs = -1;
-        }
+        if (options.sigintMs >= 0 && options.sigintMs <= clock)
+            interrupt();
         at(clock);
         EXPECT_EQ(write(in[1], line.text.data(), line.text.size()),
                   static_cast<ssize_t>(line.text.size()));
     }
-    if (sigintMs >= 0) {
-        at(sigintMs);
-        kill(pid, SIGINT);
-    }
-    if (closeMs >= 0)
-        at(closeMs);
+    if (options.sigintMs >= 0)
+        interrupt();
+    if (options.closeMs >= 0)
+        at(options.closeMs);
     close(in[1]);
     int status = 0;
     waitpid(pid, &status, 0);
+    finished = true;
+    watchdog.join();
     reader.join();
     close(out[0]);
-    RunResult r;
     r.seconds = ended;
+    r.sigintAt = sigintAt;
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    r.out = captured;
     return r;
+}
+
+// Runs the test build with the lines written as scheduled; stdin closes
+// closeMs after the start (or after the last line), SIGINT at sigintMs.
+RunResult RunFlashpane(const std::vector<Input>& input, int sigintMs = -1, int closeMs = -1)
+{
+    RunOptions options;
+    options.sigintMs = sigintMs;
+    options.closeMs = closeMs;
+    return RunFlashpane(input, options);
 }
 
 // True when each piece appears in text, in this order.
@@ -566,6 +620,72 @@ TEST_F(Flashpane, SigintWhileDrawing)
     EXPECT_EQ(idle.status, 0);
     EXPECT_TRUE(InOrder(
         idle.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed.."}));
+}
+
+// A graphics engine that stops completing commands, from the start or while
+// the screen runs: every wait on it ends after its time limit with a message
+// naming it, and the end of input and SIGINT still end the program in time.
+TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
+{
+    struct Case {
+        const char* name;
+        int stallMs, sigintMs, closeMs;
+    };
+    const Case cases[] = {
+        {"stalled from the start, end of input", 0, -1, 1500},
+        {"stalled while the screen runs, end of input", 1500, -1, 3000},
+        {"stalled while the screen runs, SIGINT", 1500, 3000, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.stallEngineMs = c.stallMs;
+        options.sigintMs = c.sigintMs;
+        options.closeMs = c.closeMs;
+        const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, options);
+        EXPECT_NE(r.out.find(": the graphics engine did not answer within 100 ms\n"),
+                  std::string::npos)
+            << r.out;
+        if (c.sigintMs < 0) {
+            // The end of input ends the program five seconds later, status 0.
+            ASSERT_TRUE(r.exited) << r.out;
+            EXPECT_EQ(r.status, 0);
+            EXPECT_GT(r.seconds, c.closeMs / 1000.0 + 4.9);
+            EXPECT_LT(r.seconds, c.closeMs / 1000.0 + 6.0);
+            EXPECT_TRUE(InOrder(r.out, {"graphicDeInit", "Flashpane Completed..\n"}));
+        } else {
+            EXPECT_FALSE(r.exited);
+            EXPECT_EQ(r.signal, SIGKILL);
+            EXPECT_LT(r.seconds - r.sigintAt, 0.5);
+            EXPECT_TRUE(InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit"}));
+        }
+    }
+}
+
+// A SIGINT during the start screen (made long by an engine that does not
+// complete) is acted on at once, not when the next line or the end of input
+// comes: the display path closes and no display thread starts, and the
+// program goes on reading its input until it ends.
+TEST_F(Flashpane, SigintDuringTheStartScreen)
+{
+    RunOptions options;
+    options.stallEngineMs = 0;
+    options.sigintAfter = "Flashpane close VFLIP....return = 0\n";
+    options.closeMs = 2500;
+    const RunResult r = RunFlashpane({}, options);
+    ASSERT_GE(r.sigintAt, 0);
+    const double handled = r.TimeOf("Flashpane Hanler got SIGINT\n");
+    ASSERT_GE(handled, 0) << r.out;
+    EXPECT_LT(handled - r.sigintAt, 0.25) << r.out;
+    ASSERT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.status, 0);
+    const double closed = r.TimeOf("\033[1;31m\"graphicDeInit()\"\033[m\n");
+    EXPECT_GE(closed, handled);
+    EXPECT_LT(closed - r.sigintAt, 0.25);
+    EXPECT_TRUE(InOrder(
+        r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed..\n"}));
+    EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
+    EXPECT_GT(r.seconds, 7.3);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -265,12 +266,93 @@ TEST_F(FpDisplay, ShowWaitsUntilTheEngineHasDrawnTheSurface)
         DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // within the wait's limit
     EXPECT_FALSE(returned);
     m.engine.SetRunning(true);
     show.join();
     EXPECT_TRUE(returned);
     EXPECT_EQ(m.gdma.ShownArgb().at(0), 0xFF00FF00u);
+}
+
+// An engine that stops completing commands: each wait on it ends after its
+// time limit with a message naming it, the step fails and leaves nothing
+// half done, and once the engine runs again the same steps succeed.
+TEST_F(FpDisplay, WaitsOnAStalledEngineEndInTime)
+{
+    SURFACEHANDLE h = Surface(32, 32);
+    SURFACEDESC d = {};
+    d.size = SURFACEDESC_SIZE;
+    d.width = 16;
+    d.height = 16;
+    d.flags = SURFACEDESC_FLAGS;
+    d.format = static_cast<_PIXELFORMAT>(3);
+    d.layout = 1;
+    SURFACEHANDLE ordered = DG_CreateSurfaceEx3(&d, true, true, true, true);
+    ASSERT_NE(ordered, nullptr);
+    const int handle = DG_GetDisplayHandle(0);
+    ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
+
+    struct Case {
+        const char* wait;
+        std::function<HRESULT()> step;
+    };
+    const Case cases[] = {
+        {"SE_WaitComplete", [] { return DG_WaitCmdDone(0); }},
+        {"SE_WaitComplete", [&] { return DG_Lock(ordered); }},
+        {"DG_DisplayArea",
+         [&] { return DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        m.gdma.ClearRequests();
+        m.engine.SetRunning(false);
+        ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFF00FF00, 0), HR_OK);
+        Capture();
+        const auto t0 = std::chrono::steady_clock::now();
+        const HRESULT r = c.step();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        const std::string out = Captured();
+        EXPECT_EQ(r, HR_FAIL);
+        EXPECT_GE(ms, 100.0);
+        EXPECT_LT(ms, 1000.0);
+        EXPECT_NE(
+            out.find(std::string(c.wait) + ": the graphics engine did not answer within 100 ms\n"),
+            std::string::npos)
+            << out;
+        EXPECT_EQ(static_cast<surface_info_t*>(ordered)->lockCount, 0); // a failed lock is undone
+        EXPECT_TRUE(m.gdma.Requests().empty());                         // nothing shown
+        m.engine.SetRunning(true);
+        EXPECT_EQ(c.step(), HR_OK);
+        DG_Unlock(ordered);
+    }
+    EXPECT_EQ(static_cast<surface_info_t*>(ordered)->lockCount, 0);
+
+    // Fills while the engine stands still fill its ring; then a fill finds
+    // no room within the limit and fails, with the rest of its commands dropped.
+    const size_t errors = m.engine.Errors().size();
+    m.engine.SetRunning(false);
+    Capture();
+    HRESULT r = HR_OK;
+    int fills = 0;
+    while (r == HR_OK && fills < 1000) {
+        r = DG_DrawRectangle(h, 0, 0, 8, 8, 0xFF0000FF, 0);
+        ++fills;
+    }
+    const std::string out = Captured();
+    EXPECT_EQ(r, HR_FAIL);
+    EXPECT_GT(fills, 8);
+    EXPECT_NE(out.find("WriteCmd: the graphics engine did not answer within 100 ms\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(pSeDeviceInfo->cmdLength, 0u);
+    m.engine.SetRunning(true);
+    ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFFFF0000, 0), HR_OK);
+    ASSERT_EQ(DG_WaitCmdDone(0), HR_OK);
+    EXPECT_EQ(m.engine.Errors().size(), errors); // no command cut in two
+    ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
+    EXPECT_EQ(m.gdma.ShownArgb().at(0), 0xFFFF0000u);
 }
 
 } // namespace

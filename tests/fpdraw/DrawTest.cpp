@@ -174,15 +174,30 @@ TEST_F(FpDraw, SixteenBitFillAndUnfillableFormat)
     EXPECT_EQ(p[0], 0xF8);
     EXPECT_EQ(p[1], 0x1F);
 
-    // _PIXELFORMAT 0 has no colour format the engine accepts: the fill fails
-    // and the program goes on.
-    SURFACEHANDLE h0 = Surface(8, 8, 0);
-    ASSERT_NE(h0, nullptr);
-    const size_t errors = m.engine.Errors().size();
-    Capture();
-    EXPECT_EQ(DG_DrawRectangle(h0, 0, 0, 4, 4, 0xE0, 0), HR_FAIL);
-    Captured();
-    EXPECT_EQ(m.engine.Errors().size(), errors);
+    // Formats the engine cannot fill: _PIXELFORMAT 0 maps to a colour format
+    // the engine refuses, the others to none. The fill fails with a message,
+    // reaches no engine, and the program goes on.
+    struct Case {
+        int format;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "CheckSupportedColorFormat(): ?????????????? (colorFormat=3)\n"},
+        {4, "SetColorFormat: no engine colour format for 4\n"},
+        {9, "SetColorFormat: no engine colour format for 9\n"},
+        {15, "SetColorFormat: no engine colour format for 15\n"},
+    };
+    for (const Case& c : cases) {
+        SURFACEHANDLE bad = Surface(8, 8, c.format);
+        ASSERT_NE(bad, nullptr) << c.format;
+        const size_t errors = m.engine.Errors().size();
+        const uint64_t issued = GetSeInstCount(0);
+        Capture();
+        EXPECT_EQ(DG_DrawRectangle(bad, 0, 0, 4, 4, 0xE0, 0), HR_FAIL) << c.format;
+        EXPECT_EQ(Captured(), c.message);
+        EXPECT_EQ(GetSeInstCount(0), issued) << c.format;
+        EXPECT_EQ(m.engine.Errors().size(), errors);
+    }
 }
 
 TEST_F(FpDraw, InvalidHandles)

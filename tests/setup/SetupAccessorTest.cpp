@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "SetupBytes.h"
 #include "SetupStoreSupport.h"
 
 using namespace setup_test;
@@ -356,6 +357,41 @@ TEST_F(SetupAccessors, AspectRatioRestoreAsksTheScalerForHdmiSources)
     store.RestoreAspectRatioAllSource();
     EXPECT_EQ(store.GetAspectRatio(static_cast<_SourceOption>(0)), 12);
     EXPECT_EQ(Word(store.User(), 68 + 4 * 29), 0);
+}
+
+// Source 29 takes the default of 29 (6), stored through the setters at the
+// current source's index; the scaler is never asked for it, and a current
+// source of 29 itself ends without looping.
+TEST_F(SetupAccessors, AspectRatioRestoreOfTwentyNine)
+{
+    struct Case {
+        int current;
+        bool dvi;
+    };
+    const Case cases[] = {{0, false}, {24, false}, {18, true}, {27, false}, {29, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("current source " + std::to_string(c.current));
+        ResetPlatform();
+        sim::HostServices& host = sim::HostServices::Instance();
+        host.hdmiVideoTiming = c.dvi ? 0 : 1;
+        Store store;
+        store.SetSource(static_cast<_SourceOption>(c.current));
+        for (int s = 0; s < 33; ++s) {
+            SetupWrite<int32_t>(store.UserRaw(), 68 + 4 * s, 99);
+            SetupWrite<int32_t>(store.UserRaw(), 200 + 4 * s, 99);
+        }
+        host.Reset();
+        host.hdmiVideoTiming = c.dvi ? 0 : 1;
+        store.RestoreAspectRatio(static_cast<_SourceOption>(29));
+        const std::string user = store.User();
+        for (int s = 0; s < 33; ++s) {
+            const int32_t want = s == c.current ? 6 : 99;
+            EXPECT_EQ(Word(user, 68 + 4 * s), want) << "aspect ratio of " << s;
+            EXPECT_EQ(Word(user, 200 + 4 * s), want) << "HD aspect ratio of " << s;
+        }
+        EXPECT_TRUE(host.CallsTo("drvif_HDMI_IsVideoTiming").empty());
+        EXPECT_TRUE(store.Dirty());
+    }
 }
 
 } // namespace
