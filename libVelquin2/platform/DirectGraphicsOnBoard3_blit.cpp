@@ -355,3 +355,42 @@ extern "C" HRESULT DG_Stretch(void* handleDes, int x, int y, int w, int h, void*
     return DGDFB_Stretch(handleDes, x, y, w, h, handleSrc, srcX, srcY, srcW, srcH, keyMode,
                          colorKey, b, p, coeff, c, i);
 }
+
+// ---- Format conversion ----------------------------------------------------------
+
+extern "C" HRESULT DG_FormatConv(void* handleDes, int x, int y, int w, int h, void* handleSrc,
+                                 int srcX, int srcY)
+{
+    IDirectFBSurface* dst = AsSurface(handleDes);
+    IDirectFBSurface* src = AsSurface(handleSrc);
+    if (!dst || !src || w <= 0 || h <= 0)
+        return HR_FAIL;
+    DFBRectangle dstBounds = {0, 0, 0, 0}, srcBounds = {0, 0, 0, 0};
+    SurfaceSize(dst, &dstBounds.w, &dstBounds.h);
+    SurfaceSize(src, &srcBounds.w, &srcBounds.h);
+    // The source rectangle moved onto the destination, clipped by both.
+    DFBRectangle d0 = {x, y, w, h};
+    DFBRectangle d = DirectFB_GetIntersectRect(&d0, &dstBounds);
+    DFBRectangle s0 = {d.x - x + srcX, d.y - y + srcY, d.w, d.h};
+    DFBRectangle s = DirectFB_GetIntersectRect(&s0, &srcBounds);
+    if (d.w <= 0 || d.h <= 0 || s.w <= 0 || s.h <= 0)
+        return HR_FAIL;
+    dst->SetBlittingFlags(dst, DSBLIT_NOFX);
+    dst->SetPorterDuff(dst, DSPD_NONE);
+    dst->Blit(dst, src, &s, d.x + (s.x - s0.x), d.y + (s.y - s0.y));
+    return HR_OK;
+}
+
+extern "C" int CarryToIntByRatioDevide(int value, double ratio)
+{
+    if (!(ratio > 0))
+        return 0;
+    double q = value / ratio + 0.5;
+    if (q >= 2147483647.0)
+        return 2147483647;
+    if (q <= -2147483648.0)
+        return -2147483647 - 1;
+    // Floor, not truncation, so negative values carry the same way.
+    int i = (int)q;
+    return (double)i > q ? i - 1 : i;
+}

@@ -19,7 +19,6 @@ namespace
 
 const char kSource[] = "DrawBitmap2";
 const int kBandRows = 64;
-const int kCarryRows = 4;
 const uint64_t kMaxWholeImagePixels = 2000000;
 
 png_structp CreateReadStruct()
@@ -66,17 +65,15 @@ void RowRgbaToArgb(const png_byte* in, uint32_t* out, int width)
     for (int i = 0; i < width; ++i, in += 4)
         out[i] = ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) | ((uint32_t)in[1] << 8) | in[2];
 }
-// Into B, G, R, A words of the scaled path's band, leaving the pixels whose
-// ARGB value is the colour key as they are.
-void RowRgbaToBgraKeyed(const png_byte* in, uint32_t* out, int width, uint32_t colorKey)
+// Into ARGB pixels of the scaled path's band: a pixel whose ARGB value is
+// the colour key becomes the layer's transparent colour, which leaves the
+// target as it is.
+void RowRgbaToArgbKeyed(const png_byte* in, uint32_t* out, int width, uint32_t colorKey)
 {
-    for (int i = 0; i < width; ++i, in += 4) {
-        uint32_t argb =
-            ((uint32_t)in[3] << 24) | ((uint32_t)in[0] << 16) | ((uint32_t)in[1] << 8) | in[2];
-        if (argb != colorKey)
-            out[i] =
-                ((uint32_t)in[2] << 24) | ((uint32_t)in[1] << 16) | ((uint32_t)in[0] << 8) | in[3];
-    }
+    RowRgbaToArgb(in, out, width);
+    for (int i = 0; i < width; ++i)
+        if (out[i] == colorKey)
+            out[i] = DG_TRANSPARENT_COLOR;
 }
 
 // One PNG being decoded to R, G, B, A rows.
@@ -275,21 +272,50 @@ bool DrawDirect(DirectJob* job)
 }
 
 // ---- Scaled path --------------------------------------------------------------------
+//
+// The source rectangle is decoded band by band; each band is stretched onto
+// the target rows its image rows cover (row r of the source falls on target
+// row r / ratio, rounded), so rounding never adds up over the bands. The
+// stretched band is laid over a copy of the target's rows read into the
+// second work surface, and the result is written back: pixels that were the
+// colour key keep the target's colour.
 
 struct ScaledJob {
     PngDecode dec;
     IDirectFBSurface* target;
     IDirectFBSurface* band;
-    IDirectFBSurface* carry;
     IDirectFBSurface* work1;
     IDirectFBSurface* work2;
-    rect_t src, dst;
-    _COLORKEYMODE keyMode;
+    rect_t src;     // source rectangle, clipped to the image
+    rect_t box;     // the whole target box in surface pixels
+    rect_t visible; // the part of the box inside the surface
+    bool keyed;     // a source colour key: pixels of colorKey are not drawn
     unsigned colorKey;
-    _ALPHAMODE alphaMode;
-    unsigned char alpha1, alpha2;
     bool* stop;
 };
+
+// Lays target rows [from, to) of the box (work1 holds them from its row 0)
+// onto the visible part of the target.
+void ComposeRows(ScaledJob* job, int from, int to)
+{
+    const rect_t& b = job->box;
+    const rect_t& v = job->visible;
+    int top = b.y + from > v.y ? b.y + from : v.y;
+    int bottom = b.y + to < v.y + v.h ? b.y + to : v.y + v.h;
+    if (bottom <= top)
+        return;
+    int workX = v.x - b.x, workY = top - (b.y + from), rows = bottom - top;
+    DG_FormatConv(job->work2, workX, workY, v.w, rows, job->target, v.x, top);
+    // In surface pixels (the blit entry points would scale the work
+    // surfaces' coordinates): every pixel but the transparent colour.
+    IDirectFBSurface* work2 = job->work2;
+    job->work1->SetSrcColorKey(job->work1, 0x38, 0x22, 0x0C);
+    work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
+    work2->SetPorterDuff(work2, DSPD_NONE);
+    DFBRectangle rect = {workX, workY, v.w, rows};
+    work2->Blit(work2, job->work1, &rect, workX, workY);
+    DG_FormatConv(job->target, v.x, top, v.w, rows, job->work2, workX, workY);
+}
 
 bool DrawScaled(ScaledJob* job)
 {
@@ -301,66 +327,51 @@ bool DrawScaled(ScaledJob* job)
     PngDecodeStart(d, true);
     if (!PngDecodeBuffers(d))
         return false;
+    // Image rows per target row; a full band covers `share` target rows,
+    // a band one row more or less after rounding.
+    const double ratio = (double)job->src.h / job->box.h;
+    const int share = CarryToIntByRatioDevide(kBandRows, ratio);
     DFBResult res;
-    int workH = (int)((int64_t)job->dst.h * kBandRows / job->src.h + 1);
     job->band = ArgbSurface(d->width, kBandRows, &res);
-    job->carry = job->band ? ArgbSurface(d->width, kCarryRows, &res) : nullptr;
-    job->work1 = job->carry ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
-    job->work2 = job->work1 ? ArgbSurface(job->dst.w, workH, &res) : nullptr;
+    job->work1 = job->band ? ArgbSurface(job->box.w, share + 2, &res) : nullptr;
+    job->work2 = job->work1 ? ArgbSurface(job->box.w, share + 2, &res) : nullptr;
     if (!job->work2) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
-    IDirectFBSurface* surfaces[] = {job->band, job->carry, job->work1, job->work2};
+    IDirectFBSurface* surfaces[] = {job->band, job->work1, job->work2};
     for (IDirectFBSurface* s : surfaces)
         s->SetColor(s, 0x38, 0x22, 0x0C, 0x00);
 
-    // Rows of the target a full band covers.
-    int share = CarryToIntByRatioDevide(kBandRows, job->src.h / job->dst.h);
-    int carried = 0, targetDone = 0;
-    for (bool first = true; d->nextRow < d->height; first = false) {
+    // Rows above the source rectangle are read and dropped.
+    while (d->nextRow < job->src.y)
+        PngDecodeRow(d);
+    int srcDone = 0, targetDone = 0;
+    for (bool first = true; srcDone < job->src.h; first = false) {
         if (Stopped(job->stop))
             return !first; // stopped before the bands: a failure
-        DG_DrawRectangle(job->band, 0, 0, d->width, kBandRows, (int)DG_TRANSPARENT_COLOR, nullptr);
-        if (carried)
-            DG_BitBlt(job->band, 0, 0, d->width, carried, job->carry, 0, 0, 0, 11, nullptr,
-                      START_CONER_TOP_LEFT);
-        int rows = d->height - d->nextRow < kBandRows - carried ? d->height - d->nextRow
-                                                                : kBandRows - carried;
+        int rows = job->src.h - srcDone < kBandRows ? job->src.h - srcDone : kBandRows;
         void* pixels;
         int pitch;
         if (job->band->Lock(job->band, DSLF_WRITE, &pixels, &pitch) != DFB_OK)
             return false;
         for (int r = 0; r < rows; ++r)
-            RowRgbaToBgraKeyed(PngDecodeRow(d),
-                               reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                           (size_t)(carried + r) * pitch),
-                               d->width, job->colorKey);
+            RowRgbaToArgbKeyed(
+                PngDecodeRow(d),
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch),
+                d->width, job->keyed ? job->colorKey : DG_TRANSPARENT_COLOR);
         job->band->Unlock(job->band);
-        int bandRows = carried + rows;
-        // Rows decoded beyond this band's share go to the carry surface.
-        int beyond = bandRows - share;
-        carried = beyond > 0 ? (beyond < kCarryRows ? beyond : kCarryRows) : 0;
-        if (carried)
-            DG_BitBlt(job->carry, 0, 0, d->width, carried, job->band, 0, 0, bandRows - carried, 11,
-                      nullptr, START_CONER_TOP_LEFT);
-        // A share beyond the decoded rows: read and drop rows until reached.
-        while (share > bandRows && d->nextRow < d->height) {
-            PngDecodeRow(d);
-            ++bandRows;
-        }
-        int shareH = share < job->dst.h - targetDone ? share : job->dst.h - targetDone;
-        DG_Stretch(job->work1, 0, 0, job->dst.w, shareH, job->band, 0, 0, d->width,
-                   bandRows - carried, COLORKEY_SRC, DG_TRANSPARENT_COLOR, false, nullptr,
-                   STRETCH_COEFF_DEFAULT, 0, 0);
-        DG_FormatConv(job->work2, job->target, job->dst.x, job->dst.y + targetDone, job->dst.w,
-                      shareH);
-        DG_AlphaBlt(job->work2, 0, 0, job->dst.w, shareH, job->work1, 0, 0, 0, job->alphaMode,
-                    job->alpha1, job->alpha2, 0, 0, job->keyMode, job->colorKey, nullptr,
-                    START_CONER_TOP_LEFT);
-        DG_FormatConv(job->target, job->work2, job->dst.x, job->dst.y + targetDone, job->dst.w,
-                      shareH);
-        targetDone += shareH;
+        srcDone += rows;
+        int targetEnd =
+            srcDone == job->src.h ? job->box.h : CarryToIntByRatioDevide(srcDone, ratio);
+        if (targetEnd > job->box.h)
+            targetEnd = job->box.h;
+        if (targetEnd <= targetDone)
+            continue; // a band of a large reduction that covers no target row
+        DG_Stretch(job->work1, 0, 0, job->box.w, targetEnd - targetDone, job->band, job->src.x, 0,
+                   job->src.w, rows, COLORKEY_NONE, 0, false, nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
+        ComposeRows(job, targetDone, targetEnd);
+        targetDone = targetEnd;
     }
     return true;
 }
@@ -525,23 +536,30 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     ScaledJob job;
     memset(&job, 0, sizeof job);
     job.target = target;
-    job.keyMode = keyMode;
+    job.keyed = keyMode == COLORKEY_SRC || keyMode == COLORKEY_SRC_DST;
     job.colorKey = colorKey;
-    job.alphaMode = alphaMode;
-    job.alpha1 = alpha1;
-    job.alpha2 = alpha2;
     job.stop = stop;
     job.dec.fp = fopen(header->filename, "rb");
     if (!job.dec.fp)
         return HR_FAIL;
+    rect_t clipped;
     bool ok = !Stopped(stop) &&
               ClipRects("DG_DrawPngCommon", target, header, x, y, w, h, sx, sy, sw, sh, &job.src,
-                        &job.dst) &&
+                        &clipped) &&
               !Stopped(stop) && PngDecodeCreate(&job.dec) && !Stopped(stop);
+    if (ok) {
+        // The box keeps its size when the surface cuts it: the image is
+        // scaled to the box and only the part inside the surface is drawn.
+        job.box = {Scale::AdjustX((int)x), Scale::AdjustY((int)y), Scale::AdjustW((int)w),
+                   Scale::AdjustH((int)h)};
+        rect_t bounds = {0, 0, 0, 0};
+        target->GetSize(target, &bounds.w, &bounds.h);
+        GetIntersectRect(&job.visible, &job.box, &bounds);
+        ok = job.box.w > 0 && job.box.h > 0 && job.visible.w > 0 && job.visible.h > 0;
+    }
     if (ok)
         ok = DrawScaled(&job);
     Release(&job.band);
-    Release(&job.carry);
     Release(&job.work1);
     Release(&job.work2);
     PngDecodeFree(&job.dec);

@@ -18,7 +18,8 @@
 //   setenv NAME TEXT | setenvhex NAME HEX | unsetenv NAME
 //   output | word | focus | layout | langid | opacity | owner
 //   shot FILE.png          the primary surface as PNG (keyed-out pixels
-//                          transparent)
+//                          transparent); "%L" in FILE becomes the number
+//                          of the layout shown
 //   repeat N COMMAND...    the command N times
 #include <directfb.h>
 #include <errno.h>
@@ -361,7 +362,11 @@ bool Run(const std::vector<std::string>& w)
         std::string contents((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         Say("owner [" + contents + "]");
     } else if (c == "shot" && !arg.empty()) {
-        Say("shot " + arg + (WritePng(g_surface, arg) ? " written" : " failed"));
+        std::string path = arg;
+        size_t at = path.find("%L");
+        if (at != std::string::npos)
+            path.replace(at, 2, std::to_string(m_usbkeyboard));
+        Say("shot " + path + (WritePng(g_surface, path) ? " written" : " failed"));
     } else if (c == "repeat" && w.size() >= 3 && ParseInt(arg, &n)) {
         std::vector<std::string> rest(w.begin() + 2, w.end());
         for (long i = 0; i < n; ++i)

@@ -180,7 +180,6 @@ TEST(InertEntryPointTest, FixedResults)
         DG_GetSurfaceRowDataSize(nullptr, nullptr),
         DG_ConfigSurface(nullptr, nullptr),
         DG_AlphaBltEx(nullptr, 0, 0, 0, 0, nullptr),
-        DG_FormatConv(nullptr, nullptr, 0, 0, 0, 0),
         DG_MakeAnimationArray(nullptr),
         DG_AlphaStretch(nullptr, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, ALPHAMODE_0,
                         0, 0, nullptr),
@@ -219,7 +218,6 @@ TEST(InertEntryPointTest, FixedResults)
 
     const int zeros[] = {
         DG_DirectFB_setLayerAlphaMode(0),
-        CarryToIntByRatioDevide(64, 3),
         DG_GetSerialNumber(nullptr),
         DG_RequestQueue(),
         DG_FreePaletteHandle(nullptr),

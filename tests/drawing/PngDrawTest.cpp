@@ -4,6 +4,8 @@
 #include <png.h>
 #include <string.h>
 
+#include <cmath>
+
 #include "DfbFixture.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
@@ -194,37 +196,173 @@ struct CreatedSurfaces {
     DfbHook<&IDirectFB::CreateSurface> hook;
 };
 
-TEST_F(PngDrawTest, KeepAspectFitsAndTakesTheScaledPath)
+// A solid image drawn into a box of another size, or with keepAspect,
+// fills exactly the fitted rectangle and nothing else.
+TEST_F(PngDrawTest, ScaledSolidImageFillsTheFittedBox)
 {
-    DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(100, 50, Pattern));
-    IDirectFBSurface* s = MakeSurface(300, 100, DSPF_ARGB, "target");
-    FillPixels(s, kBack);
-    CreatedSurfaces created(dfb);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 200, 50, true, h, 0, 0, 100, 50, COLORKEY_NONE, 0,
-                                      ALPHAMODE_2, 255, 0, nullptr, false));
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::string::npos, out.find("+++++++++++++++++++++++++++++"));
-    // Band and carry as wide as the image, two work surfaces of the fitted
-    // 100 x 50 box: 50 * 64 / 50 + 1 rows.
-    EXPECT_EQ((std::vector<std::string>{"100x64", "100x4", "100x65", "100x65"}), created.sizes);
-    // This library's scaled path leaves the target as it was.
-    EXPECT_EQ(300 * 100, ReadPixels(s).Count(0, 0, 300, 100, kBack));
+    const uint32_t kColour = 0xFF3366CC;
+    DGIMAGEHDR* h = Header("solid.png", imagefiles::RgbaPng(100, 50, [](int, int) {
+                               return 0x3366CCFFu; // 0xRRGGBBAA
+                           }));
+    const struct {
+        const char* name;
+        unsigned x, y, w, h;
+        bool keepAspect;
+        rect_t filled; // what the image covers
+    } cases[] = {
+        {"larger", 10, 20, 230, 130, false, {10, 20, 230, 130}},
+        {"smaller", 7, 3, 33, 11, false, {7, 3, 33, 11}},
+        {"smaller width, larger height", 0, 0, 40, 140, false, {0, 0, 40, 140}},
+        {"keepAspect, wide box", 0, 0, 200, 50, true, {50, 0, 100, 50}},
+        {"keepAspect, tall box", 20, 10, 100, 100, true, {20, 35, 100, 50}},
+        {"keepAspect, larger box", 0, 0, 300, 140, true, {10, 0, 280, 140}},
+        {"keepAspect, smaller box", 5, 5, 40, 40, true, {5, 15, 40, 20}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* s = MakeSurface(320, 160, DSPF_ARGB, c.name);
+        FillPixels(s, kBack);
+        CreatedSurfaces created(dfb);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, c.x, c.y, c.w, c.h, c.keepAspect, h, 0, 0, 100, 50,
+                                          COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr, false));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::string::npos, out.find("+++++++++++++++++++++++++++++")); // scaled path
+        EXPECT_EQ(3u, created.sizes.size()); // band and two work surfaces
+        Pixels p = ReadPixels(s);
+        const rect_t& f = c.filled;
+        EXPECT_TRUE(p.Solid(f.x, f.y, f.w, f.h, kColour));
+        EXPECT_EQ(320 * 160 - f.w * f.h, p.Count(0, 0, 320, 160, kBack));
+    }
+}
 
-    // A box taller than the image's ratio: the height is fitted.
-    created.sizes.clear();
+// Quadrants of colours meet at image column 37 and row 70 (in the second
+// band); scaled, the edges lie where the scale puts them, within a pixel.
+TEST_F(PngDrawTest, ScaledEdgesStayInPlace)
+{
+    const uint32_t colours[4] = {0xFF102030, 0xFFE0C0A0, 0xFF40F040, 0xFF0000F0};
+    auto quadrant = [](int x, int y) { return (x < 37 ? 0 : 1) + (y < 70 ? 0 : 2); };
+    DGIMAGEHDR* h = Header("quad.png", imagefiles::RgbaPng(100, 130, [&](int x, int y) {
+                               uint32_t argb = colours[quadrant(x, y)];
+                               return (argb << 8) | 0xFF;
+                           }));
+    const struct {
+        const char* name;
+        rect_t src; // source rectangle in image pixels
+        rect_t box; // target box
+    } cases[] = {
+        {"wider, lower", {0, 0, 100, 130}, {3, 4, 150, 61}},
+        {"narrower, taller", {0, 0, 100, 130}, {0, 0, 45, 300}},
+        {"much smaller", {0, 0, 100, 130}, {1, 1, 13, 9}},
+        {"source part", {20, 50, 60, 40}, {10, 10, 170, 90}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* s = MakeSurface(200, 320, DSPF_ARGB, c.name);
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, c.box.x, c.box.y, c.box.w, c.box.h, false, h, c.src.x,
+                                          c.src.y, c.src.w, c.src.h, COLORKEY_NONE, 0, ALPHAMODE_2,
+                                          255, 0, nullptr, false));
+        testing::internal::GetCapturedStdout();
+        Pixels p = ReadPixels(s);
+        double sx = (double)c.box.w / c.src.w, sy = (double)c.box.h / c.src.h;
+        double edgeX = (37 - c.src.x) * sx, edgeY = (70 - c.src.y) * sy; // in the box
+        int wrong = 0;
+        for (int y = 0; y < c.box.h; ++y)
+            for (int x = 0; x < c.box.w; ++x) {
+                double cx = x + 0.5, cy = y + 0.5; // pixel centre
+                uint32_t got = p.at(c.box.x + x, c.box.y + y);
+                int qx = cx < edgeX ? 0 : 1, qy = cy < edgeY ? 0 : 2;
+                bool nearX = std::abs(cx - edgeX) <= 1.0, nearY = std::abs(cy - edgeY) <= 1.0;
+                bool ok = got == colours[qx + qy];
+                if (!ok && (nearX || nearY)) { // the neighbour across a near edge
+                    for (int ax : {0, 1})
+                        for (int ay : {0, 2})
+                            if ((nearX || ax == qx) && (nearY || ay == qy) &&
+                                got == colours[ax + ay])
+                                ok = true;
+                }
+                if (!ok && wrong++ < 5)
+                    ADD_FAILURE() << "box pixel " << x << "," << y << ": " << std::hex << got;
+            }
+        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(200 * 320 - c.box.w * c.box.h, p.Count(0, 0, 200, 320, kBack));
+    }
+}
+
+// Pixels of the colour key keep the target's colour; a box the surface
+// cuts keeps its scale and only its visible part is drawn.
+TEST_F(PngDrawTest, ScaledPathKeysAndClips)
+{
+    const uint32_t kImage = 0xFFC03020, kKey = 0xFFFF00FF;
+    // 10 x 10: columns 0-4 the key colour, 5-9 the image colour.
+    DGIMAGEHDR* h = Header("keyed.png", imagefiles::RgbaPng(10, 10, [](int x, int) {
+                               return x < 5 ? 0xFF00FFFFu : 0xC03020FFu;
+                           }));
+    IDirectFBSurface* s = MakeSurface(100, 60, DSPF_ARGB, "keyed");
+    FillPixels(s, kBack);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 100, 100, true, h, 0, 0, 100, 50, COLORKEY_NONE, 0,
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 40, 40, false, h, 0, 0, 10, 10, COLORKEY_SRC, kKey,
+                                      ALPHAMODE_2, 255, 0, nullptr, false));
+    // Without a key mode the key colour is drawn like any other.
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 50, 0, 20, 20, false, h, 0, 0, 10, 10, COLORKEY_NONE, kKey,
+                                      ALPHAMODE_2, 255, 0, nullptr, false));
+    // 40 x 40 at (80, 40): only 20 x 20 inside, the key half of it left.
+    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 80, 40, 40, 40, false, h, 0, 0, 10, 10, COLORKEY_NONE, 0,
                                       ALPHAMODE_2, 255, 0, nullptr, false));
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(4u, created.sizes.size());
-    EXPECT_EQ("100x65", created.sizes[2]);
+    Pixels p = ReadPixels(s);
+    EXPECT_TRUE(p.Solid(0, 0, 20, 40, kBack));
+    EXPECT_TRUE(p.Solid(20, 0, 20, 40, kImage));
+    EXPECT_TRUE(p.Solid(50, 0, 10, 20, kKey));
+    EXPECT_TRUE(p.Solid(60, 0, 10, 20, kImage));
+    EXPECT_TRUE(p.Solid(80, 40, 20, 20, kKey));
+    EXPECT_EQ(100 * 60 - 20 * 40 - 20 * 20 - 20 * 20, p.Count(0, 0, 100, 60, kBack));
+}
+
+TEST_F(PngDrawTest, CarryToIntByRatioDevide)
+{
+    const struct {
+        int value;
+        double ratio;
+        int result;
+    } cases[] = {
+        {64, 3.0, 21},       {64, 2.0, 32},         {64, 0.5, 128}, {1, 2.0, 1},  {1, 3.0, 0},
+        {44, 44.0 / 37, 37}, {130, 130.0 / 61, 61}, {0, 1.5, 0},    {64, 0.0, 0}, {64, -2.0, 0},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.result, CarryToIntByRatioDevide(c.value, c.ratio)) << c.value << "/" << c.ratio;
+}
+
+TEST_F(PngDrawTest, FormatConvCopiesBetweenFormats)
+{
+    IDirectFBSurface* argb = MakeSurface(8, 6, DSPF_ARGB, "argb");
+    IDirectFBSurface* rgb16 = MakeSurface(8, 6, DSPF_RGB16, "rgb16");
+    FillPixels(argb, kBack);
+    FillPixels(argb, 2, 1, 3, 2, 0xFFFF0000);
+    FillPixels(rgb16, 0x001F); // blue
+    // The red 3 x 2 block onto (5, 4) of the other surface: cut to 3 x 2 by
+    // nothing, and a rectangle reaching past both edges cut to what fits.
+    EXPECT_EQ(HR_OK, DG_FormatConv(rgb16, 5, 4, 3, 2, argb, 2, 1));
+    Pixels p16 = ReadPixels(rgb16);
+    EXPECT_TRUE(p16.Solid(5, 4, 3, 2, 0xF800));
+    EXPECT_EQ(8 * 6 - 6, p16.Count(0, 0, 8, 6, 0x001F));
+    EXPECT_EQ(HR_OK, DG_FormatConv(argb, -1, -1, 4, 4, rgb16, 3, 3));
+    Pixels p = ReadPixels(argb);
+    EXPECT_EQ(0xFF0000FFu, p.at(0, 0)); // from (4, 4) of the 16-bit surface: blue
+    EXPECT_EQ(0xFFFF0000u, p.at(1, 0)); // (5, 4): red
+    EXPECT_EQ(0xFFFF0000u, p.at(2, 2)); // (6, 6) is outside: the old pixel
+    EXPECT_EQ(HR_FAIL, DG_FormatConv(nullptr, 0, 0, 1, 1, argb, 0, 0));
+    EXPECT_EQ(HR_FAIL, DG_FormatConv(argb, 0, 0, 1, 1, nullptr, 0, 0));
+    EXPECT_EQ(HR_FAIL, DG_FormatConv(argb, 0, 0, 0, 1, rgb16, 0, 0));
+    EXPECT_EQ(HR_FAIL, DG_FormatConv(argb, 8, 0, 2, 2, rgb16, 0, 0));
 }
 
 TEST_F(PngDrawTest, SurfaceCreationFailures)
 {
-    // The direct drawer's band, then each of the scaled path's four
-    // surfaces (band, carry, two work surfaces), refused by DirectFB.
+    // The direct drawer's band, then each of the scaled path's three
+    // surfaces (band, two work surfaces), refused by DirectFB.
     DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(20, 10, Pattern));
     IDirectFBSurface* s = MakeSurface(40, 20, DSPF_ARGB, "target");
     FillPixels(s, kBack);
@@ -238,7 +376,6 @@ TEST_F(PngDrawTest, SurfaceCreationFailures)
         {true, 1, scaledFail},
         {true, 2, scaledFail},
         {true, 3, scaledFail},
-        {true, 4, scaledFail},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.scaled ? "scaled, " : "direct, ") << c.failing);
@@ -256,62 +393,6 @@ TEST_F(PngDrawTest, SurfaceCreationFailures)
         EXPECT_NE(std::string::npos, out.find(c.message)) << out;
         EXPECT_EQ(40 * 20, ReadPixels(s).Count(0, 0, 40, 20, kBack));
     }
-}
-
-TEST_F(PngDrawTest, ScaledPathDecodesBandsWithKeyAndCarry)
-{
-    // 8 x 70: two bands. The pixel equal to the key stays at the clear
-    // colour; the others are stored as B, G, R, A from the top byte down;
-    // the second band starts with the four rows carried over.
-    DGIMAGEHDR* h = Header("k.png", imagefiles::RgbaPng(8, 70, Pattern));
-    IDirectFBSurface* s = MakeSurface(32, 200, DSPF_ARGB);
-    const uint32_t key = Argb(Pattern(1, 0));
-    CreatedSurfaces created(dfb);
-    IDirectFBSurface* band = nullptr;
-    std::vector<Pixels> bands;
-    bool reading = false;
-    std::unique_ptr<DfbHook<&IDirectFBSurface::Unlock>> unlock;
-    created.onCreate = [&](IDirectFBSurface* made) {
-        if (band)
-            return;
-        band = made;
-        band->AddRef(band);
-        unlock.reset(new DfbHook<&IDirectFBSurface::Unlock>(
-            band, [&](auto original, IDirectFBSurface* self) {
-                DFBResult r = original(self);
-                if (!reading) { // ReadPixels unlocks through this hook too
-                    reading = true;
-                    bands.push_back(ReadPixels(self));
-                    reading = false;
-                }
-                return r;
-            }));
-    };
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 16, 140, false, h, 0, 0, 8, 70, COLORKEY_SRC, key,
-                                      ALPHAMODE_2, 255, 0, nullptr, false));
-    testing::internal::GetCapturedStdout();
-    unlock.reset();
-    ASSERT_NE(nullptr, band);
-    band->Release(band);
-    auto stored = [](uint32_t rgba) { // 0xRRGGBBAA -> B, G, R, A
-        return ((rgba >> 8) & 0xFF) << 24 | ((rgba >> 16) & 0xFF) << 16 | (rgba >> 24) << 8 |
-               (rgba & 0xFF);
-    };
-    ASSERT_EQ(2u, bands.size());
-    EXPECT_EQ(DG_TRANSPARENT_COLOR, bands[0].at(1, 0));
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 8; ++x)
-            if (x != 1 || y != 0) {
-                ASSERT_EQ(stored(Pattern(x, y)), bands[0].at(x, y)) << x << "," << y;
-            }
-    for (int y = 0; y < 4; ++y) // carried rows 60..63
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
-    for (int y = 4; y < 10; ++y) // rows 64..69
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(stored(Pattern(x, 60 + y)), bands[1].at(x, y)) << x << "," << y;
-    EXPECT_TRUE(bands[1].Solid(0, 10, 8, 54, DG_TRANSPARENT_COLOR));
 }
 
 TEST_F(PngDrawTest, SizeLimits)

@@ -10,7 +10,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,13 +20,18 @@
 #include "DfbFixture.h"
 #include "ExtraEditBox.h"
 #include "KbdQuickWord.h"
+#include "KeyboardEngLowerMenu.h"
+#include "KeyboardEngUpperMenu.h"
 #include "KeyboardGlobals.h"
+#include "KeyboardSymbolMenu.h"
 #include "TestFiles.h"
 #include "KeyboardSChineseMenu.h"
 #include "KeyboardTChineseMenu.h"
 #include "KeyboardTZuinMenu.h"
 #include "KeyboardLabels.h"
 #include "KeyboardTables.h"
+#include "Platform_Lib/Graphics/ButtonParam.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/TextButton.h"
 #include "ResourceFixture.h"
@@ -125,16 +132,18 @@ protected:
         KbdQuickWordSingleton::p = nullptr;
     }
 
-    // Builds a layout as the start menu does: the context's tables, the
-    // factory with the layout background, the carried settings.
-    template <typename Menu> Menu* Build(DGAbstractContainerMenuFactory& factory, int layoutIndex)
+    // Builds a layout as the start menu does for a keyboard style: the
+    // context's tables, the factory with the layout background, the carried
+    // settings.
+    template <typename Menu>
+    Menu* Build(DGAbstractContainerMenuFactory& factory, int layoutIndex, int style = 0)
     {
         rows_ = KeyboardContext::ButtonTableFor(layoutIndex);
         KeyboardContext* kc = KeyboardContext::GetInstance();
-        kc->m_pMsgTable = KeyboardContext::NavigationTableFor(0);
+        kc->m_pMsgTable = KeyboardContext::NavigationTableFor(style);
         kc->m_pWndTable = rows_;
         kc->m_nCtrlCount = KBD_CONTROL_COUNT;
-        kc->m_nKbdStyle = 0;
+        kc->m_nKbdStyle = style;
         DGContainerMenu* made = nullptr;
         Captured([&] {
             made = factory.Create(surface_, const_cast<BasicBgImageParam*>(&g_KbdLayoutBackground),
@@ -796,3 +805,238 @@ TEST_F(ChineseLayout, FullEditBoxKeepsThePendingInputToWhatItHolds)
         menu_ = nullptr;
     }
 }
+
+namespace
+{
+
+struct Box {
+    int x, y, w, h;
+};
+
+// The pixels of a rectangle of a surface, row by row.
+std::vector<uint32_t> Crop(IDirectFBSurface* s, const Box& b)
+{
+    std::vector<uint32_t> out;
+    void* data = nullptr;
+    int pitch = 0;
+    if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+        return out;
+    for (int y = 0; y < b.h; ++y) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + (b.y + y) * pitch);
+        out.insert(out.end(), row + b.x, row + b.x + b.w);
+    }
+    s->Unlock(s);
+    return out;
+}
+
+// Pixels of the picture's inside (a margin of `inset` left out) that differ
+// from its most common colour there: a label or an icon on a plain face.
+int InkPixels(const std::vector<uint32_t>& p, const Box& b, int inset)
+{
+    std::map<uint32_t, int> count;
+    int total = 0;
+    for (int y = inset; y < b.h - inset; ++y)
+        for (int x = inset; x < b.w - inset; ++x, ++total)
+            ++count[p[(size_t)y * b.w + x] & 0xFFFFFF];
+    int most = 0;
+    for (auto& c : count)
+        most = std::max(most, c.second);
+    return total - most;
+}
+
+// Image ids whose picture carries a label or an icon (a mark in the image table).
+std::map<int, std::string> MarkedImages()
+{
+    std::map<int, std::string> marked;
+    std::ifstream in(testing_support::SourcePath("resources/images.tsv"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string v; std::getline(fields, v, '\t');)
+            f.push_back(v);
+        if (f.size() == 6 && f[5] != "-")
+            marked[std::stoi(f[0])] = f[5];
+    }
+    return marked;
+}
+
+DGAbstractContainerMenuFactory* LayoutFactory(int layout)
+{
+    DGAbstractContainerMenuFactory* factories[KBD_LAYOUT_COUNT] = {
+        &KeyboardEngLowerMenuFactory::theFactory, &KeyboardEngUpperMenuFactory::theFactory,
+        &KeyboardSymbolMenuFactory::theFactory,   &KeyboardTZuinMenuFactory::theFactory,
+        &KeyboardTChineseMenuFactory::theFactory, &KeyboardSChineseMenuFactory::theFactory,
+    };
+    return factories[layout];
+}
+
+const uint32_t kFocusFill = 0xF2B33D; // the focused keys' face
+
+// Every layout's keys in the full, number and masked styles, each control
+// the focus can reach drawn unfocused and focused over the bare keyboard
+// background.
+class KeyboardPictures : public ChineseLayout
+{
+protected:
+    void SetUp() override
+    {
+        ChineseLayout::SetUp();
+        if (HasFatalFailure())
+            return;
+        bare_ = MakeSurface(1280, 720, DSPF_ARGB, "bare");
+        std::string bg = std::string(VELQUIN_BINARY_DIR) + "/Resource/" + image_filename[111];
+        HRESULT r = HR_FAIL;
+        Captured([&] { r = DG_DrawPngFile(bare_, 0, 0, const_cast<char*>(bg.c_str()), nullptr); });
+        ASSERT_EQ(HR_OK, r);
+    }
+    KeyboardSubAbstractMenu* Open(int layout, int style)
+    {
+        if (KeyboardSubAbstractMenu* m = dynamic_cast<KeyboardSubAbstractMenu*>(menu_)) {
+            if (m->m_pEditBox)
+                m->m_pEditBox->list_free();
+            Captured([&] { delete menu_; });
+            menu_ = nullptr;
+        }
+        return Build<KeyboardSubAbstractMenu>(*LayoutFactory(layout), layout, style);
+    }
+
+    // Control i drawn in one state over the bare background, the layout's
+    // focus on it (focused) or on the control `other` (unfocused): the layout
+    // gives the edit box its focus image itself.
+    std::vector<uint32_t> Picture(int i, bool focused, int other)
+    {
+        DGFocusControl* c = menu_->GetContainedControlAt(i);
+        Box b = BoxOf(c);
+        int was = c->m_status;
+        KeyboardSubAbstractMenu* layout = dynamic_cast<KeyboardSubAbstractMenu*>(menu_);
+        Captured([&] { layout->setFocusBtnId(focused ? i : other); });
+        DFBRectangle r = {b.x, b.y, b.w, b.h};
+        surface_->SetBlittingFlags(surface_, DSBLIT_NOFX);
+        surface_->Blit(surface_, bare_, &r, b.x, b.y);
+        Captured([&] {
+            c->SetFocus(focused ? FOCUS_STATUS_FOCUSED : FOCUS_STATUS_NORMAL);
+            c->Draw(surface_);
+            c->SetFocus(was);
+        });
+        return Crop(surface_, b);
+    }
+    static Box BoxOf(DGFocusControl* c) { return {c->m_x, c->m_y, c->m_w, c->m_h}; }
+
+    // Controls some navigation entry of the style leads to.
+    static std::vector<bool> Reachable(int style)
+    {
+        std::vector<bool> reach(KBD_CONTROL_COUNT, false);
+        MSG_TABLE* table = KeyboardContext::NavigationTableFor(style);
+        for (int i = 0; i < KBD_CONTROL_COUNT; ++i)
+            for (int d = 0; d < MSG_DIR_COUNT; ++d) {
+                int next = table[i].item[d].next;
+                if (next >= 0 && next < KBD_CONTROL_COUNT)
+                    reach[next] = true;
+            }
+        return reach;
+    }
+    // The unfocused and focused image ids of a control's record (-1: none).
+    std::pair<int, int> Images(int layout, int control, DGFocusControl* c)
+    {
+        const WND_DATA& row = KeyboardContext::ButtonTableFor(layout)[control];
+        if (dynamic_cast<DGRollingTextButton*>(c)) {
+            auto* p = static_cast<RollingTextButtonParam*>(row.param);
+            return {(int)p->word[RTBP_BACKGROUND_0], (int)p->word[RTBP_BACKGROUND_0 + 1]};
+        }
+        if (dynamic_cast<DGAbstractTextButton*>(c)) {
+            auto* p = static_cast<TextButtonStyleParam*>(row.param);
+            return {(int)p->word[TBSP_BACKGROUND_0], (int)p->word[TBSP_BACKGROUND_1]};
+        }
+        return {-1, -1};
+    }
+
+    IDirectFBSurface* bare_ = nullptr;
+};
+
+TEST_F(KeyboardPictures, EveryKeyShowsItsFocusAndItsMeaning)
+{
+    const std::map<int, std::string> marked = MarkedImages();
+    ASSERT_FALSE(marked.empty());
+    std::map<int, int> markedSeen;
+    for (int style : {0, 3, 5}) {
+        const std::vector<bool> reach = Reachable(style);
+        for (int layout = 0; layout < KBD_LAYOUT_COUNT; ++layout) {
+            SCOPED_TRACE(testing::Message() << "style " << style << ", layout " << layout);
+            KeyboardSubAbstractMenu* menu = Open(layout, style);
+            ASSERT_NE(nullptr, menu);
+            for (int i = 0; i < KBD_CONTROL_COUNT; ++i) {
+                DGFocusControl* c = menu->GetContainedControlAt(i);
+                if (!c || !reach[i] || c->m_status == FOCUS_STATUS_DISABLED || c->m_w <= 0 ||
+                    c->m_h <= 0 || !c->IsVisible())
+                    continue;
+                SCOPED_TRACE(testing::Message() << "control " << i);
+                const Box b = BoxOf(c);
+                const int other = i == 0 ? 1 : 0;
+                const std::vector<uint32_t> unfocused = Picture(i, false, other);
+                const std::vector<uint32_t> focused = Picture(i, true, other);
+                const std::vector<uint32_t> bare = Crop(bare_, b);
+                EXPECT_TRUE(unfocused != focused) << "focus not shown";
+                EXPECT_TRUE(bare != unfocused) << "unfocused: the bare background";
+                EXPECT_TRUE(bare != focused) << "focused: the bare background";
+                const std::pair<int, int> images = Images(layout, i, c);
+                const std::pair<int, const std::vector<uint32_t>*> states[] = {
+                    {images.first, &unfocused}, {images.second, &focused}};
+                for (auto& s : states) {
+                    auto m = marked.find(s.first);
+                    if (m == marked.end())
+                        continue;
+                    ++markedSeen[s.first];
+                    EXPECT_GE(InkPixels(*s.second, b, 5), 20)
+                        << "image " << s.first << " (" << m->second << ") shows no mark";
+                }
+            }
+        }
+    }
+    // Each meaning a viewer meets on the keyboard was looked at.
+    for (int id : {97, 98, 105, 106, 107, 109, 116, 117, 118, 119, 120, 122, 123, 125})
+        EXPECT_GT(markedSeen[id], 0) << "image " << id << " was not drawn by any control";
+}
+
+// The candidate buttons of the pinyin and Zhuyin layouts draw the 144 x 44
+// focus image into their 144 x 37 box: focused, the face covers the box.
+TEST_F(KeyboardPictures, FocusedCandidateShowsTheFocusFace)
+{
+    for (int layout : {3, 4, 5}) {
+        SCOPED_TRACE(testing::Message() << "layout " << layout);
+        KeyboardSubAbstractMenu* menu = Open(layout, 0);
+        ASSERT_NE(nullptr, menu);
+        for (int i = 61; i <= 65; ++i) {
+            SCOPED_TRACE(testing::Message() << "control " << i);
+            DGFocusControl* c = menu->GetContainedControlAt(i);
+            ASSERT_NE(nullptr, c);
+            const Box b = BoxOf(c);
+            ASSERT_EQ(144, b.w);
+            ASSERT_EQ(37, b.h);
+            const std::vector<uint32_t> focused = Picture(i, true, 0);
+            int fill = 0;
+            std::vector<bool> rows(b.h, false), columns(b.w, false);
+            for (int y = 0; y < b.h; ++y)
+                for (int x = 0; x < b.w; ++x)
+                    if ((focused[(size_t)y * b.w + x] & 0xFFFFFF) == kFocusFill) {
+                        ++fill;
+                        rows[y] = columns[x] = true;
+                    }
+            EXPECT_GT(fill, b.w * b.h * 3 / 4);
+            for (int y = 3; y < b.h - 3; ++y)
+                EXPECT_TRUE(rows[y]) << "row " << y;
+            for (int x = 3; x < b.w - 3; ++x)
+                EXPECT_TRUE(columns[x]) << "column " << x;
+            const std::vector<uint32_t> unfocused = Picture(i, false, 0);
+            int unfocusedFill = 0;
+            for (uint32_t p : unfocused)
+                unfocusedFill += (p & 0xFFFFFF) == kFocusFill;
+            EXPECT_EQ(0, unfocusedFill);
+        }
+    }
+}
+
+} // namespace

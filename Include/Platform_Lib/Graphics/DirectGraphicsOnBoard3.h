@@ -97,6 +97,15 @@ HRESULT DG_AlphaBlt(void* handleDes, int x, int y, int w, int h, void* handleSrc
 HRESULT DG_Stretch(void* handleDes, int x, int y, int w, int h, void* handleSrc, int srcX, int srcY,
                    int srcW, int srcH, _COLORKEYMODE keyMode, unsigned long colorKey, bool, void*,
                    _STRETCH_COEFF_MODE, unsigned char, int);
+// Copies the w x h rectangle at (srcX, srcY) of the source to (x, y) of the
+// destination, both in surface pixels and clipped to both surfaces, each
+// pixel converted from the source's pixel format to the destination's.
+// HR_FAIL for a null surface or when nothing of the rectangle lies in both.
+HRESULT DG_FormatConv(void* handleDes, int x, int y, int w, int h, void* handleSrc, int srcX,
+                      int srcY);
+// value / ratio, a fraction of one half or more carried to the next whole
+// number; 0 when the ratio is not above zero.
+int CarryToIntByRatioDevide(int value, double ratio);
 }
 
 // ---- Inert entry points ---------------------------------------------------
@@ -138,7 +147,6 @@ HRESULT DG_DirectFB_CloseWindowSurface(...);
 HRESULT DG_GetSurfaceRowDataSize(...);
 HRESULT DG_ConfigSurface(...);
 HRESULT DG_AlphaBltEx(...);
-HRESULT DG_FormatConv(...);
 HRESULT DG_MakeAnimationArray(...);
 HRESULT DG_MovingBlt(...);
 HRESULT DG_SetAsDefaultGraphicRegion(...);
@@ -158,7 +166,6 @@ SURFACEHANDLE DG_CreateSurfaceEx1(...);
 SURFACEHANDLE DG_CreateSurfaceEx2(...);
 SURFACEHANDLE DG_CreateSurfaceForDFB(...);
 void* DG_GetSurfaceRowDataPointer(...);
-int CarryToIntByRatioDevide(...);
 int DG_GetSerialNumber(...);
 void* DG_GetGraphicDisplayHandle(...);
 int DG_RequestQueue(...);
