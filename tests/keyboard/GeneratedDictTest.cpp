@@ -41,6 +41,17 @@ bool ThreeByteCharacters(const std::string& s)
     }
     return true;
 }
+
+// A Han ideograph of the 3-byte range: CJK unified (extension A included),
+// compatibility ideographs, and the ideographic zero.
+bool HanIdeograph(const std::string& s, size_t i)
+{
+    unsigned cp = (static_cast<unsigned char>(s[i]) & 0x0F) << 12 |
+                  (static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6 |
+                  (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+    return (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || cp == 0x3007;
+}
 } // namespace
 
 TEST(GeneratedDict, FilesKeepTheLoadersRules)
@@ -74,6 +85,13 @@ TEST(GeneratedDict, FilesKeepTheLoadersRules)
             ASSERT_TRUE(keys.insert(key).second) << f.name << ": " << key << " twice";
             ASSERT_FALSE(chars.empty()) << f.name << ": " << key;
             ASSERT_TRUE(ThreeByteCharacters(chars)) << f.name << ": " << key;
+            std::set<std::string> listed;
+            for (size_t i = 0; i < chars.size(); i += 3) {
+                EXPECT_TRUE(HanIdeograph(chars, i))
+                    << f.name << ": " << key << " offers " << chars.substr(i, 3);
+                EXPECT_TRUE(listed.insert(chars.substr(i, 3)).second)
+                    << f.name << ": " << key << " lists " << chars.substr(i, 3) << " twice";
+            }
             if (blocks.empty() || blocks.back() != key[0])
                 blocks += key[0];
         }
@@ -176,4 +194,111 @@ TEST(GeneratedDict, LayoutsOpenThemFromTheWorkingDirectory)
     EXPECT_TRUE(traditional.InputPinYinAvailable("ma", "./UTF8-pinyin.map"));
     EXPECT_TRUE(simplified.InputPinYinAvailable("ma", "./UTF8-pinyinSCH.map"));
     EXPECT_EQ(0, chdir(here));
+}
+
+// The first candidate of the syllables typed most, as viewers expect them, in
+// both pinyin dictionaries and, by Zhuyin symbols, in the toned one (the light
+// tone read from the key without a tone mark).
+TEST(GeneratedDict, CommonSyllablesOfferTheCommonCharacterFirst)
+{
+    struct Pinyin {
+        const char* letters;
+        const char* traditional;
+        const char* simplified;
+    };
+    const Pinyin pinyin[] = {
+        {"de", "的", "的"},    {"shi", "是", "是"}, {"wo", "我", "我"}, {"ni", "你", "你"},
+        {"zhong", "中", "中"}, {"ren", "人", "人"}, {"bu", "不", "不"}, {"zai", "在", "在"},
+        {"you", "有", "有"},   {"le", "了", "了"},  {"ai", "愛", "爱"}, {"guo", "過", "过"},
+    };
+    PinyinDictionary traditional, simplified;
+    std::string tPath = DictPath("UTF8-pinyin.map"), sPath = DictPath("UTF8-pinyinSCH.map");
+    for (const Pinyin& c : pinyin) {
+        ASSERT_TRUE(traditional.InputPinYinAvailable(c.letters, tPath.c_str())) << c.letters;
+        EXPECT_STREQ(c.traditional,
+                     traditional.m_ppPinyinDict[traditional.m_CurEntry]->characters[0])
+            << c.letters;
+        ASSERT_TRUE(simplified.InputPinYinAvailable(c.letters, sPath.c_str())) << c.letters;
+        EXPECT_STREQ(c.simplified, simplified.m_ppPinyinDict[simplified.m_CurEntry]->characters[0])
+            << c.letters;
+    }
+
+    ZuinDictionary zhuyin;
+    std::string zPath = DictPath("UTF8-pinyinwithtone.map");
+    ASSERT_EQ(0, zhuyin.LoadPYDictFile(zPath.c_str()));
+    struct Zhuyin {
+        std::vector<const char*> symbols;
+        const char* first;
+    };
+    const Zhuyin zhuyinCases[] = {
+        {{"ㄇ", "ㄚ", "ˊ"}, "麻"},  {{"ㄕ", "ˋ"}, "是"},       {{"ㄍ", "ㄨ", "ㄛ", "ˊ"}, "國"},
+        {{"ㄓ", "ㄨ", "ㄥ"}, "中"}, {{"ㄋ", "一", "ˇ"}, "你"}, {{"ㄌ", "ㄜ"}, "了"},
+        {{"ㄉ", "ㄜ"}, "的"},       {{"ㄇ", "ㄣ"}, "們"},      {{"ㄋ", "ㄜ"}, "呢"},
+        {{"ㄇ", "ㄚ"}, "嗎"},
+    };
+    for (const Zhuyin& c : zhuyinCases) {
+        // Typed one symbol at a time, as the layout takes them.
+        char text0[32] = " ", edit[32];
+        int length = 0;
+        bool complete = false;
+        std::string typed;
+        for (const char* s : c.symbols) {
+            complete = zhuyin.SelectSymbol(text0, &length, s, edit);
+            typed += s;
+        }
+        ASSERT_TRUE(complete) << typed;
+        EXPECT_STREQ(c.first, zhuyin.m_ppZuinEntries[zhuyin.m_CurEntry]->characters[0]) << typed;
+    }
+}
+
+// Each dictionary offers its own script form only: a character OpenCC always
+// converts (simplified-only in the traditional ones, traditional-only in the
+// simplified one) is not offered, its counterpart is.
+TEST(GeneratedDict, EachDictionaryKeepsToItsScriptForm)
+{
+    struct Case {
+        const char* pinyin;
+        const char* toned; // key of the toned dictionary
+        const char* traditional;
+        const char* simplified;
+    };
+    const Case cases[] = {
+        {"ai", "ai3", "愛", "爱"},   {"ai", "ai3", "礙", "碍"},    {"guo", "guo2", "國", "国"},
+        {"men", "men", "們", "们"},  {"shuo", "shuo", "說", "说"}, {"ma", "ma4", "馬", "马"},
+        {"wei", "wei2", "為", "为"}, {"xue", "xue:2", "學", "学"},
+    };
+    PinyinDictionary traditional, simplified;
+    ZuinDictionary zhuyin;
+    std::string tPath = DictPath("UTF8-pinyin.map"), sPath = DictPath("UTF8-pinyinSCH.map");
+    std::string zPath = DictPath("UTF8-pinyinwithtone.map");
+    ASSERT_EQ(0, zhuyin.LoadPYDictFile(zPath.c_str()));
+    auto offers = [](char** chars, int n, const char* ch) {
+        for (int i = 0; i < n; ++i)
+            if (std::strcmp(chars[i], ch) == 0)
+                return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(traditional.InputPinYinAvailable(c.pinyin, tPath.c_str())) << c.pinyin;
+        ASSERT_TRUE(simplified.InputPinYinAvailable(c.pinyin, sPath.c_str())) << c.pinyin;
+        PinyinDictEntry* t = traditional.m_ppPinyinDict[traditional.m_CurEntry];
+        PinyinDictEntry* s = simplified.m_ppPinyinDict[simplified.m_CurEntry];
+        EXPECT_TRUE(offers(t->characters, *t->count, c.traditional))
+            << c.pinyin << " " << c.traditional;
+        EXPECT_FALSE(offers(t->characters, *t->count, c.simplified))
+            << c.pinyin << " " << c.simplified;
+        EXPECT_TRUE(offers(s->characters, *s->count, c.simplified))
+            << c.pinyin << " " << c.simplified;
+        EXPECT_FALSE(offers(s->characters, *s->count, c.traditional))
+            << c.pinyin << " " << c.traditional;
+        int k = 0;
+        while (k < zhuyin.m_EntryCount && std::strcmp(zhuyin.m_ppZuinKeys[k], c.toned) != 0)
+            ++k;
+        ASSERT_LT(k, zhuyin.m_EntryCount) << c.toned;
+        ZuinDictEntry* z = zhuyin.m_ppZuinEntries[k];
+        EXPECT_TRUE(offers(z->characters, *z->count, c.traditional))
+            << c.toned << " " << c.traditional;
+        EXPECT_FALSE(offers(z->characters, *z->count, c.simplified))
+            << c.toned << " " << c.simplified;
+    }
 }

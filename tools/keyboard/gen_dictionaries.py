@@ -2,17 +2,33 @@
 # Writes the keyboard's dictionaries ("UTF8-pinyin.map", "UTF8-pinyinSCH.map",
 # "UTF8-pinyinwithtone.map") from Debian's Rime data packages.
 #
-# usage: gen_dictionaries.py RIME_DATA_DIR OUT_DIR
+# usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR
 #
 # The layouts read the files with fixed line buffers and fixed tables, so the
 # generator keeps every line and count inside them: pinyin lines below 350
 # bytes, toned lines below 1024, keys of at most 7 letters (pinyin) or 9 bytes
 # (toned), at most 2000 toned entries, only 3-byte UTF-8 characters, the 23
 # initial blocks all present and in alphabetical order.
+#
+# A candidate is a Han ideograph the keyboard's font (FONT, the assembled
+# "font/LCUIL.ttf") draws, of the dictionary's own script form: OpenCC's
+# character tables tell which characters only simplified (or only
+# traditional) text uses. Candidates come most used first: a character's
+# frequency (the essay's) is split among its readings by Rime's percentages;
+# what they leave goes to the readings without one in proportion to how the
+# dictionary's own phrases, weighted by the essay, read the character, evenly
+# where no phrase does. Each reading the layouts cannot spell with a tone key
+# (the light tone) is filed under the key without a digit.
 import collections
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
+import unicodedata
+
+from fontTools.ttLib import TTFont
 
 INITIALS = "abcdefghjklmnopqrstwxyz"
 PINYIN_LINE_MAX = 349  # bytes of a line, newline included (350-byte buffer)
@@ -21,12 +37,19 @@ PINYIN_KEY_MAX = 7
 TONED_KEY_MAX = 9
 TONED_ENTRIES_MAX = 2000
 # The toned layout spells the dipping tone "4" and the falling tone "3"; the
-# first tone has no digit and the neutral tone cannot be typed.
-TONE_DIGIT = {"1": "", "2": "2", "3": "4", "4": "3"}
+# first tone has no digit, and the light tone, which no key enters, goes with it.
+TONE_DIGIT = {"1": "", "2": "2", "3": "4", "4": "3", "5": ""}
+
+# Why a candidate is left out, in the order the reasons are tried.
+NOT_HAN = "not Han"
+FOUR_BYTES = "outside the 3-byte format"
+OTHER_FORM = "other script form"
+NO_GLYPH = "no glyph"
+REASONS = (NOT_HAN, FOUR_BYTES, OTHER_FORM, NO_GLYPH)
 
 
 def read_rime_dict(path):
-    """(character, reading, weight text) of every single-character line."""
+    """(text, reading, weight text) of every entry line, phrases included."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
     body = text.split("\n...\n", 1)[1] if "\n...\n" in text else text
@@ -35,7 +58,7 @@ def read_rime_dict(path):
         if not line or line.startswith("#"):
             continue
         parts = line.split("\t")
-        if len(parts) < 2 or len(parts[0]) != 1:
+        if len(parts) < 2 or not parts[0]:
             continue
         rows.append((parts[0], parts[1].strip(), parts[2].strip() if len(parts) > 2 else ""))
     return rows
@@ -46,25 +69,123 @@ def read_essay(path):
     with open(path, encoding="utf-8") as f:
         for line in f:
             parts = line.rstrip("\n").split("\t")
-            if len(parts) == 2 and len(parts[0]) == 1 and parts[1].isdigit():
+            if len(parts) == 2 and parts[1].isdigit():
                 freq[parts[0]] = int(parts[1])
     return freq
 
 
-def share(weight):
-    """A reading's share of its character's use ("97%" -> 0.97; none -> 1)."""
+def percentage(weight):
+    """Rime's share of a reading ("97%" -> 0.97), or None where it gives none."""
     m = re.fullmatch(r"([0-9.]+)%", weight)
-    return float(m.group(1)) / 100.0 if m else 1.0
+    return float(m.group(1)) / 100.0 if m else None
 
 
-def usable(ch):
-    return len(ch.encode("utf-8")) == 3
+def phrase_readings(rows, essay):
+    """{(character, syllable): how much the phrases read it so}. A phrase
+    listed with several readings shares its essay frequency among them."""
+    lines = collections.Counter(text for text, reading, _ in rows if len(text) > 1)
+    use = collections.Counter()
+    for text, reading, _ in rows:
+        syllables = reading.split()
+        if len(text) < 2 or len(syllables) != len(text):
+            continue
+        weight = essay.get(text, 0) / lines[text]
+        if weight:
+            for ch, syllable in zip(text, syllables):
+                use[(ch, syllable)] += weight
+    return use
+
+
+def split_by_reading(rows, essay):
+    """[(character, reading, score)]: each single character's essay frequency
+    split among its readings (see the head of this file)."""
+    readings = collections.defaultdict(dict)  # character -> {reading: percentage or None}
+    for text, reading, weight in rows:
+        if len(text) == 1 and reading not in readings[text]:
+            readings[text][reading] = percentage(weight)
+    phrases = phrase_readings(rows, essay)
+    out = []
+    for ch, shares in readings.items():
+        left = max(0.0, 1.0 - sum(p for p in shares.values() if p is not None))
+        open_readings = [r for r, p in shares.items() if p is None]
+        heard = sum(phrases[(ch, r)] for r in open_readings)
+        for r, p in shares.items():
+            if p is None:
+                p = left * phrases[(ch, r)] / heard if heard else left / len(open_readings)
+            # The small constant keeps characters the essay lacks in code point order.
+            out.append((ch, r, essay.get(ch, 0) * p + 1e-6))
+    return out
+
+
+def is_han(ch):
+    name = unicodedata.name(ch, "")
+    return name.startswith(("CJK UNIFIED IDEOGRAPH", "CJK COMPATIBILITY IDEOGRAPH")) or ch == "\u3007"
+
+
+def drawable_characters(font_path):
+    """Characters the font maps to a glyph with an outline."""
+    font = TTFont(font_path, fontNumber=0, lazy=True)
+    glyf = font["glyf"]
+    out = set()
+    for cp, name in font.getBestCmap().items():
+        glyph = glyf.glyphs.get(name)
+        if glyph is None:
+            continue
+        if len(glyph.data) if hasattr(glyph, "data") else glyph.numberOfContours:
+            out.add(chr(cp))
+    return out
+
+
+def one_form_only(opencc_dir, table):
+    """Characters an OpenCC character table (STCharacters: simplified to
+    traditional; TSCharacters the other way) always changes: those only the
+    source form uses."""
+    tool = shutil.which("opencc_dict")
+    if not tool:
+        sys.exit("gen_dictionaries: opencc_dict is missing (scripts/deps installs opencc)")
+    with tempfile.TemporaryDirectory() as tmp:
+        text = os.path.join(tmp, table + ".txt")
+        subprocess.run([tool, "-i", os.path.join(opencc_dir, table + ".ocd2"), "-o", text,
+                        "-f", "ocd2", "-t", "text"], check=True)
+        out = set()
+        with open(text, encoding="utf-8") as f:
+            for line in f:
+                parts = line.rstrip("\n").split("\t")
+                if len(parts) == 2 and len(parts[0]) == 1 and parts[0] not in parts[1].split():
+                    out.add(parts[0])
+    return out
+
+
+class Filter:
+    """Keeps a dictionary's candidates to those the layouts can show, and
+    counts what it leaves out and why."""
+
+    def __init__(self, drawable, other_form):
+        self.drawable, self.other_form = drawable, other_form
+        self.dropped = {r: set() for r in REASONS}
+
+    def reason(self, ch):
+        if not is_han(ch):
+            return NOT_HAN
+        if len(ch.encode("utf-8")) != 3:
+            return FOUR_BYTES
+        if ch in self.other_form:
+            return OTHER_FORM
+        if ch not in self.drawable:
+            return NO_GLYPH
+        return None
+
+    def keep(self, ch, key):
+        why = self.reason(ch)
+        if why:
+            self.dropped[why].add((key, ch))
+        return why is None
 
 
 def toned_key(reading):
     """terra_pinyin's "xue2" in the layout's spelling ("xue:2"), or None."""
     m = re.fullmatch(r"([a-z]+)([1-5])", reading)
-    if not m or m.group(2) not in TONE_DIGIT:
+    if not m:
         return None
     letters = m.group(1)
     # The symbol of the final ê spells "e:" (ie, üe, and ye: i with ê).
@@ -73,11 +194,12 @@ def toned_key(reading):
     return letters + TONE_DIGIT[m.group(2)]
 
 
-def build(rows_scored, key_max, line_max):
-    """{key: [characters by falling score]} with each line cut to line_max."""
+def build(rows_scored, key_max, line_max, keep):
+    """{key: [characters by falling score]} with each line cut to line_max;
+    a character listed once under a key (its readings' scores added)."""
     table = collections.defaultdict(dict)
     for ch, key, score in rows_scored:
-        if not usable(ch) or len(key.encode()) > key_max or key[0] not in INITIALS:
+        if len(key.encode()) > key_max or key[0] not in INITIALS or not keep(ch, key):
             continue
         table[key][ch] = table[key].get(ch, 0.0) + score
     out = {}
@@ -99,36 +221,56 @@ def write_map(path, table):
             f.write(key + "\t" + "".join(table[key]) + "\n")
 
 
+def report(name, table, flt):
+    kept = sum(len(v) for v in table.values())
+    parts = ["%s %d (%d characters)" % (r, len(flt.dropped[r]), len({c for _, c in flt.dropped[r]}))
+             for r in REASONS]
+    print("gen_dictionaries: %s: %d keys, %d candidates; left out: %s" %
+          (name, len(table), kept, ", ".join(parts)))
+
+
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: gen_dictionaries.py RIME_DATA_DIR OUT_DIR")
-    rime, out = sys.argv[1], sys.argv[2]
+    if len(sys.argv) != 5:
+        sys.exit("usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR")
+    rime, font, opencc, out = sys.argv[1:]
     os.makedirs(out, exist_ok=True)
     essay = read_essay(os.path.join(rime, "essay.txt"))
+    drawable = drawable_characters(font)
+    simplified_only = one_form_only(opencc, "STCharacters")
+    traditional_only = one_form_only(opencc, "TSCharacters")
+    pinyin = re.compile(r"[a-z]{1,%d}" % PINYIN_KEY_MAX)
 
     luna = read_rime_dict(os.path.join(rime, "luna_pinyin.dict.yaml"))
-    rows = [(c, r, essay.get(c, 0) * share(w) + 1e-6)
-            for c, r, w in luna if re.fullmatch(r"[a-z]{1,%d}" % PINYIN_KEY_MAX, r)]
-    write_map(os.path.join(out, "UTF8-pinyin.map"), build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX))
+    rows = [(c, r, s) for c, r, s in split_by_reading(luna, essay) if pinyin.fullmatch(r)]
+    flt = Filter(drawable, simplified_only)
+    table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep)
+    write_map(os.path.join(out, "UTF8-pinyin.map"), table)
+    report("UTF8-pinyin.map", table, flt)
 
+    # pinyin_simp weighs each reading of a character itself.
     simp = read_rime_dict(os.path.join(rime, "pinyin_simp.dict.yaml"))
     rows = [(c, r, float(w) if w.isdigit() else 0.0)
-            for c, r, w in simp if re.fullmatch(r"[a-z]{1,%d}" % PINYIN_KEY_MAX, r)]
-    write_map(os.path.join(out, "UTF8-pinyinSCH.map"), build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX))
+            for c, r, w in simp if len(c) == 1 and pinyin.fullmatch(r)]
+    flt = Filter(drawable, traditional_only)
+    table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep)
+    write_map(os.path.join(out, "UTF8-pinyinSCH.map"), table)
+    report("UTF8-pinyinSCH.map", table, flt)
 
     terra = read_rime_dict(os.path.join(rime, "terra_pinyin.dict.yaml"))
     rows = []
-    for c, r, w in terra:
+    for c, r, s in split_by_reading(terra, essay):
         key = toned_key(r)
         if key:
-            rows.append((c, key, essay.get(c, 0) * share(w) + 1e-6))
-    table = build(rows, TONED_KEY_MAX, TONED_LINE_MAX)
+            rows.append((c, key, s))
+    flt = Filter(drawable, simplified_only)
+    table = build(rows, TONED_KEY_MAX, TONED_LINE_MAX, flt.keep)
     if len(table) > TONED_ENTRIES_MAX:
         # Keep the syllables in most use.
         use = {k: sum(essay.get(c, 0) for c in v) for k, v in table.items()}
         keep = sorted(table, key=lambda k: -use[k])[:TONED_ENTRIES_MAX]
         table = {k: table[k] for k in keep}
     write_map(os.path.join(out, "UTF8-pinyinwithtone.map"), table)
+    report("UTF8-pinyinwithtone.map", table, flt)
 
 
 if __name__ == "__main__":
