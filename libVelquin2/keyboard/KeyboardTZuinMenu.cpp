@@ -117,7 +117,15 @@ void KeyboardTZuinMenu::ShowHanZiText(bool)
     SetTextButtonText();
 }
 
-bool KeyboardTZuinMenu::RefreshInputStringInEditbox(const char* pending)
+void KeyboardTZuinMenu::RefreshInputStringInEditbox()
+{
+    char pending[sizeof m_ZuinEditText];
+    memcpy(pending, m_ZuinEditText, sizeof pending);
+    ShowPendingInEditbox(pending);
+    setReferBarIndex(3);
+}
+
+bool KeyboardTZuinMenu::ShowPendingInEditbox(const char* pending)
 {
     if (!VkbdReplaceBeforeCursor(this, m_ZuinShownCount, pending))
         return false;
@@ -163,7 +171,7 @@ int KeyboardTZuinMenu::OnSelectDefBtn()
     char shown[kTextLen];
     const int entry = m_CurEntry;
     const bool complete = SelectSymbol(input, &length, symbol, shown);
-    if (!RefreshInputStringInEditbox(shown)) {
+    if (!ShowPendingInEditbox(shown)) {
         m_CurEntry = entry;
         DrawEditBox();
         return 0;

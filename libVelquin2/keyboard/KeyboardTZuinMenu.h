@@ -40,7 +40,10 @@ public:
     // pending (the symbols as the edit box is to show them) replaces the
     // pending symbols standing in the edit box; false when the box cannot
     // take them (nothing changes then).
-    bool RefreshInputStringInEditbox(const char* pending);
+    void RefreshInputStringInEditbox();
+    // Shows `pending` in place of the pending symbols the edit box shows;
+    // false, changing nothing, when the box cannot take it.
+    bool ShowPendingInEditbox(const char* pending);
     // A chosen character in place of the pending symbols in the edit box;
     // false (they stay) when the box cannot take it there.
     bool ReplacePending(const char* text);
