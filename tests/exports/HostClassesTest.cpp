@@ -21,9 +21,14 @@ std::vector<std::string> drawn;
 
 // The abstract classes derived from below, by qualified name.
 const std::set<std::string> kDerived = {
-    "DGAbstractDrawer",          "DGAbstractBackgroundDrawer",    "DGAbstractBorderDrawer",
-    "DGAbstractTextDrawer",      "DGFocusControl",                "DGAbstractTextButton",
-    "DGAbstractFocusControlFactory", "DGAbstractContainerMenuFactory",
+    "DGAbstractDrawer",
+    "DGAbstractBackgroundDrawer",
+    "DGAbstractBorderDrawer",
+    "DGAbstractTextDrawer",
+    "DGFocusControl",
+    "DGAbstractTextButton",
+    "DGAbstractFocusControlFactory",
+    "DGAbstractContainerMenuFactory",
 };
 
 class HostDrawer : public DGAbstractDrawer

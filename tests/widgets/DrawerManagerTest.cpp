@@ -4,6 +4,8 @@
 // the ASan build checks for leaks too).
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -318,6 +320,47 @@ TEST_F(Drawers, RefreshPassesValuesThroughWithOrWithoutSettings)
     fake.Uninstall();
     DGAbstractDrawer::SetDefaultDimension(_rectangle_dimension{0, 0, 1280, 720});
     EXPECT_EQ(DGAbstractDrawer::m_defaultDimension.w, 1280);
+}
+
+// Settings that count what the drawers ask of them.
+class CountingSetup : public SetupClassFake
+{
+public:
+    video_system GetTvSystem() override
+    {
+        ++tvSystemCalls;
+        return SetupClassFake::GetTvSystem();
+    }
+    _rectangle_dimension GetDimension(video_system system) override
+    {
+        dimensionSystems.push_back(int(system));
+        return SetupClassFake::GetDimension(system);
+    }
+    int tvSystemCalls = 0;
+    std::vector<int> dimensionSystems;
+};
+
+TEST_F(Drawers, RefreshLooksUpOnlyTvSystemsOfTheDimensionTable)
+{
+    // The table has a row for each TV system 0 to 13.
+    const struct {
+        int system;
+        bool inTable;
+    } cases[] = {{0, true},   {7, true},   {8, true},        {13, true},      {14, false},
+                 {99, false}, {-1, false}, {INT_MAX, false}, {INT_MIN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        CountingSetup setup;
+        setup.Install();
+        setup.tvSystem = video_system(c.system);
+        const _rectangle_dimension r = DGAbstractDrawer::RefreshDimension(1, 2, 3, 4);
+        EXPECT_EQ(DGAbstractDrawer::RefreshFontSize(22), 22);
+        EXPECT_EQ(r.x + r.y + r.w + r.h, 10);
+        EXPECT_EQ(setup.tvSystemCalls, 2);
+        const std::vector<int> looked =
+            c.inTable ? std::vector<int>{c.system, c.system} : std::vector<int>{};
+        EXPECT_EQ(setup.dimensionSystems, looked);
+    }
 }
 
 } // namespace
