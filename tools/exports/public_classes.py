@@ -20,10 +20,10 @@ import sys
 
 INCLUDE, LIST, HEADER = sys.argv[1], sys.argv[2], sys.argv[3]
 
-# Comments, string and character literals, preprocessor lines: none of them
-# declares a class.
-NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|^\s*#[^\n]*',
-                   re.S | re.M)
+# Comments, string and character literals, preprocessor lines (with their
+# continuation lines): none of them declares a class.
+NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|'
+                   r'^\s*#(?:[^\n]*\\\n)*[^\n]*', re.S | re.M)
 # A class head up to its opening brace: class-key, name, optional final and
 # base clause. "enum class" and "template <...> class" are told apart by what
 # precedes the class-key.

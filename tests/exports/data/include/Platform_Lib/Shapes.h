@@ -1,7 +1,9 @@
 // Shapes of class definitions the public-class lister tells apart (a test
 // input, never compiled).
 #pragma once
-#define NOT_A_CLASS class Macro {
+#define NOT_A_CLASS                                                                                \
+    class Macro                                                                                    \
+    {
 class Forward;
 struct Plain {
     int a; // class InComment {
