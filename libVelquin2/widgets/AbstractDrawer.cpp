@@ -3,6 +3,7 @@
 #include "Platform_Lib/Graphics/AbstractDrawer.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include "Platform_Lib/Graphics/TextButton.h"
@@ -52,13 +53,19 @@ void DGAbstractDrawer::SetDefaultDimension(_rectangle_dimension dimension)
 }
 
 // The screen dimension of the current TV system is where an adaptation
-// would start; without a settings object there is nothing to look up.
+// would start; without a settings object, or for a TV system the settings'
+// dimension table has no row for (it has one for each system 0 to 13), there
+// is nothing to look up.
 static void LookUpScreenDimension()
 {
+    const unsigned kDimensionRows = 14;
     SetupClass* setup = SetupClass::m_ptr;
     if (setup == nullptr)
         return;
-    (void)setup->GetDimension(setup->GetTvSystem());
+    const video_system system = setup->GetTvSystem();
+    if (static_cast<uint32_t>(system) >= kDimensionRows)
+        return;
+    (void)setup->GetDimension(system);
 }
 
 _rectangle_dimension DGAbstractDrawer::RefreshDimension(int x, int y, int w, int h)

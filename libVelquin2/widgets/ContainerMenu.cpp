@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "DrawerChain.h"
+
 DGContainerMenu::DrawingController* DGContainerMenu::DrawingController::m_pController = nullptr;
 void (*DGContainerMenu::DrawingController::m_BeginDrawingHookFtn)() = nullptr;
 void (*DGContainerMenu::DrawingController::m_AfterDrawingHookFtn)() = nullptr;
@@ -378,18 +380,12 @@ HRESULT DGContainerMenu::DrawImpl(void* surface)
 
 void DGContainerMenu::AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
 {
-    if (drawer == nullptr || state < 0 || state > 1)
+    if (state < 0 || state > 1)
         return;
-    DGAbstractDrawer* last = drawer;
-    while (last->m_pNext != nullptr) {
-        // A chain that already leads into the old one is not linked twice.
-        if (last == m_pBackgroundDrawer[state])
-            break;
-        last = last->m_pNext;
-    }
-    if (last != m_pBackgroundDrawer[state] && last->m_pNext == nullptr)
-        last->m_pNext = m_pBackgroundDrawer[state];
-    m_pBackgroundDrawer[state] = drawer;
+    // A chain that already leads into the old one is not linked twice; a
+    // drawer in the chain already, or a chain that loops, is refused.
+    DGPrependChain(reinterpret_cast<DGAbstractDrawer**>(&m_pBackgroundDrawer[state]), drawer,
+                   "DGContainerMenu::AddBackgroundDrawer", state);
 }
 
 void DGContainerMenu::RegDrawers()

@@ -2,7 +2,10 @@
 // the order background, border, text; owns every drawer registered with it.
 #include "Platform_Lib/Graphics/AbstractDrawer.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+
+#include "DrawerChain.h"
 
 static bool ValidSlot(int state, int category)
 {
@@ -39,37 +42,104 @@ HRESULT DGDrawerManager::Draw(SURFACEHANDLE surface, int state)
     return HR_OK;
 }
 
+bool DGChainLoops(const DGAbstractDrawer* start)
+{
+    const DGAbstractDrawer* slow = start;
+    const DGAbstractDrawer* fast = start;
+    while (fast != nullptr && fast->m_pNext != nullptr) {
+        slow = slow->m_pNext;
+        fast = fast->m_pNext->m_pNext;
+        if (slow == fast)
+            return true;
+    }
+    return false;
+}
+
+bool DGChainHas(const DGAbstractDrawer* start, const DGAbstractDrawer* drawer)
+{
+    const DGAbstractDrawer* slow = start;
+    const DGAbstractDrawer* fast = start;
+    while (slow != nullptr) {
+        if (slow == drawer)
+            return true;
+        slow = slow->m_pNext;
+        fast = fast != nullptr && fast->m_pNext != nullptr ? fast->m_pNext->m_pNext : nullptr;
+        if (fast != nullptr && fast == slow) {
+            // A loop: the drawers before slow were looked at; the loop's
+            // others lie once round from here.
+            const DGAbstractDrawer* d = slow;
+            do {
+                if (d == drawer)
+                    return true;
+                d = d->m_pNext;
+            } while (d != slow);
+            return false;
+        }
+    }
+    return false;
+}
+
+HRESULT DGPrependChain(DGAbstractDrawer** head, DGAbstractDrawer* drawer, const char* function,
+                       int state)
+{
+    if (drawer == nullptr)
+        return HR_OK;
+    DGAbstractDrawer* const old = *head;
+    DGAbstractDrawer* last = nullptr;
+    if (DGJoinChain(old, drawer, &last, [old](const DGAbstractDrawer* d) {
+            return DGChainHas(old, d);
+        }) != DGCHAIN_JOIN) {
+        printf("%s: drawer %p is in the chain of state %d already or would close a loop; not "
+               "added\n",
+               function, static_cast<void*>(drawer), state);
+        return HR_FAIL;
+    }
+    if (last != nullptr)
+        last->m_pNext = old;
+    *head = drawer;
+    return HR_OK;
+}
+
 // Whether a chain of this manager reaches drawer.
 bool DGDrawerManager::IsRegistered(const DGAbstractDrawer* drawer) const
 {
     for (int category = 0; category < CATEGORY_COUNT; ++category)
         for (int state = 0; state < STATE_COUNT; ++state)
-            for (const DGAbstractDrawer* d = heads[category][state]; d != nullptr; d = d->m_pNext)
-                if (d == drawer)
-                    return true;
+            if (DGChainHas(heads[category][state], drawer))
+                return true;
     return false;
 }
 
-void DGDrawerManager::AddDrawer(int state, DrawerCategory category, DGAbstractDrawer** pp)
+HRESULT DGDrawerManager::AddDrawer(int state, DrawerCategory category, DGAbstractDrawer** pp)
 {
-    if (pp == nullptr || *pp == nullptr || !ValidSlot(state, category))
-        return;
+    if (pp == nullptr || *pp == nullptr)
+        return HR_OK;
+    if (!ValidSlot(state, category))
+        return HR_FAIL;
     DGAbstractDrawer* drawer = *pp;
     DGAbstractDrawer*& head = heads[category][state];
     // The new chain is hung in front of the old one. A chain that already
     // leads into the old head is not linked twice; one that leads into any
     // other registered drawer would make a loop or give that drawer two
-    // owners, so it is refused (a drawer already registered included).
+    // owners, and one that loops would be walked for ever: both are refused.
     DGAbstractDrawer* last = nullptr;
-    for (DGAbstractDrawer* d = drawer; d != nullptr && d != head; d = d->m_pNext) {
-        if (IsRegistered(d))
-            return;
-        last = d;
+    switch (DGJoinChain(head, drawer, &last,
+                        [this](const DGAbstractDrawer* d) { return IsRegistered(d); })) {
+    case DGCHAIN_REFUSED:
+        printf("DGDrawerManager::AddDrawer: drawer %p is in a chain already or would close a "
+               "loop (category %d, state %d); not added\n",
+               static_cast<void*>(drawer), int(category), state);
+        return HR_FAIL;
+    case DGCHAIN_JOIN:
+        if (last != nullptr)
+            last->m_pNext = head;
+        head = drawer;
+        break;
+    case DGCHAIN_IS_HEAD:
+        break;
     }
-    if (head != nullptr && last != nullptr && last->m_pNext == nullptr)
-        last->m_pNext = head;
-    head = drawer;
     ForgetRemoved(drawer);
+    return HR_OK;
 }
 
 void DGDrawerManager::RemoveDrawer(int state, DrawerCategory category, DGAbstractDrawer** pp)

@@ -139,8 +139,10 @@ HRESULT DGEditBox::DrawImpl(void* surface)
 
 DGFocusControl* DGEditBoxFactory::Create(void*, int menuX, int menuY, void* param)
 {
-    if (param == nullptr)
+    if (param == nullptr) {
+        printf("DGEditBoxFactory::Create: no parameter record, no edit box\n");
         return nullptr;
+    }
     const DG_PARAM_WORD* w = static_cast<const DG_PARAM_WORD*>(param);
     DGEditBox* box = new DGEditBox(menuX + int(w[0]), menuY + int(w[1]), int(w[2]), int(w[3]),
                                    int(w[4]), int(w[5]));

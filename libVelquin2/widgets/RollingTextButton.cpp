@@ -2,6 +2,7 @@
 // scrolling pass on the host's timer ticks, and its factory.
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "Platform_Lib/Graphics/ButtonParam.h"
@@ -312,6 +313,10 @@ void DGRollingTextButton::RollingDraw(void* surface, bool fromTimer)
 
 DGFocusControl* DGRollingTextButtonFactory::Create(void* surface, int menuX, int menuY, void* param)
 {
+    if (param == nullptr) {
+        printf("DGRollingTextButtonFactory::Create: no parameter record, no button\n");
+        return nullptr;
+    }
     DG_PARAM_WORD* w = static_cast<DG_PARAM_WORD*>(param);
     auto word = [w](int i) { return static_cast<int>(w[i]); };
     // The record's words are wider than int on 64-bit hosts: the switches

@@ -7,6 +7,7 @@
 
 #include "ButtonDrawers.h"
 #include "ButtonStyleTable.h"
+#include "DrawerChain.h"
 #include "PlatformAssert.h"
 #include "WidgetText.h"
 
@@ -15,23 +16,9 @@ namespace
 
 // The drawer (or chain) in front of head: the old head hangs behind the
 // last drawer of the new chain.
-bool InChain(const DGAbstractDrawer* head, const DGAbstractDrawer* drawer)
+template <class T> HRESULT Prepend(T*& head, T* drawer, const char* function, int state)
 {
-    for (const DGAbstractDrawer* d = head; d != nullptr; d = d->m_pNext)
-        if (d == drawer)
-            return true;
-    return false;
-}
-
-template <class T> void Prepend(T*& head, T* drawer)
-{
-    if (drawer == nullptr)
-        return;
-    DGAbstractDrawer* last = drawer;
-    while (last->m_pNext != nullptr)
-        last = last->m_pNext;
-    last->m_pNext = head;
-    head = drawer;
+    return DGPrependChain(reinterpret_cast<DGAbstractDrawer**>(&head), drawer, function, state);
 }
 
 } // namespace
@@ -108,22 +95,26 @@ HRESULT DGAbstractTextButton::SetTextCharSetBySetting(int state, bool bySetting)
     return HR_OK;
 }
 
-void DGAbstractTextButton::AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
+HRESULT DGAbstractTextButton::AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
 {
-    if (ValidState(state))
-        Prepend(m_pBackgroundDrawer[state], drawer);
+    if (!ValidState(state))
+        return HR_FAIL;
+    return Prepend(m_pBackgroundDrawer[state], drawer, "DGAbstractTextButton::AddBackgroundDrawer",
+                   state);
 }
 
-void DGAbstractTextButton::AddBorderDrawer(int state, DGAbstractBorderDrawer* drawer)
+HRESULT DGAbstractTextButton::AddBorderDrawer(int state, DGAbstractBorderDrawer* drawer)
 {
-    if (ValidState(state))
-        Prepend(m_pBorderDrawer[state], drawer);
+    if (!ValidState(state))
+        return HR_FAIL;
+    return Prepend(m_pBorderDrawer[state], drawer, "DGAbstractTextButton::AddBorderDrawer", state);
 }
 
-void DGAbstractTextButton::AddTextDrawer(int state, DGAbstractTextDrawer* drawer)
+HRESULT DGAbstractTextButton::AddTextDrawer(int state, DGAbstractTextDrawer* drawer)
 {
-    if (ValidState(state))
-        Prepend(m_pTextDrawer[state], drawer);
+    if (!ValidState(state))
+        return HR_FAIL;
+    return Prepend(m_pTextDrawer[state], drawer, "DGAbstractTextButton::AddTextDrawer", state);
 }
 
 void DGAbstractTextButton::SetTextDimension(int x, int y, int w, int h)
@@ -176,14 +167,14 @@ DGTextButton::~DGTextButton()
         for (int i = 0; i < EXTRA_SLOTS; ++i)
             if (m_extraState[s][i] == 0 &&
                 !(m_DrawerRegistered == false &&
-                  InChain(m_pBackgroundDrawer[s], m_pExtraBackgroundDrawer[s][i])))
+                  DGChainHas(m_pBackgroundDrawer[s], m_pExtraBackgroundDrawer[s][i])))
                 delete m_pExtraBackgroundDrawer[s][i];
     // Chains never registered are still the button's, but for one that an
     // extra drawer shown on top of it handed to the manager.
     if (!m_DrawerRegistered) {
         for (int s = 0; s < STATE_COUNT; ++s) {
-            if (!InChain(m_pDrawerManager->heads[DGDrawerManager::DRAWER_BACKGROUND][s],
-                         m_pBackgroundDrawer[s]))
+            if (!DGChainHas(m_pDrawerManager->heads[DGDrawerManager::DRAWER_BACKGROUND][s],
+                            m_pBackgroundDrawer[s]))
                 delete m_pBackgroundDrawer[s];
             delete m_pBorderDrawer[s];
             delete m_pTextDrawer[s];
@@ -303,7 +294,7 @@ void DGTextButton::RegDrawers()
     for (int s = 0; s < STATE_COUNT; ++s)
         for (int i = 0; i < EXTRA_SLOTS; ++i)
             if (m_pExtraBackgroundDrawer[s][i] != nullptr && m_extraState[s][i] == 0 &&
-                InChain(m_pBackgroundDrawer[s], m_pExtraBackgroundDrawer[s][i]))
+                DGChainHas(m_pBackgroundDrawer[s], m_pExtraBackgroundDrawer[s][i]))
                 m_extraState[s][i] = 1;
     m_DrawerRegistered = true;
 }
@@ -382,7 +373,7 @@ void DGTextButton::IsShowBackgroundDrawerList(bool show)
 
 void DGTextButton::RemoveBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer)
 {
-    if (drawer == nullptr || !ValidState(state) || !InChain(m_pBackgroundDrawer[state], drawer))
+    if (drawer == nullptr || !ValidState(state) || !DGChainHas(m_pBackgroundDrawer[state], drawer))
         return;
     // A registered chain is the manager's too: the drawer leaves it there as
     // well (else the manager would go on drawing it, delete it later and lose

@@ -2,6 +2,7 @@
 // its drawers made from the style tables (ButtonStyleTable.h), and the
 // default look of a style-0 button.
 #include <stdint.h>
+#include <stdio.h>
 
 #include "ButtonStyleTable.h"
 #include "Platform_Lib/Graphics/ButtonParam.h"
@@ -127,8 +128,13 @@ void AddDrawer(DGTextButton* b, int state, const DGStyleDrawer& d, DG_PARAM_WORD
         b->AddDGAbstractBackgroundDrawerList(state, bg);
 }
 
-DGFocusControl* Build(const DGButtonStyle* table, int count, int menuX, int menuY, void* param)
+DGFocusControl* Build(const DGButtonStyle* table, int count, int menuX, int menuY, void* param,
+                      const char* factory)
 {
+    if (param == nullptr) {
+        printf("%s::Create: no parameter record, no button\n", factory);
+        return nullptr;
+    }
     DG_PARAM_WORD* w = static_cast<DG_PARAM_WORD*>(param);
     const int style = Word(w, TBSP_STYLE);
     DGTextButton* b = new DGTextButton(menuX + Word(w, TBSP_X), menuY + Word(w, TBSP_Y),
@@ -163,10 +169,12 @@ DGFocusControl* Build(const DGButtonStyle* table, int count, int menuX, int menu
 
 DGFocusControl* DGTextButtonFactory::Create(void*, int menuX, int menuY, void* param)
 {
-    return Build(g_DGTextButtonStyles, g_DGTextButtonStyleCount, menuX, menuY, param);
+    return Build(g_DGTextButtonStyles, g_DGTextButtonStyleCount, menuX, menuY, param,
+                 "DGTextButtonFactory");
 }
 
 DGFocusControl* DGThemeTextButtonFactory::Create(void*, int menuX, int menuY, void* param)
 {
-    return Build(g_DGThemeTextButtonStyles, g_DGThemeTextButtonStyleCount, menuX, menuY, param);
+    return Build(g_DGThemeTextButtonStyles, g_DGThemeTextButtonStyleCount, menuX, menuY, param,
+                 "DGThemeTextButtonFactory");
 }

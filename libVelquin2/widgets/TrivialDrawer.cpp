@@ -2,6 +2,8 @@
 // resource images, surface copies and button texts through the font renderer.
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
 
+#include <string.h>
+
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "Platform_Lib/Graphics/VisualComponent.h"
@@ -616,14 +618,21 @@ HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE surface)
     const int left = x + b + 2 * a + 46;
     const int right = x + w + 46;
     const int top = y + a / 2;
+    // The button's own buffer holds all three 32-byte lines; a text of the
+    // caller's is read only as far as it reaches (its terminator included):
+    // a line starts where the text has no terminator before it.
+    char* const text = *m_ppText;
+    const bool ownBuffer = m_pButton != nullptr && text == m_pButton->m_pTextBuffer;
     for (int n = 0; n < 3; ++n) {
+        if (!ownBuffer && strnlen(text, size_t(32 * n)) < size_t(32 * n))
+            break;
         // RefreshDimension carries (left, top, right, bottom) here.
         const _rectangle_dimension box =
             RefreshDimension(left, top + n * s, right, top + (n + 1) * s);
         m_pFont->DG_DrawText(surface, box.y, box.x, box.h, box.w, m_titleTextColor,
-                             m_titleSecondaryColor, *m_ppText + 32 * n,
-                             static_cast<char>(CHARSET_UTF8), m_titleTextStyle, -1, nullptr, 0, 0,
-                             0, 0, kItalic, PIXELFORMAT_AS_SURFACE, nullptr);
+                             m_titleSecondaryColor, text + 32 * n, static_cast<char>(CHARSET_UTF8),
+                             m_titleTextStyle, -1, nullptr, 0, 0, 0, 0, kItalic,
+                             PIXELFORMAT_AS_SURFACE, nullptr);
     }
     return HR_OK;
 }

@@ -4,6 +4,9 @@
 // the ASan build checks for leaks too).
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -247,12 +250,14 @@ TEST_F(Drawers, AddingARegisteredDrawerAgainChangesNothing)
         Bg* b = Add<Bg>(m, 0, BG, "B");
         Bg* c = Add<Bg>(m, 1, BG, "C");
         DGAbstractDrawer* p = b; // the head
-        m.AddDrawer(0, BG, &p);
+        EXPECT_EQ(m.AddDrawer(0, BG, &p), HR_OK);
+        testing::internal::CaptureStdout();
         p = a; // in the middle of a chain: would make a loop
-        m.AddDrawer(0, BG, &p);
+        EXPECT_EQ(m.AddDrawer(0, BG, &p), HR_FAIL);
         p = c; // in another state's chain: would have two owners
-        m.AddDrawer(0, BG, &p);
-        m.AddDrawer(0, BORDER, &p);
+        EXPECT_EQ(m.AddDrawer(0, BG, &p), HR_FAIL);
+        EXPECT_EQ(m.AddDrawer(0, BORDER, &p), HR_FAIL);
+        EXPECT_NE(testing::internal::GetCapturedStdout(), "") << "each refusal is reported";
         m.Draw(nullptr, 0);
         EXPECT_EQ(painted, (std::vector<std::string>{"A", "B"}));
         EXPECT_EQ(m.heads[BORDER][0], nullptr);
@@ -277,6 +282,52 @@ TEST_F(Drawers, AddingARegisteredDrawerAgainChangesNothing)
         delete e;
     }
     ExpectFreedOnce({"A", "B", "C", "D", "E"});
+}
+
+TEST_F(Drawers, ChainsThatLoopAreRefused)
+{
+    // A loop made by hand, in the chain added or in the chain already
+    // there: the manager refuses the drawer with a message, walks nothing
+    // for ever and keeps its chains as they were.
+    struct Case {
+        const char* name;
+        bool newChainLoops; // the added chain is n1 -> n2 -> n1
+        bool oldChainLoops; // the registered chain o2 -> o1 is made to loop back to o2
+    } cases[] = {
+        {"a new chain that loops", true, false},
+        {"a registered chain made to loop", false, true},
+    };
+    alarm(30); // ends the program should a chain be walked for ever
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freed.clear();
+        painted.clear();
+        {
+            DGDrawerManager m;
+            Bg* o1 = Add<Bg>(m, 0, BG, "o1");
+            Bg* o2 = Add<Bg>(m, 0, BG, "o2");
+            Bg* n1 = new Bg("n1");
+            Bg* n2 = new Bg("n2");
+            n1->m_pNext = n2;
+            if (c.newChainLoops)
+                n2->m_pNext = n1;
+            if (c.oldChainLoops)
+                o1->m_pNext = o2;
+            DGAbstractDrawer* p = n1;
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(m.AddDrawer(0, BG, &p), HR_FAIL);
+            const std::string said = testing::internal::GetCapturedStdout();
+            EXPECT_NE(said.find("DGDrawerManager::AddDrawer"), std::string::npos) << said;
+            EXPECT_EQ(m.heads[BG][0], o2);
+            o1->m_pNext = nullptr;
+            n2->m_pNext = nullptr;
+            m.Draw(nullptr, 0);
+            EXPECT_EQ(painted, (std::vector<std::string>{"o1", "o2"}));
+            delete n1;
+        }
+        ExpectFreedOnce({"o1", "o2", "n1", "n2"});
+    }
+    alarm(0);
 }
 
 TEST_F(Drawers, ComponentDeletesItsManagerAndEveryDrawer)
@@ -318,6 +369,47 @@ TEST_F(Drawers, RefreshPassesValuesThroughWithOrWithoutSettings)
     fake.Uninstall();
     DGAbstractDrawer::SetDefaultDimension(_rectangle_dimension{0, 0, 1280, 720});
     EXPECT_EQ(DGAbstractDrawer::m_defaultDimension.w, 1280);
+}
+
+// Settings that count what the drawers ask of them.
+class CountingSetup : public SetupClassFake
+{
+public:
+    video_system GetTvSystem() override
+    {
+        ++tvSystemCalls;
+        return SetupClassFake::GetTvSystem();
+    }
+    _rectangle_dimension GetDimension(video_system system) override
+    {
+        dimensionSystems.push_back(int(system));
+        return SetupClassFake::GetDimension(system);
+    }
+    int tvSystemCalls = 0;
+    std::vector<int> dimensionSystems;
+};
+
+TEST_F(Drawers, RefreshLooksUpOnlyTvSystemsOfTheDimensionTable)
+{
+    // The table has a row for each TV system 0 to 13.
+    const struct {
+        int system;
+        bool inTable;
+    } cases[] = {{0, true},   {7, true},   {8, true},        {13, true},      {14, false},
+                 {99, false}, {-1, false}, {INT_MAX, false}, {INT_MIN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        CountingSetup setup;
+        setup.Install();
+        setup.tvSystem = video_system(c.system);
+        const _rectangle_dimension r = DGAbstractDrawer::RefreshDimension(1, 2, 3, 4);
+        EXPECT_EQ(DGAbstractDrawer::RefreshFontSize(22), 22);
+        EXPECT_EQ(r.x + r.y + r.w + r.h, 10);
+        EXPECT_EQ(setup.tvSystemCalls, 2);
+        const std::vector<int> looked =
+            c.inTable ? std::vector<int>{c.system, c.system} : std::vector<int>{};
+        EXPECT_EQ(setup.dimensionSystems, looked);
+    }
 }
 
 } // namespace

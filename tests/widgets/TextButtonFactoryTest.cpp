@@ -18,6 +18,8 @@
 #include "DrawerProbes.h"
 #include "KeyboardTables.h"
 #include "Platform_Lib/Graphics/ButtonParam.h"
+#include "Platform_Lib/Graphics/EditBox.h"
+#include "Platform_Lib/Graphics/RollingTextButton.h"
 #include "Platform_Lib/Graphics/Scale.h"
 #include "Platform_Lib/Graphics/TextButton.h"
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
@@ -665,6 +667,31 @@ TEST_F(TextButtonFactories, PerStateSetters)
     EXPECT_EQ(t1->GetTextStyle(), 0x20);
     EXPECT_EQ(HR_OK, a->DGAbstractTextButton::SetText(1, hello, 21));
     EXPECT_EQ(t1->GetFontSize(), 21);
+}
+
+TEST_F(TextButtonFactories, NoParameterRecordMakesNoControl)
+{
+    // Every control factory of the toolkit answers a missing record with
+    // null and a message naming itself.
+    const struct {
+        const char* name;
+        DGAbstractFocusControlFactory* factory;
+    } cases[] = {
+        {"DGTextButtonFactory", &DGTextButtonFactory::theFactory},
+        {"DGThemeTextButtonFactory", &DGThemeTextButtonFactory::theFactory},
+        {"DGRollingTextButtonFactory", &DGRollingTextButtonFactory::theFactory},
+        {"DGEditBoxFactory", &DGEditBoxFactory::theFactory},
+    };
+    IDirectFBSurface* surface = MakeSurface(kSurfaceW, kSurfaceH, DSPF_ARGB, "target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        DGFocusControl* control = c.factory->Create(surface, 10, 20, nullptr);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(control, nullptr);
+        delete control;
+        EXPECT_NE(said.find(std::string(c.name) + "::Create"), std::string::npos) << said;
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // background list, and every drawer freed exactly once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -400,6 +402,98 @@ TEST_F(TextButtons, OwnTextHandedBackToSetText)
         b.SetText(0, hello);
         EXPECT_EQ(b.SetText(0, b.GetTextString(0) + c.from), HR_OK);
         EXPECT_STREQ(b.GetTextString(0), c.expected) << c.from;
+    }
+}
+
+// Ends the test program when a chain is walked for ever.
+class LoopGuard
+{
+public:
+    LoopGuard() { alarm(30); }
+    ~LoopGuard() { alarm(0); }
+};
+
+TEST_F(TextButtons, DrawerAlreadyInTheChainOrClosingALoopIsRefused)
+{
+    // Background chains of a button and of a menu: a drawer already in the
+    // chain, or a chain that loops or would make one, is refused with a
+    // message and the chain stays as it was; a chain that leads into the
+    // head goes in front of it. Then the chain is registered and drawn
+    // (neither may walk for ever) and every drawer is freed once.
+    struct Case {
+        const char* name;
+        std::vector<std::string> before; // added first, in this order
+        std::vector<std::string> added;  // a chain, head first; "*x": the drawer x made before
+        bool loop;                       // the added chain's last drawer links to its head
+        bool refused;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"the head again", {"a"}, {"*a"}, false, true, {"a"}},
+        {"a drawer further down", {"a", "b"}, {"*a"}, false, true, {"a", "b"}},
+        {"a chain through the head", {"a", "b"}, {"c", "*b"}, false, false, {"a", "b", "c"}},
+        {"a chain into the middle", {"a", "b"}, {"c", "*a"}, false, true, {"a", "b"}},
+        {"a chain that loops", {"a"}, {"c", "d"}, true, true, {"a"}},
+        {"a new chain", {"a"}, {"c", "d"}, false, false, {"a", "d", "c"}},
+    };
+    LoopGuard guard;
+    for (const Case& c : cases) {
+        for (bool menu : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (menu ? ", menu" : ", button"));
+            freed.clear();
+            painted.clear();
+            DGTextButton* b = menu ? nullptr : new DGTextButton(0, 0, 10, 10, 7, true);
+            DGContainerMenu* m =
+                menu ? new DGContainerMenu(nullptr, 0, 0, 10, 10, 0, 0, nullptr, nullptr, nullptr)
+                     : nullptr;
+            std::map<std::string, Bg*> made;
+            // What the adding printed; the button's result is HR_FAIL for a
+            // refusal (the menu's adding has none).
+            auto add = [&](Bg* d) {
+                testing::internal::CaptureStdout();
+                HRESULT hr = HR_OK;
+                if (menu)
+                    m->AddBackgroundDrawer(0, d);
+                else
+                    hr = b->AddBackgroundDrawer(0, d);
+                const std::string said = testing::internal::GetCapturedStdout();
+                if (!menu) {
+                    EXPECT_EQ(hr == HR_FAIL, !said.empty()) << said;
+                }
+                return said;
+            };
+            for (const std::string& n : c.before) {
+                made[n] = new Bg(n);
+                EXPECT_EQ(add(made[n]), "") << n;
+            }
+            std::vector<Bg*> chain;
+            for (const std::string& n : c.added)
+                chain.push_back(n[0] == '*' ? made[n.substr(1)] : (made[n] = new Bg(n)));
+            for (size_t i = 0; i + 1 < chain.size(); ++i)
+                chain[i]->m_pNext = chain[i + 1];
+            if (c.loop)
+                chain.back()->m_pNext = chain.front();
+            const std::string said = add(chain.front());
+            EXPECT_EQ(said.find("AddBackgroundDrawer") != std::string::npos, c.refused) << said;
+            // The refused new drawers are still the test's: cut from the
+            // button's (and from their loop), they go.
+            if (c.refused && c.added[0][0] != '*') {
+                size_t own = 0;
+                while (own + 1 < c.added.size() && c.added[own + 1][0] != '*')
+                    ++own;
+                chain[own]->m_pNext = nullptr;
+                delete chain.front();
+            }
+            if (menu)
+                m->RegDrawers();
+            else
+                b->RegDrawers();
+            (menu ? m->m_pDrawerManager : b->m_pDrawerManager)->Draw(nullptr, 0);
+            EXPECT_EQ(painted, c.drawn);
+            delete b;
+            delete m;
+            for (const auto& d : made)
+                EXPECT_EQ(freed[d.first], 1) << d.first;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -383,6 +385,46 @@ TEST_F(TextDrawers, SetLanguageKeepsTheLanguagesRenderer)
     EXPECT_TRUE(drawer.m_bFontReady);
     EXPECT_EQ(Font(), drawer.m_pFont);
     EXPECT_GT(InkOf(DrawAlone(&drawer)).w, 0);
+}
+
+TEST_F(TextDrawers, TitleReadsTheCallersTextOnlyAsFarAsItReaches)
+{
+    // The caller's text (not the button's own buffer) ends right before a
+    // page that cannot be read: the second and third lines, 32 and 64
+    // bytes in, are drawn only where the text reaches them.
+    const int x = 10, y = 20, top = y + 3, s = 11, left = x + 98;
+    const long page = sysconf(_SC_PAGESIZE);
+    char* pages = static_cast<char*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    const struct {
+        int length;
+        int lines; // the lines with ink
+    } cases[] = {{2, 1}, {31, 1}, {32, 1}, {40, 2}, {64, 2}, {70, 3}};
+    // The lines repeat the first one's ink s pixels apart (the glyphs reach
+    // below their line's box).
+    Ink first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        char* text = pages + page - (c.length + 1);
+        memset(text, 'M', c.length);
+        text[c.length] = '\0';
+        DGTextButton button(x, y, 200, 40, 0, false);
+        button.SetText(0, text);
+        DGProgramTitleDrawer drawer(&button, kWhite, 0, 0, 0, 99);
+        const Pixels p = DrawAlone(&drawer);
+        const Ink ink = InkOf(p);
+        ASSERT_GT(ink.w, 0);
+        if (c.length == cases[0].length)
+            first = ink;
+        EXPECT_GE(ink.x, left);
+        EXPECT_GE(ink.y, top);
+        EXPECT_LT(ink.y, top + s);
+        EXPECT_EQ(ink.y, first.y);
+        EXPECT_EQ(ink.bottom(), first.bottom() + (c.lines - 1) * s);
+    }
+    munmap(pages, 2 * page);
 }
 
 } // namespace

@@ -144,8 +144,10 @@ public:
     // that has none of its own.
     HRESULT Draw(SURFACEHANDLE surface, int state);
     // *drawer (and the chain it heads) goes in front of the chain; the
-    // manager owns it from then on.
-    void AddDrawer(int state, DrawerCategory category, DGAbstractDrawer** drawer);
+    // manager owns it from then on. A drawer that heads the chain already
+    // changes nothing; one that is in a chain of the manager already, or a
+    // chain that loops or would make one, is refused: HR_FAIL with a message.
+    HRESULT AddDrawer(int state, DrawerCategory category, DGAbstractDrawer** drawer);
     // Unlinks *drawer from the chain and keeps it for deletion.
     void RemoveDrawer(int state, DrawerCategory category, DGAbstractDrawer** drawer);
 

@@ -33,10 +33,12 @@ public:
     virtual HRESULT SetText(int state, char* text, int fontSize);
     virtual HRESULT SetTextColor(int state, int colour);
     // A null drawer is ignored; otherwise it (and the chain it heads) goes in
-    // front of the state's chain. The button owns it.
-    virtual void AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer);
-    virtual void AddBorderDrawer(int state, DGAbstractBorderDrawer* drawer);
-    virtual void AddTextDrawer(int state, DGAbstractTextDrawer* drawer);
+    // front of the state's chain and the button owns it. A drawer in that
+    // chain already, or a chain that loops or would make one, is refused:
+    // HR_FAIL with a message (and the caller keeps what it handed in).
+    virtual HRESULT AddBackgroundDrawer(int state, DGAbstractBackgroundDrawer* drawer);
+    virtual HRESULT AddBorderDrawer(int state, DGAbstractBorderDrawer* drawer);
+    virtual HRESULT AddTextDrawer(int state, DGAbstractTextDrawer* drawer);
     // The state's background main colour and its text drawer's secondary one.
     virtual HRESULT SetButtonColor(int state, int colour);
     virtual HRESULT SetButtonImage(int state, int imageId);
