@@ -79,7 +79,8 @@ void RowRgbaToBgraKeyed(const png_byte* in, uint32_t* out, int width, uint32_t c
     }
 }
 
-// One PNG being decoded to R, G, B, A rows.
+// One PNG being decoded to R, G, B, A rows: from its file, or from the
+// pixels an earlier draw kept (then no file is read).
 struct PngDecode {
     FILE* fp;
     png_structp png;
@@ -87,10 +88,29 @@ struct PngDecode {
     int width;
     int height;
     bool interlaced;
-    png_bytep row;   // one row (not interlaced)
-    png_bytepp rows; // the whole image (interlaced)
-    int nextRow;     // next row png_read_row delivers
+    png_bytep row;                     // one row (not interlaced, or read back from kept pixels)
+    png_bytepp rows;                   // the whole image (interlaced)
+    int nextRow;                       // next row png_read_row delivers
+    const dg_imagecache::Pixels* kept; // rows come from here
+    dg_imagecache::Pixels* keeping;    // rows decoded from the file are also kept here
+    bool mayKeep;                      // the file could be stamped
 };
+
+// Back from a kept ARGB row to the decoder's R, G, B, A bytes.
+void RowArgbToRgba(const uint32_t* in, png_byte* out, int width)
+{
+    for (int i = 0; i < width; ++i, out += 4) {
+        out[0] = (png_byte)(in[i] >> 16);
+        out[1] = (png_byte)(in[i] >> 8);
+        out[2] = (png_byte)in[i];
+        out[3] = (png_byte)(in[i] >> 24);
+    }
+}
+
+uint32_t* KeptRow(const dg_imagecache::Pixels* p, int r)
+{
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(p->data) + (size_t)r * p->pitch);
+}
 
 void PngDecodeFree(PngDecode* d)
 {
@@ -106,6 +126,8 @@ void PngDecodeFree(PngDecode* d)
     }
     free(d->row);
     d->row = nullptr;
+    delete d->keeping;
+    d->keeping = nullptr;
     if (d->fp)
         fclose(d->fp);
     d->fp = nullptr;
@@ -122,6 +144,12 @@ bool PngDecodeCreate(PngDecode* d)
 // called from the frame that did setjmp(png_jmpbuf(d->png)).
 void PngDecodeStart(PngDecode* d, bool updateInfo)
 {
+    if (d->kept) {
+        d->width = d->kept->width;
+        d->height = d->kept->height;
+        d->interlaced = false;
+        return;
+    }
     png_structp png = d->png;
     png_infop info = d->info;
     png_init_io(png, d->fp);
@@ -141,6 +169,14 @@ void PngDecodeStart(PngDecode* d, bool updateInfo)
 bool PngDecodeBuffers(PngDecode* d)
 {
     size_t rowBytes = (size_t)d->width * 4;
+    // Decoded from the file: kept for the next draw when the cache takes it.
+    if (!d->kept && d->mayKeep && d->width > 0 && d->height > 0 &&
+        dg_imagecache::Fits(rowBytes * (size_t)d->height)) {
+        void* data = malloc(rowBytes * (size_t)d->height);
+        if (data)
+            d->keeping =
+                new dg_imagecache::Pixels{data, d->width, d->height, (int)rowBytes, DSPF_ARGB};
+    }
     if (d->interlaced) {
         if ((uint64_t)d->width * (uint64_t)d->height > kMaxWholeImagePixels) {
             puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!");
@@ -163,10 +199,41 @@ bool PngDecodeBuffers(PngDecode* d)
 png_bytep PngDecodeRow(PngDecode* d)
 {
     int r = d->nextRow++;
-    if (d->interlaced)
-        return d->rows[r];
-    png_read_row(d->png, d->row, nullptr);
-    return d->row;
+    if (d->kept) {
+        RowArgbToRgba(KeptRow(d->kept, r), d->row, d->width);
+        return d->row;
+    }
+    png_bytep row = d->rows ? d->rows[r] : d->row;
+    if (!d->interlaced)
+        png_read_row(d->png, d->row, nullptr);
+    if (d->keeping)
+        RowRgbaToArgb(row, KeptRow(d->keeping, r), d->width);
+    return row;
+}
+
+// The rows a drawing did not need, decoded so that the whole image can be
+// kept; an error here only means nothing is kept.
+void PngDecodeRest(PngDecode* d)
+{
+    if (!d->keeping || !d->png)
+        return;
+    if (setjmp(png_jmpbuf(d->png))) {
+        delete d->keeping;
+        d->keeping = nullptr;
+        return;
+    }
+    while (d->nextRow < d->height)
+        PngDecodeRow(d);
+}
+
+// A decoding that delivered every row hands its pixels to the cache.
+void PngDecodeKeep(PngDecode* d, const char* path, const dg_imagecache::FileStamp& stamp)
+{
+    if (!d->keeping || d->nextRow < d->height)
+        return;
+    dg_imagecache::Store(path, stamp, dg_imagecache::Kind::Png,
+                         std::unique_ptr<dg_imagecache::Pixels>(d->keeping));
+    d->keeping = nullptr;
 }
 
 bool Stopped(bool* stop)
@@ -209,6 +276,22 @@ bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* heade
     return true;
 }
 
+// The image's pixels kept by an earlier draw of the file as it is now, or
+// else the file opened for decoding. False when it cannot be opened.
+bool OpenPng(const char* path, PngDecode* d, dg_imagecache::FileStamp* stamp,
+             std::shared_ptr<const dg_imagecache::Pixels>* kept)
+{
+    if (dg_imagecache::Stamp(path, stamp)) {
+        *kept = dg_imagecache::Find(path, *stamp, dg_imagecache::Kind::Png);
+        d->kept = kept->get();
+        if (d->kept)
+            return true;
+        d->mayKeep = true;
+    }
+    d->fp = fopen(path, "rb");
+    return d->fp != nullptr;
+}
+
 // ---- Direct drawer ----------------------------------------------------------------
 
 struct DirectJob {
@@ -221,13 +304,20 @@ struct DirectJob {
 bool DrawDirect(DirectJob* job)
 {
     PngDecode* d = &job->dec;
-    if (setjmp(png_jmpbuf(d->png)))
-        return false;
-    PngDecodeStart(d, true);
-    if (!PngDecodeBuffers(d))
-        return false;
-    DFBResult res;
-    job->band = ArgbSurface(d->width, kBandRows, &res);
+    // Kept pixels are read in place by one surface over the whole image;
+    // decoded ones go band by band through the band surface.
+    const dg_imagecache::Pixels* kept = d->kept;
+    if (!kept) {
+        if (setjmp(png_jmpbuf(d->png)))
+            return false;
+        PngDecodeStart(d, true);
+        if (!PngDecodeBuffers(d))
+            return false;
+    } else {
+        PngDecodeStart(d, true);
+    }
+    DFBResult res = DFB_FAILURE;
+    job->band = kept ? dg_imagecache::SurfaceOver(*kept) : ArgbSurface(d->width, kBandRows, &res);
     if (!job->band) {
         printf("create  surface  fail,res=%d\n", (int)res);
         return false;
@@ -242,27 +332,37 @@ bool DrawDirect(DirectJob* job)
     for (int done = 0; done < job->dst.h && d->nextRow < d->height;) {
         int rows = d->height - d->nextRow < kBandRows ? d->height - d->nextRow : kBandRows;
         puts("DG_DrawPngCommon_basic 111>>><><>dddd<><>>111");
-        void* pixels;
-        int pitch;
-        DFBResult lr = band->Lock(band, DSLF_WRITE, &pixels, &pitch);
-        if (lr != DFB_OK) {
-            printf("Lock failed!res=%d\n", (int)lr);
-            return false;
+        // Row of the band surface where this band starts.
+        int bandTop = 0;
+        if (kept) {
+            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", kept->pitch);
+            if (d->nextRow + rows >= d->height)
+                printf("Ysrc_s =%d\n", d->nextRow);
+            bandTop = d->nextRow;
+            d->nextRow += rows;
+        } else {
+            void* pixels;
+            int pitch;
+            DFBResult lr = band->Lock(band, DSLF_WRITE, &pixels, &pitch);
+            if (lr != DFB_OK) {
+                printf("Lock failed!res=%d\n", (int)lr);
+                return false;
+            }
+            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
+            if (d->nextRow + rows >= d->height)
+                printf("Ysrc_s =%d\n", d->nextRow);
+            for (int r = 0; r < rows; ++r)
+                RowRgbaToArgb(
+                    PngDecodeRow(d),
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch),
+                    d->width);
+            band->Unlock(band);
         }
-        printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
-        if (d->nextRow + rows >= d->height)
-            printf("Ysrc_s =%d\n", d->nextRow);
-        for (int r = 0; r < rows; ++r)
-            RowRgbaToArgb(
-                PngDecodeRow(d),
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch),
-                d->width);
-        band->Unlock(band);
         int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;
         DFBRectangle to0 = {originX, originY + done, copyW, copyH};
         DFBRectangle to = DirectFB_GetIntersectRect(&to0, &bounds);
         if (to.w > 0 && to.h > 0) {
-            DFBRectangle from = {to.x - originX, to.y - originY - done, to.w, to.h};
+            DFBRectangle from = {to.x - originX, bandTop + to.y - originY - done, to.w, to.h};
             target->SetBlittingFlags(target, DSBLIT_NOFX);
             target->SetPorterDuff(target, DSPD_NONE);
             target->Blit(target, band, &from, to.x, to.y);
@@ -470,14 +570,19 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
     DirectJob job;
     memset(&job, 0, sizeof job);
     job.target = target;
-    job.dec.fp = fopen(header->filename, "rb");
-    if (!job.dec.fp)
+    dg_imagecache::FileStamp stamp{};
+    std::shared_ptr<const dg_imagecache::Pixels> kept;
+    if (!OpenPng(header->filename, &job.dec, &stamp, &kept))
         return HR_FAIL;
     rect_t src;
     bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, x, y, w, h, sx, sy, sw, sh, &src,
                         &job.dst) &&
-              PngDecodeCreate(&job.dec) && DrawDirect(&job);
+              (kept || PngDecodeCreate(&job.dec)) && DrawDirect(&job);
     Release(&job.band);
+    if (ok) {
+        PngDecodeRest(&job.dec);
+        PngDecodeKeep(&job.dec, header->filename, stamp);
+    }
     PngDecodeFree(&job.dec);
     return ok ? HR_OK : HR_FAIL;
 }
@@ -531,8 +636,9 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     job.alpha1 = alpha1;
     job.alpha2 = alpha2;
     job.stop = stop;
-    job.dec.fp = fopen(header->filename, "rb");
-    if (!job.dec.fp)
+    dg_imagecache::FileStamp stamp{};
+    std::shared_ptr<const dg_imagecache::Pixels> kept;
+    if (!OpenPng(header->filename, &job.dec, &stamp, &kept))
         return HR_FAIL;
     bool ok = !Stopped(stop) &&
               ClipRects("DG_DrawPngCommon", target, header, x, y, w, h, sx, sy, sw, sh, &job.src,
@@ -544,6 +650,8 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     Release(&job.carry);
     Release(&job.work1);
     Release(&job.work2);
+    if (ok)
+        PngDecodeKeep(&job.dec, header->filename, stamp);
     PngDecodeFree(&job.dec);
     return ok ? HR_OK : HR_FAIL;
 }
