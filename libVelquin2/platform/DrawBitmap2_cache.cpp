@@ -112,8 +112,8 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
             break;
         }
     c.bytes += BytesOf(*pixels);
-    c.entries.push_front(Entry{path, stamp, kind, std::shared_ptr<const Pixels>(pixels.release()),
-                               false});
+    c.entries.push_front(
+        Entry{path, stamp, kind, std::shared_ptr<const Pixels>(pixels.release()), false});
     Trim(c);
 }
 
@@ -207,7 +207,8 @@ std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s)
     int srcPitch = 0;
     if (s->Lock(s, DSLF_READ, &pixels, &srcPitch) != DFB_OK)
         return nullptr;
-    std::unique_ptr<Pixels> copy(new Pixels{malloc((size_t)pitch * (size_t)h), w, h, pitch, format});
+    std::unique_ptr<Pixels> copy(
+        new Pixels{malloc((size_t)pitch * (size_t)h), w, h, pitch, format});
     if (copy->data)
         for (int y = 0; y < h; ++y)
             memcpy(static_cast<char*>(copy->data) + (size_t)y * pitch,
