@@ -117,7 +117,7 @@ char* RenderEngine::GetFontname()
 
 FreetypeRenderer::FreetypeRenderer(char* fontPath)
     : RenderEngine(fontPath), m_Library(nullptr), m_Face(nullptr), m_Otf(nullptr), m_Buckets(),
-      m_EvictCursor(0), m_CacheBytes(0), m_Counters()
+      m_EvictCursor(0), m_CacheBytes(0), m_Counters(), m_Spare(), m_SpareCount(0)
 {
     m_Transform.xx = m_Transform.yy = 0x10000;
     m_Transform.xy = m_Transform.yx = 0;
@@ -140,6 +140,8 @@ FreetypeRenderer::FreetypeRenderer(char* fontPath)
 
 FreetypeRenderer::~FreetypeRenderer()
 {
+    while (m_SpareCount > 0)
+        free(m_Spare[--m_SpareCount]);
     for (_FreetypeBitmapItem*& head : m_Buckets) {
         while (head != nullptr) {
             _FreetypeBitmapItem* next = head->next;
@@ -262,9 +264,16 @@ FT_GlyphRec_* FreetypeRenderer::CachedGlyph(const _FreetypeBitmapItem* item)
 {
     // The engine's own record: library and class stay null, which is how
     // releaseGlyph tells it from FreeType's.
-    FT_BitmapGlyph glyph = static_cast<FT_BitmapGlyph>(calloc(1, sizeof(FT_BitmapGlyphRec)));
-    if (glyph == nullptr)
-        return nullptr;
+    FT_BitmapGlyph glyph;
+    if (m_SpareCount > 0) {
+        glyph = m_Spare[--m_SpareCount];
+        memset(glyph, 0, sizeof *glyph);
+    } else {
+        glyph = static_cast<FT_BitmapGlyph>(calloc(1, sizeof(FT_BitmapGlyphRec)));
+        if (glyph == nullptr)
+            return nullptr;
+        ++m_Counters.records;
+    }
     glyph->root.advance.x = item->advanceX;
     if (item->bitmap != nullptr) {
         glyph->root.format = FT_GLYPH_FORMAT_BITMAP;
@@ -343,7 +352,10 @@ int FreetypeRenderer::getGlyphString(OTF_Glyph* glyphs, int n, FT_GlyphRec_** ou
 void FreetypeRenderer::releaseGlyph(FT_GlyphRec_* glyph)
 {
     if (glyph != nullptr && glyph->library == nullptr && glyph->clazz == nullptr) {
-        free(glyph);
+        if (m_SpareCount < SPARE_RECORDS)
+            m_Spare[m_SpareCount++] = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        else
+            free(glyph);
         return;
     }
     if (glyph != nullptr)

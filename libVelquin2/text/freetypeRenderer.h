@@ -88,6 +88,7 @@ struct FreetypeCacheCounters {
     unsigned long evictions; // entries taken out to keep the budget
     unsigned long entries;   // entries in the cache now
     unsigned long bytes;     // the cache's byte count now
+    unsigned long records;   // glyph records of the engine's own allocated
 };
 
 class FreetypeRenderer : public RenderEngine
@@ -148,5 +149,10 @@ private:
     _FreetypeBitmapItem* m_Buckets[CACHE_BUCKETS];
     uint16_t m_EvictCursor;
     unsigned long m_CacheBytes;
+    // Released records of the engine's own making, handed out again: a cache
+    // hit allocates nothing once a drawing has released its glyphs.
+    enum { SPARE_RECORDS = 16 };
+    FT_BitmapGlyph m_Spare[SPARE_RECORDS];
+    int m_SpareCount;
     FreetypeCacheCounters m_Counters;
 };

@@ -267,6 +267,46 @@ TEST(GlyphEngine, ShapedLigatureKeepsItsGlyphAndIsMeasured)
 
 // ---- Bitmap cache -----------------------------------------------------------
 
+// Records of cache hits are handed out again once released: drawing a text
+// of cached glyphs allocates nothing, and a record handed out again shows
+// only its new glyph.
+TEST(GlyphEngine, HitsReuseReleasedRecords)
+{
+    FreetypeRenderer engine{Path(text_test::kSans)};
+    Face face(text_test::kSans);
+    const OTF_Glyph a = GlyphOf(face.Of('a'), 'a');
+    const OTF_Glyph b = GlyphOf(face.Of('b'), 'b');
+    FT_GlyphRec_* g = nullptr;
+    engine.getGlyph(a, &g, true, 0); // loaded: FreeType's own glyph
+    engine.releaseGlyph(g);
+    engine.getGlyph(b, &g, false, 0); // advance only
+    engine.releaseGlyph(g);
+    EXPECT_EQ(0u, engine.GetCacheCounters().records);
+    for (int round = 0; round < 3; ++round) {
+        engine.getGlyph(a, &g, true, 0);
+        ASSERT_NE(nullptr, g);
+        ASSERT_EQ(FT_GLYPH_FORMAT_BITMAP, g->format);
+        const _FreetypeBitmapItem* item = engine.findBitmapCache(a.glyph_id, 24, 0);
+        EXPECT_EQ(item->bitmap, reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
+        engine.releaseGlyph(g);
+        engine.getGlyph(b, &g, false, 0);
+        ASSERT_NE(nullptr, g);
+        EXPECT_NE(FT_GLYPH_FORMAT_BITMAP, g->format) << "nothing of the earlier glyph";
+        EXPECT_EQ(nullptr, reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
+        EXPECT_EQ(engine.findBitmapCache(b.glyph_id, 24, 0)->advanceX, g->advance.x);
+        engine.releaseGlyph(g);
+    }
+    EXPECT_EQ(1u, engine.GetCacheCounters().records);
+    // Two held at once are two records.
+    FT_GlyphRec_* h = nullptr;
+    engine.getGlyph(a, &g, true, 0);
+    engine.getGlyph(a, &h, true, 0);
+    EXPECT_NE(g, h);
+    engine.releaseGlyph(g);
+    engine.releaseGlyph(h);
+    EXPECT_EQ(2u, engine.GetCacheCounters().records);
+}
+
 TEST(GlyphEngine, CacheKeepsGlyphsPerHeightShearAndRenderMode)
 {
     FreetypeRenderer engine{Path(text_test::kSans)};
