@@ -121,6 +121,9 @@ FreetypeRenderer::FreetypeRenderer(char* fontPath)
 {
     m_Transform.xx = m_Transform.yy = 0x10000;
     m_Transform.xy = m_Transform.yx = 0;
+    for (uint32_t& code : m_IdCode)
+        code = 0xFFFFFFFFu; // no code: slot empty
+
     m_SavedTransform = m_Transform;
     if (fontPath == nullptr || FT_Init_FreeType(&m_Library) != 0) {
         m_Library = nullptr;
@@ -204,12 +207,24 @@ void FreetypeRenderer::getGlyphID(OTF_Glyph* glyphs, int n, unsigned* codes)
 {
     if (glyphs == nullptr || codes == nullptr)
         return;
-    const FT_UInt blank = m_Face != nullptr ? FT_Get_Char_Index(m_Face, 0x20) : 0;
+    const FT_UInt blank = GlyphIdOf(0x20);
     for (int i = 0; i < n; ++i) {
-        FT_UInt id = m_Face != nullptr ? FT_Get_Char_Index(m_Face, codes[i]) : 0;
+        FT_UInt id = GlyphIdOf(codes[i]);
         glyphs[i].c = static_cast<int>(codes[i]);
         glyphs[i].glyph_id = id != 0 ? id : blank;
     }
+}
+
+FT_UInt FreetypeRenderer::GlyphIdOf(unsigned code)
+{
+    if (m_Face == nullptr)
+        return 0;
+    const unsigned slot = code % ID_SLOTS;
+    if (m_IdCode[slot] != code) {
+        m_IdGlyph[slot] = FT_Get_Char_Index(m_Face, code);
+        m_IdCode[slot] = code;
+    }
+    return m_IdGlyph[slot];
 }
 
 FreetypeCacheCounters FreetypeRenderer::GetCacheCounters() const
@@ -260,7 +275,7 @@ FT_Glyph FreetypeRenderer::LoadGlyph(unsigned glyphId, bool render, FT_Render_Mo
     return glyph;
 }
 
-FT_GlyphRec_* FreetypeRenderer::CachedGlyph(const _FreetypeBitmapItem* item)
+FT_GlyphRec_* FreetypeRenderer::CachedGlyph(const _FreetypeBitmapItem* item, bool render)
 {
     // The engine's own record: library and class stay null, which is how
     // releaseGlyph tells it from FreeType's.
@@ -275,7 +290,7 @@ FT_GlyphRec_* FreetypeRenderer::CachedGlyph(const _FreetypeBitmapItem* item)
         ++m_Counters.records;
     }
     glyph->root.advance.x = item->advanceX;
-    if (item->bitmap != nullptr) {
+    if (item->bitmap != nullptr || (item->inkless && render)) {
         glyph->root.format = FT_GLYPH_FORMAT_BITMAP;
         glyph->left = item->left;
         glyph->top = item->top;
@@ -323,9 +338,9 @@ int FreetypeRenderer::getGlyph(OTF_Glyph glyph, FT_GlyphRec_** out, bool render,
     const int italicKey = static_cast<int>(m_Transform.xy);
     _FreetypeBitmapItem* item =
         findBitmapCache(static_cast<int>(glyph.glyph_id), m_Height, italicKey, mode);
-    if (item != nullptr && (item->bitmap != nullptr || !render)) {
+    if (item != nullptr && (item->bitmap != nullptr || item->inkless || !render)) {
         ++m_Counters.hits;
-        *out = CachedGlyph(item);
+        *out = CachedGlyph(item, render);
         return 1;
     }
     FT_Glyph loaded = LoadGlyph(glyph.glyph_id, render, mode);
@@ -436,8 +451,16 @@ void FreetypeRenderer::addBitmapCache(int glyphId, FT_GlyphRec_* glyph, int rend
         return;
     const FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
     const FT_Bitmap& bm = bg->bitmap;
-    if (bm.rows == 0 || bm.width == 0 || bm.buffer == nullptr)
+    if (bm.rows == 0 || bm.width == 0 || bm.buffer == nullptr) {
+        // A blank rendered: kept as such, so it is not rendered again.
+        if (bg->left >= INT16_MIN && bg->left <= INT16_MAX && bg->top >= INT16_MIN &&
+            bg->top <= INT16_MAX) {
+            item->left = static_cast<int16_t>(bg->left);
+            item->top = static_cast<int16_t>(bg->top);
+            item->inkless = 1;
+        }
         return;
+    }
     // What does not fit the entry's fields is rendered each time instead of
     // being kept truncated.
     if (bm.pitch <= 0 || bm.pitch > 255 || bm.rows > 4095 || bm.width > 4095 ||
