@@ -31,8 +31,14 @@ namespace dg_imagecache
 {
 
 // Which decoder made the pixels: libpng's rows as ARGB words, or DirectFB's
-// image provider rendering into a surface of the format it chose.
-enum class Kind { Png, Provider };
+// image provider rendering into a surface of the format it chose; or what
+// the PNG header reader found (data: one PngGeometry).
+enum class Kind { Png, Provider, PngHeader };
+
+struct PngGeometry {
+    int width, height, bpp, bytesPerPixel, pitch;
+    bool interlaced;
+};
 
 // A file as it is now: an entry of another size or time is stale.
 struct FileStamp {

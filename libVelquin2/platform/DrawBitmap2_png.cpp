@@ -522,6 +522,36 @@ bool ReadPngHeader(PngHeaderJob* job)
 
 } // namespace
 
+namespace
+{
+
+// A header as the reader makes it, from the geometry an earlier reading of
+// the unchanged file found.
+HRESULT HeaderFrom(const dg_imagecache::PngGeometry& g, const char* path, DGIMAGEHDR** out,
+                   bool* interlaced)
+{
+    DGIMAGEHDR* h = static_cast<DGIMAGEHDR*>(calloc(1, sizeof(DGIMAGEHDR)));
+    if (!h || !(h->filename = strdup(path))) {
+        free(h);
+        return HR_FAIL;
+    }
+    h->width = h->ori_width = g.width;
+    h->height = h->ori_height = g.height;
+    h->bpp = g.bpp;
+    h->bytes_per_pixel = g.bytesPerPixel;
+    h->pitch = g.pitch;
+    h->ENUM_IMG_TYPE = IMG_TYPE_PNG;
+    if (interlaced)
+        *interlaced = g.interlaced;
+    if (out)
+        *out = h;
+    else
+        DG_FreeBmpHeader(h);
+    return HR_OK;
+}
+
+} // namespace
+
 HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced)
 {
     printf("DG_GetPngHeader_int filename%s\n", path ? path : "(null)");
@@ -531,7 +561,19 @@ HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced
         return HR_FAIL;
     }
     printf("open %s OK!!!\n", path);
-    PngHeaderJob job = {fp, nullptr, nullptr, nullptr, interlaced};
+    // An unchanged file read before: its header from what that reading found.
+    dg_imagecache::FileStamp stamp{};
+    const bool stamped = dg_imagecache::Stamp(path, &stamp);
+    if (stamped) {
+        if (auto kept = dg_imagecache::Find(path, stamp, dg_imagecache::Kind::PngHeader)) {
+            fclose(fp);
+            return HeaderFrom(*static_cast<const dg_imagecache::PngGeometry*>(kept->data), path,
+                              out, interlaced);
+        }
+    }
+    // The interlace flag is always found, so that a kept header has it.
+    bool foundInterlaced = interlaced ? *interlaced : false;
+    PngHeaderJob job = {fp, nullptr, nullptr, nullptr, &foundInterlaced};
     job.header = static_cast<DGIMAGEHDR*>(calloc(1, sizeof(DGIMAGEHDR)));
     job.png = job.header ? CreateReadStruct() : nullptr;
     job.info = job.png ? png_create_info_struct(job.png) : nullptr;
@@ -539,11 +581,25 @@ HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced
     if (job.png)
         png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
     fclose(fp);
+    if (interlaced)
+        *interlaced = foundInterlaced;
     if (ok)
         ok = (job.header->filename = strdup(path)) != nullptr;
     if (!ok) {
         free(job.header);
         return HR_FAIL;
+    }
+    if (stamped) {
+        const DGIMAGEHDR* h = job.header;
+        void* data = malloc(sizeof(dg_imagecache::PngGeometry));
+        if (data) {
+            *static_cast<dg_imagecache::PngGeometry*>(data) = dg_imagecache::PngGeometry{
+                h->width, h->height, h->bpp, h->bytes_per_pixel, h->pitch, foundInterlaced};
+            dg_imagecache::Store(
+                path, stamp, dg_imagecache::Kind::PngHeader,
+                std::unique_ptr<dg_imagecache::Pixels>(new dg_imagecache::Pixels{
+                    data, 1, 1, (int)sizeof(dg_imagecache::PngGeometry), DSPF_UNKNOWN}));
+        }
     }
     if (out)
         *out = job.header;

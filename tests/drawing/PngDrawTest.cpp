@@ -631,6 +631,43 @@ TEST_F(PngDrawTest, RedrawOfAnUnchangedFileUsesTheDecodedImage)
     }
 }
 
+// The header of an unchanged file read before comes from that reading, the
+// interlace flag included; a file with a new time is read again.
+TEST_F(PngDrawTest, HeaderOfAnUnchangedFileIsReadOnce)
+{
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        const std::string path = dir + "/h" + std::to_string((int)interlaced) + ".png";
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(33, 17, Pattern, interlaced)));
+        auto read = [&](DGIMAGEHDR* got, bool* flag) {
+            DGIMAGEHDR* h = nullptr;
+            testing::internal::CaptureStdout();
+            HRESULT r = DG_GetPngHeader_int(path.c_str(), &h, flag);
+            std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(std::string::npos, out.find("open " + path + " OK!!!\n"));
+            if (h) {
+                *got = *h;
+                got->filename = nullptr;
+                EXPECT_EQ(path, h->filename);
+                DG_FreePngHeader(h);
+            }
+            return r;
+        };
+        DGIMAGEHDR first{}, again{};
+        bool flag1 = !interlaced, flag2 = !interlaced;
+        ASSERT_EQ(HR_OK, read(&first, &flag1));
+        EXPECT_EQ(interlaced, flag1);
+        SpoilKeepingStamp(path);
+        ASSERT_EQ(HR_OK, read(&again, &flag2));
+        EXPECT_EQ(interlaced, flag2);
+        EXPECT_EQ(0, memcmp(&first, &again, sizeof first));
+        EXPECT_EQ(33, again.width);
+        EXPECT_EQ(17, again.ori_height);
+        Touch(path);
+        EXPECT_EQ(HR_FAIL, read(&again, nullptr));
+    }
+}
+
 TEST_F(PngDrawTest, DecodedImagesStayWithinTheByteLimit)
 {
     DGIMAGEHDR* a = Header("a.png", imagefiles::RgbaPng(40, 30, Pattern));
