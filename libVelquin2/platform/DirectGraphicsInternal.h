@@ -66,8 +66,8 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
 // Whether pixels of this many bytes may be kept at all.
 bool Fits(size_t bytes);
 // A DirectFB surface reading the pixels in place (released by the caller,
-// before the pixels go); null when DirectFB refuses.
-IDirectFBSurface* SurfaceOver(const Pixels& p);
+// before the pixels go); null (and DirectFB's result) when DirectFB refuses.
+IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result = nullptr);
 // The whole surface's pixels, or null (too large, not lockable).
 std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s);
 

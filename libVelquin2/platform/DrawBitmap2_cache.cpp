@@ -173,8 +173,11 @@ bool Fits(size_t bytes)
     return bytes <= c.limit;
 }
 
-IDirectFBSurface* SurfaceOver(const Pixels& p)
+IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result)
 {
+    DFBResult ignored;
+    DFBResult& res = result ? *result : ignored;
+    res = DFB_THIZNULL;
     if (!dfb || !p.data)
         return nullptr;
     DFBSurfaceDescription d;
@@ -188,9 +191,8 @@ IDirectFBSurface* SurfaceOver(const Pixels& p)
     d.preallocated[0].data = p.data;
     d.preallocated[0].pitch = p.pitch;
     IDirectFBSurface* s = nullptr;
-    if (dfb->CreateSurface(dfb, &d, &s) != DFB_OK)
-        return nullptr;
-    return s;
+    res = dfb->CreateSurface(dfb, &d, &s);
+    return res == DFB_OK ? s : nullptr;
 }
 
 std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s)

@@ -317,7 +317,8 @@ bool DrawDirect(DirectJob* job)
         PngDecodeStart(d, true);
     }
     DFBResult res = DFB_FAILURE;
-    job->band = kept ? dg_imagecache::SurfaceOver(*kept) : ArgbSurface(d->width, kBandRows, &res);
+    job->band =
+        kept ? dg_imagecache::SurfaceOver(*kept, &res) : ArgbSurface(d->width, kBandRows, &res);
     if (!job->band) {
         printf("create  surface  fail,res=%d\n", (int)res);
         return false;
