@@ -1,8 +1,10 @@
 // The keyboard as the host drives it at 1280x720 on DirectFB's dummy system:
 // startKeyboard, and one key press with its redraw and flip (handleCommand
-// with RIGHT, and with SELECT on a letter). Beside each key press the share
-// of its time spent inside DirectFB's own blits, fills and flips of the
-// primary surface (those calls of the primary's interface are timed).
+// with RIGHT, with SELECT on a letter, with SELECT on a pinyin letter while
+// candidates are shown, and turning the candidates' page). Beside each key
+// press the share of its time spent inside DirectFB's own blits, fills and
+// flips of the primary surface (those calls of the primary's interface are
+// timed) and the library's own share, the rest, in microseconds too.
 // The library's log lines go to /dev/null; the results to the real output.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,6 +16,9 @@
 #include <string>
 
 #include "KbdHostSetup.h"
+#include "KeyboardGlobals.h"
+#include "KeyboardStartMenu.h"
+#include "generated/KeyboardLabels.h"
 
 namespace
 {
@@ -82,40 +87,57 @@ void BM_StartKeyboard(benchmark::State& state)
 }
 BENCHMARK(BM_StartKeyboard)->Unit(benchmark::kMillisecond);
 
-// One key press per iteration (press(i)); every clearEvery presses,
-// clear(), not timed. The DirectFB share is reported beside the time.
-template <class Press, class Clear>
-void KeyPresses(benchmark::State& state, Press press, int clearEvery, Clear clear)
+// One key press per iteration (press(i)); before it, prepare(i), not
+// timed. The DirectFB and own shares are reported beside the time.
+// The text the presses must leave in the edit box (null: any).
+template <class Press, class Prepare>
+void KeyPresses(benchmark::State& state, Press press, Prepare prepare,
+                const char* wantText = nullptr)
 {
-    StartFresh();
     TimeDirectFB();
     g_dfbNs = g_flipNs = 0;
     double totalNs = 0;
     int n = 0;
     for (auto _ : state) {
-        if (clearEvery && n % clearEvery == clearEvery - 1) {
-            state.PauseTiming();
-            double dfbNs = g_dfbNs, flipNs = g_flipNs;
-            clear();
-            g_dfbNs = dfbNs;
-            g_flipNs = flipNs;
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        double dfbNs = g_dfbNs, flipNs = g_flipNs;
+        prepare(n);
+        g_dfbNs = dfbNs;
+        g_flipNs = flipNs;
+        state.ResumeTiming();
         auto t0 = Clock::now();
         press(n++);
         totalNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     }
-    state.counters["us_per_press"] = totalNs / 1000.0 / (n ? n : 1);
-    state.counters["dfb_share"] = totalNs > 0 ? g_dfbNs / totalNs : 0;
+    const double perPress = totalNs / 1000.0 / (n ? n : 1);
+    const double dfbShare = totalNs > 0 ? g_dfbNs / totalNs : 0;
+    state.counters["us_per_press"] = perPress;
+    state.counters["dfb_share"] = dfbShare;
     state.counters["flip_share"] = totalNs > 0 ? g_flipNs / totalNs : 0;
+    state.counters["own_share"] = 1 - dfbShare;
+    state.counters["own_us"] = perPress * (1 - dfbShare);
+    if (wantText && kbdhost::LayoutText() != wantText)
+        state.SkipWithError(("the presses left \"" + kbdhost::LayoutText() + "\"").c_str());
     closeKeyboard(true);
+}
+
+KeyboardSubAbstractMenu* Layout()
+{
+    return m_pVKeyBoardMenu ? m_pVKeyBoardMenu->CurrentLayout() : nullptr;
+}
+
+void Focus(int control)
+{
+    if (KeyboardSubAbstractMenu* layout = Layout())
+        layout->setFocusBtnId(control);
 }
 
 void BM_KeyRight(benchmark::State& state)
 {
     // Right and left in turn between the keys a and b.
+    StartFresh();
     KeyPresses(
-        state, [](int i) { kbdhost::Key(i % 2 ? CMD_LEFT : CMD_RIGHT); }, 0, [] {});
+        state, [](int i) { kbdhost::Key(i % 2 ? CMD_LEFT : CMD_RIGHT); }, [](int) {});
 }
 BENCHMARK(BM_KeyRight)->Unit(benchmark::kMicrosecond);
 
@@ -123,14 +145,72 @@ void BM_KeySelectLetter(benchmark::State& state)
 {
     // Select on the key a; the text is emptied every 200 letters so the
     // edit box never reaches its limit.
+    StartFresh();
     KeyPresses(
-        state, [](int) { kbdhost::Key(CMD_SELECT); }, 200,
-        [] {
-            for (int k = 0; k < 200; ++k)
-                kbdhost::Key(CMD_STOP);
+        state, [](int) { kbdhost::Key(CMD_SELECT); },
+        [](int i) {
+            if (i % 200 == 199)
+                for (int k = 0; k < 200; ++k)
+                    kbdhost::Key(CMD_STOP);
         });
 }
 BENCHMARK(BM_KeySelectLetter)->Unit(benchmark::kMicrosecond);
+
+// The traditional pinyin layout shown, its letter keys by their labels.
+void StartPinyin()
+{
+    StartFresh();
+    for (int k = 0; k < KBD_LAYOUT_COUNT && m_pVKeyBoardMenu &&
+                    m_pVKeyBoardMenu->CurrentChildIndex() != KBD_LAYOUT_TCHINESE;
+         ++k)
+        kbdhost::Key(CMD_GREEN);
+}
+
+int LetterKey(char c)
+{
+    for (int k = 0; k < KBD_LABEL_KEYS; ++k)
+        if (TChinesekbd_string[k] && TChinesekbd_string[k][0] == c &&
+            TChinesekbd_string[k][1] == '\0')
+            return k;
+    return -1;
+}
+
+void Type(const char* letters)
+{
+    for (const char* c = letters; *c; ++c) {
+        Focus(LetterKey(*c));
+        kbdhost::Key(CMD_SELECT);
+    }
+}
+
+void BM_KeySelectPinyinLetter(benchmark::State& state)
+{
+    // "ma" typed, its candidates shown; select on n makes "man", whose
+    // candidates replace them; deleting the n (not timed) comes back.
+    StartPinyin();
+    Type("ma");
+    KeyPresses(
+        state, [](int) { kbdhost::Key(CMD_SELECT); },
+        [](int i) {
+            if (i > 0)
+                kbdhost::Key(CMD_STOP);
+            Focus(LetterKey('n'));
+        },
+        "man");
+}
+BENCHMARK(BM_KeySelectPinyinLetter)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyPageCandidates(benchmark::State& state)
+{
+    // "zhong" typed: many pages of candidates. Right on the last candidate
+    // turns to the next page (wrapping round after the last).
+    StartPinyin();
+    Type("zhong");
+    KeyPresses(
+        state, [](int) { kbdhost::Key(CMD_RIGHT); },
+        [](int) { Focus(KeyboardSubAbstractMenu::CTRL_QUICK_LAST); }, "zhong");
+}
+BENCHMARK(BM_KeyPageCandidates)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,8 +1,9 @@
 // DG_TextOut of cached 24-pixel text against DirectFB's own DrawString of the
 // same strings with the same font, on dummy-system ARGB surfaces. The three
 // calls are interleaved in every iteration (order rotating); counters give
-// characters per second of each and our rate over DirectFB's (goals: at
-// least 1 against its plain rate, at least 2 against its blended rate).
+// characters per second of each and our rate over DirectFB's (goals: style 0
+// at least 1.2 times DrawString's plain rate, the background blend 0x100000
+// at least its rate with DSDRAW_BLEND).
 #include <benchmark/benchmark.h>
 #include <directfb.h>
 #include <stdlib.h>

@@ -11,6 +11,7 @@
 #include "KeyboardStartMenu.h"
 #include "KeyboardUtil.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "SetupClassVkbd.h"
 #include "render.h"
 #include "resource.h"
@@ -452,6 +453,7 @@ void closeKeyboard(bool full)
     if (full) {
         // The manager owns the font renderer g_pFont points at.
         delete ResourceMgr::p.m_p;
+        DG_ImageCacheClear();
         ResourceMgr::p.m_p = nullptr;
         pRcMgr = nullptr;
         g_pFont = nullptr;

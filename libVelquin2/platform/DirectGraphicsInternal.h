@@ -1,6 +1,10 @@
 // Helpers shared by the DirectFB drawing sources (not exported API).
 #pragma once
 
+#include <stddef.h>
+
+#include <memory>
+
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
 namespace dg_internal
@@ -21,3 +25,50 @@ IDirectFBSurface* CreatePlainSurface(int width, int height, DFBSurfaceCapabiliti
 bool ScaleAndClip(IDirectFBSurface* s, int x, int y, int w, int h, DFBRectangle* out);
 
 } // namespace dg_internal
+
+// Decoded pixels of image files kept between draws (DrawBitmap2_cache.cpp).
+namespace dg_imagecache
+{
+
+// Which decoder made the pixels: libpng's rows as ARGB words, or DirectFB's
+// image provider rendering into a surface of the format it chose; or what
+// the PNG header reader found (data: one PngGeometry).
+enum class Kind { Png, Provider, PngHeader };
+
+struct PngGeometry {
+    int width, height, bpp, bytesPerPixel, pitch;
+    bool interlaced;
+};
+
+// A file as it is now: an entry of another size or time is stale.
+struct FileStamp {
+    long long size;
+    long long mtimeSec;
+    long mtimeNsec;
+};
+
+struct Pixels {
+    void* data; // malloc'ed, pitch x height bytes
+    int width;
+    int height;
+    int pitch;
+    DFBSurfacePixelFormat format;
+    ~Pixels();
+};
+
+// False when the path is no regular file.
+bool Stamp(const char* path, FileStamp* out);
+// The pixels of the file as stamped, or null (a stale entry is dropped).
+std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind);
+// Keeps pixels (replacing the path's earlier ones) unless they alone exceed
+// the limit; the least recently drawn entries go while over it.
+void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels);
+// Whether pixels of this many bytes may be kept at all.
+bool Fits(size_t bytes);
+// A DirectFB surface reading the pixels in place (released by the caller,
+// before the pixels go); null (and DirectFB's result) when DirectFB refuses.
+IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result = nullptr);
+// The whole surface's pixels, or null (too large, not lockable).
+std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s);
+
+} // namespace dg_imagecache

@@ -183,6 +183,20 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
     }
     if (!target || !header->filename)
         return HR_FAIL;
+    // Drawn before and unchanged since: its rendered pixels are blitted again.
+    dg_imagecache::FileStamp stamp{};
+    const bool stamped = dg_imagecache::Stamp(header->filename, &stamp);
+    if (stamped) {
+        std::shared_ptr<const dg_imagecache::Pixels> kept =
+            dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::Provider);
+        if (kept && kept->width == header->ori_width && kept->height == header->ori_height) {
+            if (IDirectFBSurface* view = dg_imagecache::SurfaceOver(*kept)) {
+                target->Blit(target, view, nullptr, x, y);
+                view->Release(view);
+                return HR_OK;
+            }
+        }
+    }
     IDirectFBImageProvider* provider = nullptr;
     DFBResult res = dfb ? dfb->CreateImageProvider(dfb, header->filename, &provider) : DFB_THIZNULL;
     if (res != DFB_OK) {
@@ -200,8 +214,11 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
         provider->Release(provider);
         return HR_FAIL;
     }
-    provider->RenderTo(provider, temp, nullptr);
+    const DFBResult rendered = provider->RenderTo(provider, temp, nullptr);
     provider->Release(provider);
+    if (stamped && rendered == DFB_OK)
+        dg_imagecache::Store(header->filename, stamp, dg_imagecache::Kind::Provider,
+                             dg_imagecache::CopyOf(temp));
     target->Blit(target, temp, nullptr, x, y);
     temp->Release(temp);
     return HR_OK;

@@ -76,7 +76,8 @@ void RowRgbaToArgbKeyed(const png_byte* in, uint32_t* out, int width, uint32_t c
             out[i] = DG_TRANSPARENT_COLOR;
 }
 
-// One PNG being decoded to R, G, B, A rows.
+// One PNG being decoded to R, G, B, A rows: from its file, or from the
+// pixels an earlier draw kept (then no file is read).
 struct PngDecode {
     FILE* fp;
     png_structp png;
@@ -84,10 +85,29 @@ struct PngDecode {
     int width;
     int height;
     bool interlaced;
-    png_bytep row;   // one row (not interlaced)
-    png_bytepp rows; // the whole image (interlaced)
-    int nextRow;     // next row png_read_row delivers
+    png_bytep row;                     // one row (not interlaced, or read back from kept pixels)
+    png_bytepp rows;                   // the whole image (interlaced)
+    int nextRow;                       // next row png_read_row delivers
+    const dg_imagecache::Pixels* kept; // rows come from here
+    dg_imagecache::Pixels* keeping;    // rows decoded from the file are also kept here
+    bool mayKeep;                      // the file could be stamped
 };
+
+// Back from a kept ARGB row to the decoder's R, G, B, A bytes.
+void RowArgbToRgba(const uint32_t* in, png_byte* out, int width)
+{
+    for (int i = 0; i < width; ++i, out += 4) {
+        out[0] = (png_byte)(in[i] >> 16);
+        out[1] = (png_byte)(in[i] >> 8);
+        out[2] = (png_byte)in[i];
+        out[3] = (png_byte)(in[i] >> 24);
+    }
+}
+
+uint32_t* KeptRow(const dg_imagecache::Pixels* p, int r)
+{
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(p->data) + (size_t)r * p->pitch);
+}
 
 void PngDecodeFree(PngDecode* d)
 {
@@ -103,6 +123,8 @@ void PngDecodeFree(PngDecode* d)
     }
     free(d->row);
     d->row = nullptr;
+    delete d->keeping;
+    d->keeping = nullptr;
     if (d->fp)
         fclose(d->fp);
     d->fp = nullptr;
@@ -119,6 +141,12 @@ bool PngDecodeCreate(PngDecode* d)
 // called from the frame that did setjmp(png_jmpbuf(d->png)).
 void PngDecodeStart(PngDecode* d, bool updateInfo)
 {
+    if (d->kept) {
+        d->width = d->kept->width;
+        d->height = d->kept->height;
+        d->interlaced = false;
+        return;
+    }
     png_structp png = d->png;
     png_infop info = d->info;
     png_init_io(png, d->fp);
@@ -138,6 +166,14 @@ void PngDecodeStart(PngDecode* d, bool updateInfo)
 bool PngDecodeBuffers(PngDecode* d)
 {
     size_t rowBytes = (size_t)d->width * 4;
+    // Decoded from the file: kept for the next draw when the cache takes it.
+    if (!d->kept && d->mayKeep && d->width > 0 && d->height > 0 &&
+        dg_imagecache::Fits(rowBytes * (size_t)d->height)) {
+        void* data = malloc(rowBytes * (size_t)d->height);
+        if (data)
+            d->keeping =
+                new dg_imagecache::Pixels{data, d->width, d->height, (int)rowBytes, DSPF_ARGB};
+    }
     if (d->interlaced) {
         if ((uint64_t)d->width * (uint64_t)d->height > kMaxWholeImagePixels) {
             puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!");
@@ -160,10 +196,41 @@ bool PngDecodeBuffers(PngDecode* d)
 png_bytep PngDecodeRow(PngDecode* d)
 {
     int r = d->nextRow++;
-    if (d->interlaced)
-        return d->rows[r];
-    png_read_row(d->png, d->row, nullptr);
-    return d->row;
+    if (d->kept) {
+        RowArgbToRgba(KeptRow(d->kept, r), d->row, d->width);
+        return d->row;
+    }
+    png_bytep row = d->rows ? d->rows[r] : d->row;
+    if (!d->interlaced)
+        png_read_row(d->png, d->row, nullptr);
+    if (d->keeping)
+        RowRgbaToArgb(row, KeptRow(d->keeping, r), d->width);
+    return row;
+}
+
+// The rows a drawing did not need, decoded so that the whole image can be
+// kept; an error here only means nothing is kept.
+void PngDecodeRest(PngDecode* d)
+{
+    if (!d->keeping || !d->png)
+        return;
+    if (setjmp(png_jmpbuf(d->png))) {
+        delete d->keeping;
+        d->keeping = nullptr;
+        return;
+    }
+    while (d->nextRow < d->height)
+        PngDecodeRow(d);
+}
+
+// A decoding that delivered every row hands its pixels to the cache.
+void PngDecodeKeep(PngDecode* d, const char* path, const dg_imagecache::FileStamp& stamp)
+{
+    if (!d->keeping || d->nextRow < d->height)
+        return;
+    dg_imagecache::Store(path, stamp, dg_imagecache::Kind::Png,
+                         std::unique_ptr<dg_imagecache::Pixels>(d->keeping));
+    d->keeping = nullptr;
 }
 
 bool Stopped(bool* stop)
@@ -206,6 +273,22 @@ bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* heade
     return true;
 }
 
+// The image's pixels kept by an earlier draw of the file as it is now, or
+// else the file opened for decoding. False when it cannot be opened.
+bool OpenPng(const char* path, PngDecode* d, dg_imagecache::FileStamp* stamp,
+             std::shared_ptr<const dg_imagecache::Pixels>* kept)
+{
+    if (dg_imagecache::Stamp(path, stamp)) {
+        *kept = dg_imagecache::Find(path, *stamp, dg_imagecache::Kind::Png);
+        d->kept = kept->get();
+        if (d->kept)
+            return true;
+        d->mayKeep = true;
+    }
+    d->fp = fopen(path, "rb");
+    return d->fp != nullptr;
+}
+
 // ---- Direct drawer ----------------------------------------------------------------
 
 struct DirectJob {
@@ -218,13 +301,21 @@ struct DirectJob {
 bool DrawDirect(DirectJob* job)
 {
     PngDecode* d = &job->dec;
-    if (setjmp(png_jmpbuf(d->png)))
-        return false;
-    PngDecodeStart(d, true);
-    if (!PngDecodeBuffers(d))
-        return false;
-    DFBResult res;
-    job->band = ArgbSurface(d->width, kBandRows, &res);
+    // Kept pixels are read in place by one surface over the whole image;
+    // decoded ones go band by band through the band surface.
+    const dg_imagecache::Pixels* kept = d->kept;
+    if (!kept) {
+        if (setjmp(png_jmpbuf(d->png)))
+            return false;
+        PngDecodeStart(d, true);
+        if (!PngDecodeBuffers(d))
+            return false;
+    } else {
+        PngDecodeStart(d, true);
+    }
+    DFBResult res = DFB_FAILURE;
+    job->band =
+        kept ? dg_imagecache::SurfaceOver(*kept, &res) : ArgbSurface(d->width, kBandRows, &res);
     if (!job->band) {
         printf("create  surface  fail,res=%d\n", (int)res);
         return false;
@@ -239,27 +330,37 @@ bool DrawDirect(DirectJob* job)
     for (int done = 0; done < job->dst.h && d->nextRow < d->height;) {
         int rows = d->height - d->nextRow < kBandRows ? d->height - d->nextRow : kBandRows;
         puts("DG_DrawPngCommon_basic 111>>><><>dddd<><>>111");
-        void* pixels;
-        int pitch;
-        DFBResult lr = band->Lock(band, DSLF_WRITE, &pixels, &pitch);
-        if (lr != DFB_OK) {
-            printf("Lock failed!res=%d\n", (int)lr);
-            return false;
+        // Row of the band surface where this band starts.
+        int bandTop = 0;
+        if (kept) {
+            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", kept->pitch);
+            if (d->nextRow + rows >= d->height)
+                printf("Ysrc_s =%d\n", d->nextRow);
+            bandTop = d->nextRow;
+            d->nextRow += rows;
+        } else {
+            void* pixels;
+            int pitch;
+            DFBResult lr = band->Lock(band, DSLF_WRITE, &pixels, &pitch);
+            if (lr != DFB_OK) {
+                printf("Lock failed!res=%d\n", (int)lr);
+                return false;
+            }
+            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
+            if (d->nextRow + rows >= d->height)
+                printf("Ysrc_s =%d\n", d->nextRow);
+            for (int r = 0; r < rows; ++r)
+                RowRgbaToArgb(
+                    PngDecodeRow(d),
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch),
+                    d->width);
+            band->Unlock(band);
         }
-        printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
-        if (d->nextRow + rows >= d->height)
-            printf("Ysrc_s =%d\n", d->nextRow);
-        for (int r = 0; r < rows; ++r)
-            RowRgbaToArgb(
-                PngDecodeRow(d),
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch),
-                d->width);
-        band->Unlock(band);
         int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;
         DFBRectangle to0 = {originX, originY + done, copyW, copyH};
         DFBRectangle to = DirectFB_GetIntersectRect(&to0, &bounds);
         if (to.w > 0 && to.h > 0) {
-            DFBRectangle from = {to.x - originX, to.y - originY - done, to.w, to.h};
+            DFBRectangle from = {to.x - originX, bandTop + to.y - originY - done, to.w, to.h};
             target->SetBlittingFlags(target, DSBLIT_NOFX);
             target->SetPorterDuff(target, DSPD_NONE);
             target->Blit(target, band, &from, to.x, to.y);
@@ -433,6 +534,36 @@ bool ReadPngHeader(PngHeaderJob* job)
 
 } // namespace
 
+namespace
+{
+
+// A header as the reader makes it, from the geometry an earlier reading of
+// the unchanged file found.
+HRESULT HeaderFrom(const dg_imagecache::PngGeometry& g, const char* path, DGIMAGEHDR** out,
+                   bool* interlaced)
+{
+    DGIMAGEHDR* h = static_cast<DGIMAGEHDR*>(calloc(1, sizeof(DGIMAGEHDR)));
+    if (!h || !(h->filename = strdup(path))) {
+        free(h);
+        return HR_FAIL;
+    }
+    h->width = h->ori_width = g.width;
+    h->height = h->ori_height = g.height;
+    h->bpp = g.bpp;
+    h->bytes_per_pixel = g.bytesPerPixel;
+    h->pitch = g.pitch;
+    h->ENUM_IMG_TYPE = IMG_TYPE_PNG;
+    if (interlaced)
+        *interlaced = g.interlaced;
+    if (out)
+        *out = h;
+    else
+        DG_FreeBmpHeader(h);
+    return HR_OK;
+}
+
+} // namespace
+
 HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced)
 {
     printf("DG_GetPngHeader_int filename%s\n", path ? path : "(null)");
@@ -442,7 +573,19 @@ HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced
         return HR_FAIL;
     }
     printf("open %s OK!!!\n", path);
-    PngHeaderJob job = {fp, nullptr, nullptr, nullptr, interlaced};
+    // An unchanged file read before: its header from what that reading found.
+    dg_imagecache::FileStamp stamp{};
+    const bool stamped = dg_imagecache::Stamp(path, &stamp);
+    if (stamped) {
+        if (auto kept = dg_imagecache::Find(path, stamp, dg_imagecache::Kind::PngHeader)) {
+            fclose(fp);
+            return HeaderFrom(*static_cast<const dg_imagecache::PngGeometry*>(kept->data), path,
+                              out, interlaced);
+        }
+    }
+    // The interlace flag is always found, so that a kept header has it.
+    bool foundInterlaced = interlaced ? *interlaced : false;
+    PngHeaderJob job = {fp, nullptr, nullptr, nullptr, &foundInterlaced};
     job.header = static_cast<DGIMAGEHDR*>(calloc(1, sizeof(DGIMAGEHDR)));
     job.png = job.header ? CreateReadStruct() : nullptr;
     job.info = job.png ? png_create_info_struct(job.png) : nullptr;
@@ -450,11 +593,25 @@ HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced
     if (job.png)
         png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
     fclose(fp);
+    if (interlaced)
+        *interlaced = foundInterlaced;
     if (ok)
         ok = (job.header->filename = strdup(path)) != nullptr;
     if (!ok) {
         free(job.header);
         return HR_FAIL;
+    }
+    if (stamped) {
+        const DGIMAGEHDR* h = job.header;
+        void* data = malloc(sizeof(dg_imagecache::PngGeometry));
+        if (data) {
+            *static_cast<dg_imagecache::PngGeometry*>(data) = dg_imagecache::PngGeometry{
+                h->width, h->height, h->bpp, h->bytes_per_pixel, h->pitch, foundInterlaced};
+            dg_imagecache::Store(
+                path, stamp, dg_imagecache::Kind::PngHeader,
+                std::unique_ptr<dg_imagecache::Pixels>(new dg_imagecache::Pixels{
+                    data, 1, 1, (int)sizeof(dg_imagecache::PngGeometry), DSPF_UNKNOWN}));
+        }
     }
     if (out)
         *out = job.header;
@@ -481,14 +638,19 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
     DirectJob job;
     memset(&job, 0, sizeof job);
     job.target = target;
-    job.dec.fp = fopen(header->filename, "rb");
-    if (!job.dec.fp)
+    dg_imagecache::FileStamp stamp{};
+    std::shared_ptr<const dg_imagecache::Pixels> kept;
+    if (!OpenPng(header->filename, &job.dec, &stamp, &kept))
         return HR_FAIL;
     rect_t src;
     bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, x, y, w, h, sx, sy, sw, sh, &src,
                         &job.dst) &&
-              PngDecodeCreate(&job.dec) && DrawDirect(&job);
+              (kept || PngDecodeCreate(&job.dec)) && DrawDirect(&job);
     Release(&job.band);
+    if (ok) {
+        PngDecodeRest(&job.dec);
+        PngDecodeKeep(&job.dec, header->filename, stamp);
+    }
     PngDecodeFree(&job.dec);
     return ok ? HR_OK : HR_FAIL;
 }
@@ -539,8 +701,9 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     job.keyed = keyMode == COLORKEY_SRC || keyMode == COLORKEY_SRC_DST;
     job.colorKey = colorKey;
     job.stop = stop;
-    job.dec.fp = fopen(header->filename, "rb");
-    if (!job.dec.fp)
+    dg_imagecache::FileStamp stamp{};
+    std::shared_ptr<const dg_imagecache::Pixels> kept;
+    if (!OpenPng(header->filename, &job.dec, &stamp, &kept))
         return HR_FAIL;
     rect_t clipped;
     bool ok = !Stopped(stop) &&
@@ -562,6 +725,8 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     Release(&job.band);
     Release(&job.work1);
     Release(&job.work2);
+    if (ok)
+        PngDecodeKeep(&job.dec, header->filename, stamp);
     PngDecodeFree(&job.dec);
     return ok ? HR_OK : HR_FAIL;
 }

@@ -18,6 +18,7 @@ velquin_area(vq_drawing IN_LIBRARY
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_png.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_entry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_cache.cpp
   LIBS PkgConfig::DIRECTFB PkgConfig::LIBPNG vq_host_services Threads::Threads)
 
 # libFuzzer sees the readers' branches only when they are instrumented.

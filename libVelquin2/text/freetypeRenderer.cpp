@@ -117,10 +117,13 @@ char* RenderEngine::GetFontname()
 
 FreetypeRenderer::FreetypeRenderer(char* fontPath)
     : RenderEngine(fontPath), m_Library(nullptr), m_Face(nullptr), m_Otf(nullptr), m_Buckets(),
-      m_EvictCursor(0), m_CacheBytes(0), m_Counters()
+      m_EvictCursor(0), m_CacheBytes(0), m_Counters(), m_Spare(), m_SpareCount(0)
 {
     m_Transform.xx = m_Transform.yy = 0x10000;
     m_Transform.xy = m_Transform.yx = 0;
+    for (uint32_t& code : m_IdCode)
+        code = 0xFFFFFFFFu; // no code: slot empty
+
     m_SavedTransform = m_Transform;
     if (fontPath == nullptr || FT_Init_FreeType(&m_Library) != 0) {
         m_Library = nullptr;
@@ -140,6 +143,8 @@ FreetypeRenderer::FreetypeRenderer(char* fontPath)
 
 FreetypeRenderer::~FreetypeRenderer()
 {
+    while (m_SpareCount > 0)
+        free(m_Spare[--m_SpareCount]);
     for (_FreetypeBitmapItem*& head : m_Buckets) {
         while (head != nullptr) {
             _FreetypeBitmapItem* next = head->next;
@@ -202,12 +207,24 @@ void FreetypeRenderer::getGlyphID(OTF_Glyph* glyphs, int n, unsigned* codes)
 {
     if (glyphs == nullptr || codes == nullptr)
         return;
-    const FT_UInt blank = m_Face != nullptr ? FT_Get_Char_Index(m_Face, 0x20) : 0;
+    const FT_UInt blank = GlyphIdOf(0x20);
     for (int i = 0; i < n; ++i) {
-        FT_UInt id = m_Face != nullptr ? FT_Get_Char_Index(m_Face, codes[i]) : 0;
+        FT_UInt id = GlyphIdOf(codes[i]);
         glyphs[i].c = static_cast<int>(codes[i]);
         glyphs[i].glyph_id = id != 0 ? id : blank;
     }
+}
+
+FT_UInt FreetypeRenderer::GlyphIdOf(unsigned code)
+{
+    if (m_Face == nullptr)
+        return 0;
+    const unsigned slot = code % ID_SLOTS;
+    if (m_IdCode[slot] != code) {
+        m_IdGlyph[slot] = FT_Get_Char_Index(m_Face, code);
+        m_IdCode[slot] = code;
+    }
+    return m_IdGlyph[slot];
 }
 
 FreetypeCacheCounters FreetypeRenderer::GetCacheCounters() const
@@ -258,15 +275,22 @@ FT_Glyph FreetypeRenderer::LoadGlyph(unsigned glyphId, bool render, FT_Render_Mo
     return glyph;
 }
 
-FT_GlyphRec_* FreetypeRenderer::CachedGlyph(const _FreetypeBitmapItem* item)
+FT_GlyphRec_* FreetypeRenderer::CachedGlyph(const _FreetypeBitmapItem* item, bool render)
 {
     // The engine's own record: library and class stay null, which is how
     // releaseGlyph tells it from FreeType's.
-    FT_BitmapGlyph glyph = static_cast<FT_BitmapGlyph>(calloc(1, sizeof(FT_BitmapGlyphRec)));
-    if (glyph == nullptr)
-        return nullptr;
+    FT_BitmapGlyph glyph;
+    if (m_SpareCount > 0) {
+        glyph = m_Spare[--m_SpareCount];
+        memset(glyph, 0, sizeof *glyph);
+    } else {
+        glyph = static_cast<FT_BitmapGlyph>(calloc(1, sizeof(FT_BitmapGlyphRec)));
+        if (glyph == nullptr)
+            return nullptr;
+        ++m_Counters.records;
+    }
     glyph->root.advance.x = item->advanceX;
-    if (item->bitmap != nullptr) {
+    if (item->bitmap != nullptr || (item->inkless && render)) {
         glyph->root.format = FT_GLYPH_FORMAT_BITMAP;
         glyph->left = item->left;
         glyph->top = item->top;
@@ -314,9 +338,9 @@ int FreetypeRenderer::getGlyph(OTF_Glyph glyph, FT_GlyphRec_** out, bool render,
     const int italicKey = static_cast<int>(m_Transform.xy);
     _FreetypeBitmapItem* item =
         findBitmapCache(static_cast<int>(glyph.glyph_id), m_Height, italicKey, mode);
-    if (item != nullptr && (item->bitmap != nullptr || !render)) {
+    if (item != nullptr && (item->bitmap != nullptr || item->inkless || !render)) {
         ++m_Counters.hits;
-        *out = CachedGlyph(item);
+        *out = CachedGlyph(item, render);
         return 1;
     }
     FT_Glyph loaded = LoadGlyph(glyph.glyph_id, render, mode);
@@ -343,7 +367,10 @@ int FreetypeRenderer::getGlyphString(OTF_Glyph* glyphs, int n, FT_GlyphRec_** ou
 void FreetypeRenderer::releaseGlyph(FT_GlyphRec_* glyph)
 {
     if (glyph != nullptr && glyph->library == nullptr && glyph->clazz == nullptr) {
-        free(glyph);
+        if (m_SpareCount < SPARE_RECORDS)
+            m_Spare[m_SpareCount++] = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        else
+            free(glyph);
         return;
     }
     if (glyph != nullptr)
@@ -424,8 +451,16 @@ void FreetypeRenderer::addBitmapCache(int glyphId, FT_GlyphRec_* glyph, int rend
         return;
     const FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
     const FT_Bitmap& bm = bg->bitmap;
-    if (bm.rows == 0 || bm.width == 0 || bm.buffer == nullptr)
+    if (bm.rows == 0 || bm.width == 0 || bm.buffer == nullptr) {
+        // A blank rendered: kept as such, so it is not rendered again.
+        if (bg->left >= INT16_MIN && bg->left <= INT16_MAX && bg->top >= INT16_MIN &&
+            bg->top <= INT16_MAX) {
+            item->left = static_cast<int16_t>(bg->left);
+            item->top = static_cast<int16_t>(bg->top);
+            item->inkless = 1;
+        }
         return;
+    }
     // What does not fit the entry's fields is rendered each time instead of
     // being kept truncated.
     if (bm.pitch <= 0 || bm.pitch > 255 || bm.rows > 4095 || bm.width > 4095 ||

@@ -67,6 +67,7 @@ struct _FreetypeBitmapItem {
     uint8_t renderMode; // FT_Render_Mode: mono and grey bitmaps stay apart
     int32_t italicKey;  // the transform's xy term when the glyph was loaded
     uint16_t height;
+    uint8_t inkless;  // rendered, and the bitmap has no pixels (a blank)
     int32_t advanceX; // 16.16
     int16_t left;
     uint32_t rows : 12;
@@ -88,6 +89,7 @@ struct FreetypeCacheCounters {
     unsigned long evictions; // entries taken out to keep the budget
     unsigned long entries;   // entries in the cache now
     unsigned long bytes;     // the cache's byte count now
+    unsigned long records;   // glyph records of the engine's own allocated
 };
 
 class FreetypeRenderer : public RenderEngine
@@ -136,7 +138,7 @@ public:
 
 private:
     FT_Glyph LoadGlyph(unsigned glyphId, bool render, FT_Render_Mode mode);
-    FT_GlyphRec_* CachedGlyph(const _FreetypeBitmapItem* item);
+    FT_GlyphRec_* CachedGlyph(const _FreetypeBitmapItem* item, bool render = true);
     FT_GlyphRec_* BlankGlyph(unsigned failedId, int style);
     void DriveArabic(OTF_GlyphString* gs);
 
@@ -149,4 +151,15 @@ private:
     uint16_t m_EvictCursor;
     unsigned long m_CacheBytes;
     FreetypeCacheCounters m_Counters;
+    // Released records of the engine's own making, handed out again: a cache
+    // hit allocates nothing once a drawing has released its glyphs.
+    enum { SPARE_RECORDS = 16 };
+    FT_BitmapGlyph m_Spare[SPARE_RECORDS];
+    int m_SpareCount;
+    // Glyph ids of recently decoded character codes, by the code's low bits
+    // (the face's character map never changes).
+    enum { ID_SLOTS = 256 };
+    uint32_t m_IdCode[ID_SLOTS];
+    uint32_t m_IdGlyph[ID_SLOTS];
+    FT_UInt GlyphIdOf(unsigned code);
 };

@@ -257,28 +257,52 @@ void UnrotatedNormal(const Target& t, const Rect& vis, int gx, int gy, const Gly
                      const Paint& p)
 {
     const uint32_t* lut = TowardsTable(t.format, p.colour, p.colour2);
+    const T full = (T)lut[255];
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         T* row = (T*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
         const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
         int i = 0;
-        // Glyph bitmaps are mostly empty: four empty pixels are passed at once.
+        // Glyph bitmaps are mostly empty, and stems fully covered: four
+        // pixels of either kind are passed or written at once.
         for (; i + 4 <= vis.w; i += 4) {
             uint32_t four;
             memcpy(&four, src + i, 4);
             if (four == 0)
                 continue;
-            for (int j = i; j < i + 4; ++j) {
-                const uint8_t a = src[j];
-                const T old = row[j];
-                row[j] = a ? (T)lut[a] : old;
+            if (four == 0xFFFFFFFFu) {
+                row[i] = row[i + 1] = row[i + 2] = row[i + 3] = full;
+                continue;
             }
+            for (int j = i; j < i + 4; ++j)
+                if (const uint8_t a = src[j])
+                    row[j] = (T)lut[a];
         }
-        for (; i < vis.w; ++i) {
-            const uint8_t a = src[i];
-            const T old = row[i];
-            row[i] = a ? (T)lut[a] : old;
-        }
+        for (; i < vis.w; ++i)
+            if (const uint8_t a = src[i])
+                row[i] = (T)lut[a];
     }
+}
+
+// Two 32-bit pixels as eight 16-bit channel lanes: the background blend of
+// a pair in one go (the compiler's vector instructions where the target has
+// them, plain code where not), each lane exactly the one-channel blend.
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint16_t Lanes8 __attribute__((vector_size(16)));
+
+inline void BlendPair(uint32_t* px, const uint8_t* cov, const Lanes8& colour)
+{
+    Bytes8 bytes;
+    memcpy(&bytes, px, 8);
+    const Lanes8 b = __builtin_convertvector(bytes, Lanes8);
+    const uint16_t a0 = cov[0], a1 = cov[1];
+    const Lanes8 a = {a0, a0, a0, a0, a1, a1, a1, a1};
+    // (a + 1) x f >> 8 plus (255 - a) x b >> 8: at most 65280 and 65025 in
+    // a lane, and at coverage 255 the colour exactly.
+    const Lanes8 mixed = (((a + 1) * colour) >> 8) + (((255 - a) * b) >> 8);
+    // Coverage below 32 leaves the pixel.
+    const Lanes8 keep = a < 32;
+    const Bytes8 out = __builtin_convertvector((b & keep) | (mixed & ~keep), Bytes8);
+    memcpy(px, &out, 8);
 }
 
 // Unrotated background blend, antialiased, 32-bit: two channels per
@@ -304,32 +328,43 @@ void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Gl
         share.colour = colour;
     }
     const uint32_t* colourShare = share.value;
+    Bytes8 colourBytes;
+    const uint32_t colourPair[2] = {colour, colour};
+    memcpy(&colourBytes, colourPair, 8);
+    const Lanes8 colourLanes = __builtin_convertvector(colourBytes, Lanes8);
+    auto blend = [colour, colourShare](uint32_t* px, uint32_t a) {
+        if (a < 32)
+            return;
+        if (a == 255) {
+            *px = colour;
+            return;
+        }
+        const uint32_t b = *px;
+        const uint32_t m = 255 - a;
+        const uint32_t rb = ((b & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
+        const uint32_t ag = (((b >> 8) & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
+        // Per channel the two shares add up to at most 255: no carries.
+        *px = colourShare[a] + (rb | (ag << 8));
+    };
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         uint32_t* row = (uint32_t*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
         const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
-        for (int i = 0; i < vis.w; ++i) {
-            if ((i & 3) == 0 && i + 4 <= vis.w) {
-                uint32_t four;
-                memcpy(&four, src + i, 4);
-                if (four == 0) {
-                    i += 3;
-                    continue;
-                }
-            }
-            const uint32_t a = src[i];
-            if (a < 32)
+        int i = 0;
+        // Four empty pixels are passed, four fully covered ones written, at once.
+        for (; i + 4 <= vis.w; i += 4) {
+            uint32_t four;
+            memcpy(&four, src + i, 4);
+            if (four == 0)
                 continue;
-            if (a == 255) {
-                row[i] = colour;
+            if (four == 0xFFFFFFFFu) {
+                row[i] = row[i + 1] = row[i + 2] = row[i + 3] = colour;
                 continue;
             }
-            const uint32_t b = row[i];
-            const uint32_t m = 255 - a;
-            const uint32_t rb = ((b & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
-            const uint32_t ag = (((b >> 8) & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
-            // Per channel the two shares add up to at most 255: no carries.
-            row[i] = colourShare[a] + (rb | (ag << 8));
+            BlendPair(row + i, src + i, colourLanes);
+            BlendPair(row + i + 2, src + i + 2, colourLanes);
         }
+        for (; i < vis.w; ++i)
+            blend(row + i, src[i]);
     }
 }
 
@@ -515,6 +550,27 @@ void DrawGlyph(const Target& t, const Glyph& g, int x, int y, const Box& clip, c
     }
     if (vis.w <= 0 || vis.h <= 0)
         return;
+    bool plainNormal = p.drawer == DRAW_NORMAL && !g.mono &&
+                       !((p.style & kStyleAlphaCoverage) && (t.format == 2 || t.format == 3)) &&
+                       !(t.format == 8 && (p.style & kStyleInkAdvance));
+    if (!rotated && plainNormal) {
+        switch (BytesPerPixel(t.format)) {
+        case 1:
+            UnrotatedNormal<uint8_t>(t, vis, x, y, g, p);
+            break;
+        case 2:
+            UnrotatedNormal<uint16_t>(t, vis, x, y, g, p);
+            break;
+        default:
+            UnrotatedNormal<uint32_t>(t, vis, x, y, g, p);
+            break;
+        }
+        return;
+    }
+    if (!rotated && p.drawer == DRAW_BGBLEND && !g.mono && BytesPerPixel(t.format) == 4) {
+        UnrotatedBlend32(t, vis, x, y, g, p.colour);
+        return;
+    }
     Shader s{g, p, t.format, BlendTowards(t.format, p.colour, p.colour2, 255)};
     if (rotated) {
         int cx = rot.centreX, cy = rot.centreY;
@@ -533,29 +589,15 @@ void DrawGlyph(const Target& t, const Glyph& g, int x, int y, const Box& clip, c
         Rotated(t, vis, x, y, s, Limits(rot, clip, writable), rot, cx, cy);
         return;
     }
-    bool plainNormal = p.drawer == DRAW_NORMAL && !g.mono &&
-                       !((p.style & kStyleAlphaCoverage) && (t.format == 2 || t.format == 3)) &&
-                       !(t.format == 8 && (p.style & kStyleInkAdvance));
     switch (BytesPerPixel(t.format)) {
     case 1:
-        if (plainNormal)
-            UnrotatedNormal<uint8_t>(t, vis, x, y, g, p);
-        else
-            Unrotated<uint8_t>(t, vis, x, y, s);
+        Unrotated<uint8_t>(t, vis, x, y, s);
         break;
     case 2:
-        if (plainNormal)
-            UnrotatedNormal<uint16_t>(t, vis, x, y, g, p);
-        else
-            Unrotated<uint16_t>(t, vis, x, y, s);
+        Unrotated<uint16_t>(t, vis, x, y, s);
         break;
     default:
-        if (plainNormal)
-            UnrotatedNormal<uint32_t>(t, vis, x, y, g, p);
-        else if (p.drawer == DRAW_BGBLEND && !g.mono)
-            UnrotatedBlend32(t, vis, x, y, g, p.colour);
-        else
-            Unrotated<uint32_t>(t, vis, x, y, s);
+        Unrotated<uint32_t>(t, vis, x, y, s);
         break;
     }
 }

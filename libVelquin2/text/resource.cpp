@@ -550,8 +550,10 @@ void ResourceMgr::UnloadImage(int index)
     pthread_mutex_lock(&m_ImageMutex);
     if (index >= 0 && index < m_ImageCount && m_pImageRefCount[index] > 0) {
         if (--m_pImageRefCount[index] == 0) {
-            if (m_ppImageHdr[index] != nullptr)
+            if (m_ppImageHdr[index] != nullptr) {
+                DG_ImageCacheRelease(m_ppImageHdr[index]->filename);
                 DG_FreeBmpHeader(m_ppImageHdr[index]);
+            }
             m_ppImageHdr[index] = nullptr;
         }
     }

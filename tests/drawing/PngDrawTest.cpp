@@ -2,7 +2,9 @@
 // streaming PNG decoder.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -641,6 +643,166 @@ TEST_F(PngDrawTest, PngThroughTheImageProvider)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(Argb(opaque(x, y)), p.at(2 + x, 3 + y)) << x << "," << y;
     EXPECT_EQ(10 * 8 - 24, p.Count(0, 0, 10, 8, kBack));
+}
+
+// Replaces a file's bytes with others of the same length and puts its
+// modification time back: to a cache keyed by size and time it is the same
+// file, while reading it again would fail.
+void SpoilKeepingStamp(const std::string& path)
+{
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    testing_support::WriteFile(path, std::string((size_t)st.st_size, '\x5a'));
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
+// A new modification time, same bytes.
+void Touch(const std::string& path)
+{
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += 10;
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
+// A redraw of an unchanged file blits what the first draw decoded, through
+// each of the three drawers; a file with a new time is read again.
+TEST_F(PngDrawTest, RedrawOfAnUnchangedFileUsesTheDecodedImage)
+{
+    auto opaque = [](int x, int y) { return Pattern(x, y) | 0xFFu; };
+    enum Drawer { Direct, Provider, Scaled };
+    for (Drawer drawer : {Direct, Provider, Scaled}) {
+        SCOPED_TRACE(drawer);
+        const std::string name = "r" + std::to_string((int)drawer) + ".png";
+        DGIMAGEHDR* h = Header(name, imagefiles::RgbaPng(70, 90, opaque));
+        ASSERT_NE(nullptr, h);
+        IDirectFBSurface* s = MakeSurface(80, 100, DSPF_ARGB, "target");
+        auto draw = [&] {
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            HRESULT r = HR_FAIL;
+            if (drawer == Direct)
+                r = DG_DrawBitmapEx(s, 3, 4, 70, 90, h, COLORKEY_NONE, 0);
+            else if (drawer == Provider)
+                r = DG_DrawBitmap(s, 3, 4, h);
+            else
+                r = DG_DrawPngCommon(s, 0, 0, 35, 45, false, h, 0, 0, 70, 90, COLORKEY_NONE, 0,
+                                     ALPHAMODE_0, 255, 0, nullptr, false);
+            testing::internal::GetCapturedStdout();
+            return r;
+        };
+        auto expectImage = [&] {
+            if (drawer == Scaled)
+                return; // the scaled path writes nothing back over DirectFB
+            Pixels p = ReadPixels(s);
+            for (int y = 0; y < 90; ++y)
+                for (int x = 0; x < 70; ++x)
+                    ASSERT_EQ(Argb(opaque(x, y)), p.at(3 + x, 4 + y)) << x << "," << y;
+            EXPECT_EQ(80 * 100 - 70 * 90, p.Count(0, 0, 80, 100, kBack));
+        };
+        ASSERT_EQ(HR_OK, draw());
+        expectImage();
+        SpoilKeepingStamp(h->filename);
+        ASSERT_EQ(HR_OK, draw());
+        expectImage();
+        Touch(h->filename);
+        EXPECT_EQ(HR_FAIL, draw());
+    }
+}
+
+// The header of an unchanged file read before comes from that reading, the
+// interlace flag included; a file with a new time is read again.
+TEST_F(PngDrawTest, HeaderOfAnUnchangedFileIsReadOnce)
+{
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        const std::string path = dir + "/h" + std::to_string((int)interlaced) + ".png";
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(33, 17, Pattern, interlaced)));
+        auto read = [&](DGIMAGEHDR* got, bool* flag) {
+            DGIMAGEHDR* h = nullptr;
+            testing::internal::CaptureStdout();
+            HRESULT r = DG_GetPngHeader_int(path.c_str(), &h, flag);
+            std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(std::string::npos, out.find("open " + path + " OK!!!\n"));
+            if (h) {
+                *got = *h;
+                got->filename = nullptr;
+                EXPECT_EQ(path, h->filename);
+                DG_FreePngHeader(h);
+            }
+            return r;
+        };
+        DGIMAGEHDR first{}, again{};
+        bool flag1 = !interlaced, flag2 = !interlaced;
+        ASSERT_EQ(HR_OK, read(&first, &flag1));
+        EXPECT_EQ(interlaced, flag1);
+        SpoilKeepingStamp(path);
+        ASSERT_EQ(HR_OK, read(&again, &flag2));
+        EXPECT_EQ(interlaced, flag2);
+        EXPECT_EQ(0, memcmp(&first, &again, sizeof first));
+        EXPECT_EQ(33, again.width);
+        EXPECT_EQ(17, again.ori_height);
+        Touch(path);
+        EXPECT_EQ(HR_FAIL, read(&again, nullptr));
+    }
+}
+
+TEST_F(PngDrawTest, DecodedImagesStayWithinTheByteLimit)
+{
+    DGIMAGEHDR* a = Header("a.png", imagefiles::RgbaPng(40, 30, Pattern));
+    DGIMAGEHDR* b = Header("b.png", imagefiles::RgbaPng(40, 30, Noise));
+    DGIMAGEHDR* c = Header("c.png", imagefiles::RgbaPng(40, 30, Pattern));
+    IDirectFBSurface* s = MakeSurface(40, 30, DSPF_ARGB, "target");
+    DG_ImageCacheClear();
+    const size_t old = DG_ImageCacheLimit(40 * 30 * 4 + 100); // one image
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, a, COLORKEY_NONE, 0));
+    EXPECT_EQ(40u * 30 * 4, DG_ImageCacheBytes());
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, b, COLORKEY_NONE, 0));
+    EXPECT_EQ(40u * 30 * 4, DG_ImageCacheBytes());
+    // a made room for b: a is read from its file again.
+    SpoilKeepingStamp(a->filename);
+    SpoilKeepingStamp(b->filename);
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, b, COLORKEY_NONE, 0));
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmapEx(s, 0, 0, 40, 30, a, COLORKEY_NONE, 0));
+    // An image larger than the limit is drawn and not kept.
+    DG_ImageCacheLimit(100);
+    EXPECT_EQ(0u, DG_ImageCacheBytes());
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, c, COLORKEY_NONE, 0));
+    EXPECT_EQ(0u, DG_ImageCacheBytes());
+    testing::internal::GetCapturedStdout();
+    ExpectImageAt(ReadPixels(s), 0, 0, 40, 30);
+    DG_ImageCacheLimit(old);
+}
+
+// An unloaded image is kept until another is unloaded (the edit box loads,
+// draws and unloads its background at every draw); clearing drops all.
+TEST_F(PngDrawTest, UnloadedImagesGoWhenAnotherIsUnloaded)
+{
+    DGIMAGEHDR* a = Header("a.png", imagefiles::RgbaPng(20, 10, Pattern));
+    DGIMAGEHDR* b = Header("b.png", imagefiles::RgbaPng(20, 10, Noise));
+    IDirectFBSurface* s = MakeSurface(20, 10, DSPF_ARGB, "target");
+    auto draw = [&](DGIMAGEHDR* h) {
+        testing::internal::CaptureStdout();
+        HRESULT r = DG_DrawBitmapEx(s, 0, 0, 20, 10, h, COLORKEY_NONE, 0);
+        testing::internal::GetCapturedStdout();
+        return r;
+    };
+    ASSERT_EQ(HR_OK, draw(a));
+    ASSERT_EQ(HR_OK, draw(b));
+    SpoilKeepingStamp(a->filename);
+    DG_ImageCacheRelease(a->filename);
+    EXPECT_EQ(HR_OK, draw(a)); // still kept, and taken back into use
+    DG_ImageCacheRelease(a->filename);
+    DG_ImageCacheRelease(b->filename);
+    EXPECT_EQ(HR_FAIL, draw(a));
+    SpoilKeepingStamp(b->filename);
+    EXPECT_EQ(HR_OK, draw(b));
+    DG_ImageCacheClear();
+    EXPECT_EQ(0u, DG_ImageCacheBytes());
+    EXPECT_EQ(HR_FAIL, draw(b));
 }
 
 class PngStreamTest : public PngDrawTest

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "KbdHostSetup.h"
 #include "KeyboardStartMenu.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
@@ -161,6 +162,25 @@ TEST_F(KeyboardEntryTest, ReturnCancelsAndKeepsTheEarlierText)
     EXPECT_EQ(Output(), "");
     EXPECT_EQ(Key(CMD_SELECT), 2);
     EXPECT_EQ(Key(CMD_TIMER), 0);
+}
+
+// The keyboard's images are decoded once and kept while it is shown; the
+// menus' images unloaded by a close go, and a full close gives back all.
+TEST_F(KeyboardEntryTest, ClosingEmptiesTheDecodedImages)
+{
+    DG_ImageCacheClear();
+    kbdhost::Start();
+    Key(CMD_SELECT);
+    const size_t shown = DG_ImageCacheBytes();
+    EXPECT_GT(shown, 1280u * 720 * 4) << "the background and the keys";
+    Key(CMD_SELECT);
+    EXPECT_EQ(DG_ImageCacheBytes(), shown);
+    closeKeyboard(false);
+    EXPECT_LT(DG_ImageCacheBytes(), 1280u * 720 * 4);
+    kbdhost::Configure();
+    kbdhost::Start();
+    closeKeyboard(true);
+    EXPECT_EQ(DG_ImageCacheBytes(), 0u);
 }
 
 TEST_F(KeyboardEntryTest, MainRoadByDirectFBEvents)

@@ -357,6 +357,54 @@ TEST_F(GlyphDraw, Argb4444Merge)
     EXPECT_EQ((8u << 12) | 0x610, n.at(0, 0));
 }
 
+// The runs the unrotated 32-bit paths take at once (four empty, four fully
+// covered, four mixed in pairs) give what the one-pixel rules give, for every
+// coverage at every offset of a run and over varied pixels.
+TEST_F(GlyphDraw, RunsMatchThePixelRules)
+{
+    const int w = 256 + 7, rows = 4;
+    std::vector<uint8_t> bitmap((size_t)w * rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < w; ++c) {
+            uint8_t v = (uint8_t)((c * 1 + r * 67) & 0xFF);
+            // Whole runs of 0 and of 255 as well.
+            if (c >= 8 && c < 16)
+                v = r == 1 ? 0xFF : 0;
+            bitmap[(size_t)r * w + c] = v;
+        }
+    const Glyph glyph{bitmap.data(), rows, w, w, false};
+    for (Drawer d : {DRAW_NORMAL, DRAW_BGBLEND}) {
+        SCOPED_TRACE(d);
+        for (int x0 : {0, 1, 2, 3}) {
+            MemSurface m(w + 4, rows, 2);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < w + 4; ++x)
+                    ((uint32_t*)(m.target.address + y * m.target.pitch))[x] =
+                        0x9E3779B9u * (uint32_t)(x + 1000 * y + 7);
+            MemSurface before = m;
+            before.target.address = (uint8_t*)before.words.data();
+            const uint32_t colour = 0xC8207AF1, colour2 = 0x40E0C010;
+            DrawGlyph(m.target, glyph, x0, 0, Whole(m.target), NoRotation(),
+                      MakePaint(d, colour, colour2, d == DRAW_BGBLEND ? kBgBlend : 0));
+            int bad = 0;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < w; ++c) {
+                    const int a = bitmap[(size_t)r * w + c];
+                    const uint32_t old = before.at(x0 + c, r);
+                    uint32_t want = old;
+                    if (d == DRAW_NORMAL && a != 0)
+                        want = BlendTowards(2, colour, colour2, a);
+                    if (d == DRAW_BGBLEND && a >= 32)
+                        want = BlendBackground(2, colour, old, a);
+                    if (m.at(x0 + c, r) != want && bad++ < 5)
+                        ADD_FAILURE() << "x0 " << x0 << " (" << c << ", " << r << ") coverage " << a
+                                      << ": " << std::hex << m.at(x0 + c, r) << " want " << want;
+                }
+            EXPECT_EQ(0, bad);
+        }
+    }
+}
+
 // A full block of the real font: its interior is exactly the text colour
 // with the normal drawer and with the background blend.
 TEST_F(GlyphDraw, FullBlockInteriorRealFont)

@@ -267,6 +267,83 @@ TEST(GlyphEngine, ShapedLigatureKeepsItsGlyphAndIsMeasured)
 
 // ---- Bitmap cache -----------------------------------------------------------
 
+// Records of cache hits are handed out again once released: drawing a text
+// of cached glyphs allocates nothing, and a record handed out again shows
+// only its new glyph.
+TEST(GlyphEngine, HitsReuseReleasedRecords)
+{
+    FreetypeRenderer engine{Path(text_test::kSans)};
+    Face face(text_test::kSans);
+    const OTF_Glyph a = GlyphOf(face.Of('a'), 'a');
+    const OTF_Glyph b = GlyphOf(face.Of('b'), 'b');
+    FT_GlyphRec_* g = nullptr;
+    engine.getGlyph(a, &g, true, 0); // loaded: FreeType's own glyph
+    engine.releaseGlyph(g);
+    engine.getGlyph(b, &g, false, 0); // advance only
+    engine.releaseGlyph(g);
+    EXPECT_EQ(0u, engine.GetCacheCounters().records);
+    for (int round = 0; round < 3; ++round) {
+        engine.getGlyph(a, &g, true, 0);
+        ASSERT_NE(nullptr, g);
+        ASSERT_EQ(FT_GLYPH_FORMAT_BITMAP, g->format);
+        const _FreetypeBitmapItem* item = engine.findBitmapCache(a.glyph_id, 24, 0);
+        EXPECT_EQ(item->bitmap, reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
+        engine.releaseGlyph(g);
+        engine.getGlyph(b, &g, false, 0);
+        ASSERT_NE(nullptr, g);
+        EXPECT_NE(FT_GLYPH_FORMAT_BITMAP, g->format) << "nothing of the earlier glyph";
+        EXPECT_EQ(nullptr, reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
+        EXPECT_EQ(engine.findBitmapCache(b.glyph_id, 24, 0)->advanceX, g->advance.x);
+        engine.releaseGlyph(g);
+    }
+    EXPECT_EQ(1u, engine.GetCacheCounters().records);
+    // Two held at once are two records.
+    FT_GlyphRec_* h = nullptr;
+    engine.getGlyph(a, &g, true, 0);
+    engine.getGlyph(a, &h, true, 0);
+    EXPECT_NE(g, h);
+    engine.releaseGlyph(g);
+    engine.releaseGlyph(h);
+    EXPECT_EQ(2u, engine.GetCacheCounters().records);
+}
+
+// A blank rendered once is a cache hit from then on, handed out as the
+// empty bitmap FreeType gave (its bearing kept for the ink advance).
+TEST(GlyphEngine, BlankIsRenderedOnce)
+{
+    FreetypeRenderer engine{Path(text_test::kSans)};
+    Face face(text_test::kSans);
+    const OTF_Glyph blank = GlyphOf(face.Of(' '), ' ');
+    FT_GlyphRec_* g = nullptr;
+    engine.getGlyph(blank, &g, true, 0);
+    ASSERT_NE(nullptr, g);
+    ASSERT_EQ(FT_GLYPH_FORMAT_BITMAP, g->format);
+    const FT_BitmapGlyph first = reinterpret_cast<FT_BitmapGlyph>(g);
+    ASSERT_EQ(0u, first->bitmap.rows * first->bitmap.width);
+    const FT_Int left = first->left, top = first->top;
+    const FT_Pos advance = g->advance.x;
+    engine.releaseGlyph(g);
+    const FreetypeCacheCounters once = engine.GetCacheCounters();
+    for (int round = 0; round < 2; ++round) {
+        engine.getGlyph(blank, &g, true, 0);
+        ASSERT_NE(nullptr, g);
+        EXPECT_EQ(FT_GLYPH_FORMAT_BITMAP, g->format);
+        const FT_BitmapGlyph again = reinterpret_cast<FT_BitmapGlyph>(g);
+        EXPECT_EQ(left, again->left);
+        EXPECT_EQ(top, again->top);
+        EXPECT_EQ(advance, g->advance.x);
+        EXPECT_EQ(0u, again->bitmap.rows * again->bitmap.width);
+        engine.releaseGlyph(g);
+    }
+    EXPECT_EQ(once.loads, engine.GetCacheCounters().loads);
+    EXPECT_EQ(once.renders, engine.GetCacheCounters().renders);
+    // Measuring it still gives the advance alone.
+    engine.getGlyph(blank, &g, false, 0);
+    EXPECT_NE(FT_GLYPH_FORMAT_BITMAP, g->format);
+    EXPECT_EQ(advance, g->advance.x);
+    engine.releaseGlyph(g);
+}
+
 TEST(GlyphEngine, CacheKeepsGlyphsPerHeightShearAndRenderMode)
 {
     FreetypeRenderer engine{Path(text_test::kSans)};

@@ -35,6 +35,17 @@ HRESULT DG_DrawPngFileEx1(void* handleDes, char* path, unsigned x, unsigned y, u
                           unsigned char alpha2, bool* stop);
 HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header);
 
+// ---- Decoded-image cache (the library's own, not exported) -------------------
+// Images are decoded once and redrawn from memory while their file keeps its
+// size and modification time. The resource manager tells when an image is
+// unloaded (its pixels go once another image is unloaded after it); a full
+// close of the keyboard empties the cache.
+void DG_ImageCacheRelease(const char* path);
+void DG_ImageCacheClear();
+// Sets the byte limit (default 8 MiB) and returns the previous one.
+size_t DG_ImageCacheLimit(size_t bytes);
+size_t DG_ImageCacheBytes();
+
 // ---- Thin entry points, bound by plain name -------------------------------------
 extern "C" {
 HRESULT DG_DrawPng(void* handleDes, unsigned x, unsigned y, DGIMAGEHDR* header, bool* stop);

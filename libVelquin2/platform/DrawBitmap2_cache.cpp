@@ -1,0 +1,224 @@
+// Decoded pixels of image files, kept between draws: a redraw of the same
+// file blits what the first draw decoded instead of reading and decoding the
+// file again. Entries are keyed by path, file size and modification time (a
+// file written anew is decoded anew) and bounded in bytes, the least recently
+// drawn going first.
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "DirectGraphicsInternal.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+
+namespace
+{
+
+const size_t kDefaultLimit = 8u << 20;
+
+struct Entry {
+    std::string path;
+    dg_imagecache::FileStamp stamp;
+    dg_imagecache::Kind kind;
+    std::shared_ptr<const dg_imagecache::Pixels> pixels;
+    bool released; // its image was unloaded: kept only until another one is
+};
+
+struct Cache {
+    std::mutex mutex;
+    std::list<Entry> entries; // most recently drawn first
+    size_t bytes = 0;
+    size_t limit = kDefaultLimit;
+};
+
+Cache& TheCache()
+{
+    static Cache* cache = new Cache; // lives as long as the process: no exit-order hazard
+    return *cache;
+}
+
+size_t BytesOf(const dg_imagecache::Pixels& p)
+{
+    return (size_t)p.pitch * (size_t)p.height;
+}
+
+void Erase(Cache& c, std::list<Entry>::iterator it)
+{
+    c.bytes -= BytesOf(*it->pixels);
+    c.entries.erase(it);
+}
+
+void Trim(Cache& c)
+{
+    while (c.bytes > c.limit && !c.entries.empty())
+        Erase(c, std::prev(c.entries.end()));
+}
+
+} // namespace
+
+namespace dg_imagecache
+{
+
+Pixels::~Pixels()
+{
+    free(data);
+}
+
+bool Stamp(const char* path, FileStamp* out)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out->size = (long long)st.st_size;
+    out->mtimeSec = (long long)st.st_mtim.tv_sec;
+    out->mtimeNsec = (long)st.st_mtim.tv_nsec;
+    return true;
+}
+
+std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind)
+{
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+        if (it->kind != kind || it->path != path)
+            continue;
+        if (it->stamp.size != stamp.size || it->stamp.mtimeSec != stamp.mtimeSec ||
+            it->stamp.mtimeNsec != stamp.mtimeNsec) {
+            Erase(c, it); // the file changed since
+            return nullptr;
+        }
+        it->released = false;
+        c.entries.splice(c.entries.begin(), c.entries, it);
+        return c.entries.front().pixels;
+    }
+    return nullptr;
+}
+
+void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels)
+{
+    if (!path || !pixels || !pixels->data)
+        return;
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (BytesOf(*pixels) > c.limit)
+        return;
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+        if (it->kind == kind && it->path == path) {
+            Erase(c, it);
+            break;
+        }
+    c.bytes += BytesOf(*pixels);
+    c.entries.push_front(
+        Entry{path, stamp, kind, std::shared_ptr<const Pixels>(pixels.release()), false});
+    Trim(c);
+}
+
+} // namespace dg_imagecache
+
+void DG_ImageCacheRelease(const char* path)
+{
+    if (!path)
+        return;
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    // Images released before go now; this one stays until another image is
+    // released, so an image loaded, drawn and released at every draw (the
+    // edit box's background) is still decoded only once.
+    for (auto it = c.entries.begin(); it != c.entries.end();) {
+        auto next = std::next(it);
+        if (it->path == path)
+            it->released = true;
+        else if (it->released)
+            Erase(c, it);
+        it = next;
+    }
+}
+
+void DG_ImageCacheClear()
+{
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.entries.clear();
+    c.bytes = 0;
+}
+
+size_t DG_ImageCacheLimit(size_t bytes)
+{
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    size_t old = c.limit;
+    c.limit = bytes;
+    Trim(c);
+    return old;
+}
+
+size_t DG_ImageCacheBytes()
+{
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.bytes;
+}
+
+namespace dg_imagecache
+{
+
+bool Fits(size_t bytes)
+{
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return bytes <= c.limit;
+}
+
+IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result)
+{
+    DFBResult ignored;
+    DFBResult& res = result ? *result : ignored;
+    res = DFB_THIZNULL;
+    if (!dfb || !p.data)
+        return nullptr;
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT |
+                                           DSDESC_PREALLOCATED | DSDESC_CAPS);
+    d.caps = DSCAPS_SYSTEMONLY;
+    d.width = p.width;
+    d.height = p.height;
+    d.pixelformat = p.format;
+    d.preallocated[0].data = p.data;
+    d.preallocated[0].pitch = p.pitch;
+    IDirectFBSurface* s = nullptr;
+    res = dfb->CreateSurface(dfb, &d, &s);
+    return res == DFB_OK ? s : nullptr;
+}
+
+std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s)
+{
+    int w = 0, h = 0;
+    DFBSurfacePixelFormat format = DSPF_UNKNOWN;
+    if (!s || s->GetSize(s, &w, &h) != DFB_OK || w <= 0 || h <= 0 ||
+        s->GetPixelFormat(s, &format) != DFB_OK)
+        return nullptr;
+    const int pitch = DFB_BYTES_PER_LINE(format, w);
+    if (pitch <= 0 || !Fits((size_t)pitch * (size_t)h))
+        return nullptr;
+    void* pixels = nullptr;
+    int srcPitch = 0;
+    if (s->Lock(s, DSLF_READ, &pixels, &srcPitch) != DFB_OK)
+        return nullptr;
+    std::unique_ptr<Pixels> copy(
+        new Pixels{malloc((size_t)pitch * (size_t)h), w, h, pitch, format});
+    if (copy->data)
+        for (int y = 0; y < h; ++y)
+            memcpy(static_cast<char*>(copy->data) + (size_t)y * pitch,
+                   static_cast<const char*>(pixels) + (size_t)y * srcPitch, (size_t)pitch);
+    s->Unlock(s);
+    if (!copy->data)
+        return nullptr;
+    return copy;
+}
+
+} // namespace dg_imagecache
