@@ -3,12 +3,15 @@
 // and partial in turn) and started again, in a style and input method the
 // input picks. After every step the layout's text and the confirmed text are
 // well-formed UTF-8.
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "KbdHostSetup.h"
 
@@ -70,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 1:
             result = kbdhost::Key(kCodes[arg % (sizeof kCodes / sizeof kCodes[0])]);
             break;
+        // The symbol is read only once it is in the event buffer: an empty
+        // one would keep handleDirectFBSymbol waiting for its time-out.
         case 2:
-            kbdhost::PostKey(kSymbols[arg % (sizeof kSymbols / sizeof kSymbols[0])], op & 8);
-            result = handleDirectFBSymbol();
+            if (kbdhost::PostKey(kSymbols[arg % (sizeof kSymbols / sizeof kSymbols[0])], op & 8))
+                result = handleDirectFBSymbol();
             break;
         case 3: {
             // Characters and unknown symbols: the byte alone, or with the
@@ -80,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             uint32_t symbol = arg;
             for (int k = 0; k < 3 && (op & 0x80) && i < size; ++k)
                 symbol = symbol << 8 | data[i++];
-            kbdhost::PostKey(static_cast<int>(symbol), true);
-            result = handleDirectFBSymbol();
+            if (kbdhost::PostKey(static_cast<int>(symbol), true))
+                result = handleDirectFBSymbol();
             break;
         }
         case 4: {
