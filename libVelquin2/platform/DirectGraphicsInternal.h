@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include <memory>
+#include <string>
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
@@ -32,8 +33,9 @@ namespace dg_imagecache
 
 // Which decoder made the pixels: libpng's rows as ARGB words, or DirectFB's
 // image provider rendering into a surface of the format it chose; or what
-// the PNG header reader found (data: one PngGeometry).
-enum class Kind { Png, Provider, PngHeader };
+// the PNG header reader found (data: one PngGeometry); or a part of a PNG
+// stretched to a box (before it is laid over the target).
+enum class Kind { Png, Provider, PngHeader, PngScaled };
 
 struct PngGeometry {
     int width, height, bpp, bytesPerPixel, pitch;
@@ -59,10 +61,15 @@ struct Pixels {
 // False when the path is no regular file.
 bool Stamp(const char* path, FileStamp* out);
 // The pixels of the file as stamped, or null (a stale entry is dropped).
-std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind);
-// Keeps pixels (replacing the path's earlier ones) unless they alone exceed
-// the limit; the least recently drawn entries go while over it.
-void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels);
+// `variant` tells apart pixels of one file and kind made differently (a
+// scaling to another size).
+std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind,
+                                   const std::string& variant = std::string());
+// Keeps pixels (replacing the earlier ones of the path, kind and variant)
+// unless they alone exceed the limit; the least recently drawn entries go
+// while over it.
+void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels,
+           const std::string& variant = std::string());
 // Whether pixels of this many bytes may be kept at all.
 bool Fits(size_t bytes);
 // A DirectFB surface reading the pixels in place (released by the caller,

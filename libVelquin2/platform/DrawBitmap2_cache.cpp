@@ -24,6 +24,7 @@ struct Entry {
     std::string path;
     dg_imagecache::FileStamp stamp;
     dg_imagecache::Kind kind;
+    std::string variant;
     std::shared_ptr<const dg_imagecache::Pixels> pixels;
     bool released; // its image was unloaded: kept only until another one is
 };
@@ -79,12 +80,13 @@ bool Stamp(const char* path, FileStamp* out)
     return true;
 }
 
-std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind)
+std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind,
+                                   const std::string& variant)
 {
     Cache& c = TheCache();
     std::lock_guard<std::mutex> lock(c.mutex);
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (it->kind != kind || it->path != path)
+        if (it->kind != kind || it->path != path || it->variant != variant)
             continue;
         if (it->stamp.size != stamp.size || it->stamp.mtimeSec != stamp.mtimeSec ||
             it->stamp.mtimeNsec != stamp.mtimeNsec) {
@@ -98,7 +100,8 @@ std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kin
     return nullptr;
 }
 
-void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels)
+void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels,
+           const std::string& variant)
 {
     if (!path || !pixels || !pixels->data)
         return;
@@ -107,13 +110,13 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
     if (BytesOf(*pixels) > c.limit)
         return;
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-        if (it->kind == kind && it->path == path) {
+        if (it->kind == kind && it->path == path && it->variant == variant) {
             Erase(c, it);
             break;
         }
     c.bytes += BytesOf(*pixels);
     c.entries.push_front(
-        Entry{path, stamp, kind, std::shared_ptr<const Pixels>(pixels.release()), false});
+        Entry{path, stamp, kind, variant, std::shared_ptr<const Pixels>(pixels.release()), false});
     Trim(c);
 }
 

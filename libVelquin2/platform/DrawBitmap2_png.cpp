@@ -10,6 +10,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+#include <string>
+
 #include "DirectGraphicsInternal.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -393,6 +396,10 @@ struct ScaledJob {
     bool keyed;     // a source colour key: pixels of colorKey are not drawn
     unsigned colorKey;
     bool* stop;
+    // The box's stretched pixels from an earlier draw (then nothing is
+    // decoded), or those of this draw gathered to be kept.
+    const dg_imagecache::Pixels* scaledKept;
+    dg_imagecache::Pixels* scaledKeeping;
 };
 
 // Lays target rows [from, to) of the box (work1 holds them from its row 0)
@@ -418,6 +425,50 @@ void ComposeRows(ScaledJob* job, int from, int to)
     DG_FormatConv(job->target, v.x, top, v.w, rows, job->work2, workX, workY);
 }
 
+// What the stretched pixels of a box depend on besides the file: the source
+// rectangle, the box's size and the colour key. The box's place is part of
+// the key too, so that each place a screen draws the image at keeps its own.
+std::string ScaledVariant(const ScaledJob& job)
+{
+    char text[128];
+    snprintf(text, sizeof text, "%d,%d,%d,%d>%d,%d,%dx%d:%d:%08x", job.src.x, job.src.y, job.src.w,
+             job.src.h, job.box.x, job.box.y, job.box.w, job.box.h, job.keyed ? 1 : 0,
+             job.keyed ? job.colorKey : 0u);
+    return text;
+}
+
+// Rows [0, rows) of work1 into rows [at, at + rows) of the pixels kept.
+bool KeepScaledRows(ScaledJob* job, int at, int rows)
+{
+    dg_imagecache::Pixels* p = job->scaledKeeping;
+    void* pixels;
+    int pitch;
+    if (job->work1->Lock(job->work1, DSLF_READ, &pixels, &pitch) != DFB_OK)
+        return false;
+    for (int r = 0; r < rows; ++r)
+        memcpy(static_cast<char*>(p->data) + (size_t)(at + r) * p->pitch,
+               static_cast<const char*>(pixels) + (size_t)r * pitch, (size_t)p->pitch);
+    job->work1->Unlock(job->work1);
+    return true;
+}
+
+// Lays the kept stretched pixels of the whole box over the target.
+bool ComposeKept(ScaledJob* job)
+{
+    if (Stopped(job->stop))
+        return false;
+    DFBResult res = DFB_FAILURE;
+    job->work1 = dg_imagecache::SurfaceOver(*job->scaledKept, &res);
+    job->work2 = job->work1 ? ArgbSurface(job->box.w, job->box.h, &res) : nullptr;
+    if (!job->work2) {
+        puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
+        return false;
+    }
+    job->work2->SetColor(job->work2, 0x38, 0x22, 0x0C, 0x00);
+    ComposeRows(job, 0, job->box.h);
+    return true;
+}
+
 bool DrawScaled(ScaledJob* job)
 {
     PngDecode* d = &job->dec;
@@ -425,9 +476,20 @@ bool DrawScaled(ScaledJob* job)
         return false;
     if (Stopped(job->stop))
         return false;
+    if (job->scaledKept)
+        return ComposeKept(job);
     PngDecodeStart(d, true);
     if (!PngDecodeBuffers(d))
         return false;
+    const size_t boxBytes = (size_t)job->box.w * 4 * (size_t)job->box.h;
+    if (d->mayKeep || d->kept) {
+        if (dg_imagecache::Fits(boxBytes)) {
+            void* data = malloc(boxBytes);
+            if (data)
+                job->scaledKeeping = new dg_imagecache::Pixels{data, job->box.w, job->box.h,
+                                                               job->box.w * 4, DSPF_ARGB};
+        }
+    }
     // Image rows per target row; a full band covers `share` target rows,
     // a band one row more or less after rounding.
     const double ratio = (double)job->src.h / job->box.h;
@@ -449,8 +511,11 @@ bool DrawScaled(ScaledJob* job)
         PngDecodeRow(d);
     int srcDone = 0, targetDone = 0;
     for (bool first = true; srcDone < job->src.h; first = false) {
-        if (Stopped(job->stop))
+        if (Stopped(job->stop)) {
+            delete job->scaledKeeping; // a part of the box: not kept
+            job->scaledKeeping = nullptr;
             return !first; // stopped before the bands: a failure
+        }
         int rows = job->src.h - srcDone < kBandRows ? job->src.h - srcDone : kBandRows;
         void* pixels;
         int pitch;
@@ -471,6 +536,10 @@ bool DrawScaled(ScaledJob* job)
             continue; // a band of a large reduction that covers no target row
         DG_Stretch(job->work1, 0, 0, job->box.w, targetEnd - targetDone, job->band, job->src.x, 0,
                    job->src.w, rows, COLORKEY_NONE, 0, false, nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
+        if (job->scaledKeeping && !KeepScaledRows(job, targetDone, targetEnd - targetDone)) {
+            delete job->scaledKeeping;
+            job->scaledKeeping = nullptr;
+        }
         ComposeRows(job, targetDone, targetEnd);
         targetDone = targetEnd;
     }
@@ -720,13 +789,31 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
         GetIntersectRect(&job.visible, &job.box, &bounds);
         ok = job.box.w > 0 && job.box.h > 0 && job.visible.w > 0 && job.visible.h > 0;
     }
+    // The box's stretched pixels are kept per file as stamped, source
+    // rectangle, box and colour key.
+    const bool stamped = job.dec.kept || job.dec.mayKeep;
+    std::string variant;
+    std::shared_ptr<const dg_imagecache::Pixels> scaledKept;
+    if (ok && stamped) {
+        variant = ScaledVariant(job);
+        scaledKept =
+            dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::PngScaled, variant);
+        job.scaledKept = scaledKept.get();
+    }
     if (ok)
         ok = DrawScaled(&job);
     Release(&job.band);
     Release(&job.work1);
     Release(&job.work2);
-    if (ok)
+    if (ok) {
         PngDecodeKeep(&job.dec, header->filename, stamp);
+        if (job.scaledKeeping)
+            dg_imagecache::Store(header->filename, stamp, dg_imagecache::Kind::PngScaled,
+                                 std::unique_ptr<dg_imagecache::Pixels>(job.scaledKeeping),
+                                 variant);
+        job.scaledKeeping = nullptr;
+    }
+    delete job.scaledKeeping;
     PngDecodeFree(&job.dec);
     return ok ? HR_OK : HR_FAIL;
 }

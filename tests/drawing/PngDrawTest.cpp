@@ -483,9 +483,25 @@ TEST_F(PngDrawTest, StopFlag)
                                       ALPHAMODE_0, 255, 0, &stop, false));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(1, locks);
+    created.onCreate = nullptr;
     bandLock.reset();
     if (bandSurface)
         bandSurface->Release(bandSurface);
+
+    // The stopped draw kept nothing: the next one draws the whole box, as
+    // a draw from the file does.
+    stop = false;
+    auto drawWhole = [&] {
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 60, 60, false, h, 0, 0, 30, 200, COLORKEY_NONE,
+                                          0, ALPHAMODE_0, 255, 0, &stop, false));
+        testing::internal::GetCapturedStdout();
+        return ReadPixels(s).words;
+    };
+    const std::vector<uint32_t> next = drawWhole();
+    DG_ImageCacheClear();
+    EXPECT_EQ(drawWhole(), next);
 }
 
 TEST_F(PngDrawTest, TruncatedFileFailsCleanly)
@@ -710,6 +726,55 @@ TEST_F(PngDrawTest, RedrawOfAnUnchangedFileUsesTheDecodedImage)
         Touch(h->filename);
         EXPECT_EQ(HR_FAIL, draw());
     }
+}
+
+// A scaled redraw of an unchanged file lays the stretched pixels of the
+// earlier draw over the target, without decoding: here the decoded image is
+// too large to be kept, the stretched box is not. Another box, source
+// rectangle or colour key is stretched anew.
+TEST_F(PngDrawTest, ScaledRedrawOfAnUnchangedFileUsesTheStretchedImage)
+{
+    DGIMAGEHDR* h = Header("scaled.png", imagefiles::RgbaPng(70, 90, Noise));
+    IDirectFBSurface* s = MakeSurface(80, 100, DSPF_ARGB, "target");
+    DG_ImageCacheClear();
+    const size_t old = DG_ImageCacheLimit(35 * 45 * 4 + 100);
+    struct Draw {
+        unsigned w, h, sx, sy, sw, sh;
+        _COLORKEYMODE keyMode;
+    };
+    auto draw = [&](const Draw& d) {
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        HRESULT r = DG_DrawPngCommon(s, 3, 4, d.w, d.h, false, h, d.sx, d.sy, d.sw, d.sh, d.keyMode,
+                                     0x123456, ALPHAMODE_0, 255, 0, nullptr, false);
+        testing::internal::GetCapturedStdout();
+        return r;
+    };
+    const Draw kept = {35, 45, 0, 0, 70, 90, COLORKEY_NONE};
+    ASSERT_EQ(HR_OK, draw(kept));
+    const Pixels first = ReadPixels(s);
+    EXPECT_EQ(80 * 100 - 35 * 45, first.Count(0, 0, 80, 100, kBack));
+    EXPECT_EQ(35u * 45 * 4, DG_ImageCacheBytes());
+    SpoilKeepingStamp(h->filename);
+    ASSERT_EQ(HR_OK, draw(kept));
+    const Pixels again = ReadPixels(s);
+    EXPECT_EQ(first.words, again.words);
+    const struct {
+        const char* name;
+        Draw draw;
+    } others[] = {
+        {"another box", {36, 45, 0, 0, 70, 90, COLORKEY_NONE}},
+        {"another source rectangle", {35, 45, 1, 0, 69, 90, COLORKEY_NONE}},
+        {"a colour key", {35, 45, 0, 0, 70, 90, COLORKEY_SRC}},
+    };
+    for (auto& o : others) {
+        SCOPED_TRACE(o.name);
+        EXPECT_EQ(HR_FAIL, draw(o.draw)); // the spoilt file is read
+    }
+    ASSERT_EQ(HR_OK, draw(kept));
+    Touch(h->filename);
+    EXPECT_EQ(HR_FAIL, draw(kept));
+    DG_ImageCacheLimit(old);
 }
 
 // The header of an unchanged file read before comes from that reading, the
