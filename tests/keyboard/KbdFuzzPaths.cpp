@@ -64,4 +64,3 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     *argv = pointers.data();
     return 0;
 }
-
