@@ -102,17 +102,19 @@ RunResult RunFlashpane(const std::vector<Input>& input, RunOptions options)
     close(out[1]);
     RunResult r;
     double ended = 0; // when the program's output closed: it ended then
-    std::atomic<double> sigintAt{-1};
+    // In microseconds: a word every target reads and writes atomically.
+    std::atomic<int> sigintAtUs{-1};
+    auto noteSigint = [&] { sigintAtUs = static_cast<int>(since() * 1e6); };
     std::thread reader([&] {
         char buf[4096];
         ssize_t n;
         while ((n = read(out[0], buf, sizeof buf)) > 0) {
             r.out.append(buf, static_cast<size_t>(n));
             r.arrivals.push_back({since(), r.out.size()});
-            if (!options.sigintAfter.empty() && sigintAt < 0 &&
+            if (!options.sigintAfter.empty() && sigintAtUs < 0 &&
                 r.out.find(options.sigintAfter) != std::string::npos) {
                 kill(pid, SIGINT);
-                sigintAt = since();
+                noteSigint();
             }
         }
         ended = since();
@@ -128,7 +130,7 @@ RunResult RunFlashpane(const std::vector<Input>& input, RunOptions options)
     auto interrupt = [&] {
         at(options.sigintMs);
         kill(pid, SIGINT);
-        sigintAt = since();
+        noteSigint();
         options.sigintMs = -1;
     };
     int clock = 0;
@@ -152,7 +154,7 @@ RunResult RunFlashpane(const std::vector<Input>& input, RunOptions options)
     reader.join();
     close(out[0]);
     r.seconds = ended;
-    r.sigintAt = sigintAt;
+    r.sigintAt = sigintAtUs < 0 ? -1.0 : sigintAtUs / 1e6;
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
