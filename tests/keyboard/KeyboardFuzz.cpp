@@ -1,8 +1,9 @@
 // Fuzz target: random sequences of the host's command records and DirectFB
 // key events into a started keyboard, kept from one input to the next. A
 // finished keyboard is closed (full and partial in turn) and started again,
-// in a style and input method the input picks, and the input ends there. After every step the
-// layout's text and the confirmed text are well-formed UTF-8.
+// in a style and input method the input picks, and the input ends there.
+// After every step the layout's text and the confirmed text are well-formed
+// UTF-8.
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
