@@ -352,11 +352,16 @@ bool DrawDirect(DirectJob* job)
             printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
             if (d->nextRow + rows >= d->height)
                 printf("Ysrc_s =%d\n", d->nextRow);
-            for (int r = 0; r < rows; ++r)
-                RowRgbaToArgb(
-                    PngDecodeRow(d),
-                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch),
-                    d->width);
+            for (int r = 0; r < rows; ++r) {
+                png_bytep row = PngDecodeRow(d);
+                uint32_t* out =
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
+                // A row being kept is already in surface pixels there.
+                if (d->keeping)
+                    memcpy(out, KeptRow(d->keeping, d->nextRow - 1), (size_t)d->width * 4);
+                else
+                    RowRgbaToArgb(row, out, d->width);
+            }
             band->Unlock(band);
         }
         int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;

@@ -1,8 +1,9 @@
 // Fuzz target: random sequences of the host's command records and DirectFB
-// key events into a started keyboard. A finished keyboard is closed (full
-// and partial in turn) and started again, in a style and input method the
-// input picks. After every step the layout's text and the confirmed text are
-// well-formed UTF-8.
+// key events into a started keyboard, kept from one input to the next. A
+// finished keyboard is closed (full and partial in turn) and started again,
+// in a style and input method the input picks, and the input ends there.
+// After every step the layout's text and the confirmed text are well-formed
+// UTF-8.
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -103,8 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         }
         Check();
-        if (result == 1 || result == 2)
+        // A finished keyboard is started again and the input ends there: the
+        // start draws the whole keyboard, by far the dearest step, so an input
+        // pays for one at most. The next input goes on in the new keyboard.
+        if (result == 1 || result == 2) {
             Restart(arg);
+            break;
+        }
     }
     return 0;
 }
