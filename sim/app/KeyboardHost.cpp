@@ -55,7 +55,9 @@ void Say(const std::string& line)
 
 bool SetUpDirectFB()
 {
-    setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 0);
+    // The dummy system shows nothing: one layer buffer, which the window
+    // stack composes the window into, is all a flip needs to fill.
+    setenv("DFBARGS", "system=dummy,quiet,mode=1280x720,layer-buffer-mode=frontonly", 0);
     int argc = 1;
     char arg0[] = "kbdhost";
     char* argvBuf[] = {arg0, nullptr};

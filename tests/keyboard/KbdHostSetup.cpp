@@ -45,7 +45,10 @@ const Objects& Host()
         if (chdir(VELQUIN_BINARY_DIR) != 0)
             perror("chdir");
         g_resource = std::string(VELQUIN_BINARY_DIR) + "/Resource";
-        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
+        // The dummy system shows nothing: a second layer buffer, copied
+        // whole to the first on every flip, would serve no one. The window
+        // stack composes the window straight into the layer's only buffer.
+        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720,layer-buffer-mode=frontonly", 1);
         int argc = 1;
         char arg0[] = "kbd-test";
         char* argvBuf[] = {arg0, nullptr};
