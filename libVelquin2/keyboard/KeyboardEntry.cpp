@@ -390,6 +390,9 @@ int startKeyboard()
         puts("initKeyboard failed!");
         result = 0;
     }
+    // The host's DirectFB is ours until closeKeyboard: the surfaces over
+    // decoded images live from one key press to the next.
+    DG_ImageCacheKeepSurfaces(true);
     unsigned length = inputStrLength;
     if (length > KBD_MAX_INPUT_LENGTH)
         length = KBD_MAX_INPUT_LENGTH;
@@ -449,6 +452,7 @@ void closeKeyboard(bool full)
         m_pVKeyBoardMenu = nullptr;
         puts("close m_pVKeyBoardMenu success!");
     }
+    DG_ImageCacheKeepSurfaces(false);
 
     if (full) {
         // The manager owns the font renderer g_pFont points at.

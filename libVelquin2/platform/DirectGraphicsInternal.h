@@ -75,6 +75,13 @@ bool Fits(size_t bytes);
 // A DirectFB surface reading the pixels in place (released by the caller,
 // before the pixels go); null (and DirectFB's result) when DirectFB refuses.
 IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result = nullptr);
+// A surface over pixels Find returned, released with the last holder (it
+// holds the pixels): the one kept with their entry while surfaces are kept
+// (DG_ImageCacheKeepSurfaces), else one made for this draw. Blits only: its
+// state is shared by every draw of the entry. Null (and DirectFB's result)
+// when DirectFB refuses.
+std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>& p,
+                                            DFBResult* result = nullptr);
 // The whole surface's pixels, or null (too large, not lockable).
 std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s);
 

@@ -190,9 +190,8 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
         std::shared_ptr<const dg_imagecache::Pixels> kept =
             dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::Provider);
         if (kept && kept->width == header->ori_width && kept->height == header->ori_height) {
-            if (IDirectFBSurface* view = dg_imagecache::SurfaceOver(*kept)) {
-                target->Blit(target, view, nullptr, x, y);
-                view->Release(view);
+            if (std::shared_ptr<IDirectFBSurface> view = dg_imagecache::SurfaceOf(kept)) {
+                target->Blit(target, view.get(), nullptr, x, y);
                 return HR_OK;
             }
         }

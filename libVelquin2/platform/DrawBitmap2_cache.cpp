@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "DirectGraphicsInternal.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -27,6 +28,8 @@ struct Entry {
     std::string variant;
     std::shared_ptr<const dg_imagecache::Pixels> pixels;
     bool released; // its image was unloaded: kept only until another one is
+    // The surface over the pixels, while surfaces are kept.
+    std::shared_ptr<IDirectFBSurface> surface;
 };
 
 struct Cache {
@@ -34,6 +37,7 @@ struct Cache {
     std::list<Entry> entries; // most recently drawn first
     size_t bytes = 0;
     size_t limit = kDefaultLimit;
+    bool keepSurfaces = false;
 };
 
 Cache& TheCache()
@@ -115,8 +119,8 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
             break;
         }
     c.bytes += BytesOf(*pixels);
-    c.entries.push_front(
-        Entry{path, stamp, kind, variant, std::shared_ptr<const Pixels>(pixels.release()), false});
+    c.entries.push_front(Entry{path, stamp, kind, variant,
+                               std::shared_ptr<const Pixels>(pixels.release()), false, nullptr});
     Trim(c);
 }
 
@@ -159,6 +163,21 @@ size_t DG_ImageCacheLimit(size_t bytes)
     return old;
 }
 
+void DG_ImageCacheKeepSurfaces(bool on)
+{
+    std::vector<std::shared_ptr<IDirectFBSurface>> going;
+    {
+        Cache& c = TheCache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.keepSurfaces = on;
+        if (!on)
+            for (Entry& e : c.entries)
+                if (e.surface)
+                    going.push_back(std::move(e.surface));
+    }
+    // Released here, outside the lock; a draw still holding one keeps it.
+}
+
 size_t DG_ImageCacheBytes()
 {
     Cache& c = TheCache();
@@ -196,6 +215,34 @@ IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result)
     IDirectFBSurface* s = nullptr;
     res = dfb->CreateSurface(dfb, &d, &s);
     return res == DFB_OK ? s : nullptr;
+}
+
+std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>& p,
+                                            DFBResult* result)
+{
+    if (!p)
+        return nullptr;
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    Entry* owner = nullptr;
+    if (c.keepSurfaces)
+        for (Entry& e : c.entries)
+            if (e.pixels == p) {
+                owner = &e;
+                break;
+            }
+    if (owner && owner->surface) {
+        if (result)
+            *result = DFB_OK;
+        return owner->surface;
+    }
+    IDirectFBSurface* s = SurfaceOver(*p, result);
+    if (!s)
+        return nullptr;
+    std::shared_ptr<IDirectFBSurface> made(s, [p](IDirectFBSurface* s) { s->Release(s); });
+    if (owner)
+        owner->surface = made;
+    return made;
 }
 
 std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s)

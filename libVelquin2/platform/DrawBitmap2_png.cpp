@@ -297,8 +297,10 @@ bool OpenPng(const char* path, PngDecode* d, dg_imagecache::FileStamp* stamp,
 struct DirectJob {
     PngDecode dec;
     IDirectFBSurface* target;
-    IDirectFBSurface* band;
-    rect_t dst; // clipped target rectangle
+    IDirectFBSurface* band;     // made for decoded rows, released after the draw
+    IDirectFBSurface* keptView; // over kept pixels, held by the caller
+    DFBResult keptResult;       // DirectFB's answer when there is no keptView
+    rect_t dst;                 // clipped target rectangle
 };
 
 bool DrawDirect(DirectJob* job)
@@ -316,14 +318,14 @@ bool DrawDirect(DirectJob* job)
     } else {
         PngDecodeStart(d, true);
     }
-    DFBResult res = DFB_FAILURE;
-    job->band =
-        kept ? dg_imagecache::SurfaceOver(*kept, &res) : ArgbSurface(d->width, kBandRows, &res);
-    if (!job->band) {
+    DFBResult res = job->keptResult;
+    if (!kept)
+        job->band = ArgbSurface(d->width, kBandRows, &res);
+    IDirectFBSurface* band = kept ? job->keptView : job->band;
+    if (!band) {
         printf("create  surface  fail,res=%d\n", (int)res);
         return false;
     }
-    IDirectFBSurface* band = job->band;
     IDirectFBSurface* target = job->target;
     // Bands go next to each other from the scaled origin, in surface pixels.
     int originX = Scale::AdjustX(job->dst.x), originY = Scale::AdjustY(job->dst.y);
@@ -716,6 +718,11 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
     std::shared_ptr<const dg_imagecache::Pixels> kept;
     if (!OpenPng(header->filename, &job.dec, &stamp, &kept))
         return HR_FAIL;
+    std::shared_ptr<IDirectFBSurface> keptView;
+    if (kept) {
+        keptView = dg_imagecache::SurfaceOf(kept, &job.keptResult);
+        job.keptView = keptView.get();
+    }
     rect_t src;
     bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, x, y, w, h, sx, sy, sw, sh, &src,
                         &job.dst) &&

@@ -870,6 +870,61 @@ TEST_F(PngDrawTest, UnloadedImagesGoWhenAnotherIsUnloaded)
     EXPECT_EQ(HR_FAIL, draw(b));
 }
 
+// While surfaces are kept, a redraw of an unchanged file blits from the
+// surface made over its pixels at an earlier draw, making none; a file
+// written anew shows its new pixels, and with keeping off every draw makes
+// its own surface again.
+TEST_F(PngDrawTest, KeptSurfacesServeRedrawsUntilTheFileChanges)
+{
+    enum Drawer { Direct, Provider };
+    for (Drawer drawer : {Direct, Provider}) {
+        SCOPED_TRACE(drawer);
+        auto opaque = [](int x, int y) { return Pattern(x, y) | 0xFFu; };
+        auto noise = [](int x, int y) { return Noise(x, y) | 0xFFu; };
+        const std::string name = "k" + std::to_string((int)drawer) + ".png";
+        DGIMAGEHDR* h = Header(name, imagefiles::RgbaPng(30, 20, opaque));
+        ASSERT_NE(nullptr, h);
+        IDirectFBSurface* s = MakeSurface(40, 30, DSPF_ARGB, "target");
+        DG_ImageCacheClear();
+        DG_ImageCacheKeepSurfaces(true);
+        // The surfaces the draw made, and what it drew.
+        auto draw = [&](size_t* made) {
+            CreatedSurfaces created(dfb);
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(HR_OK, drawer == Direct
+                                 ? DG_DrawBitmapEx(s, 2, 3, 30, 20, h, COLORKEY_NONE, 0)
+                                 : DG_DrawBitmap(s, 2, 3, h));
+            testing::internal::GetCapturedStdout();
+            *made = created.sizes.size();
+            return ReadPixels(s).words;
+        };
+        size_t made = 0;
+        const std::vector<uint32_t> first = draw(&made);
+        draw(&made);
+        EXPECT_EQ(first, draw(&made));
+        EXPECT_EQ(0u, made);
+        {
+            const Pixels p = ReadPixels(s);
+            EXPECT_EQ(Argb(opaque(29, 19)), p.at(31, 22));
+            EXPECT_EQ(40 * 30 - 30 * 20, p.Count(0, 0, 40, 30, kBack));
+        }
+
+        ASSERT_TRUE(imagefiles::WritePng(h->filename, imagefiles::RgbaPng(30, 20, noise)));
+        Touch(h->filename);
+        const std::vector<uint32_t> rewritten = draw(&made);
+        EXPECT_EQ(rewritten, draw(&made));
+        EXPECT_EQ(Argb(noise(29, 19)), ReadPixels(s).at(31, 22));
+        DG_ImageCacheClear();
+        EXPECT_EQ(rewritten, draw(&made)); // as a draw from the file
+
+        DG_ImageCacheKeepSurfaces(false);
+        draw(&made);
+        EXPECT_EQ(rewritten, draw(&made));
+        EXPECT_EQ(1u, made);
+    }
+}
+
 class PngStreamTest : public PngDrawTest
 {
 };

@@ -45,6 +45,11 @@ void DG_ImageCacheClear();
 // Sets the byte limit (default 8 MiB) and returns the previous one.
 size_t DG_ImageCacheLimit(size_t bytes);
 size_t DG_ImageCacheBytes();
+// While on, the DirectFB surface over an entry's pixels is made at its first
+// draw and kept with the entry; off (the default) releases them and each draw
+// makes its own. The keyboard keeps them from its start to its close, while
+// the host's DirectFB is handed in: none may outlive that DirectFB.
+void DG_ImageCacheKeepSurfaces(bool on);
 
 // ---- Thin entry points, bound by plain name -------------------------------------
 extern "C" {
