@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "KeyboardUtil.h"
 
@@ -16,6 +17,35 @@ namespace
 const int kCursorRoom = 15;
 
 char kAsterisk[] = "*";
+
+// The characters by index, gathered in one walk: list_Index walks from the
+// head at every call. At(i) answers as list_Index(i + 1) (the head below 0,
+// the last character beyond the end), Width(i) as WidthOf(i).
+class Nodes
+{
+public:
+    explicit Nodes(STRING_INFOR* head) : m_pHead(head)
+    {
+        for (STRING_INFOR* p = head->next; p; p = p->next)
+            m_nodes.push_back(p);
+    }
+    int Count() const { return static_cast<int>(m_nodes.size()); }
+    STRING_INFOR* At(int i) const
+    {
+        if (i < 0 || m_nodes.empty())
+            return m_pHead;
+        return m_nodes[i < Count() ? i : Count() - 1];
+    }
+    int Width(int i) const
+    {
+        STRING_INFOR* p = At(i);
+        return i >= 0 && p != m_pHead ? p->width : 0;
+    }
+
+private:
+    STRING_INFOR* m_pHead;
+    std::vector<STRING_INFOR*> m_nodes;
+};
 
 } // namespace
 
@@ -351,9 +381,12 @@ int KbdEditText::GetCursorStartPos()
         int n = m_nCursorIndex - m_nFirstVisible;
         return m_nLineX + (n > 0 ? n * GetStrWidth(kAsterisk) : 0);
     }
+    // The characters from the first visible one up to the cursor, in one
+    // walk (the cursor lies before the end here).
     int w = 0;
-    for (int i = m_nFirstVisible; i < m_nCursorIndex; ++i)
-        w += WidthOf(i);
+    int i = m_nFirstVisible > 0 ? m_nFirstVisible : 0;
+    for (STRING_INFOR* p = list_Index(i + 1); i < m_nCursorIndex && p; ++i, p = p->next)
+        w += p->width;
     return m_nLineX + w;
 }
 
@@ -465,10 +498,12 @@ void KbdEditText::ExamStringLength(int previous)
         return;
     }
     const int usable = m_nLineWidth - kCursorRoom;
-    const int count = list_number();
+    const Nodes nodes(m_pHead);
+    const int count = nodes.Count();
     const int cursor = m_nCursorIndex;
     auto fits = [&](int shown, int w) { return shown + w < usable; };
-    auto node = [&](int i) { return list_Index(i + 1); };
+    auto node = [&](int i) { return nodes.At(i); };
+    auto widthOf = [&](int i) { return nodes.Width(i); };
 
     // Built in a scratch copy, so a window left as it was stays intact.
     size_t cap = m_nMaximum ? m_nMaximum : 1;
@@ -483,7 +518,7 @@ void KbdEditText::ExamStringLength(int previous)
 
     // 1. From first visible up to the cursor and the previous cursor.
     int i = first;
-    while (i < count && i < previous && i < cursor && fits(win.width, WidthOf(i)) &&
+    while (i < count && i < previous && i < cursor && fits(win.width, widthOf(i)) &&
            win.Append(node(i)))
         ++i;
     if (i >= count && i < cursor) {
@@ -497,20 +532,20 @@ void KbdEditText::ExamStringLength(int previous)
         // 2. The window ends at the cursor.
         win.Reset();
         first = cursor;
-        for (int k = cursor - 1; k >= 0 && fits(win.width, WidthOf(k)) && win.Prepend(node(k)); --k)
+        for (int k = cursor - 1; k >= 0 && fits(win.width, widthOf(k)) && win.Prepend(node(k)); --k)
             first = k;
     } else if (cursor >= previous) {
         // 3. Moved right or stayed.
         int total = win.width;
         for (int k = i; k < cursor; ++k)
-            total += WidthOf(k);
+            total += widthOf(k);
         if (!fits(total, 0)) {
             while (!fits(total, 0)) {
                 if (first >= count) {
                     std::free(scratch);
                     return;
                 }
-                total -= WidthOf(first);
+                total -= widthOf(first);
                 ++first;
             }
             win.Reset();
@@ -519,7 +554,7 @@ void KbdEditText::ExamStringLength(int previous)
         } else {
             for (int k = i; k < cursor && win.Append(node(k)); ++k) {
             }
-            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+            for (int k = cursor; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
                  ++k) {
             }
         }
@@ -528,18 +563,18 @@ void KbdEditText::ExamStringLength(int previous)
         int total = win.width;
         int last = previous < count ? previous : count;
         for (int k = cursor; k < last; ++k)
-            total += WidthOf(k);
+            total += widthOf(k);
         if (!fits(total, 0)) {
-            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+            for (int k = cursor; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
                  ++k) {
             }
         } else {
             for (int k = cursor; k < last && win.Append(node(k)); ++k) {
             }
-            for (int k = last; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+            for (int k = last; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
                  ++k) {
             }
-            while (first > 0 && fits(win.width, WidthOf(first - 1)) && win.Prepend(node(first - 1)))
+            while (first > 0 && fits(win.width, widthOf(first - 1)) && win.Prepend(node(first - 1)))
                 --first;
         }
     }
