@@ -60,6 +60,8 @@ struct Pixels {
 
 // False when the path is no regular file.
 bool Stamp(const char* path, FileStamp* out);
+// The same for a file already open.
+bool StampOf(int fd, FileStamp* out);
 // The pixels of the file as stamped, or null (a stale entry is dropped).
 // `variant` tells apart pixels of one file and kind made differently (a
 // scaling to another size).

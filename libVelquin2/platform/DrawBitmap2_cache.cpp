@@ -73,15 +73,29 @@ Pixels::~Pixels()
     free(data);
 }
 
-bool Stamp(const char* path, FileStamp* out)
+namespace
 {
-    struct stat st;
-    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+bool StampFrom(const struct stat& st, FileStamp* out)
+{
+    if (!S_ISREG(st.st_mode))
         return false;
     out->size = (long long)st.st_size;
     out->mtimeSec = (long long)st.st_mtim.tv_sec;
     out->mtimeNsec = (long)st.st_mtim.tv_nsec;
     return true;
+}
+} // namespace
+
+bool Stamp(const char* path, FileStamp* out)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && StampFrom(st, out);
+}
+
+bool StampOf(int fd, FileStamp* out)
+{
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && StampFrom(st, out);
 }
 
 std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind,

@@ -5,10 +5,12 @@
 // libpng reports errors by long jump: every function that calls into libpng
 // after setjmp keeps its state in a plain record reached through a pointer
 // and has no C++ object alive across the jump.
+#include <fcntl.h>
 #include <png.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -643,21 +645,28 @@ HRESULT HeaderFrom(const dg_imagecache::PngGeometry& g, const char* path, DGIMAG
 HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced)
 {
     printf("DG_GetPngHeader_int filename%s\n", path ? path : "(null)");
-    FILE* fp = path ? fopen(path, "rb") : nullptr;
-    if (!fp) {
+    // Opened as fopen(path, "rb") would; the stream is made only when the
+    // file is read, and the open file is stamped without a second lookup.
+    const int fd = path ? open(path, O_RDONLY) : -1;
+    if (fd < 0) {
         printf("file %s not exist\n", path ? path : "(null)");
         return HR_FAIL;
     }
     printf("open %s OK!!!\n", path);
     // An unchanged file read before: its header from what that reading found.
     dg_imagecache::FileStamp stamp{};
-    const bool stamped = dg_imagecache::Stamp(path, &stamp);
+    const bool stamped = dg_imagecache::StampOf(fd, &stamp);
     if (stamped) {
         if (auto kept = dg_imagecache::Find(path, stamp, dg_imagecache::Kind::PngHeader)) {
-            fclose(fp);
+            close(fd);
             return HeaderFrom(*static_cast<const dg_imagecache::PngGeometry*>(kept->data), path,
                               out, interlaced);
         }
+    }
+    FILE* fp = fdopen(fd, "rb");
+    if (!fp) {
+        close(fd);
+        return HR_FAIL;
     }
     // The interlace flag is always found, so that a kept header has it.
     bool foundInterlaced = interlaced ? *interlaced : false;
