@@ -406,14 +406,17 @@ struct ScaledJob {
     unsigned colorKey;
     bool* stop;
     // The box's stretched pixels from an earlier draw (then nothing is
-    // decoded), or those of this draw gathered to be kept.
+    // decoded) with the surface over them (held by the caller), or those of
+    // this draw gathered to be kept.
     const dg_imagecache::Pixels* scaledKept;
+    IDirectFBSurface* keptView;
+    DFBResult keptResult; // DirectFB's answer when there is no keptView
     dg_imagecache::Pixels* scaledKeeping;
 };
 
-// Lays target rows [from, to) of the box (work1 holds them from its row 0)
-// onto the visible part of the target.
-void ComposeRows(ScaledJob* job, int from, int to)
+// Lays target rows [from, to) of the box (stretched holds them from its row
+// 0) onto the visible part of the target.
+void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int from, int to)
 {
     const rect_t& b = job->box;
     const rect_t& v = job->visible;
@@ -426,11 +429,11 @@ void ComposeRows(ScaledJob* job, int from, int to)
     // In surface pixels (the blit entry points would scale the work
     // surfaces' coordinates): every pixel but the transparent colour.
     IDirectFBSurface* work2 = job->work2;
-    job->work1->SetSrcColorKey(job->work1, 0x38, 0x22, 0x0C);
+    stretched->SetSrcColorKey(stretched, 0x38, 0x22, 0x0C);
     work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
     work2->SetPorterDuff(work2, DSPD_NONE);
     DFBRectangle rect = {workX, workY, v.w, rows};
-    work2->Blit(work2, job->work1, &rect, workX, workY);
+    work2->Blit(work2, stretched, &rect, workX, workY);
     DG_FormatConv(job->target, v.x, top, v.w, rows, job->work2, workX, workY);
 }
 
@@ -466,27 +469,31 @@ bool ComposeKept(ScaledJob* job)
 {
     if (Stopped(job->stop))
         return false;
-    DFBResult res = DFB_FAILURE;
-    job->work1 = dg_imagecache::SurfaceOver(*job->scaledKept, &res);
-    job->work2 = job->work1 ? ArgbSurface(job->box.w, job->box.h, &res) : nullptr;
+    DFBResult res = job->keptResult;
+    job->work2 = job->keptView ? ArgbSurface(job->box.w, job->box.h, &res) : nullptr;
     if (!job->work2) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
     job->work2->SetColor(job->work2, 0x38, 0x22, 0x0C, 0x00);
-    ComposeRows(job, 0, job->box.h);
+    ComposeRows(job, job->keptView, 0, job->box.h);
     return true;
 }
 
+// Kept stretched pixels are laid over the target; otherwise the image is
+// decoded (the libpng structures made first, with the stop flag tested
+// after them) and stretched band by band.
 bool DrawScaled(ScaledJob* job)
 {
+    if (job->scaledKept)
+        return ComposeKept(job);
     PngDecode* d = &job->dec;
+    if (!PngDecodeCreate(d) || Stopped(job->stop))
+        return false;
     if (setjmp(png_jmpbuf(d->png)))
         return false;
     if (Stopped(job->stop))
         return false;
-    if (job->scaledKept)
-        return ComposeKept(job);
     PngDecodeStart(d, true);
     if (!PngDecodeBuffers(d))
         return false;
@@ -549,7 +556,7 @@ bool DrawScaled(ScaledJob* job)
             delete job->scaledKeeping;
             job->scaledKeeping = nullptr;
         }
-        ComposeRows(job, targetDone, targetEnd);
+        ComposeRows(job, job->work1, targetDone, targetEnd);
         targetDone = targetEnd;
     }
     return true;
@@ -799,7 +806,7 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     bool ok = !Stopped(stop) &&
               ClipRects("DG_DrawPngCommon", target, header, x, y, w, h, sx, sy, sw, sh, &job.src,
                         &clipped) &&
-              !Stopped(stop) && PngDecodeCreate(&job.dec) && !Stopped(stop);
+              !Stopped(stop);
     if (ok) {
         // The box keeps its size when the surface cuts it: the image is
         // scaled to the box and only the part inside the surface is drawn.
@@ -820,6 +827,11 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
         scaledKept =
             dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::PngScaled, variant);
         job.scaledKept = scaledKept.get();
+    }
+    std::shared_ptr<IDirectFBSurface> keptView;
+    if (ok && scaledKept) {
+        keptView = dg_imagecache::SurfaceOf(scaledKept, &job.keptResult);
+        job.keptView = keptView.get();
     }
     if (ok)
         ok = DrawScaled(&job);
