@@ -7,10 +7,12 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DirectGraphicsInternal.h"
@@ -23,6 +25,7 @@ const size_t kDefaultLimit = 8u << 20;
 
 struct Entry {
     std::string path;
+    size_t pathHash; // compared first: the paths share long prefixes
     dg_imagecache::FileStamp stamp;
     dg_imagecache::Kind kind;
     std::string variant;
@@ -49,6 +52,16 @@ Cache& TheCache()
 size_t BytesOf(const dg_imagecache::Pixels& p)
 {
     return (size_t)p.pitch * (size_t)p.height;
+}
+
+size_t HashOf(const char* path)
+{
+    return std::hash<std::string_view>()(std::string_view(path));
+}
+
+bool SamePath(const Entry& e, size_t hash, const char* path)
+{
+    return e.pathHash == hash && e.path == path;
 }
 
 void Erase(Cache& c, std::list<Entry>::iterator it)
@@ -102,9 +115,10 @@ std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kin
                                    const std::string& variant)
 {
     Cache& c = TheCache();
+    const size_t hash = HashOf(path);
     std::lock_guard<std::mutex> lock(c.mutex);
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (it->kind != kind || it->path != path || it->variant != variant)
+        if (it->kind != kind || !SamePath(*it, hash, path) || it->variant != variant)
             continue;
         if (it->stamp.size != stamp.size || it->stamp.mtimeSec != stamp.mtimeSec ||
             it->stamp.mtimeNsec != stamp.mtimeNsec) {
@@ -124,16 +138,17 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
     if (!path || !pixels || !pixels->data)
         return;
     Cache& c = TheCache();
+    const size_t hash = HashOf(path);
     std::lock_guard<std::mutex> lock(c.mutex);
     if (BytesOf(*pixels) > c.limit)
         return;
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-        if (it->kind == kind && it->path == path && it->variant == variant) {
+        if (it->kind == kind && SamePath(*it, hash, path) && it->variant == variant) {
             Erase(c, it);
             break;
         }
     c.bytes += BytesOf(*pixels);
-    c.entries.push_front(Entry{path, stamp, kind, variant,
+    c.entries.push_front(Entry{path, hash, stamp, kind, variant,
                                std::shared_ptr<const Pixels>(pixels.release()), false, nullptr});
     Trim(c);
 }
@@ -144,6 +159,7 @@ void DG_ImageCacheRelease(const char* path)
 {
     if (!path)
         return;
+    const size_t hash = HashOf(path);
     Cache& c = TheCache();
     std::lock_guard<std::mutex> lock(c.mutex);
     // Images released before go now; this one stays until another image is
@@ -151,7 +167,7 @@ void DG_ImageCacheRelease(const char* path)
     // edit box's background) is still decoded only once.
     for (auto it = c.entries.begin(); it != c.entries.end();) {
         auto next = std::next(it);
-        if (it->path == path)
+        if (SamePath(*it, hash, path))
             it->released = true;
         else if (it->released)
             Erase(c, it);
