@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,75 @@ TEST_F(KeyboardEntryTest, ClosingEmptiesTheDecodedImages)
     kbdhost::Start();
     closeKeyboard(true);
     EXPECT_EQ(DG_ImageCacheBytes(), 0u);
+}
+
+// The surfaces DirectFB makes for the keyboard from the host's IDirectFB,
+// and those of them not yet released.
+struct MadeSurfaces {
+    using Create = decltype(IDirectFB::CreateSurface);
+    using Release = decltype(IDirectFBSurface::Release);
+    static inline Create create = nullptr;
+    static inline std::map<IDirectFBSurface*, Release> live;
+    static inline int made = 0;
+
+    MadeSurfaces()
+    {
+        IDirectFB* dfb = kbdhost::Host().dfb;
+        create = dfb->CreateSurface;
+        dfb->CreateSurface = &Made;
+        made = 0;
+        live.clear();
+    }
+    ~MadeSurfaces() { kbdhost::Host().dfb->CreateSurface = create; }
+    static DFBResult Made(IDirectFB* self, const DFBSurfaceDescription* desc,
+                          IDirectFBSurface** out)
+    {
+        DFBResult r = create(self, desc, out);
+        if (r == DFB_OK) {
+            ++made;
+            live[*out] = (*out)->Release;
+            (*out)->Release = &Released;
+        }
+        return r;
+    }
+    static DirectResult Released(IDirectFBSurface* self)
+    {
+        auto it = live.find(self);
+        Release original = it->second;
+        self->Release = original;
+        live.erase(it);
+        return original(self);
+    }
+};
+
+// The surfaces kept over decoded images from one draw to the next go with
+// the keyboard: a close releases every surface made while it was shown, the
+// one over a picture the host drew itself with the drawing functions too
+// (the host may release DirectFB after the close).
+TEST_F(KeyboardEntryTest, ClosingReleasesTheSurfacesMadeWhileShown)
+{
+    const std::string picture = testing_support::MakeTempDir("kbd-picture") + "/own.png";
+    testing_support::WriteFile(
+        picture, ReadFile("Resource/ui_script/QM047_ADTV/image/VKBD/IMAGE_KBDBTN_FOCUS_NEW.png"));
+    DGIMAGEHDR* header = nullptr;
+    ASSERT_EQ(HR_OK, DG_GetPngHeader(const_cast<char*>(picture.c_str()), &header));
+    MadeSurfaces surfaces;
+    kbdhost::Start();
+    Key(CMD_SELECT);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(HR_OK, DG_DrawBitmapEx(kbdhost::Host().surface, 0, 0, header->width,
+                                         header->height, header, COLORKEY_NONE, 0));
+    const int drawnTwice = MadeSurfaces::made;
+    Key(CMD_SELECT);
+    Key(CMD_SELECT);
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(kbdhost::Host().surface, 0, 0, header->width, header->height,
+                                     header, COLORKEY_NONE, 0));
+    EXPECT_EQ(MadeSurfaces::made, drawnTwice) << "a redraw makes no surface";
+    EXPECT_FALSE(MadeSurfaces::live.empty());
+    closeKeyboard(false);
+    DG_FreePngHeader(header);
+    EXPECT_GT(MadeSurfaces::made, 0);
+    EXPECT_TRUE(MadeSurfaces::live.empty()) << MadeSurfaces::live.size() << " left";
 }
 
 TEST_F(KeyboardEntryTest, MainRoadByDirectFBEvents)
