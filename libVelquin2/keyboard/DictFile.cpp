@@ -23,12 +23,16 @@ bool VkbdReadDictLine(FILE* f, char* buf, int size)
 
 bool VkbdMakeDictCharacters(const char* chars, int** count, char*** characters)
 {
-    // At most one character per three bytes: room for every one kept.
+    // At most one character per three bytes: room for every one kept. The
+    // list and the texts it points at are one block (a dictionary holds tens
+    // of thousands of characters; an allocation each made loading it slow).
     const size_t most = strlen(chars) / 3;
+    const size_t slots = most ? most : 1;
     *count = static_cast<int*>(calloc(1, sizeof(int)));
-    *characters = static_cast<char**>(calloc(most ? most : 1, sizeof(char*)));
+    *characters = static_cast<char**>(calloc(1, slots * (sizeof(char*) + 4)));
     if (!*count || !*characters)
         return false;
+    char* text = reinterpret_cast<char*>(*characters + slots);
     for (const char* p = chars; *p;) {
         // Whole, well-formed three-byte characters only; anything else (a
         // character of another width, a damaged sequence) is skipped.
@@ -37,12 +41,10 @@ bool VkbdMakeDictCharacters(const char* chars, int** count, char*** characters)
             p += n > 0 ? n : 1;
             continue;
         }
-        char* c = static_cast<char*>(malloc(4));
-        if (!c)
-            return false;
-        memcpy(c, p, 3);
-        c[3] = '\0';
-        (*characters)[(**count)++] = c;
+        memcpy(text, p, 3);
+        text[3] = '\0';
+        (*characters)[(**count)++] = text;
+        text += 4;
         p += 3;
     }
     return true;
@@ -50,10 +52,6 @@ bool VkbdMakeDictCharacters(const char* chars, int** count, char*** characters)
 
 void VkbdFreeDictCharacters(int* count, char** characters)
 {
-    if (characters) {
-        for (int i = 0; count && i < *count; ++i)
-            free(characters[i]);
-        free(characters);
-    }
+    free(characters); // the texts with it
     free(count);
 }

@@ -36,7 +36,13 @@ png_structp CreateReadStruct()
 enum class PngRows {
     HeaderGeometry, // the header's bit depth and bytes per pixel: alpha stripped, grey kept
     Rgba,           // R, G, B, A bytes per pixel for drawing
+    Argb,           // ARGB words as an ARGB surface holds them (little-endian: B, G, R, A)
 };
+
+// Where the processor keeps words little-endian, libpng itself delivers the
+// ARGB words of a surface (blue first, alpha last): the direct drawer's rows
+// need no pass of their own.
+const bool kLibpngArgb = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The one libpng transform set-up of both readers: 8-bit channels, palettes
 // and low-depth grey expanded, transparency as alpha, a filler byte after
@@ -52,13 +58,15 @@ bool SetTransforms(png_structp png, png_infop info, int depth, int colourType, P
         png_set_strip_alpha(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
-    if (rows == PngRows::Rgba &&
+    if (rows != PngRows::HeaderGeometry &&
         (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA))
         png_set_gray_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
         png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
+    if (rows == PngRows::Argb)
+        png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     return png_set_interlace_handling(png) != 1;
 }
@@ -81,8 +89,8 @@ void RowRgbaToArgbKeyed(const png_byte* in, uint32_t* out, int width, uint32_t c
             out[i] = DG_TRANSPARENT_COLOR;
 }
 
-// One PNG being decoded to R, G, B, A rows: from its file, or from the
-// pixels an earlier draw kept (then no file is read).
+// One PNG being decoded to R, G, B, A rows (or ARGB words, argb): from its
+// file, or from the pixels an earlier draw kept (then no file is read).
 struct PngDecode {
     FILE* fp;
     png_structp png;
@@ -96,6 +104,7 @@ struct PngDecode {
     const dg_imagecache::Pixels* kept; // rows come from here
     dg_imagecache::Pixels* keeping;    // rows decoded from the file are also kept here
     bool mayKeep;                      // the file could be stamped
+    bool argb;                         // rows as ARGB words (kLibpngArgb only)
 };
 
 // Back from a kept ARGB row to the decoder's R, G, B, A bytes.
@@ -159,7 +168,8 @@ void PngDecodeStart(PngDecode* d, bool updateInfo)
     png_uint_32 w, h;
     int depth, colourType;
     png_get_IHDR(png, info, &w, &h, &depth, &colourType, nullptr, nullptr, nullptr);
-    d->interlaced = SetTransforms(png, info, depth, colourType, PngRows::Rgba);
+    d->interlaced =
+        SetTransforms(png, info, depth, colourType, d->argb ? PngRows::Argb : PngRows::Rgba);
     if (updateInfo)
         png_read_update_info(png, info);
     d->width = (int)w;
@@ -197,19 +207,29 @@ bool PngDecodeBuffers(PngDecode* d)
     return d->row != nullptr;
 }
 
-// The next image row as R, G, B, A bytes.
+// The next image row as R, G, B, A bytes (as ARGB words: argb).
 png_bytep PngDecodeRow(PngDecode* d)
 {
     int r = d->nextRow++;
     if (d->kept) {
+        if (d->argb)
+            return reinterpret_cast<png_bytep>(KeptRow(d->kept, r));
         RowArgbToRgba(KeptRow(d->kept, r), d->row, d->width);
         return d->row;
+    }
+    uint32_t* keep = d->keeping ? KeptRow(d->keeping, r) : nullptr;
+    if (!d->interlaced && d->argb && keep) {
+        // Decoded straight into the pixels being kept.
+        png_read_row(d->png, reinterpret_cast<png_bytep>(keep), nullptr);
+        return reinterpret_cast<png_bytep>(keep);
     }
     png_bytep row = d->rows ? d->rows[r] : d->row;
     if (!d->interlaced)
         png_read_row(d->png, d->row, nullptr);
-    if (d->keeping)
-        RowRgbaToArgb(row, KeptRow(d->keeping, r), d->width);
+    if (keep && d->argb)
+        memcpy(keep, row, (size_t)d->width * 4);
+    else if (keep)
+        RowRgbaToArgb(row, keep, d->width);
     return row;
 }
 
@@ -363,6 +383,8 @@ bool DrawDirect(DirectJob* job)
                 // A row being kept is already in surface pixels there.
                 if (d->keeping)
                     memcpy(out, KeptRow(d->keeping, d->nextRow - 1), (size_t)d->width * 4);
+                else if (d->argb)
+                    memcpy(out, row, (size_t)d->width * 4);
                 else
                     RowRgbaToArgb(row, out, d->width);
             }
@@ -730,6 +752,7 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
     DirectJob job;
     memset(&job, 0, sizeof job);
     job.target = target;
+    job.dec.argb = kLibpngArgb;
     dg_imagecache::FileStamp stamp{};
     std::shared_ptr<const dg_imagecache::Pixels> kept;
     if (!OpenPng(header->filename, &job.dec, &stamp, &kept))

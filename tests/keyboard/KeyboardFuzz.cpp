@@ -1,9 +1,9 @@
 // Fuzz target: random sequences of the host's command records and DirectFB
 // key events into a started keyboard, kept from one input to the next. A
 // finished keyboard is closed (full and partial in turn) and started again,
-// in a style and input method the input picks, and the input ends there.
-// After every step the layout's text and the confirmed text are well-formed
-// UTF-8.
+// in a style and input method the input picks, and the input ends there; a
+// step that puts another layout in place ends it too. After every step the
+// layout's text and the confirmed text are well-formed UTF-8.
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "KbdHostSetup.h"
+#include "KeyboardStartMenu.h"
 
 namespace
 {
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (i + 1 < size) {
         uint8_t op = data[i], arg = data[i + 1];
         i += 2;
+        const KeyboardSubAbstractMenu* shown = m_pVKeyBoardMenu->CurrentLayout();
         int result = 0;
         switch (op % 5) {
         case 0:
@@ -104,13 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         }
         Check();
-        // A finished keyboard is started again and the input ends there: the
-        // start draws the whole keyboard, by far the dearest step, so an input
-        // pays for one at most. The next input goes on in the new keyboard.
+        // A finished keyboard is started again and the input ends there, and
+        // so it does after a change of layout: a start builds and draws the
+        // whole keyboard, a layout change the whole layout, each 10 to 40
+        // times a plain key press, so an input pays for one of them at most.
+        // The next input goes on in the new keyboard or layout. (Where the
+        // allocator hands the new layout the old one's address, as it may
+        // without ASan's quarantine, the input simply goes on.)
         if (result == 1 || result == 2) {
             Restart(arg);
             break;
         }
+        if (m_pVKeyBoardMenu->CurrentLayout() != shown)
+            break;
     }
     return 0;
 }
