@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "KeyboardUtil.h"
 
@@ -16,6 +17,44 @@ namespace
 const int kCursorRoom = 15;
 
 char kAsterisk[] = "*";
+
+// list_Index for the indexes a loop visits one after another: each call moves
+// on from the node of the last one instead of walking from the head again.
+class NodeAt
+{
+public:
+    explicit NodeAt(STRING_INFOR* head) : m_head(head), m_node(head), m_index(0) {}
+    // As list_Index: the head for 0 or less, the node at index, the last node
+    // for an index beyond the count.
+    STRING_INFOR* operator()(int index)
+    {
+        if (index <= 0) {
+            m_node = m_head;
+            m_index = 0;
+            return m_head;
+        }
+        while (m_index > index) {
+            m_node = m_node->prev;
+            --m_index;
+        }
+        while (m_index < index && m_node->next) {
+            m_node = m_node->next;
+            ++m_index;
+        }
+        return m_node;
+    }
+    // As KbdEditText::WidthOf: the width of the character at index, 0 for none.
+    int WidthOf(int index)
+    {
+        STRING_INFOR* p = index >= 0 ? (*this)(index + 1) : nullptr;
+        return p && p != m_head ? p->width : 0;
+    }
+
+private:
+    STRING_INFOR* m_head;
+    STRING_INFOR* m_node; // the node at m_index
+    int m_index;
+};
 
 } // namespace
 
@@ -352,8 +391,9 @@ int KbdEditText::GetCursorStartPos()
         return m_nLineX + (n > 0 ? n * GetStrWidth(kAsterisk) : 0);
     }
     int w = 0;
+    NodeAt at(m_pHead);
     for (int i = m_nFirstVisible; i < m_nCursorIndex; ++i)
-        w += WidthOf(i);
+        w += at.WidthOf(i);
     return m_nLineX + w;
 }
 
@@ -468,13 +508,22 @@ void KbdEditText::ExamStringLength(int previous)
     const int count = list_number();
     const int cursor = m_nCursorIndex;
     auto fits = [&](int shown, int w) { return shown + w < usable; };
-    auto node = [&](int i) { return list_Index(i + 1); };
+    NodeAt at(m_pHead);
+    auto node = [&](int i) { return at(i + 1); };
+    auto widthOf = [&](int i) { return at.WidthOf(i); };
 
-    // Built in a scratch copy, so a window left as it was stays intact.
+    // Built in a scratch copy, so a window left as it was stays intact; the
+    // copy is on the stack for the usual maximum of 256 bytes.
     size_t cap = m_nMaximum ? m_nMaximum : 1;
-    char* scratch = static_cast<char*>(std::malloc(cap));
-    if (!scratch)
-        return;
+    char local[256];
+    std::unique_ptr<char, void (*)(void*)> heap(nullptr, std::free);
+    char* scratch = local;
+    if (cap > sizeof local) {
+        heap.reset(static_cast<char*>(std::malloc(cap)));
+        scratch = heap.get();
+        if (!scratch)
+            return;
+    }
     Window win = {scratch, cap, 0, 0};
     win.Reset();
     int first = m_nFirstVisible > cursor ? cursor : m_nFirstVisible;
@@ -483,12 +532,11 @@ void KbdEditText::ExamStringLength(int previous)
 
     // 1. From first visible up to the cursor and the previous cursor.
     int i = first;
-    while (i < count && i < previous && i < cursor && fits(win.width, WidthOf(i)) &&
+    while (i < count && i < previous && i < cursor && fits(win.width, widthOf(i)) &&
            win.Append(node(i)))
         ++i;
     if (i >= count && i < cursor) {
         std::printf(" maybe move right from the last place to last place or  sth is wrong ! ");
-        std::free(scratch);
         return;
     }
     bool stopped = i < count && i < previous && i < cursor;
@@ -497,20 +545,19 @@ void KbdEditText::ExamStringLength(int previous)
         // 2. The window ends at the cursor.
         win.Reset();
         first = cursor;
-        for (int k = cursor - 1; k >= 0 && fits(win.width, WidthOf(k)) && win.Prepend(node(k)); --k)
+        for (int k = cursor - 1; k >= 0 && fits(win.width, widthOf(k)) && win.Prepend(node(k)); --k)
             first = k;
     } else if (cursor >= previous) {
         // 3. Moved right or stayed.
         int total = win.width;
         for (int k = i; k < cursor; ++k)
-            total += WidthOf(k);
+            total += widthOf(k);
         if (!fits(total, 0)) {
             while (!fits(total, 0)) {
                 if (first >= count) {
-                    std::free(scratch);
                     return;
                 }
-                total -= WidthOf(first);
+                total -= widthOf(first);
                 ++first;
             }
             win.Reset();
@@ -519,7 +566,7 @@ void KbdEditText::ExamStringLength(int previous)
         } else {
             for (int k = i; k < cursor && win.Append(node(k)); ++k) {
             }
-            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+            for (int k = cursor; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
                  ++k) {
             }
         }
@@ -528,25 +575,24 @@ void KbdEditText::ExamStringLength(int previous)
         int total = win.width;
         int last = previous < count ? previous : count;
         for (int k = cursor; k < last; ++k)
-            total += WidthOf(k);
+            total += widthOf(k);
         if (!fits(total, 0)) {
-            for (int k = cursor; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+            for (int k = cursor; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
                  ++k) {
             }
         } else {
             for (int k = cursor; k < last && win.Append(node(k)); ++k) {
             }
-            for (int k = last; k < count && fits(win.width, WidthOf(k)) && win.Append(node(k));
+            for (int k = last; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
                  ++k) {
             }
-            while (first > 0 && fits(win.width, WidthOf(first - 1)) && win.Prepend(node(first - 1)))
+            while (first > 0 && fits(win.width, widthOf(first - 1)) && win.Prepend(node(first - 1)))
                 --first;
         }
     }
 
     m_nFirstVisible = first;
     std::memcpy(m_pDisplay, scratch, win.len + 1);
-    std::free(scratch);
     // 5.
     Publish();
 }
