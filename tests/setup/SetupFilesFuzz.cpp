@@ -2,6 +2,7 @@
 // factory file and the hotel file, loaded by a new store through Init. No
 // crash, no sanitizer report, and afterwards the user block's signature must
 // match its bytes.
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "GnuMd5.h"
+#include "HostServicesStandIn.h"
 #include "SetupClassBinary.h"
 
 namespace
@@ -32,12 +34,12 @@ void Sign(std::string& b, size_t signedLength)
 
 void Put(const char* path, const std::string& bytes)
 {
-    FILE* f = fopen(path, "wb");
-    if (f == nullptr)
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         abort();
-    if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
         abort();
-    fclose(f);
+    close(fd);
 }
 
 void Prepare()
@@ -113,5 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     }
     delete store;
+    // The stand-in host keeps a record of every call (the store asks it for
+    // the model's name): emptied after each input, it neither grows through
+    // the run nor leaves allocations behind for the leak check.
+    sim::HostServices::Instance().Reset();
     return 0;
 }
