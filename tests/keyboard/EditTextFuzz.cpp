@@ -27,16 +27,16 @@ namespace
 // The checks read the box's buffers and list in place, without building
 // strings of their own.
 
-// The characters of a list, one after the other, are exactly text.
-HARNESS_CODE bool ListSpells(const STRING_INFOR* head, const char* text)
+// The number of characters in a list when they, one after the other, are
+// exactly text; -1 when not.
+HARNESS_CODE int Spelling(const STRING_INFOR* head, const char* text)
 {
-    for (const STRING_INFOR* p = head->next; p; p = p->next) {
-        size_t n = std::strlen(p->word);
-        if (std::strncmp(p->word, text, n) != 0)
-            return false;
-        text += n;
-    }
-    return *text == '\0';
+    int count = 0;
+    for (const STRING_INFOR* p = head->next; p; p = p->next, ++count)
+        for (const char* c = p->word; *c != '\0'; ++c, ++text)
+            if (*c != *text)
+                return -1;
+    return *text == '\0' ? count : -1;
 }
 
 class Text : public KbdEditText
@@ -182,9 +182,9 @@ HARNESS_CODE bool Drive(Ops& box, View view, unsigned max, int lineX, int line, 
         }
         const char* text = box.GetText();
         size_t size = std::strlen(text);
-        if (!ValidUtf8(text, size) || size >= max || !ListSpells(view.Head(), text))
+        int count = Spelling(view.Head(), text);
+        if (!ValidUtf8(text, size) || size >= max || count < 0)
             return false;
-        int count = box.list_number();
         if (box.GetCursorIndex() < 0 || box.GetCursorIndex() > count)
             return false;
         const char* shown = view.Shown();
