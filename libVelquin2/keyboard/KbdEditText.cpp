@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "KeyboardUtil.h"
 
@@ -18,33 +18,42 @@ const int kCursorRoom = 15;
 
 char kAsterisk[] = "*";
 
-// The characters by index, gathered in one walk: list_Index walks from the
-// head at every call. At(i) answers as list_Index(i + 1) (the head below 0,
-// the last character beyond the end), Width(i) as WidthOf(i).
-class Nodes
+// list_Index for the indexes a loop visits one after another: each call moves
+// on from the node of the last one instead of walking from the head again.
+class NodeAt
 {
 public:
-    explicit Nodes(STRING_INFOR* head) : m_pHead(head)
+    explicit NodeAt(STRING_INFOR* head) : m_head(head), m_node(head), m_index(0) {}
+    // As list_Index: the head for 0 or less, the node at index, the last node
+    // for an index beyond the count.
+    STRING_INFOR* operator()(int index)
     {
-        for (STRING_INFOR* p = head->next; p; p = p->next)
-            m_nodes.push_back(p);
+        if (index <= 0) {
+            m_node = m_head;
+            m_index = 0;
+            return m_head;
+        }
+        while (m_index > index) {
+            m_node = m_node->prev;
+            --m_index;
+        }
+        while (m_index < index && m_node->next) {
+            m_node = m_node->next;
+            ++m_index;
+        }
+        return m_node;
     }
-    int Count() const { return static_cast<int>(m_nodes.size()); }
-    STRING_INFOR* At(int i) const
+    // As KbdEditText::WidthOf: the width of the character at index, 0 for none.
+    int WidthOf(int index)
     {
-        if (i < 0 || m_nodes.empty())
-            return m_pHead;
-        return m_nodes[i < Count() ? i : Count() - 1];
-    }
-    int Width(int i) const
-    {
-        STRING_INFOR* p = At(i);
-        return i >= 0 && p != m_pHead ? p->width : 0;
+        STRING_INFOR* p = index >= 0 ? (*this)(index + 1) : nullptr;
+        return p && p != m_head ? p->width : 0;
     }
 
 private:
-    STRING_INFOR* m_pHead;
-    std::vector<STRING_INFOR*> m_nodes;
+    STRING_INFOR* m_head;
+    STRING_INFOR* m_node; // the node at m_index
+    int m_index;
 };
 
 } // namespace
@@ -384,9 +393,9 @@ int KbdEditText::GetCursorStartPos()
     // The characters from the first visible one up to the cursor, in one
     // walk (the cursor lies before the end here).
     int w = 0;
-    int i = m_nFirstVisible > 0 ? m_nFirstVisible : 0;
-    for (STRING_INFOR* p = list_Index(i + 1); i < m_nCursorIndex && p; ++i, p = p->next)
-        w += p->width;
+    NodeAt at(m_pHead);
+    for (int i = m_nFirstVisible; i < m_nCursorIndex; ++i)
+        w += at.WidthOf(i);
     return m_nLineX + w;
 }
 
@@ -498,18 +507,25 @@ void KbdEditText::ExamStringLength(int previous)
         return;
     }
     const int usable = m_nLineWidth - kCursorRoom;
-    const Nodes nodes(m_pHead);
-    const int count = nodes.Count();
+    const int count = list_number();
     const int cursor = m_nCursorIndex;
     auto fits = [&](int shown, int w) { return shown + w < usable; };
-    auto node = [&](int i) { return nodes.At(i); };
-    auto widthOf = [&](int i) { return nodes.Width(i); };
+    NodeAt at(m_pHead);
+    auto node = [&](int i) { return at(i + 1); };
+    auto widthOf = [&](int i) { return at.WidthOf(i); };
 
-    // Built in a scratch copy, so a window left as it was stays intact.
+    // Built in a scratch copy, so a window left as it was stays intact; the
+    // copy is on the stack for the usual maximum of 256 bytes.
     size_t cap = m_nMaximum ? m_nMaximum : 1;
-    char* scratch = static_cast<char*>(std::malloc(cap));
-    if (!scratch)
-        return;
+    char local[256];
+    std::unique_ptr<char, void (*)(void*)> heap(nullptr, std::free);
+    char* scratch = local;
+    if (cap > sizeof local) {
+        heap.reset(static_cast<char*>(std::malloc(cap)));
+        scratch = heap.get();
+        if (!scratch)
+            return;
+    }
     Window win = {scratch, cap, 0, 0};
     win.Reset();
     int first = m_nFirstVisible > cursor ? cursor : m_nFirstVisible;
@@ -523,7 +539,6 @@ void KbdEditText::ExamStringLength(int previous)
         ++i;
     if (i >= count && i < cursor) {
         std::printf(" maybe move right from the last place to last place or  sth is wrong ! ");
-        std::free(scratch);
         return;
     }
     bool stopped = i < count && i < previous && i < cursor;
@@ -542,7 +557,6 @@ void KbdEditText::ExamStringLength(int previous)
         if (!fits(total, 0)) {
             while (!fits(total, 0)) {
                 if (first >= count) {
-                    std::free(scratch);
                     return;
                 }
                 total -= widthOf(first);
@@ -581,7 +595,6 @@ void KbdEditText::ExamStringLength(int previous)
 
     m_nFirstVisible = first;
     std::memcpy(m_pDisplay, scratch, win.len + 1);
-    std::free(scratch);
     // 5.
     Publish();
 }

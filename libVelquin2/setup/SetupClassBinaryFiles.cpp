@@ -463,11 +463,11 @@ HRESULT SetupClassBinary::Sync()
     RetryFailedBlockSaves();
     if (GetInspectionSetting() != 0 && m_isForceSync == 0)
         return HR_OK;
-    // Most calls find nothing changed: tell that from the live block without
-    // copying it first.
+    // One digest, of the copy: it tells an unchanged block (the copy's own
+    // signature matches) and signs a changed one. The block is copied first,
+    // since the host may write to it meanwhile: what is saved is what was
+    // signed.
     unsigned char digest[16];
-    if (SignatureMatches(UserBytes(), kUserSigned))
-        return HR_OK;
     unsigned char* copy = static_cast<unsigned char*>(malloc(kUserBlockSize));
     if (copy == nullptr)
         return HR_FAIL;

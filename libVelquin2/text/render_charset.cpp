@@ -436,6 +436,10 @@ ENUM_UNICODE_LANG FontRenderer::getUnicodeLang(unsigned long code)
         {0x1900, 0x194F, UNICODE_LANG_LIMBU},      {0xA800, 0xA82F, UNICODE_LANG_SYLOTI_NAGRI},
         {0x4E00, 0x9FFF, UNICODE_LANG_CJK},
     };
+    // Every range lies above Latin, Greek and Cyrillic, the codes most texts
+    // are made of: those are told apart with one comparison.
+    if (code < 0x0591)
+        return UNICODE_LANG_NONE;
     for (const Range& r : kRanges) {
         if (InRange(code, r.first, r.last))
             return r.lang;

@@ -6,14 +6,38 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "ExtraEditBox.h"
 #include "KbdEditText.h"
 #include "render.h"
 
+// The harness's own code, the decoding of operations and the checks after
+// every one (which hold on every input that does not end the run), is built
+// without coverage feedback: it tells the fuzzer nothing the edit box's own
+// coverage does not, and its comparisons ran after every operation.
+#if defined(__clang__)
+#define HARNESS_CODE __attribute__((no_sanitize("coverage")))
+#else
+#define HARNESS_CODE
+#endif
+
 namespace
 {
+
+// The checks read the box's buffers and list in place, without building
+// strings of their own.
+
+// The number of characters in a list when they, one after the other, are
+// exactly text; -1 when not.
+HARNESS_CODE int Spelling(const STRING_INFOR* head, const char* text)
+{
+    int count = 0;
+    for (const STRING_INFOR* p = head->next; p; p = p->next, ++count)
+        for (const char* c = p->word; *c != '\0'; ++c, ++text)
+            if (*c != *text)
+                return -1;
+    return *text == '\0' ? count : -1;
+}
 
 class Text : public KbdEditText
 {
@@ -24,7 +48,7 @@ public:
         setInputStrLength(max);
     }
     ~Text() override { list_free(); }
-    int GetStrWidth(char* text) override
+    HARNESS_CODE int GetStrWidth(char* text) override
     {
         int w = 0;
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p)
@@ -33,55 +57,59 @@ public:
     }
     void DisplayChanged(const char*) override {}
     STRING_INFOR m_head;
-    std::string List()
-    {
-        std::string s;
-        for (STRING_INFOR* p = m_head.next; p; p = p->next)
-            s += p->word;
-        return s;
-    }
 };
 
-bool ValidUtf8(const std::string& s)
+HARNESS_CODE bool ValidUtf8(const char* text, size_t size)
 {
-    for (size_t i = 0; i < s.size();) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < size;) {
         unsigned char c = s[i];
         size_t n = c < 0x80             ? 1
                    : (c & 0xE0) == 0xC0 ? 2
                    : (c & 0xF0) == 0xE0 ? 3
                    : (c & 0xF8) == 0xF0 ? 4
                                         : 0;
-        if (n == 0 || i + n > s.size())
+        if (n == 0 || i + n > size)
             return false;
         for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            if ((s[i + k] & 0xC0) != 0x80)
                 return false;
         i += n;
     }
     return true;
 }
 
-// One valid character made from the next input bytes.
-std::string NextChar(const uint8_t*& p, const uint8_t* end)
+// One valid character made from the next input bytes, written to out (room
+// for five bytes); returns its length.
+HARNESS_CODE size_t NextChar(const uint8_t*& p, const uint8_t* end, char* out)
 {
     uint32_t v = 0;
     for (int k = 0; k < 3 && p < end; ++k)
         v = v << 8 | *p++;
     switch (v % 4) {
     case 0:
-        return std::string(1, char(0x20 + (v >> 2) % 0x5F));
+        out[0] = char(0x20 + (v >> 2) % 0x5F);
+        return 1;
     case 1: {
         uint32_t cp = 0x80 + (v >> 2) % 0x780;
-        return {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+        out[0] = char(0xC0 | cp >> 6);
+        out[1] = char(0x80 | (cp & 0x3F));
+        return 2;
     }
     case 2: {
         uint32_t cp = 0x800 + (v >> 2) % 0xD000;
-        return {char(0xE0 | cp >> 12), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+        out[0] = char(0xE0 | cp >> 12);
+        out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = char(0x80 | (cp & 0x3F));
+        return 3;
     }
     default: {
         uint32_t cp = 0x10000 + (v >> 2) % 0x10000;
-        return {char(0xF0 | cp >> 18), char(0x80 | ((cp >> 12) & 0x3F)),
-                char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+        out[0] = char(0xF0 | cp >> 18);
+        out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+        out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+        out[3] = char(0x80 | (cp & 0x3F));
+        return 4;
     }
     }
 }
@@ -90,18 +118,10 @@ std::string NextChar(const uint8_t*& p, const uint8_t* end)
 struct ModelView {
     Text& t;
     KbdEditText& model() { return t; }
-    std::string List() { return t.List(); }
-    std::string Shown() { return t.Display(); }
-    bool ShowsFitting(const std::string&) { return true; }
+    const STRING_INFOR* Head() { return &t.m_head; }
+    const char* Shown() { return t.Display(); }
+    bool ShowsFitting(const char*) { return true; }
 };
-
-std::string ListOf(STRING_INFOR* head)
-{
-    std::string s;
-    for (STRING_INFOR* p = head->next; p; p = p->next)
-        s += p->word;
-    return s;
-}
 
 FontRenderer* Font()
 {
@@ -113,18 +133,20 @@ FontRenderer* Font()
 // Runs the operations of the input on one box; false when an invariant
 // breaks. insert/clear/move go through Ops, checks through View.
 template <typename Ops, typename View>
-bool Drive(Ops& box, View view, unsigned max, int lineX, int line, const uint8_t* p,
-           const uint8_t* end)
+HARNESS_CODE bool Drive(Ops& box, View view, unsigned max, int lineX, int line, const uint8_t* p,
+                        const uint8_t* end)
 {
     while (p < end) {
         uint8_t op = *p++;
         switch (op % 10) {
         case 0:
         case 1: {
-            std::string w;
-            for (int n = op / 10 % 4 + 1; n > 0 && p < end; --n)
-                w += NextChar(p, end);
-            box.InsertOneWord(const_cast<char*>(w.c_str()));
+            char w[4 * 4 + 1];
+            size_t n = 0;
+            for (int k = op / 10 % 4 + 1; k > 0 && p < end; --k)
+                n += NextChar(p, end, w + n);
+            w[n] = '\0';
+            box.InsertOneWord(w);
             break;
         }
         case 2:
@@ -158,17 +180,19 @@ bool Drive(Ops& box, View view, unsigned max, int lineX, int line, const uint8_t
                 box.SetText(box.GetText());
             break;
         }
-        std::string text = box.GetText();
-        if (!ValidUtf8(text) || text.size() >= max || text != view.List())
+        const char* text = box.GetText();
+        size_t size = std::strlen(text);
+        int count = Spelling(view.Head(), text);
+        if (!ValidUtf8(text, size) || size >= max || count < 0)
             return false;
-        int count = box.list_number();
         if (box.GetCursorIndex() < 0 || box.GetCursorIndex() > count)
             return false;
-        std::string shown = view.Shown();
-        if (shown.size() >= max || !ValidUtf8(shown))
+        const char* shown = view.Shown();
+        size_t shownSize = std::strlen(shown);
+        if (shownSize >= max || !ValidUtf8(shown, shownSize))
             return false;
         bool plain = view.model().ShowKeys();
-        if (plain && text.find(shown) == std::string::npos)
+        if (plain && std::strstr(text, shown) == nullptr)
             return false;
         if (plain && !view.ShowsFitting(shown))
             return false;
@@ -182,23 +206,43 @@ bool Drive(Ops& box, View view, unsigned max, int lineX, int line, const uint8_t
 struct BoxView {
     ExtraEditBox& box;
     KbdEditText& model() { return box.m_edit; }
-    std::string List() { return ListOf(&ExtraEditBox::listheader); }
-    std::string Shown()
+    const STRING_INFOR* Head() { return &ExtraEditBox::listheader; }
+    const char* Shown()
     {
-        std::string window = box.m_edit.Display();
-        return window == box.m_text ? window : std::string("\xFF");
+        const char* window = box.m_edit.Display();
+        return std::strcmp(window, box.m_text) == 0 ? window : "\xFF";
     }
     // The window is built from the widths of its characters, one by one.
-    bool ShowsFitting(const std::string& shown)
+    // One font at one height for the whole run: a character measured once
+    // keeps its width (a table by code point, so that the checks allocate
+    // nothing that outlives an input).
+    HARNESS_CODE int WidthOf(const char* one, size_t n)
+    {
+        static int known[0x20000];
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(one);
+        uint32_t cp = n == 1   ? b[0]
+                      : n == 2 ? (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu)
+                      : n == 3 ? (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu)
+                               : (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 |
+                                     (b[3] & 0x3Fu);
+        if (cp < sizeof known / sizeof known[0] && known[cp] != 0)
+            return known[cp] - 1; // 0: not measured yet
+        char copy[8] = {};
+        std::memcpy(copy, one, n);
+        int width = box.GetStrWidth(copy);
+        if (cp < sizeof known / sizeof known[0])
+            known[cp] = width + 1;
+        return width;
+    }
+    HARNESS_CODE bool ShowsFitting(const char* shown)
     {
         int width = 0;
-        for (size_t i = 0; i < shown.size();) {
+        for (size_t i = 0; shown[i] != '\0';) {
             size_t n = size_t(KbdEditText::get_utf8_counter(const_cast<char*>(&shown[i])));
-            std::string one = shown.substr(i, n);
-            width += box.GetStrWidth(&one[0]);
+            width += WidthOf(&shown[i], n);
             i += n;
         }
-        return shown.empty() || width < box.m_edit.LineWidth() - 15;
+        return shown[0] == '\0' || width < box.m_edit.LineWidth() - 15;
     }
 };
 

@@ -2,6 +2,7 @@
 // factory file and the hotel file, loaded by a new store through Init. No
 // crash, no sanitizer report, and afterwards the user block's signature must
 // match its bytes.
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "GnuMd5.h"
+#include "HostServicesStandIn.h"
 #include "SetupClassBinary.h"
 
 namespace
@@ -20,24 +22,39 @@ const char* const kPaths[5] = {SETUPCLASS_FILE, SETUPCLASS_FILE_BAK, SETUPCLASS_
                                SETUPCLASS_FACTORY_FILE, SETUPCLASS_HOTEL_FILE};
 const size_t kSigned[5] = {20276, 20276, 20276, 368, 0};
 
-void Sign(std::string& b, size_t signedLength)
+// The MD5 of bytes, in one of six slots (the five files, the loaded user
+// block). Most inputs differ from the one before in a few bytes, and what a
+// slot digests often stays as it was: its last bytes and their digest are
+// kept, and the digest is used again when the bytes match.
+const unsigned char* DigestOf(int slot, const void* bytes, size_t length)
+{
+    static std::string last[6];
+    static unsigned char digest[6][16];
+    if (last[slot].size() != length || memcmp(last[slot].data(), bytes, length) != 0) {
+        md5_ctx ctx;
+        md5_init_ctx(&ctx);
+        md5_process_bytes(bytes, length, &ctx);
+        md5_finish_ctx(&ctx, digest[slot]);
+        last[slot].assign(static_cast<const char*>(bytes), length);
+    }
+    return digest[slot];
+}
+
+void Sign(int i, std::string& b, size_t signedLength)
 {
     if (signedLength == 0 || b.size() < signedLength + 16)
         return;
-    md5_ctx ctx;
-    md5_init_ctx(&ctx);
-    md5_process_bytes(b.data(), signedLength, &ctx);
-    md5_finish_ctx(&ctx, &b[signedLength]);
+    memcpy(&b[signedLength], DigestOf(i, b.data(), signedLength), 16);
 }
 
 void Put(const char* path, const std::string& bytes)
 {
-    FILE* f = fopen(path, "wb");
-    if (f == nullptr)
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         abort();
-    if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
         abort();
-    fclose(f);
+    close(fd);
 }
 
 void Prepare()
@@ -93,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             pos += n;
         }
         if (head & 2)
-            Sign(content, kSigned[i]);
+            Sign(i, content, kSigned[i]);
         Put(path, content);
     }
     unlink(SETUPCLASS_FILE ".tmp");
@@ -103,15 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store->Init();
     // The air tuner record sits at 10,040 of the user block.
     unsigned char* user = reinterpret_cast<unsigned char*>(store->GetTvSetting(0)) - 10040;
-    md5_ctx ctx;
-    unsigned char digest[16];
-    md5_init_ctx(&ctx);
-    md5_process_bytes(user, 20276, &ctx);
-    md5_finish_ctx(&ctx, digest);
-    if (memcmp(digest, user + 20276, 16) != 0) {
+    if (memcmp(DigestOf(5, user, 20276), user + 20276, 16) != 0) {
         fprintf(stderr, "user block signature does not match its bytes after Init\n");
         abort();
     }
     delete store;
+    // The stand-in host keeps a record of every call (the store asks it for
+    // the model's name): emptied after each input, it neither grows through
+    // the run nor leaves allocations behind for the leak check.
+    sim::HostServices::Instance().Reset();
     return 0;
 }
