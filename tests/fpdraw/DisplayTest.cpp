@@ -259,19 +259,33 @@ TEST_F(FpDisplay, ShowWaitsUntilTheEngineHasDrawnTheSurface)
     SURFACEHANDLE h = Surface(32, 32);
     const int handle = DG_GetDisplayHandle(0);
     ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
-    m.engine.SetRunning(false);
-    ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFF00FF00, 0), HR_OK);
-    std::atomic<bool> returned{false};
-    std::thread show([&] {
-        DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0);
-        returned = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // within the wait's limit
-    EXPECT_FALSE(returned);
-    m.engine.SetRunning(true);
-    show.join();
-    EXPECT_TRUE(returned);
-    EXPECT_EQ(m.gdma.ShownArgb().at(0), 0xFF00FF00u);
+    // The engine runs again 30 ms after the show began, within the wait's
+    // 100 ms limit. A run in which the machine's load held this thread back
+    // until the limit was near proves nothing either way: it is repeated.
+    for (int attempt = 1;; ++attempt) {
+        m.engine.SetRunning(false);
+        const uint32_t colour = 0xFF000000u | (0x20u * attempt) << 8;
+        ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, colour, 0), HR_OK);
+        std::atomic<bool> returned{false};
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread show([&] {
+            DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0);
+            returned = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const bool early = returned;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        m.engine.SetRunning(true);
+        show.join();
+        if (ms >= 60.0 && attempt < 5)
+            continue;
+        EXPECT_FALSE(early) << "the show returned before the engine had drawn";
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(m.gdma.ShownArgb().at(0), colour);
+        break;
+    }
 }
 
 // An engine that stops completing commands: each wait on it ends after its

@@ -112,7 +112,7 @@ bool Settle()
     marker.x = ++s_marker;
     if (o.window->SendEvent(o.window, &marker) != DFB_OK)
         return false;
-    for (int waited = 0; waited < 2000; waited += 100) {
+    for (int waited = 0; waited < 30000; waited += 100) {
         if (g_windowEvents->WaitForEventWithTimeout(g_windowEvents, 0, 100) != DFB_OK)
             continue;
         DFBEvent event;

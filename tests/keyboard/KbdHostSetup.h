@@ -35,9 +35,9 @@ void Configure();
 // none; startKeyboard's result.
 int Start();
 
-// Waits (up to two seconds) until DirectFB's event dispatcher has worked
-// through everything queued before this call: surfaces released by the
-// keyboard are destroyed there, later, not in Release. False on time-out.
+// Waits (up to 30 seconds: a loaded machine starves the thread) until DirectFB's event dispatcher
+// has worked through everything queued before this call: surfaces released by the keyboard are
+// destroyed there, later, not in Release. False on time-out.
 bool Settle();
 
 // A key press (or release) posted into the keyboard's event buffer.

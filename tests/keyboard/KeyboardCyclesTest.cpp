@@ -96,7 +96,7 @@ std::string Cycle(bool full)
     // resident memory stay up after it is worked off). A host's user opens
     // the keyboard seconds apart; here each cycle waits for it.
     if (!kbdhost::Settle())
-        return "DirectFB's event dispatcher did not catch up within two seconds";
+        return "DirectFB's event dispatcher did not catch up within 30 seconds";
     return "";
 }
 
