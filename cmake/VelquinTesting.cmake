@@ -26,9 +26,9 @@ function(velquin_test area)
   set(t test_${area})
   add_executable(${t} ${A_SOURCES})
   # The program's own code, the cases and their checks, is optimised at -O1
-  # (the product's objects it links keep the build type's level): optimising
-  # the checks' expansions at -O2 took a third more of the build's time, and
-  # nine tenths of it goes into the test programs.
+  # (the product's objects it links keep the build type's level): at -O2 the
+  # checks' expansions took half as long again to compile, and nine tenths
+  # of a build's compile time goes into the test programs.
   target_compile_options(${t} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
   target_link_libraries(${t} PRIVATE ${A_LIBS} velquin_test_support GTest::gtest GTest::gmock Threads::Threads)
   if(A_SIMULATED)
