@@ -25,6 +25,11 @@ function(velquin_test area)
   endif()
   set(t test_${area})
   add_executable(${t} ${A_SOURCES})
+  # The program's own code, the cases and their checks, is optimised at -O1
+  # (the product's objects it links keep the build type's level): at -O2 the
+  # checks' expansions took half as long again to compile, and nine tenths
+  # of a build's compile time goes into the test programs.
+  target_compile_options(${t} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
   target_link_libraries(${t} PRIVATE ${A_LIBS} velquin_test_support GTest::gtest GTest::gmock Threads::Threads)
   if(A_SIMULATED)
     velquin_link_simulated(${t})
