@@ -18,14 +18,15 @@ const int kCursorRoom = 15;
 
 char kAsterisk[] = "*";
 
-// list_Index for the indexes a loop visits one after another: each call moves
-// on from the node of the last one instead of walking from the head again.
+// The node at an index, for one lookup (list_Index) or for the indexes a loop
+// visits one after another: each call moves on from the node of the last one
+// instead of walking from the head again.
 class NodeAt
 {
 public:
     explicit NodeAt(STRING_INFOR* head) : m_head(head), m_node(head), m_index(0) {}
-    // As list_Index: the head for 0 or less, the node at index, the last node
-    // for an index beyond the count.
+    // The head for 0 or less, the node at index, the last node for an index
+    // beyond the count.
     STRING_INFOR* operator()(int index)
     {
         if (index <= 0) {
@@ -43,7 +44,7 @@ public:
         }
         return m_node;
     }
-    // As KbdEditText::WidthOf: the width of the character at index, 0 for none.
+    // The width of the character at index (0-based), 0 for none.
     int WidthOf(int index)
     {
         STRING_INFOR* p = index >= 0 ? (*this)(index + 1) : nullptr;
@@ -96,10 +97,7 @@ int KbdEditText::list_number()
 
 STRING_INFOR* KbdEditText::list_Index(int index)
 {
-    STRING_INFOR* p = m_pHead;
-    for (int i = 0; i < index && p->next; ++i)
-        p = p->next;
-    return p;
+    return NodeAt(m_pHead)(index);
 }
 
 STRING_INFOR* KbdEditText::list_current()
@@ -420,8 +418,7 @@ int KbdEditText::CursorCellWidth()
 
 int KbdEditText::WidthOf(int index)
 {
-    STRING_INFOR* p = index >= 0 ? list_Index(index + 1) : nullptr;
-    return p && p != m_pHead ? p->width : 0;
+    return NodeAt(m_pHead).WidthOf(index);
 }
 
 void KbdEditText::Publish()
