@@ -732,20 +732,33 @@ TEST_F(PngDrawTest, RedrawOfAnUnchangedFileUsesTheDecodedImage)
             testing::internal::GetCapturedStdout();
             return r;
         };
+        // The image at (3, 4); or halved into the box at (0, 0), each box
+        // pixel one of the four image pixels it covers. Returns the pixels.
         auto expectImage = [&] {
-            if (drawer == Scaled)
-                return; // the scaled path writes nothing back over DirectFB
-            Pixels p = ReadPixels(s);
-            for (int y = 0; y < 90; ++y)
-                for (int x = 0; x < 70; ++x)
-                    ASSERT_EQ(Argb(opaque(x, y)), p.at(3 + x, 4 + y)) << x << "," << y;
-            EXPECT_EQ(80 * 100 - 70 * 90, p.Count(0, 0, 80, 100, kBack));
+            const Pixels p = ReadPixels(s);
+            const bool halved = drawer == Scaled;
+            const int x0 = halved ? 0 : 3, y0 = halved ? 0 : 4;
+            const int w = halved ? 35 : 70, h = halved ? 45 : 90, step = halved ? 2 : 1;
+            int bad = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t got = p.at(x0 + x, y0 + y);
+                    bool covered = false;
+                    for (int dy = 0; dy < step; ++dy)
+                        for (int dx = 0; dx < step; ++dx)
+                            covered |= got == Argb(opaque(step * x + dx, step * y + dy));
+                    if (!covered && bad++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got;
+                }
+            EXPECT_EQ(0, bad);
+            EXPECT_EQ(80 * 100 - w * h, p.Count(0, 0, 80, 100, kBack));
+            return p.words;
         };
         ASSERT_EQ(HR_OK, draw());
-        expectImage();
+        const std::vector<uint32_t> first = expectImage();
         SpoilKeepingStamp(h->filename);
         ASSERT_EQ(HR_OK, draw());
-        expectImage();
+        EXPECT_EQ(first, expectImage());
         Touch(h->filename);
         EXPECT_EQ(HR_FAIL, draw());
     }
