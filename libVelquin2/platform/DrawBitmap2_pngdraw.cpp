@@ -274,8 +274,10 @@ bool DrawScaled(ScaledJob* job)
     const bool decoding = !d->cachedImage;
     if ((decoding && !PngDecodeCreate(d)) || Stopped(job->stop))
         return false;
-    if (decoding && setjmp(png_jmpbuf(d->png)))
-        return false;
+    if (decoding) {
+        if (setjmp(png_jmpbuf(d->png)))
+            return false;
+    }
     if (Stopped(job->stop))
         return false;
     PngDecodeStart(d, true);
