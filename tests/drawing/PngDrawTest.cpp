@@ -56,7 +56,27 @@ protected:
     {
         for (DGIMAGEHDR* h : headers)
             DG_FreePngHeader(h);
+        // Restored here, so that a test ending early leaves no small limit
+        // or kept surfaces to the tests after it.
+        if (limitLowered)
+            DG_ImageCacheLimit(oldLimit);
+        if (surfacesKept)
+            DG_ImageCacheKeepSurfaces(false);
         DfbTest::TearDown();
+    }
+    // Sets the image cache's byte limit until the test ends.
+    void LimitCache(size_t bytes)
+    {
+        const size_t old = DG_ImageCacheLimit(bytes);
+        if (!limitLowered)
+            oldLimit = old;
+        limitLowered = true;
+    }
+    // Keeps surfaces over cached pixels until the test ends.
+    void KeepSurfaces()
+    {
+        DG_ImageCacheKeepSurfaces(true);
+        surfacesKept = true;
     }
     // Writes the PNG and reads its header (freed by the fixture).
     DGIMAGEHDR* Header(const std::string& name, const imagefiles::Png& png)
@@ -84,6 +104,9 @@ protected:
 
     std::string dir;
     std::vector<DGIMAGEHDR*> headers;
+    bool limitLowered = false;
+    size_t oldLimit = 0;
+    bool surfacesKept = false;
 };
 
 TEST_F(PngDrawTest, SameSizeBoxDrawsExactArgbWords)
@@ -709,20 +732,33 @@ TEST_F(PngDrawTest, RedrawOfAnUnchangedFileUsesTheDecodedImage)
             testing::internal::GetCapturedStdout();
             return r;
         };
+        // The image at (3, 4); or halved into the box at (0, 0), each box
+        // pixel one of the four image pixels it covers. Returns the pixels.
         auto expectImage = [&] {
-            if (drawer == Scaled)
-                return; // the scaled path writes nothing back over DirectFB
-            Pixels p = ReadPixels(s);
-            for (int y = 0; y < 90; ++y)
-                for (int x = 0; x < 70; ++x)
-                    ASSERT_EQ(Argb(opaque(x, y)), p.at(3 + x, 4 + y)) << x << "," << y;
-            EXPECT_EQ(80 * 100 - 70 * 90, p.Count(0, 0, 80, 100, kBack));
+            const Pixels p = ReadPixels(s);
+            const bool halved = drawer == Scaled;
+            const int x0 = halved ? 0 : 3, y0 = halved ? 0 : 4;
+            const int w = halved ? 35 : 70, h = halved ? 45 : 90, step = halved ? 2 : 1;
+            int bad = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t got = p.at(x0 + x, y0 + y);
+                    bool covered = false;
+                    for (int dy = 0; dy < step; ++dy)
+                        for (int dx = 0; dx < step; ++dx)
+                            covered |= got == Argb(opaque(step * x + dx, step * y + dy));
+                    if (!covered && bad++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got;
+                }
+            EXPECT_EQ(0, bad);
+            EXPECT_EQ(80 * 100 - w * h, p.Count(0, 0, 80, 100, kBack));
+            return p.words;
         };
         ASSERT_EQ(HR_OK, draw());
-        expectImage();
+        const std::vector<uint32_t> first = expectImage();
         SpoilKeepingStamp(h->filename);
         ASSERT_EQ(HR_OK, draw());
-        expectImage();
+        EXPECT_EQ(first, expectImage());
         Touch(h->filename);
         EXPECT_EQ(HR_FAIL, draw());
     }
@@ -737,7 +773,7 @@ TEST_F(PngDrawTest, ScaledRedrawOfAnUnchangedFileUsesTheStretchedImage)
     DGIMAGEHDR* h = Header("scaled.png", imagefiles::RgbaPng(70, 90, Noise));
     IDirectFBSurface* s = MakeSurface(80, 100, DSPF_ARGB, "target");
     DG_ImageCacheClear();
-    const size_t old = DG_ImageCacheLimit(35 * 45 * 4 + 100);
+    LimitCache(35 * 45 * 4 + 100);
     struct Draw {
         unsigned w, h, sx, sy, sw, sh;
         _COLORKEYMODE keyMode;
@@ -774,7 +810,6 @@ TEST_F(PngDrawTest, ScaledRedrawOfAnUnchangedFileUsesTheStretchedImage)
     ASSERT_EQ(HR_OK, draw(kept));
     Touch(h->filename);
     EXPECT_EQ(HR_FAIL, draw(kept));
-    DG_ImageCacheLimit(old);
 }
 
 // The header of an unchanged file read before comes from that reading, the
@@ -821,7 +856,7 @@ TEST_F(PngDrawTest, DecodedImagesStayWithinTheByteLimit)
     DGIMAGEHDR* c = Header("c.png", imagefiles::RgbaPng(40, 30, Pattern));
     IDirectFBSurface* s = MakeSurface(40, 30, DSPF_ARGB, "target");
     DG_ImageCacheClear();
-    const size_t old = DG_ImageCacheLimit(40 * 30 * 4 + 100); // one image
+    LimitCache(40 * 30 * 4 + 100); // one image
     testing::internal::CaptureStdout();
     EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, a, COLORKEY_NONE, 0));
     EXPECT_EQ(40u * 30 * 4, DG_ImageCacheBytes());
@@ -833,13 +868,12 @@ TEST_F(PngDrawTest, DecodedImagesStayWithinTheByteLimit)
     EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, b, COLORKEY_NONE, 0));
     EXPECT_EQ(HR_FAIL, DG_DrawBitmapEx(s, 0, 0, 40, 30, a, COLORKEY_NONE, 0));
     // An image larger than the limit is drawn and not kept.
-    DG_ImageCacheLimit(100);
+    LimitCache(100);
     EXPECT_EQ(0u, DG_ImageCacheBytes());
     EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, c, COLORKEY_NONE, 0));
     EXPECT_EQ(0u, DG_ImageCacheBytes());
     testing::internal::GetCapturedStdout();
     ExpectImageAt(ReadPixels(s), 0, 0, 40, 30);
-    DG_ImageCacheLimit(old);
 }
 
 // An unloaded image is kept until another is unloaded (the edit box loads,
@@ -886,7 +920,7 @@ TEST_F(PngDrawTest, KeptSurfacesServeRedrawsUntilTheFileChanges)
         ASSERT_NE(nullptr, h);
         IDirectFBSurface* s = MakeSurface(40, 30, DSPF_ARGB, "target");
         DG_ImageCacheClear();
-        DG_ImageCacheKeepSurfaces(true);
+        KeepSurfaces();
         // The surfaces the draw made, and what it drew.
         auto draw = [&](size_t* made) {
             CreatedSurfaces created(dfb);
