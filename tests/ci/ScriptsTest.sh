@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The project's own checks fail when they would check nothing:
-#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist
+#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
 # suites: scripts/suites on a small CMake project of its own (real ctest) and
 #   with a ctest whose listing fails or is garbled;
 # fuzz: scripts/fuzz --no-build with no target, one that passes, one that fails;
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
 #   killed (the run must end, naming them);
-# ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree.
+# ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
+# format: scripts/format --check in a small repository, with no source in it.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -217,8 +218,26 @@ EOF
     "-DSOURCES=$src/libVelquin2;$src/flashpane;$src/execute" -P "$check"
 }
 
+group_format() {
+  # A repository of its own: scripts/format works on the tree around it.
+  local root="$work/repo"
+  mkdir -p "$root/scripts"
+  cp "$src/scripts/format" "$root/scripts/format"
+  cp "$src/.clang-format" "$root/.clang-format"
+  expect not-a-repository nonzero "" -- "$root/scripts/format" --check
+  git -C "$root" init -q
+  git -C "$root" add scripts .clang-format
+  expect no-source nonzero "no source file listed" -- "$root/scripts/format" --check
+  printf '// A file.\nint f()\n{\n    return 1;\n}\n' >"$root/formatted.cpp"
+  git -C "$root" add formatted.cpp
+  expect formatted 0 "format: 1 files formatted" -- "$root/scripts/format" --check
+  printf '// A file.\nint g() {  return 1; }\n' >"$root/unformatted.cpp"
+  git -C "$root" add unformatted.cpp
+  expect unformatted nonzero "unformatted: unformatted.cpp" -- "$root/scripts/format" --check
+}
+
 case "$group" in
-  suites|fuzz|stages|ignorelist) "group_$group" ;;
+  suites|fuzz|stages|ignorelist|format) "group_$group" ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac
 echo "$passed passed, $failed failed"
