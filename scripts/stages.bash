@@ -70,7 +70,7 @@ stage_wait() {
     rc=0
     wait "${stage_pid[$s]}" || rc=$?
     recorded=""
-    read -r recorded _ <"$stage_logs/$s.result" 2>/dev/null || true
+    read -r recorded _ 2>/dev/null <"$stage_logs/$s.result" || true
     if [ -z "$recorded" ] || { [ "$rc" != 0 ] && [ "$recorded" = 0 ]; }; then
       [ "$rc" != 0 ] || rc=1
       echo "$rc $((SECONDS - stage_began[$s]))" >"$stage_logs/$s.result"
