@@ -1,7 +1,8 @@
-// The leading ellipsis of a 16,000-character text against one measurement
-// of the same text (TextWidth), interleaved. Counters trim_us, width_us and
-// "ratio" = trim / width: trimming is linear when the ratio stays a small
-// constant, whatever the length (goal: at most 8 at 16,000 characters).
+// The leading ellipsis of a 1,000- and a 16,000-character text against one
+// measurement of the same text (TextWidth), interleaved. Counters trim_us,
+// width_us and "ratio" = trim / width: trimming is linear in the length when
+// the ratio is about the same at both lengths; one that grows with the
+// length tells of a trim that measures the text again for each character cut.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

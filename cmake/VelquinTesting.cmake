@@ -26,9 +26,9 @@ function(velquin_test area)
   set(t test_${area})
   add_executable(${t} ${A_SOURCES})
   # The program's own code, the cases and their checks, is optimised at -O1
-  # (the product's objects it links keep the build type's level): at -O2 the
-  # checks' expansions took half as long again to compile, and nine tenths
-  # of a build's compile time goes into the test programs.
+  # (the product's objects it links keep the build type's level): the test
+  # programs take most of a build's compile time, and -O2 would only make
+  # the checks' expansions longer to compile.
   target_compile_options(${t} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
   target_link_libraries(${t} PRIVATE ${A_LIBS} velquin_test_support GTest::gtest GTest::gmock Threads::Threads)
   if(A_SIMULATED)
@@ -71,8 +71,8 @@ endfunction()
 # folder is on its include path). With VELQUIN_FUZZ (clang) it becomes the
 # libFuzzer program tests/fuzz/fuzz_<name> of the build tree, where
 # scripts/fuzz runs it. In every build it also becomes the test
-# replay_<name>, which runs every input kept in tests/fuzz/<name>/ (seed
-# corpus and crashers found earlier) through the same function.
+# replay_<name>, which runs every input kept in tests/fuzz/<name>/ (the seed
+# corpus and the crash inputs kept) through the same function.
 function(velquin_fuzzer name)
   cmake_parse_arguments(A "SIMULATED" "" "SOURCES;LIBS" ${ARGN})
   set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/${name})
@@ -91,6 +91,7 @@ function(velquin_fuzzer name)
     # build tree's resources and dictionaries, which some of them read.
     if(NOT TARGET velquin_fuzzers)
       add_custom_target(velquin_fuzzers)
+      add_dependencies(velquin_fuzzers velquin_fuzz_coverage_ignore)
       foreach(data velquin_resource_dir velquin_dictionaries)
         if(TARGET ${data})
           add_dependencies(velquin_fuzzers ${data})

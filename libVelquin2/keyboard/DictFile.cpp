@@ -24,8 +24,8 @@ bool VkbdReadDictLine(FILE* f, char* buf, int size)
 bool VkbdMakeDictCharacters(const char* chars, int** count, char*** characters)
 {
     // At most one character per three bytes: room for every one kept. The
-    // list and the texts it points at are one block (a dictionary holds tens
-    // of thousands of characters; an allocation each made loading it slow).
+    // list and the texts it points at are one block: a dictionary holds tens
+    // of thousands of characters, and an allocation each would slow its loading.
     const size_t most = strlen(chars) / 3;
     const size_t slots = most ? most : 1;
     *count = static_cast<int*>(calloc(1, sizeof(int)));

@@ -134,7 +134,7 @@ bool IsTemporaryOf(const char* entry, const char* name)
         return false;
     const char* p = entry + n + 1;
     if (strcmp(p, "part") == 0)
-        return true; // the single fixed name of earlier versions
+        return true; // the single fixed name older libraries used
     const char* digits = p;
     while (*p >= '0' && *p <= '9')
         ++p;

@@ -323,7 +323,8 @@ TEST(ZuinRules, AppendingStaysBelow31Bytes)
         char T[32];
         strcpy(T, "");
         EXPECT_EQ(c.ok, ZuinDictionary::AppendChar(T, c.text0.c_str(), c.S)) << c.text0;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.T, T) << c.text0;
+        }
     }
 }

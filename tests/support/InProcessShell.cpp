@@ -1,6 +1,6 @@
 // The platform commands the settings store runs through system(), carried
 // out in the calling process for the programs linked with --wrap=system (the
-// fuzzers: a shell per command cost more than the load it was part of). The
+// fuzzers: a shell per command would cost more than the load it is part of). The
 // outcome is the shell's: "mv a b" renames (exit status 1 when it cannot),
 // "ls -l path" only looks at the path (the listing is a log line; 2 when it is
 // missing), "mkdir -p dir" makes the folders (1 when it cannot), and the

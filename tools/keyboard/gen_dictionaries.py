@@ -28,7 +28,10 @@ import sys
 import tempfile
 import unicodedata
 
-from fontTools.ttLib import TTFont
+try:
+    from fontTools.ttLib import TTFont
+except ImportError:
+    sys.exit("gen_dictionaries: fontTools is missing (install python3-fonttools; scripts/deps installs it)")
 
 INITIALS = "abcdefghjklmnopqrstwxyz"
 PINYIN_LINE_MAX = 349  # bytes of a line, newline included (350-byte buffer)
@@ -210,15 +213,51 @@ def build(rows_scored, key_max, line_max, keep):
     return out
 
 
-def write_map(path, table):
+def map_text(table):
     """Blocks by initial, alphabetical; within a block the keys sorted."""
     keys = sorted(table, key=lambda k: (INITIALS.index(k[0]), k))
     missing = set(INITIALS) - {k[0] for k in keys}
     if missing:
         sys.exit("gen_dictionaries: no entry begins with " + "".join(sorted(missing)))
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        for key in keys:
-            f.write(key + "\t" + "".join(table[key]) + "\n")
+    return "".join(key + "\t" + "".join(table[key]) + "\n" for key in keys)
+
+
+def write_maps(out, texts):
+    """Each dictionary written whole beside its place (NAME.tmp), then renamed
+    over it, once all are made: a failure leaves every file as it was."""
+    written = []
+    try:
+        for name, text in texts:
+            tmp = os.path.join(out, name + ".tmp")
+            written.append(tmp)
+            with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
+        for name, _ in texts:
+            os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
+    finally:
+        for tmp in written:
+            if os.path.exists(tmp):
+                os.remove(tmp)
+
+
+# The Debian package of each input, for the message when one is missing.
+RIME_INPUTS = {
+    "luna_pinyin.dict.yaml": "rime-data-luna-pinyin",
+    "pinyin_simp.dict.yaml": "rime-data-pinyin-simp",
+    "terra_pinyin.dict.yaml": "rime-data-terra-pinyin",
+    "essay.txt": "rime-essay",
+}
+OPENCC_INPUTS = {"STCharacters.ocd2": "libopencc-data", "TSCharacters.ocd2": "libopencc-data"}
+
+
+def check_inputs(rime, font, opencc):
+    """Ends the run with one line naming the package when an input is missing."""
+    wanted = [(os.path.join(rime, f), p) for f, p in RIME_INPUTS.items()]
+    wanted += [(os.path.join(opencc, f), p) for f, p in OPENCC_INPUTS.items()]
+    wanted.append((font, "the build's keyboard font, from fonts-wqy-microhei and fonts-dejavu-core"))
+    for path, package in wanted:
+        if not os.path.isfile(path):
+            sys.exit("gen_dictionaries: %s is missing (install %s; scripts/deps installs it)" % (path, package))
 
 
 def report(name, table, flt):
@@ -233,7 +272,9 @@ def main():
     if len(sys.argv) != 5:
         sys.exit("usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR")
     rime, font, opencc, out = sys.argv[1:]
+    check_inputs(rime, font, opencc)
     os.makedirs(out, exist_ok=True)
+    texts = []
     essay = read_essay(os.path.join(rime, "essay.txt"))
     drawable = drawable_characters(font)
     simplified_only = one_form_only(opencc, "STCharacters")
@@ -244,7 +285,7 @@ def main():
     rows = [(c, r, s) for c, r, s in split_by_reading(luna, essay) if pinyin.fullmatch(r)]
     flt = Filter(drawable, simplified_only)
     table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep)
-    write_map(os.path.join(out, "UTF8-pinyin.map"), table)
+    texts.append(("UTF8-pinyin.map", map_text(table)))
     report("UTF8-pinyin.map", table, flt)
 
     # pinyin_simp weighs each reading of a character itself.
@@ -253,7 +294,7 @@ def main():
             for c, r, w in simp if len(c) == 1 and pinyin.fullmatch(r)]
     flt = Filter(drawable, traditional_only)
     table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep)
-    write_map(os.path.join(out, "UTF8-pinyinSCH.map"), table)
+    texts.append(("UTF8-pinyinSCH.map", map_text(table)))
     report("UTF8-pinyinSCH.map", table, flt)
 
     terra = read_rime_dict(os.path.join(rime, "terra_pinyin.dict.yaml"))
@@ -269,8 +310,9 @@ def main():
         use = {k: sum(essay.get(c, 0) for c in v) for k, v in table.items()}
         keep = sorted(table, key=lambda k: -use[k])[:TONED_ENTRIES_MAX]
         table = {k: table[k] for k in keep}
-    write_map(os.path.join(out, "UTF8-pinyinwithtone.map"), table)
+    texts.append(("UTF8-pinyinwithtone.map", map_text(table)))
     report("UTF8-pinyinwithtone.map", table, flt)
+    write_maps(out, texts)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,9 @@
   resources/strings.tsv                   string-table line count, named strings per language
   resources/fonts.tsv                     font files, each a link to a Debian font package's font
   libVelquin2/text/data/resource_tables.txt  the exported name tables
+  libVelquin2/keyboard/data/buttons.txt, button_variants.txt
+                                          the boxes the keyboard draws each image in (checked
+                                          against the sizes images.tsv gives)
 
 usage:
   gen_resource.py tables SRCDIR OUTDIR
@@ -12,13 +15,15 @@ usage:
       one: libVelquin2/text/generated)
   gen_resource.py directory SRCDIR OUTDIR FONTROOT
       the resource directory: one string table per language, "id_list.txt",
-      the 131 images (PNG or BMP as the names say, drawn with Pillow and
-      the Debian fonts under FONTROOT) and the font links
+      every image images.tsv lists (PNG or BMP as the names say, drawn
+      with Pillow and the Debian fonts under FONTROOT) and the font links
 """
 import math, os, sys
 
 
 def rows(path):
+    if not os.path.exists(path):
+        sys.exit('gen_resource: %s is missing' % path)
     out = []
     for line in open(path, encoding='utf-8'):
         line = line.rstrip('\n')
@@ -63,11 +68,9 @@ def write_tables(src, out_path):
     lines.append('const char* image_filename[%d] = {' % len(names))
     lines += ['    %s,' % c_string(n) for n in names]
     lines += ['};', '', 'int IMAGE_NUM = %d;' % len(names), '', '#endif', '']
-    os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)
     if os.path.isdir(out_path):
         out_path = os.path.join(out_path, 'resource_tables.cpp')
-    with open(out_path, 'w', encoding='utf-8') as f:
-        f.write('\n'.join(lines))
+    write_file(os.path.abspath(out_path), '\n'.join(lines).encode('utf-8'))
 
 
 def table_lines(lines, r):
@@ -125,6 +128,25 @@ SUPERSAMPLE = 4  # faces and marks are drawn this much larger, then reduced
 # Fonts of the Debian font packages, under the font root.
 LATIN_FONT = 'truetype/dejavu/DejaVuSans-Bold.ttf'
 CJK_FONT = 'truetype/wqy/wqy-microhei.ttc'
+# The package of each font folder, for the message when a font is missing.
+FONT_PACKAGES = {'truetype/dejavu': 'fonts-dejavu-core', 'truetype/wqy': 'fonts-wqy-microhei'}
+
+
+def font_missing(path, what=''):
+    """Ends the run: a font is missing; names the package that has it."""
+    package = next((p for folder, p in FONT_PACKAGES.items() if '/' + folder + '/' in path),
+                   'a Debian font package')
+    sys.exit('gen_resource: font %s%s is missing (install %s; scripts/deps installs it)' %
+             (path, what, package))
+
+
+def pil():
+    """Pillow's modules the pictures use; a one-line message without it."""
+    try:
+        from PIL import Image, ImageDraw, ImageFont
+    except ImportError:
+        sys.exit('gen_resource: Pillow is missing (install python3-pil; scripts/deps installs it)')
+    return Image, ImageDraw, ImageFont
 
 
 class Fonts:
@@ -133,11 +155,11 @@ class Fonts:
         self.cache = {}
 
     def get(self, text, size):
-        from PIL import ImageFont
+        ImageFont = pil()[2]
         cjk = any(ord(ch) >= 0x2E80 for ch in text)
         path = os.path.join(self.root, CJK_FONT if cjk else LATIN_FONT)
         if not os.path.exists(path):
-            sys.exit('font %s is missing (scripts/deps installs it)' % path)
+            font_missing(path)
         key = (path, size)
         if key not in self.cache:
             self.cache[key] = ImageFont.truetype(path, size)
@@ -203,7 +225,7 @@ ICONS = {'backspace': icon_backspace, 'globe': icon_globe, 'clock': icon_clock,
 def draw_mark(img, design, mark, fonts):
     """The label or icon of an image, centred (a corner mark at the top right,
     clear of the label the key draws over it)."""
-    from PIL import ImageDraw
+    ImageDraw = pil()[1]
     fill, _, width, _, ink = FACES[design]
     s = SUPERSAMPLE
     W, H = img.size
@@ -249,7 +271,7 @@ def draw_mark(img, design, mark, fonts):
 
 
 def face_image(w, h, design, mark, fonts):
-    from PIL import Image, ImageDraw
+    Image, ImageDraw, _ = pil()
     fill, border, width, radius, _ = FACES[design]
     s = SUPERSAMPLE
     img = Image.new('RGB', (w * s, h * s), PANEL[0])
@@ -264,7 +286,7 @@ def face_image(w, h, design, mark, fonts):
 
 
 def draw(design, w, h, mark, fonts):
-    from PIL import Image, ImageDraw
+    Image, ImageDraw, _ = pil()
     if design in FACES:
         return face_image(w, h, design, mark, fonts)
     if mark:
@@ -402,7 +424,7 @@ def link_fonts(src, out, font_root):
     for name, target in rows(os.path.join(src, 'resources', 'fonts.tsv')):
         target = os.path.join(font_root, target)
         if not os.path.exists(target):
-            sys.exit('font %s for %s is missing (scripts/deps installs it)' % (target, name))
+            font_missing(target, ' for ' + name)
         path = os.path.join(out, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         if os.path.lexists(path):

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""The build-time generators: what they read, what a missing input says, what a
+failed run leaves behind.
+
+  GeneratorTest.py resource SRCDIR WORKDIR FONTROOT INPUT...
+      gen_resource.py directory reads no file of SRCDIR that is not among
+      INPUT (the build rule's inputs: a change to another would not rerun it)
+  GeneratorTest.py dictionaries SRCDIR WORKDIR RIME FONT OPENCC
+      gen_dictionaries.py: each missing input ends the run with one line
+      naming its package and nothing written; a write that fails part way
+      leaves every dictionary as it was and no file of its own behind
+Each case prints "ok" or "FAILED"; the last line counts them.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+results = {"passed": 0, "failed": 0}
+
+
+def check(name, good, detail=""):
+    results["passed" if good else "failed"] += 1
+    print(("ok      " if good else "FAILED  ") + name + ("" if good else ": " + detail))
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+# Runs a generator in a child interpreter that records every file it opens
+# for reading (an audit hook), printed one a line after "#opened".
+READS = r"""
+import os, runpy, sys
+opened = set()
+def hook(event, args):
+    if event == "open" and isinstance(args[0], str):
+        mode = args[1] or "r"
+        flags = args[2] or 0
+        if "w" not in mode and "a" not in mode and "x" not in mode and not (flags & (os.O_WRONLY | os.O_RDWR)):
+            opened.add(os.path.realpath(args[0]))
+sys.addaudithook(hook)
+sys.argv = sys.argv[1:]
+code = 0
+try:
+    runpy.run_path(sys.argv[0], run_name="__main__")
+except SystemExit as e:
+    code = e.code
+print("#opened")
+for p in sorted(opened):
+    print(p)
+sys.exit(code)
+"""
+
+
+def resource(src, work, font_root, inputs):
+    out = fresh(os.path.join(work, "Resource"))
+    generator = os.path.join(src, "tools", "resource", "gen_resource.py")
+    r = subprocess.run([sys.executable, "-c", READS, generator, "directory", src, out, font_root],
+                       capture_output=True, text=True)
+    check("resource: the generator runs", r.returncode == 0, r.stderr[-2000:])
+    opened = r.stdout.split("#opened\n", 1)[-1].split()
+    top = os.path.realpath(src) + "/"
+    declared = {os.path.realpath(p) for p in inputs}
+    read = {p for p in opened if p.startswith(top) and not p.startswith(os.path.realpath(work) + "/")}
+    check("resource: it reads some of the source tree", bool(read), "no file of %s read" % src)
+    undeclared = sorted(read - declared)
+    check("resource: every file it reads is an input of its rule", not undeclared,
+          "read but not an input: " + ", ".join(undeclared))
+
+
+MAPS = ("UTF8-pinyin.map", "UTF8-pinyinSCH.map", "UTF8-pinyinwithtone.map")
+
+
+def sentinels(out):
+    for name in MAPS:
+        with open(os.path.join(out, name), "w") as f:
+            f.write("kept " + name + "\n")
+
+
+def unchanged(out):
+    """What differs in out from the sentinel files: changed or extra files."""
+    wrong = []
+    for name in MAPS:
+        with open(os.path.join(out, name)) as f:
+            if f.read() != "kept " + name + "\n":
+                wrong.append(name + " changed")
+    wrong += [n + " left behind" for n in sorted(set(os.listdir(out)) - set(MAPS))]
+    return wrong
+
+
+# A failing disk: writes into OUT fail once 1000 bytes of a file are written
+# there, on the second file opened.
+FAILING_WRITES = r"""
+import builtins, errno, os, runpy, sys
+out = os.path.realpath(sys.argv[1])
+real_open = builtins.open
+count = [0]
+class Failing:
+    def __init__(self, f):
+        self.f, self.n = f, 0
+    def write(self, s):
+        if self.n + len(s) > 1000:
+            self.f.write(s[:1000 - self.n])
+            self.f.flush()
+            raise OSError(errno.ENOSPC, "No space left on device")
+        self.n += len(s)
+        return self.f.write(s)
+    def __enter__(self):
+        return self
+    def __exit__(self, *a):
+        self.f.close()
+    def __getattr__(self, name):
+        return getattr(self.f, name)
+def failing_open(path, mode="r", *a, **k):
+    f = real_open(path, mode, *a, **k)
+    if "w" in mode and os.path.dirname(os.path.realpath(path)) == out:
+        count[0] += 1
+        if count[0] == 2:
+            return Failing(f)
+    return f
+builtins.open = failing_open
+sys.argv = sys.argv[2:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
+def dictionaries(src, work, rime, font, opencc):
+    generator = os.path.join(src, "tools", "keyboard", "gen_dictionaries.py")
+    # Inputs by where they come from: (the missing file, folder, package named).
+    cases = [("luna_pinyin.dict.yaml", "rime", "rime-data-luna-pinyin"),
+             ("pinyin_simp.dict.yaml", "rime", "rime-data-pinyin-simp"),
+             ("terra_pinyin.dict.yaml", "rime", "rime-data-terra-pinyin"),
+             ("essay.txt", "rime", "rime-essay"),
+             ("STCharacters.ocd2", "opencc", "libopencc-data"),
+             ("TSCharacters.ocd2", "opencc", "libopencc-data"),
+             ("LCUIL.ttf", "font", "fonts-wqy-microhei")]
+    for missing, where, package in cases:
+        # Stand-in folders holding links to every real input but the missing one.
+        dirs = {}
+        for kind, real in (("rime", rime), ("opencc", opencc)):
+            d = fresh(os.path.join(work, "in-" + kind))
+            for f in os.listdir(real):
+                if f != missing:
+                    os.symlink(os.path.join(real, f), os.path.join(d, f))
+            dirs[kind] = d
+        font_path = os.path.join(work, "absent", "LCUIL.ttf") if where == "font" else font
+        out = fresh(os.path.join(work, "out"))
+        sentinels(out)
+        r = subprocess.run([sys.executable, generator, dirs["rime"], font_path, dirs["opencc"], out],
+                           capture_output=True, text=True)
+        lines = r.stderr.strip().splitlines()
+        name = "dictionaries: without %s" % missing
+        check(name + ": fails", r.returncode != 0, "exit 0")
+        check(name + ": one line naming " + package,
+              len(lines) == 1 and package in lines[0] and missing in lines[0], repr(r.stderr[-1500:]))
+        wrong = unchanged(out)
+        check(name + ": writes nothing", not wrong, ", ".join(wrong))
+
+    out = fresh(os.path.join(work, "out"))
+    sentinels(out)
+    r = subprocess.run([sys.executable, "-c", FAILING_WRITES, out, generator, rime, font, opencc, out],
+                       capture_output=True, text=True)
+    check("dictionaries: a failing write fails the run", r.returncode != 0, "exit 0")
+    wrong = unchanged(out)
+    check("dictionaries: a failing write leaves the dictionaries as they were", not wrong, ", ".join(wrong))
+
+    out = fresh(os.path.join(work, "out"))
+    sentinels(out)
+    r = subprocess.run([sys.executable, generator, rime, font, opencc, out], capture_output=True, text=True)
+    check("dictionaries: a whole run replaces all three", r.returncode == 0 and
+          all(os.path.getsize(os.path.join(out, m)) > 10000 for m in MAPS) and
+          sorted(os.listdir(out)) == sorted(MAPS), r.stderr[-1500:] + " " + str(os.listdir(out)))
+
+
+def main():
+    group, src, work = sys.argv[1:4]
+    fresh(work)
+    if group == "resource":
+        resource(src, work, sys.argv[4], sys.argv[5:])
+    elif group == "dictionaries":
+        dictionaries(src, work, *sys.argv[4:7])
+    else:
+        sys.exit("unknown group " + group)
+    print("%d passed, %d failed" % (results["passed"], results["failed"]))
+    sys.exit(0 if results["failed"] == 0 and results["passed"] > 0 else 1)
+
+
+if __name__ == "__main__":
+    main()

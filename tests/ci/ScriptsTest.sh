@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# The project's own checks fail when they would check nothing:
+#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
+# suites: scripts/suites on a small CMake project of its own (real ctest) and
+#   with a ctest whose listing fails or is garbled;
+# fuzz: scripts/fuzz --no-build with no target, one that passes, one that fails;
+# stages: scripts/stages.bash with stages that pass, fail, and whose shells are
+#   killed (the run must end, naming them);
+# ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
+# format: scripts/format --check in a small repository, with no source in it.
+# Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
+set -uo pipefail
+src="$1"
+work="$2"
+group="$3"
+rm -rf "$work"
+mkdir -p "$work"
+passed=0
+failed=0
+
+# expect <case> <wanted exit: 0|nonzero> <text the output must hold, or ""> -- <command...>
+# The command runs with a bound (a hang fails the case) and its standard
+# output and error together are kept in $work/<case>.out.
+expect() {
+  local name="$1" want="$2" text="$3"
+  shift 4
+  local out="$work/$name.out" rc=0
+  timeout 300 "$@" >"$out" 2>&1 </dev/null || rc=$?
+  local why=""
+  if [ "$rc" = 124 ]; then
+    why="did not end within 300 s"
+  elif [ "$want" = 0 ] && [ "$rc" != 0 ]; then
+    why="exit $rc, wanted 0"
+  elif [ "$want" = nonzero ] && [ "$rc" = 0 ]; then
+    why="exit 0, wanted a failure"
+  elif [ -n "$text" ] && ! grep -qF -- "$text" "$out"; then
+    why="no \"$text\" in the output"
+  fi
+  if [ -z "$why" ]; then
+    echo "ok      $name (exit $rc)"
+    passed=$((passed + 1))
+  else
+    echo "FAILED  $name: $why; output:"
+    sed 's/^/    | /' "$out"
+    failed=$((failed + 1))
+  fi
+}
+
+# refute <case> <text the output of an earlier case must not hold>
+refute() {
+  local name="$1" text="$2"
+  if grep -qF -- "$text" "$work/$name.out"; then
+    echo "FAILED  $name: \"$text\" in the output"
+    failed=$((failed + 1))
+  else
+    echo "ok      $name: no \"$text\""
+    passed=$((passed + 1))
+  fi
+}
+
+# A ctest stand-in first in PATH: its listing (--show-only) does what
+# $1 says; any other call goes to the real ctest.
+fake_ctest() {
+  local bin="$work/bin-$1"
+  mkdir -p "$bin"
+  cat >"$bin/ctest" <<EOF
+#!/bin/sh
+for a in "\$@"; do
+  case "\$a" in --show-only*)
+    case "$1" in
+      fails) echo "ctest: cannot list" >&2; exit 2 ;;
+      garbled) echo "not a listing"; exit 0 ;;
+    esac ;;
+  esac
+done
+exec $(command -v ctest) "\$@"
+EOF
+  chmod +x "$bin/ctest"
+  echo "$bin"
+}
+
+group_suites() {
+  # Three tests: "quick" and "alone" (run serially) labelled tsan, "other"
+  # unlabelled and failing. No compiler: the build has nothing to do.
+  local project="$work/project" tree="$work/tree"
+  mkdir -p "$project"
+  cat >"$project/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(suites_check NONE)
+enable_testing()
+add_test(NAME quick COMMAND ${CMAKE_COMMAND} -E true)
+add_test(NAME alone COMMAND ${CMAKE_COMMAND} -E true)
+add_test(NAME other COMMAND ${CMAKE_COMMAND} -E false)
+set_tests_properties(quick alone PROPERTIES LABELS tsan)
+set_tests_properties(alone PROPERTIES RUN_SERIAL TRUE)
+EOF
+  cmake -S "$project" -B "$tree" >/dev/null || { echo "FAILED  the small project does not configure"; failed=$((failed + 1)); return; }
+  local suites="$src/scripts/suites"
+  export VELQUIN_JOBS=1 VELQUIN_TEST_JOBS=2
+
+  expect listing-fails nonzero "cannot list the suites" -- env PATH="$(fake_ctest fails):$PATH" "$suites" "$tree"
+  expect listing-garbled nonzero "cannot be read" -- env PATH="$(fake_ctest garbled):$PATH" "$suites" "$tree"
+  expect no-such-tree nonzero "cannot list the suites" -- "$suites" "$work/absent"
+  expect label-chooses-none nonzero "no suite of" -- "$suites" "$tree" -L no-such-label
+  expect name-chooses-none nonzero "no suite of" -- "$suites" "$tree" -R '^absent$'
+  # A label that chooses suites: they run (the serial one first, alone), the
+  # others do not.
+  expect label-tsan 0 "1 suites that run alone" -- "$suites" "$tree" -L tsan
+  expect label-tsan 0 ": alone " -- "$suites" "$tree" -L tsan
+  expect label-tsan 0 ": quick " -- "$suites" "$tree" -L tsan
+  refute label-tsan ": other "
+  # As the cross builds run it: the serial suites in the one ctest run.
+  expect alone-last 0 ": alone " -- env VELQUIN_ALONE_FIRST=0 "$suites" "$tree" -L tsan
+  # Every suite: the failing one fails the run.
+  expect all-suites nonzero ": other " -- "$suites" "$tree"
+}
+
+group_fuzz() {
+  # A tree of its own: scripts/fuzz finds build-fuzz/ beside its scripts/.
+  local root="$work/root"
+  mkdir -p "$root/scripts" "$root/build-fuzz/tests/fuzz" "$root/tests/fuzz"
+  cp "$src/scripts/fuzz" "$root/scripts/fuzz"
+  expect no-target nonzero "no fuzz target" -- "$root/scripts/fuzz" --no-build 1
+  rm -rf "$root/build-fuzz"
+  expect no-build-tree nonzero "no fuzz target" -- "$root/scripts/fuzz" --no-build 1
+  # Stand-ins: the launcher runs its command; a target ends as it is told.
+  mkdir -p "$root/build-fuzz/tests/fuzz"
+  printf '#!/bin/sh\nexec "$@"\n' >"$root/build-fuzz/isolate"
+  printf '#!/bin/sh\necho "INITED cov: 5" >&2\nexit 0\n' >"$root/build-fuzz/tests/fuzz/fuzz_good"
+  chmod +x "$root/build-fuzz/isolate" "$root/build-fuzz/tests/fuzz/fuzz_good"
+  expect one-target-passes 0 "fuzz 1 targets" -- "$root/scripts/fuzz" --no-build 1
+  printf '#!/bin/sh\necho "deadly signal" >&2\nexit 77\n' >"$root/build-fuzz/tests/fuzz/fuzz_bad"
+  chmod +x "$root/build-fuzz/tests/fuzz/fuzz_bad"
+  expect one-target-fails nonzero "fuzz bad: found a failing input (exit 77)" -- "$root/scripts/fuzz" --no-build 1
+}
+
+group_stages() {
+  cat >"$work/run.bash" <<'EOF'
+set -euo pipefail
+. "$1/scripts/stages.bash"
+stage_passes() { echo "all well"; }
+stage_fails() { echo "something failed"; return 3; }
+# Kills its own shell.
+stage_dies() { echo "dying"; kill -KILL "$BASHPID"; }
+# Kills the shell that waits for it and would record its result.
+stage_orphaned() {
+  local me="$BASHPID" parent
+  parent="$(awk '{ print $4 }' "/proc/$me/stat")"
+  kill -KILL "$parent"
+  sleep 1
+}
+stages_init "$2"
+shift 2
+status=0
+stage_start "$@"
+stage_wait "$@" || status=1
+echo "== table"
+stage_table "$@" || status=1
+exit $status
+EOF
+  local logs="$work/logs"
+  expect all-pass 0 "passes   passed" -- bash "$work/run.bash" "$src" "$logs" passes
+  expect one-fails nonzero "fails    FAILED (3)" -- bash "$work/run.bash" "$src" "$logs" passes fails
+  expect shell-killed nonzero "dies     FAILED (137)" -- bash "$work/run.bash" "$src" "$logs" dies passes
+  expect shell-killed nonzero "passes   passed" -- bash "$work/run.bash" "$src" "$logs" dies passes
+  expect waiter-killed nonzero "stage orphaned: FAILED: its shell ended (exit 137) before recording its result" -- \
+    bash "$work/run.bash" "$src" "$logs" passes orphaned
+  expect waiter-killed nonzero "orphaned FAILED (137)" -- bash "$work/run.bash" "$src" "$logs" passes orphaned
+}
+
+group_ignorelist() {
+  local tree="$work/sources" check="$src/cmake/CheckFuzzCoverageIgnore.cmake"
+  mkdir -p "$tree/area"
+  cat >"$tree/area/Loops.cpp" <<'EOF'
+// Loops.
+namespace
+{
+void PlainLoop(const unsigned char* in, unsigned* out, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out[i] = in[i];
+}
+void WrappedLoop(const unsigned char* in, unsigned* out, int width,
+                 unsigned key)
+{
+    PlainLoop(in, out, width); // CalledOnly(in);
+}
+} // namespace
+void Declared(int width);
+int Caller(int width)
+{
+    return CalledOnly(width);
+}
+// NamedInCommentOnly(width) {
+EOF
+  printf 'int Other::Method(int x) const\n{\n    return x;\n}\n' >"$tree/area/Other.h"
+  local entry
+  # entry, wanted exit
+  while read -r entry want; do
+    printf '# a comment\n\nfun:*%s*\n' "$entry" >"$work/list.txt"
+    expect "entry-$entry" "$want" "" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
+  done <<'EOF'
+PlainLoop 0
+WrappedLoop 0
+Method 0
+Plain*Loop 0
+Declared nonzero
+CalledOnly nonzero
+NamedInCommentOnly nonzero
+Plain nonzero
+EOF
+  printf 'fun:*PlainLoop*\nfun:*GoneLoop*\n' >"$work/list.txt"
+  expect stale-named nonzero "fun:*GoneLoop*" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
+  printf 'src:*Loops.cpp\n' >"$work/list.txt"
+  expect other-form nonzero "not of the form" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
+  # The project's own list against the product's sources.
+  expect project-list 0 "" -- cmake -DLIST="$src/cmake/FuzzCoverageIgnore.txt" \
+    "-DSOURCES=$src/libVelquin2;$src/flashpane;$src/execute" -P "$check"
+}
+
+group_format() {
+  # A repository of its own: scripts/format works on the tree around it.
+  local root="$work/repo"
+  mkdir -p "$root/scripts"
+  cp "$src/scripts/format" "$root/scripts/format"
+  cp "$src/.clang-format" "$root/.clang-format"
+  expect not-a-repository nonzero "" -- "$root/scripts/format" --check
+  git -C "$root" init -q
+  git -C "$root" add scripts .clang-format
+  expect no-source nonzero "no source file listed" -- "$root/scripts/format" --check
+  printf '// A file.\nint f()\n{\n    return 1;\n}\n' >"$root/formatted.cpp"
+  git -C "$root" add formatted.cpp
+  expect formatted 0 "format: 1 files formatted" -- "$root/scripts/format" --check
+  printf '// A file.\nint g() {  return 1; }\n' >"$root/unformatted.cpp"
+  git -C "$root" add unformatted.cpp
+  expect unformatted nonzero "unformatted: unformatted.cpp" -- "$root/scripts/format" --check
+}
+
+case "$group" in
+  suites|fuzz|stages|ignorelist|format) "group_$group" ;;
+  *) echo "unknown group $group"; exit 2 ;;
+esac
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ] && [ "$passed" -gt 0 ]
