@@ -260,9 +260,11 @@ TEST_F(SetupLock, AWriterThatKeepsTheLockFailsTheSaveForALaterRetry)
 
     other.Finish();
     EXPECT_EQ(timed.Sync(), HR_OK);
-    EXPECT_TRUE(ReadFile(kMain) == timed.User());
+    const std::string saved = ReadFile(kMain);
+    ASSERT_EQ(saved.size(), 20292u);
+    EXPECT_TRUE(saved == timed.User());
     EXPECT_TRUE(ReadFile(kBak) == timed.User());
-    EXPECT_EQ(Word(ReadFile(kMain), 11800), 41);
+    EXPECT_EQ(Word(saved, 11800), 41);
 }
 
 // A process forked without exec while this one saves (a helper the host
@@ -316,7 +318,9 @@ TEST_F(SetupLock, AChildForkedDuringASaveDoesNotKeepTheLock)
         << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
                               : "signal " + std::to_string(WTERMSIG(status)))
         << " (7: it waited for a lock; SIGALRM: it hung)";
-    EXPECT_EQ(Word(ReadFile(kMain), 11800), 13);
+    const std::string saved = ReadFile(kMain);
+    ASSERT_EQ(saved.size(), 20292u);
+    EXPECT_EQ(Word(saved, 11800), 13);
 
     release.Put('r');
     waitpid(g_forked, &status, 0);
@@ -369,8 +373,7 @@ TEST_F(SetupLock, ALockFileThatCannotBeHadIsReportedAndTheSaveGoesAhead)
         (void)rc;
         mkdir("/tmp/elsewhere", 0777);
         c.make();
-        const std::string dead =
-            std::string(kMain) + "." + std::to_string(DeadPid()) + "-1.part";
+        const std::string dead = std::string(kMain) + "." + std::to_string(DeadPid()) + "-1.part";
         WriteFile(dead, "left by a writer that died");
         Store store;
         store.SetVolume(51);
@@ -411,7 +414,7 @@ TEST_F(SetupLock, CleanUpRemovesOnlyTheStoresOwnDeadTemporaries)
     const Case cases[] = {
         {"movie.ts.part", false}, // another program's download
         {"movie.ts." + dead + "-2.part", true},
-        {"movie.ts." + own + "-99.part", true}, // this process saves one file at a time
+        {"movie.ts." + own + "-99.part", true},  // this process saves one file at a time
         {"movie.ts." + live + "-3.part", false}, // a writer still at work
         {"movie.ts.0-1.part", false},
         {"movie.ts.0" + dead + "-1.part", false},
