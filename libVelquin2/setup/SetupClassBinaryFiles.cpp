@@ -144,7 +144,7 @@ public:
         struct stat st;
         if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)))
             problem = "not a regular file";
-        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid())
+        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() && st.st_nlink == 1)
             fchmod(m_fd, 0600); // no one else may take it, not even for reading
         if (problem != nullptr) {
             // Without the settings folder there is no lock file for any

@@ -195,6 +195,8 @@ protected:
 // with this process's block; the dead writer's temporary file is gone.
 TEST_F(SetupLock, ASaveWaitsWhileAnotherProcessIsInsideItsSave)
 {
+    WriteFile(kLock, ""); // as an older store made it, readable by all
+    ASSERT_EQ(chmod(kLock, 0644), 0);
     OtherWriter other;
     ASSERT_TRUE(other.Start()) << "the other writer did not reach its write";
 
@@ -228,7 +230,8 @@ TEST_F(SetupLock, ASaveWaitsWhileAnotherProcessIsInsideItsSave)
         EXPECT_TRUE(file == second.User()) << "not the block of this process";
     }
     EXPECT_EQ(PartFiles("/usr/local/etc/tavrune"), std::vector<std::string>());
-    // Only the store's own writers can open the lock file, let alone lock it.
+    // Only the store's own writers can open the lock file, let alone lock it
+    // (a reader's lock would hold up every save).
     struct stat st;
     ASSERT_EQ(lstat(kLock, &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -389,6 +392,26 @@ TEST_F(SetupLock, ALockFileThatCannotBeHadIsReportedAndTheSaveGoesAhead)
         EXPECT_FALSE(Exists(dead.c_str()));
         c.check();
     }
+}
+
+// A lock file that is a second name of another file is locked but not made
+// the store's own: the other file keeps its mode.
+TEST_F(SetupLock, ALockFileLinkedToAnotherFileLeavesItsMode)
+{
+    const char kOther[] = "/usr/local/etc/tavrune/shared-file";
+    WriteFile(kOther, "someone's");
+    ASSERT_EQ(chmod(kOther, 0644), 0);
+    ASSERT_EQ(link(kOther, kLock), 0);
+    Store store;
+    store.SetVolume(61);
+    EXPECT_EQ(store.Sync(), HR_OK);
+    struct stat st;
+    ASSERT_EQ(stat(kOther, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadFile(kOther), "someone's");
+    const std::string saved = ReadFile(kMain);
+    ASSERT_EQ(saved.size(), 20292u);
+    EXPECT_EQ(Word(saved, 11800), 61);
 }
 
 // A copy into a folder shared with other programs removes only the
