@@ -2,6 +2,7 @@
 // tracking and the auto-save on the host's timer.
 #include "SetupClassBinary.h"
 #include "SetupBytes.h"
+#include "SetupStoreIo.h"
 #include "Threads.h"
 
 #include <stdio.h>
@@ -142,7 +143,7 @@ void SetupClassBinary::InitData()
 
 int SetupClassBinary::SetDirty(int)
 {
-    m_bDirty = true;
+    RaiseDirty();
     // The store's own timer: a store built without one (the keyboard's)
     // never moves the host store's auto-save.
     if (m_pAutoSaveTimerHandler != nullptr) {
@@ -155,36 +156,41 @@ int SetupClassBinary::SetDirty(int)
 
 HRESULT SetupClassBinary::AutoSync()
 {
-    if (m_bFactoryDirty) {
-        m_bFactoryDirty = false;
-        if (SyncFactory() == HR_FALSE) // a failure raises the flag again
-            RunShell("factory save");
+    // What is pending is read and written under the store lock, as the
+    // host's saves on its own thread do; the platform tool runs after it.
+    bool blockWritten = false, rearm = false;
+    HRESULT result = HR_OK;
+    {
+        StoreIoLock io;
+        if (FactoryDirtyNow()) // SyncFactory lowers it, and a failure raises it again
+            blockWritten = SyncFactory() == HR_FALSE;
+        if (m_pendingSaves & kPendingHotel)
+            blockWritten = SyncHotel() == HR_FALSE || blockWritten;
+        if (TakeDirty()) {
+            if (GetInspectionSetting() == 0) {
+                result = Sync();
+                if (result == HR_FAIL)
+                    RaiseDirty(); // the host's timer keeps ticking: the next tick retries
+            }
+        } else {
+            rearm = true;
+        }
     }
-    if (m_pendingSaves & kPendingHotel) {
-        if (SyncHotel() == HR_FALSE)
-            RunShell("factory save");
-    }
-    if (m_bDirty) {
-        m_bDirty = false;
-        if (GetInspectionSetting() != 0)
-            return HR_OK;
-        HRESULT r = Sync();
-        if (r == HR_FAIL)
-            m_bDirty = true; // the host's timer keeps ticking: the next tick retries
-        return r;
-    }
-    if (m_pAutoSaveTimerHandler != nullptr) {
+    if (blockWritten)
+        RunShell("factory save");
+    if (rearm && m_pAutoSaveTimerHandler != nullptr) {
         unsigned int id = m_pAutoSaveTimerHandler->TimerId();
         CommandManager::GetInstance()->KillTimer(m_pAutoSaveTimerHandler, id);
         CommandManager::GetInstance()->SetTimer(m_pAutoSaveTimerHandler, id, kIdlePeriodMs);
     }
-    return HR_OK;
+    return result;
 }
 
 void SetupClassBinary::RetryFailedBlockSaves()
 {
+    StoreIoLock io;
     bool wrote = false;
-    if (m_pendingSaves & kPendingFactory)
+    if (FactoryDirtyNow())
         wrote = SyncFactory() == HR_FALSE;
     if (m_pendingSaves & kPendingHotel)
         wrote = SyncHotel() == HR_FALSE || wrote;

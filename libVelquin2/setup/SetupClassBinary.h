@@ -124,11 +124,34 @@ protected:
     // Runs a platform tool through the shell; its result is only logged.
     static void RunShell(const char* command);
     void StartAutoSave(unsigned int timerId);
-    // Saves again the factory and hotel blocks whose last save failed; runs
-    // "factory save" when one of them was written.
+    // Saves the factory block when it has changes its file lacks and the
+    // hotel block when its last save failed; runs "factory save" when one
+    // of them was written.
     void RetryFailedBlockSaves();
-    static const unsigned char kPendingFactory = 1;
     static const unsigned char kPendingHotel = 2;
+
+    // The dirty flags: raised by setters on any thread without the store
+    // lock, read and lowered by the saves under it; every access is atomic.
+    void RaiseDirty()
+    {
+        __atomic_store_n(&m_bDirty, true, __ATOMIC_RELAXED);
+    }
+    bool TakeDirty()
+    {
+        return __atomic_exchange_n(&m_bDirty, false, __ATOMIC_RELAXED);
+    }
+    void RaiseFactoryDirty()
+    {
+        __atomic_store_n(&m_bFactoryDirty, true, __ATOMIC_RELAXED);
+    }
+    bool TakeFactoryDirty()
+    {
+        return __atomic_exchange_n(&m_bFactoryDirty, false, __ATOMIC_RELAXED);
+    }
+    bool FactoryDirtyNow() const
+    {
+        return __atomic_load_n(&m_bFactoryDirty, __ATOMIC_RELAXED);
+    }
 
     // Allocates and zeroes the three blocks and points every record pointer
     // at its offset. A block whose allocation failed stays null, and so do
@@ -154,11 +177,14 @@ protected:
     _user_setup_block* m_pUserBlock;
     unsigned char* m_pUserSignature;
     bool m_bDirty;
+    // The factory block has changes its file lacks: raised by the factory
+    // setters and by a failed save, lowered by a save; the next tick or Sync
+    // writes it.
     bool m_bFactoryDirty;
     bool m_bLoadFromDefault;
-    // Factory and hotel saves that failed, retried by the next tick or Sync
-    // (kPendingFactory, kPendingHotel). It sits in the padding after the
-    // three flags: the members after it keep their offsets.
+    // A hotel save that failed (kPendingHotel), retried by the next tick or
+    // Sync; read and written under the store lock. It sits in the padding
+    // after the three flags: the members after it keep their offsets.
     unsigned char m_pendingSaves;
     // In memory only, cleared by Init.
     int32_t m_factoryInitDone;

@@ -53,7 +53,7 @@ int SetupClassBinary::SetInputSelect(_input_select v)
         if (start == 10 || start == 6)
             SetupWrite<int32_t>(hotel, kHotelInputStartOffset, v != 0 ? 6 : 10);
     }
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -184,7 +184,7 @@ int SetupClassBinary::SetSourceLabel(_SourceOption source, char* text)
 int SetupClassBinary::SetFactory_PanelSelection(int v)
 {
     m_pFactory->Factory_PanelSelection = v < 0 ? 0 : v;
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 

@@ -132,7 +132,7 @@ int SetupClassBinary::RestoreFactoryDefault_NewFactory(bool syncNow)
         if (SyncFactory() == HR_FALSE)
             RunShell("factory save");
     } else {
-        m_bFactoryDirty = true;
+        RaiseFactoryDirty();
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "GnuMd5.h"
 #include "SetupClassBinary.h"
 #include "SetupDefaultImages.h"
+#include "SetupStoreIo.h"
 #include "Threads.h"
 
 #include <dirent.h>
@@ -11,11 +12,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,20 +25,29 @@
 
 namespace
 {
-// Serialises the loaders, the savers and fcopy of every store, so that a
-// host Sync and an auto-save tick on two threads never interleave. Recursive:
-// a loader saves and copies while it holds it.
 pthread_mutex_t g_storeIo = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+// Under g_storeIo: how deep the holder is, and whether the writers' lock
+// was already waited for in vain during the holder's outermost call (one
+// call of the store waits once, however many files it saves).
+int g_storeIoDepth = 0;
+bool g_writersLockTimedOut = false;
+} // namespace
 
-class StoreIoLock
+StoreIoLock::StoreIoLock()
 {
-public:
-    StoreIoLock() { pthread_mutex_lock(&g_storeIo); }
-    ~StoreIoLock() { pthread_mutex_unlock(&g_storeIo); }
-    StoreIoLock(const StoreIoLock&) = delete;
-    StoreIoLock& operator=(const StoreIoLock&) = delete;
-};
+    pthread_mutex_lock(&g_storeIo);
+    ++g_storeIoDepth;
+}
 
+StoreIoLock::~StoreIoLock()
+{
+    if (--g_storeIoDepth == 0)
+        g_writersLockTimedOut = false;
+    pthread_mutex_unlock(&g_storeIo);
+}
+
+namespace
+{
 const char kVersionMajor[] = "1";
 const char kVersionMinor[] = "12";
 const char kFormatText[] = "02";
@@ -94,60 +105,135 @@ int SyncDirectoryOf(const char* path)
     return r;
 }
 
+// How long a save waits for another process's save, and how often it tries.
+const int kWritersLockWaitMs = 5000;
+const long kWritersLockRetryNs = 20L * 1000 * 1000;
+
+long MonotonicMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // The store's writers, in this process and in others, take turns: each
-// holds an advisory lock on one file beside the settings from the creation
-// of its temporary file to the rename. Without the settings folder there is
-// no lock, and a writer goes on without it.
-class FileLock
+// holds a record lock on one file beside the settings from the creation of
+// its temporary file to the rename. The lock belongs to this process (a
+// child forked meanwhile does not keep it) and ends when its descriptor,
+// the only one this process has on that file, is closed. The wait for
+// another process is bounded: after it the save fails, its block stays
+// unsaved, and the next tick or Sync tries again. A lock file that cannot
+// be opened as a regular file of its own (a symlink, a directory, no
+// access) is reported and the save goes ahead without it: each file still
+// changes by one atomic rename.
+class WritersLock
 {
 public:
-    FileLock() : m_fd(open(SETUPCLASS_LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    explicit WritersLock(const char* path) : m_fd(-1), m_busy(false)
     {
-        if (m_fd < 0)
+        if (g_writersLockTimedOut) {
+            m_busy = true;
+            printf("SetupClassBinary: lock %s held by another writer: %s not saved, left for the "
+                   "next save\n",
+                   SETUPCLASS_LOCK_FILE, path);
             return;
-        int r;
-        while ((r = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
-        if (r != 0) {
-            close(m_fd);
-            m_fd = -1;
+        m_fd = open(SETUPCLASS_LOCK_FILE,
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+        const char* problem = m_fd < 0 ? strerror(errno) : nullptr;
+        struct stat st;
+        if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)))
+            problem = "not a regular file";
+        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() && st.st_nlink == 1)
+            fchmod(m_fd, 0600); // no one else may take it, not even for reading
+        if (problem != nullptr) {
+            // Without the settings folder there is no lock file for any
+            // writer: nothing to report beyond the saves into that folder,
+            // which fail.
+            const bool noFolder = m_fd < 0 && errno == ENOENT;
+            Release();
+            if (noFolder)
+                return;
+            printf("SetupClassBinary: lock %s cannot be opened (%s): %s saved without it, by "
+                   "atomic rename\n",
+                   SETUPCLASS_LOCK_FILE, problem, path);
+            return;
         }
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const long deadline = MonotonicMs() + kWritersLockWaitMs;
+        for (;;) {
+            if (fcntl(m_fd, F_SETLK, &lock) == 0)
+                return;
+            if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
+                printf("SetupClassBinary: lock %s cannot be taken (%s): %s saved without it, by "
+                       "atomic rename\n",
+                       SETUPCLASS_LOCK_FILE, strerror(errno), path);
+                Release();
+                return;
+            }
+            if (MonotonicMs() >= deadline)
+                break;
+            timespec pause = {0, kWritersLockRetryNs};
+            nanosleep(&pause, nullptr);
+        }
+        struct flock holder = lock;
+        long pid = fcntl(m_fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK
+                       ? static_cast<long>(holder.l_pid)
+                       : 0;
+        Release();
+        m_busy = true;
+        g_writersLockTimedOut = true;
+        printf("SetupClassBinary: lock %s held by another writer (process %ld) for %d ms: %s not "
+               "saved, left for the next save\n",
+               SETUPCLASS_LOCK_FILE, pid, kWritersLockWaitMs, path);
     }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            close(m_fd); // releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
+    ~WritersLock() { Release(); }
+    WritersLock(const WritersLock&) = delete;
+    WritersLock& operator=(const WritersLock&) = delete;
+    // Another process's save held the lock for the whole wait.
+    bool Busy() const { return m_busy; }
 
 private:
+    void Release()
+    {
+        if (m_fd >= 0)
+            close(m_fd); // ends this process's lock
+        m_fd = -1;
+    }
     int m_fd;
+    bool m_busy;
 };
 
-// Temporary files are "<name>.<pid>-<n>.part" beside their file.
-bool IsTemporaryOf(const char* entry, const char* name)
+// The writer of "<name>.<pid>-<n>.part", a temporary file of name in the
+// store's own naming (decimal numbers without leading zeros); 0 for any
+// other entry.
+pid_t WriterOfTemporary(const char* entry, const char* name)
 {
     size_t n = strlen(name);
     if (strncmp(entry, name, n) != 0 || entry[n] != '.')
-        return false;
+        return 0;
     const char* p = entry + n + 1;
-    if (strcmp(p, "part") == 0)
-        return true; // the single fixed name older libraries used
-    const char* digits = p;
+    long long pid = 0;
+    if (*p < '1' || *p > '9')
+        return 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        pid = pid * 10 + (*p - '0');
+        if (pid > INT_MAX)
+            return 0;
+    }
+    if (*p++ != '-' || *p < '0' || *p > '9' || (*p == '0' && p[1] >= '0' && p[1] <= '9'))
+        return 0;
     while (*p >= '0' && *p <= '9')
         ++p;
-    if (p == digits || *p++ != '-')
-        return false;
-    digits = p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    return p != digits && strcmp(p, ".part") == 0;
+    return strcmp(p, ".part") == 0 ? static_cast<pid_t>(pid) : 0;
 }
 
-// Under the lock no other writer is at work: a temporary file of the
-// same file is what a writer that died left behind.
+// Removes the temporary files of path that their writers left behind: those
+// of a process that has ended, and this process's own (it writes one file
+// at a time, under the store lock). Files of any other naming, or of a
+// writer still running, are not the store's to remove.
 void RemoveDeadTemporaries(const char* path)
 {
     const char* slash = strrchr(path, '/');
@@ -157,9 +243,12 @@ void RemoveDeadTemporaries(const char* path)
     DIR* d = opendir(dir.c_str());
     if (d == nullptr)
         return;
-    while (struct dirent* e = readdir(d))
-        if (IsTemporaryOf(e->d_name, slash + 1))
+    const pid_t self = getpid();
+    while (struct dirent* e = readdir(d)) {
+        pid_t writer = WriterOfTemporary(e->d_name, slash + 1);
+        if (writer > 0 && (writer == self || (kill(writer, 0) != 0 && errno == ESRCH)))
             unlinkat(dirfd(d), e->d_name, 0);
+    }
     closedir(d);
 }
 
@@ -170,10 +259,11 @@ void RemoveDeadTemporaries(const char* path)
 class Replacement
 {
 public:
-    explicit Replacement(const char* path) : m_path(path), m_fd(-1)
+    explicit Replacement(const char* path) : m_path(path), m_lock(path), m_fd(-1)
     {
-        if (m_lock.Held())
-            RemoveDeadTemporaries(path);
+        if (m_lock.Busy())
+            return;
+        RemoveDeadTemporaries(path);
         static std::atomic<unsigned> s_sequence{0};
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             int n = snprintf(m_temporary, sizeof m_temporary, "%s.%ld-%u.part", path,
@@ -220,7 +310,7 @@ public:
 
 private:
     const char* m_path;
-    FileLock m_lock;
+    WritersLock m_lock;
     char m_temporary[PATH_MAX];
     int m_fd;
 };
@@ -356,7 +446,7 @@ int SetupClassBinary::Init()
             if (memcmp(factory + kVersionOffset, version, static_cast<size_t>(n)) != 0) {
                 memset(factory + kVersionOffset, 0, 8);
                 memcpy(factory + kVersionOffset, version, static_cast<size_t>(n));
-                m_bFactoryDirty = true;
+                RaiseFactoryDirty();
             }
         }
     }
@@ -505,24 +595,23 @@ HRESULT SetupClassBinary::SyncFactory()
 {
     StoreIoLock io;
     unsigned char copy[kFactoryBlockSize];
+    // The flag is lowered before the copy is taken: a setter that runs
+    // meanwhile raises it again for the next save.
+    TakeFactoryDirty();
     memcpy(copy, FactoryBytes(), kFactoryBlockSize);
     unsigned char digest[16];
     Digest(copy, kFactorySigned, digest);
-    if (memcmp(digest, copy + kFactorySigned, 16) == 0) {
-        m_pendingSaves &= static_cast<unsigned char>(~kPendingFactory); // saved before
-        return HR_OK;
-    }
+    if (memcmp(digest, copy + kFactorySigned, 16) == 0)
+        return HR_OK; // saved before
     memcpy(copy + kFactorySigned, digest, 16);
     size_t written = 0;
     if (ReplaceFile(SETUPCLASS_FACTORY_FILE, copy, kFactoryBlockSize, &written) != 0) {
         // The block stays dirty, on whatever path the save came: the next
         // tick or Sync tries again.
-        m_bFactoryDirty = true;
-        m_pendingSaves |= kPendingFactory;
+        RaiseFactoryDirty();
         return HR_FAIL;
     }
     memcpy(m_pFactorySignature, digest, 16);
-    m_pendingSaves &= static_cast<unsigned char>(~kPendingFactory);
     return HR_FALSE;
 }
 

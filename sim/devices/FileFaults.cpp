@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 extern "C" {
 int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
+int __real_nanosleep(const struct timespec* duration, struct timespec* left);
 }
 
 namespace sim
@@ -20,7 +22,13 @@ std::atomic<bool> g_counting{false};
 std::atomic<int> g_failFrom{0};
 std::atomic<int> g_count{0};
 std::atomic<WriteHook> g_writeHook{nullptr};
+std::atomic<SleepHook> g_sleepHook{nullptr};
 } // namespace
+
+void SetSleepHook(SleepHook hook)
+{
+    g_sleepHook = hook;
+}
 
 void SetWriteHook(WriteHook hook)
 {
@@ -79,6 +87,13 @@ int __wrap_rename(const char* from, const char* to)
         return -1;
     }
     return __real_rename(from, to);
+}
+
+int __wrap_nanosleep(const struct timespec* duration, struct timespec* left)
+{
+    if (sim::SleepHook hook = sim::g_sleepHook)
+        hook(duration);
+    return __real_nanosleep(duration, left);
 }
 
 } // extern "C"

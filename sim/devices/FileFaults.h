@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <time.h>
 
 namespace sim
 {
@@ -26,5 +27,12 @@ bool FileFaultHit(FileOp op);
 using WriteHook = void (*)(int fd, const void* buf, size_t count);
 void SetWriteHook(WriteHook hook);
 WriteHook CurrentWriteHook();
+
+// Called by the nanosleep wrapper before the product's sleeps (a writer
+// that waits for another writer's lock sleeps between its tries): a test
+// can see that a caller is waiting, on which thread, and for how long.
+// Null for none.
+using SleepHook = void (*)(const timespec* duration);
+void SetSleepHook(SleepHook hook);
 
 } // namespace sim

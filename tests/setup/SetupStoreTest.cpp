@@ -3,10 +3,6 @@
 // hotel files, all through the real files inside the test's namespace.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <limits.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,11 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "FileFaults.h"
 #include "SetupBytes.h"
 #include "SetupStoreSupport.h"
-
-extern "C" ssize_t __real_write(int fd, const void* buf, size_t count);
 
 using namespace setup_test;
 using testing_support::ReadFile;
@@ -272,103 +265,6 @@ TEST_F(SetupStore, FailedFactoryAndHotelSavesAreRetried)
             retry();
             EXPECT_FALSE(Exists(c.file)) << "written twice";
         }
-}
-
-namespace
-{
-
-// The writer of the child process below: paused at its first write into the
-// settings file's temporary file, then ended halfway through that write.
-int g_pausedFd = -1, g_goFd = -1;
-
-void PauseThenDieHalfway(int fd, const void* buf, size_t count)
-{
-    char link[64], target[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n <= 0)
-        return;
-    target[n] = 0;
-    const std::string path(target), main(kMain);
-    if (path.compare(0, main.size() + 1, main + ".") != 0 ||
-        path.compare(0, strlen(kBak), kBak) == 0)
-        return;
-    sim::SetWriteHook(nullptr);
-    char c = 'p';
-    if (write(g_pausedFd, &c, 1) != 1 || read(g_goFd, &c, 1) != 1)
-        _exit(3);
-    __real_write(fd, buf, count / 2);
-    _exit(0);
-}
-
-std::vector<std::string> PartFiles()
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir("/usr/local/etc/tavrune")) {
-        while (struct dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-} // namespace
-
-// Two processes save into one folder: the first pauses inside its write of
-// the settings file while the second runs a whole Sync, then dies halfway
-// through its write. Both files stay whole and signed, with the second
-// process's block, and no temporary file is left.
-TEST_F(SetupStore, TwoProcessesSavingLeaveWholeFiles)
-{
-    int paused[2], go[2];
-    ASSERT_EQ(pipe(paused), 0);
-    ASSERT_EQ(pipe(go), 0);
-    fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        g_pausedFd = paused[1];
-        g_goFd = go[0];
-        Store first; // differs from the second at both ends of the block
-        first.SetOsdLanguage(static_cast<osd_language>(1));
-        first.SetVolume(11);
-        sim::SetWriteHook(PauseThenDieHalfway);
-        first.Sync();
-        _exit(4); // never paused
-    }
-    ASSERT_GT(child, 0);
-    char c;
-    ASSERT_EQ(read(paused[0], &c, 1), 1) << "the first writer did not reach its write";
-
-    Store second;
-    second.SetOsdLanguage(static_cast<osd_language>(2));
-    second.SetVolume(22);
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        second.Sync();
-        done = true;
-    });
-    // The second Sync has all the time it needs before the first writer goes
-    // on; a Sync that waits for the first writer's turn is still waiting.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    writer.join();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(done);
-    for (const char* path : {kMain, kBak}) {
-        SCOPED_TRACE(path);
-        const std::string file = ReadFile(path);
-        ASSERT_EQ(file.size(), 20292u);
-        EXPECT_TRUE(Signed(file, 20276));
-        EXPECT_EQ(file, second.User());
-    }
-    EXPECT_EQ(PartFiles(), std::vector<std::string>());
-    for (int fd : {paused[0], paused[1], go[0], go[1]})
-        close(fd);
 }
 
 TEST_F(SetupStore, SavingWritesOnlyChangesAndNeverLosesOne)

@@ -417,8 +417,8 @@ for op in OPS:
         vk = [i for i, p in enumerate(ps) if idx == '-' or not idx[-1:].isdigit() or i != int(idx[-1])]
         v = 'a%d' % vk[-1] if vk else None
         vt = ps[vk[-1]] if vk else None
-        ending = {'S1': ['SetDirty(0);'], 'S6': ['SetDirty(0);'], 'S2': ['m_bDirty = true;'], 'S3': [],
-                  'S4': ['m_bFactoryDirty = true;'],
+        ending = {'S1': ['SetDirty(0);'], 'S6': ['SetDirty(0);'], 'S2': ['RaiseDirty();'], 'S3': [],
+                  'S4': ['RaiseFactoryDirty();'],
                   'S5': ['SetDirty(0);', 'SyncFactory();', 'RunShell("factory save");']}[fam]
         if store == 'val':
             if is_record(vt):

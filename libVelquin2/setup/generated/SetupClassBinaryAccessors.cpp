@@ -275,7 +275,7 @@ int SetupClassBinary::GetFactory_Init()
 int SetupClassBinary::SetFactory_Init(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 28, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -298,7 +298,7 @@ int SetupClassBinary::GetFactory_PanelSize()
 int SetupClassBinary::SetFactory_PanelSize(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 32, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -315,7 +315,7 @@ int SetupClassBinary::GetFactory_destination()
 int SetupClassBinary::SetFactory_destination(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 60, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -327,7 +327,7 @@ int SetupClassBinary::GetFactory_l_err_counter()
 int SetupClassBinary::SetFactory_l_err_counter(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 44, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -339,7 +339,7 @@ int SetupClassBinary::GetFactory_l_err_stop()
 int SetupClassBinary::SetFactory_l_err_stop(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 48, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -351,7 +351,7 @@ int SetupClassBinary::GetFactory_TempCaution()
 int SetupClassBinary::SetFactory_TempCaution(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 52, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -363,7 +363,7 @@ int SetupClassBinary::GetFactory_TempShutdown()
 int SetupClassBinary::SetFactory_TempShutdown(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 56, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -375,7 +375,7 @@ int SetupClassBinary::GetFactory_TempControlP1()
 int SetupClassBinary::SetFactory_TempControlP1(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 64, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -387,7 +387,7 @@ int SetupClassBinary::GetFactory_TempControlP2()
 int SetupClassBinary::SetFactory_TempControlP2(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 68, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -399,7 +399,7 @@ int SetupClassBinary::GetFactory_SSID()
 int SetupClassBinary::SetFactory_SSID(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 72, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -411,7 +411,7 @@ int SetupClassBinary::GetFactory_WIFI_LEVEL()
 int SetupClassBinary::SetFactory_WIFI_LEVEL(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 76, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -423,7 +423,7 @@ int SetupClassBinary::GetFactory_CONNECT_TIME()
 int SetupClassBinary::SetFactory_CONNECT_TIME(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 80, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -435,7 +435,7 @@ int SetupClassBinary::GetFactory_VcomAdj()
 int SetupClassBinary::SetFactory_VcomAdj(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 84, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -469,7 +469,7 @@ int SetupClassBinary::GetFactory_BoardType()
 int SetupClassBinary::SetFactory_BoardType(int a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 40, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -481,7 +481,7 @@ on_off SetupClassBinary::GetFactory_PublicMode()
 int SetupClassBinary::SetFactory_PublicMode(on_off a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 0, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -493,7 +493,7 @@ on_off SetupClassBinary::GetFactory_OperationAcutimeReset()
 int SetupClassBinary::SetFactory_OperationAcutimeReset(on_off a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 4, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -519,7 +519,7 @@ on_off SetupClassBinary::GetFactory_ResetAdjustment()
 int SetupClassBinary::SetFactory_ResetAdjustment(on_off a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 12, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -542,7 +542,7 @@ on_off SetupClassBinary::GetFactory_StandbycauseReset()
 int SetupClassBinary::SetFactory_StandbycauseReset(on_off a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 16, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -554,7 +554,7 @@ long SetupClassBinary::GetTotalSecond()
 int SetupClassBinary::SetTotalSecond(long a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 200, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -598,7 +598,7 @@ int SetupClassBinary::SetStandbyCause(StandBy_Cause a0)
 {
     static_assert(sizeof(StandBy_Cause) == 28, "SetStandbyCause");
     memcpy(FactoryBytes() + 204, &a0, sizeof a0);
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -610,7 +610,7 @@ off_usb_webbrowser SetupClassBinary::GetDemoMode()
 int SetupClassBinary::SetDemoMode(off_usb_webbrowser a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6724, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -622,7 +622,7 @@ on_off SetupClassBinary::GetFrontIndicatorLight()
 int SetupClassBinary::SetFrontIndicatorLight(on_off a0)
 {
     SetupWrite<int32_t>(UserBytes() + 8288, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -634,7 +634,7 @@ _quick_start_mode SetupClassBinary::GetQuickStartMode()
 int SetupClassBinary::SetQuickStartMode(_quick_start_mode a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6728, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -646,7 +646,7 @@ _wallpaper_mode SetupClassBinary::GetWallpaperMode()
 int SetupClassBinary::SetWallpaperMode(_wallpaper_mode a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6732, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -676,7 +676,7 @@ int SetupClassBinary::GetHeadphoneVolume()
 int SetupClassBinary::SetHeadphoneVolume(int a0)
 {
     SetupWrite<int32_t>(UserBytes() + 11804, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -688,7 +688,7 @@ int SetupClassBinary::GetLineOutVolume()
 int SetupClassBinary::SetLineOutVolume(int a0)
 {
     SetupWrite<int32_t>(UserBytes() + 11808, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -700,7 +700,7 @@ unsigned int SetupClassBinary::GetAudioMTSMode()
 int SetupClassBinary::SetAudioMTSMode(unsigned int a0)
 {
     SetupWrite<uint32_t>(UserBytes() + 2000, 0, static_cast<uint32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -712,7 +712,7 @@ unsigned int SetupClassBinary::GetAudioBillingualMode()
 int SetupClassBinary::SetAudioBillingualMode(unsigned int a0)
 {
     SetupWrite<uint32_t>(UserBytes() + 2004, 0, static_cast<uint32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -724,7 +724,7 @@ AUDIO_OUTPUT SetupClassBinary::GetAudioOuput()
 int SetupClassBinary::SetAudioOuput(AUDIO_OUTPUT a0)
 {
     SetupWrite<int32_t>(UserBytes() + 2008, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -741,7 +741,7 @@ _MV_TV_INPUT SetupClassBinary::GetTuningBand()
 int SetupClassBinary::SetTuningBand(_MV_TV_INPUT a0)
 {
     SetupWrite<int32_t>(UserBytes() + 14196, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -753,7 +753,7 @@ _ECO_setting SetupClassBinary::GetECOSetting()
 int SetupClassBinary::SetECOSetting(_ECO_setting a0)
 {
     SetupWrite<int32_t>(UserBytes() + 744, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -771,7 +771,7 @@ int SetupClassBinary::SetMotionEnhancementSetting(_PICTURE_MODE a0, _MOTION_ENHA
     if (i >= 7)
         return 0;
     SetupWrite<int32_t>(UserBytes() + 748 + 4 * i, 0, static_cast<int32_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -783,7 +783,7 @@ _ENUM_FILM_MODE SetupClassBinary::GetFilmModeSetting()
 int SetupClassBinary::SetFilmModeSetting(_ENUM_FILM_MODE a0)
 {
     SetupWrite<int32_t>(UserBytes() + 776, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -795,7 +795,7 @@ unsigned char SetupClassBinary::GetFilmModeAdvancedSetting()
 int SetupClassBinary::SetFilmModeAdvancedSetting(unsigned char a0)
 {
     SetupWrite<uint8_t>(UserBytes() + 780, 0, static_cast<uint8_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -807,7 +807,7 @@ _INSPECTION_setting SetupClassBinary::GetInspectionSetting()
 int SetupClassBinary::SetInspectionSetting(_INSPECTION_setting a0)
 {
     SetupWrite<int32_t>(FactoryBytes() + 88, 0, static_cast<int32_t>(a0));
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -829,7 +829,7 @@ int SetupClassBinary::SetWBAdjData(STRUCT_WB_ADJ_DATA_TYPE a0, WB_ADJ_SET_TYPE a
         return 0;
     static_assert(sizeof(STRUCT_WB_ADJ_DATA_TYPE) == 30, "SetWBAdjData");
     memcpy(FactoryBytes() + 92 + 30 * i, &a0, sizeof a0);
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -851,7 +851,7 @@ int SetupClassBinary::SetColorTempData(WB_ADJ_SET_TYPE a0, STRUCT_COLOR_TEMP_DAT
         return 0;
     static_assert(sizeof(STRUCT_COLOR_TEMP_DATA_TYPE) == 16, "SetColorTempData");
     memcpy(FactoryBytes() + 152 + 16 * i, &a1, sizeof a1);
-    m_bFactoryDirty = true;
+    RaiseFactoryDirty();
     return 0;
 }
 
@@ -1139,7 +1139,7 @@ int SetupClassBinary::SetLocalOffset(char a0)
 int SetupClassBinary::SetSILang(int a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6720, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -1199,7 +1199,7 @@ int SetupClassBinary::SetRatingPasswd(int a0)
 int SetupClassBinary::ResetRatingPasswd()
 {
     SetupWrite<int32_t>(UserBytes() + 2384, 0, -1);
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2746,7 +2746,7 @@ int SetupClassBinary::SetVolumeCurveTable(_PICTURE_MODE, int*a1)
     if (a1 == nullptr)
         return 0;
     memcpy(UserBytes() + 892, a1, 28);
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2819,7 +2819,7 @@ int SetupClassBinary::SetHPVolumeCurveTable(_PICTURE_MODE, int*a1)
     if (a1 == nullptr)
         return 0;
     memcpy(UserBytes() + 920, a1, 28);
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2833,7 +2833,7 @@ int SetupClassBinary::SetBassCurveTable(_PICTURE_MODE, int*a1)
     if (a1 == nullptr)
         return 0;
     memcpy(UserBytes() + 948, a1, 12);
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2847,7 +2847,7 @@ int SetupClassBinary::SetTrebleCurveTable(_PICTURE_MODE, int*a1)
     if (a1 == nullptr)
         return 0;
     memcpy(UserBytes() + 960, a1, 12);
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2859,7 +2859,7 @@ bool SetupClassBinary::GetBassGainReduceOnoff(_PICTURE_MODE)
 int SetupClassBinary::SetBassGainReduceOnoff(_PICTURE_MODE, bool a1)
 {
     SetupWrite<uint8_t>(UserBytes() + 972, 0, static_cast<uint8_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2873,7 +2873,7 @@ int SetupClassBinary::SetBassGainReduceCurveTable(_PICTURE_MODE, int*a1)
     if (a1 == nullptr)
         return 0;
     memcpy(UserBytes() + 976, a1, 12);
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2963,7 +2963,7 @@ int SetupClassBinary::SetAudioBalance(unsigned int a0, int a1)
     if (i >= 7)
         return 0;
     SetupWrite<int32_t>(UserBytes() + 824 + 168 * i, 0, static_cast<int32_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2981,7 +2981,7 @@ int SetupClassBinary::SetAudioBass(unsigned int a0, int a1)
     if (i >= 7)
         return 0;
     SetupWrite<int32_t>(UserBytes() + 828 + 168 * i, 0, static_cast<int32_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -2999,7 +2999,7 @@ int SetupClassBinary::SetAudioTreble(unsigned int a0, int a1)
     if (i >= 7)
         return 0;
     SetupWrite<int32_t>(UserBytes() + 832 + 168 * i, 0, static_cast<int32_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3021,7 +3021,7 @@ int SetupClassBinary::SetEqualizerValue(unsigned int a0, _AUDIO_EQUALIZER a1)
         return 0;
     static_assert(sizeof(_AUDIO_EQUALIZER) == 41, "SetEqualizerValue");
     memcpy(UserBytes() + 848 + 168 * i, &a1, sizeof a1);
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3039,7 +3039,7 @@ int SetupClassBinary::SetAudioAutoVolume(unsigned int a0, unsigned char a1)
     if (i >= 7)
         return 0;
     SetupWrite<uint8_t>(UserBytes() + 836 + 168 * i, 0, static_cast<uint8_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3057,7 +3057,7 @@ int SetupClassBinary::SetEnableTSXT(unsigned int a0, unsigned char a1)
     if (i >= 7)
         return 0;
     SetupWrite<uint8_t>(UserBytes() + 837 + 168 * i, 0, static_cast<uint8_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3075,7 +3075,7 @@ int SetupClassBinary::SetAudioSpatial(unsigned int a0, _AUDIO_SPATIAL a1)
     if (i >= 7)
         return 0;
     SetupWrite<int32_t>(UserBytes() + 840 + 168 * i, 0, static_cast<int32_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3093,7 +3093,7 @@ int SetupClassBinary::SetAudioRVB(unsigned int a0, _AUDIO_RVB a1)
     if (i >= 7)
         return 0;
     SetupWrite<int32_t>(UserBytes() + 844 + 168 * i, 0, static_cast<int32_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3905,7 +3905,7 @@ _auto_powerdown_time SetupClassBinary::GetAutoPowerDown()
 int SetupClassBinary::SetAutoPowerDown(_auto_powerdown_time a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6580, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3953,7 +3953,7 @@ bool SetupClassBinary::GetStoreResetPictureMode()
 int SetupClassBinary::SetStoreResetPictureMode(bool a0)
 {
     SetupWrite<uint8_t>(UserBytes() + 6740, 0, static_cast<uint8_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -3971,7 +3971,7 @@ int SetupClassBinary::SetInputSkip(unsigned char a0, bool a1)
     if (i >= 6)
         return 0;
     SetupWrite<uint8_t>(UserBytes() + 6741 + 1 * i, 0, static_cast<uint8_t>(a1));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -4079,7 +4079,7 @@ _tv_setting_idx SetupClassBinary::GetTuningMode()
 int SetupClassBinary::SetTuningMode(_tv_setting_idx a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6668, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -4091,7 +4091,7 @@ on_off SetupClassBinary::GetScanMode()
 int SetupClassBinary::SetScanMode(on_off a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6672, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -4103,7 +4103,7 @@ on_off SetupClassBinary::GetTuningBW()
 int SetupClassBinary::SetTuningBW(on_off a0)
 {
     SetupWrite<int32_t>(UserBytes() + 6676, 0, static_cast<int32_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 
@@ -4491,7 +4491,7 @@ bool SetupClassBinary::GetPinEnabled()
 int SetupClassBinary::SetPinEnabled(bool a0)
 {
     SetupWrite<uint8_t>(UserBytes() + 2404, 0, static_cast<uint8_t>(a0));
-    m_bDirty = true;
+    RaiseDirty();
     return 0;
 }
 

@@ -1,0 +1,463 @@
+// The store's writers in several processes: the lock they take turns with,
+// its bounded wait, a lock file that cannot be had, and the clean-up of the
+// temporary files that writers leave behind. The other processes are
+// children forked by the test; a child paused inside its save holds what a
+// save holds.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileFaults.h"
+#include "SetupStoreSupport.h"
+
+extern "C" ssize_t __real_write(int fd, const void* buf, size_t count);
+
+using namespace setup_test;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace
+{
+
+const char kLock[] = "/usr/local/etc/tavrune/CadmiraSetup.dat.lock";
+// Bounds that only turn a hang into a failure: a sound store never reaches them.
+const int kHangMs = 20000;
+
+// Waits up to ms for one byte on fd: the byte, or 0 when none came.
+char NextByte(int fd, int ms)
+{
+    pollfd p = {fd, POLLIN, 0};
+    char c = 0;
+    if (poll(&p, 1, ms) == 1 && read(fd, &c, 1) == 1)
+        return c;
+    return 0;
+}
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe()
+    {
+        if (pipe(fd) != 0)
+            fd[0] = fd[1] = -1;
+    }
+    ~Pipe()
+    {
+        for (int f : fd)
+            if (f >= 0)
+                close(f);
+    }
+    bool Put(char c) const { return write(fd[1], &c, 1) == 1; }
+};
+
+// The pid of a process that has ended.
+pid_t DeadPid()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    int status;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+std::vector<std::string> PartFiles(const char* dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir)) {
+        while (struct dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// The child writer: paused at its first write into the settings file's
+// temporary file, then, when told (or at kHangMs), ended halfway through it.
+int g_pausedFd = -1, g_goFd = -1;
+
+std::string PathOf(int fd)
+{
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// Whether path is a temporary file of the settings file or of its backup.
+bool IsSettingsTemporary(const std::string& path)
+{
+    const std::string main(kMain);
+    return path.compare(0, main.size() + 1, main + ".") == 0 && path.size() > 5 &&
+           path.compare(path.size() - 5, 5, ".part") == 0;
+}
+
+void PauseThenDieHalfway(int fd, const void* buf, size_t count)
+{
+    const std::string path = PathOf(fd);
+    if (!IsSettingsTemporary(path) || path.compare(0, strlen(kBak), kBak) == 0)
+        return;
+    sim::SetWriteHook(nullptr);
+    char c = 'p';
+    if (write(g_pausedFd, &c, 1) != 1)
+        _exit(3);
+    NextByte(g_goFd, 3 * kHangMs);
+    __real_write(fd, buf, count / 2);
+    _exit(0);
+}
+
+// Another process inside its save of the settings file, with a block that
+// differs from the test's at both ends.
+class OtherWriter
+{
+public:
+    bool Start()
+    {
+        fflush(stdout);
+        m_pid = fork();
+        if (m_pid == 0) {
+            g_pausedFd = m_paused.fd[1];
+            g_goFd = m_go.fd[0];
+            Store other;
+            other.SetOsdLanguage(static_cast<osd_language>(1));
+            other.SetVolume(11);
+            sim::SetWriteHook(PauseThenDieHalfway);
+            other.Sync();
+            _exit(4); // never paused
+        }
+        return m_pid > 0 && NextByte(m_paused.fd[0], kHangMs) == 'p';
+    }
+    // Lets it go on; returns its exit status.
+    int Finish()
+    {
+        m_go.Put('g');
+        int status = -1;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+    ~OtherWriter()
+    {
+        if (m_pid > 0)
+            Finish();
+    }
+
+private:
+    pid_t m_pid = -1;
+    Pipe m_paused, m_go;
+};
+
+// Sleeps of the product report themselves once on this pipe.
+int g_sleptFd = -1;
+std::atomic<bool> g_slept{false};
+
+void ReportFirstSleep(const timespec*)
+{
+    if (!g_slept.exchange(true)) {
+        char c = 'w';
+        if (write(g_sleptFd, &c, 1) != 1)
+            abort();
+    }
+}
+
+class SetupLock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPlatform();
+        g_slept = false;
+    }
+    void TearDown() override
+    {
+        sim::SetSleepHook(nullptr);
+        sim::SetWriteHook(nullptr);
+        SetupClass::m_ptr = nullptr;
+    }
+};
+
+// Another process is inside its save: a save here waits for it (it is seen
+// sleeping between its tries, and not done), then, once the other writer has
+// died halfway through its write, saves. Both files are whole and signed,
+// with this process's block; the dead writer's temporary file is gone.
+TEST_F(SetupLock, ASaveWaitsWhileAnotherProcessIsInsideItsSave)
+{
+    WriteFile(kLock, ""); // as an older store made it, readable by all
+    ASSERT_EQ(chmod(kLock, 0644), 0);
+    OtherWriter other;
+    ASSERT_TRUE(other.Start()) << "the other writer did not reach its write";
+
+    Store second;
+    second.SetOsdLanguage(static_cast<osd_language>(2));
+    second.SetVolume(22);
+    Pipe events;
+    g_sleptFd = events.fd[1];
+    sim::SetSleepHook(ReportFirstSleep);
+    std::atomic<bool> done{false};
+    HRESULT result = HR_FAIL;
+    std::thread writer([&] {
+        result = second.Sync();
+        done = true;
+        events.Put('d');
+    });
+    const char first = NextByte(events.fd[0], kHangMs);
+    EXPECT_EQ(first, 'w') << "the save did not wait for the other writer ('d': it went ahead)";
+    EXPECT_FALSE(done);
+    const int status = other.Finish();
+    writer.join();
+    sim::SetSleepHook(nullptr);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(result, HR_OK);
+    for (const char* path : {kMain, kBak}) {
+        SCOPED_TRACE(path);
+        const std::string file = ReadFile(path);
+        ASSERT_EQ(file.size(), 20292u);
+        EXPECT_TRUE(Signed(file, 20276));
+        EXPECT_TRUE(file == second.User()) << "not the block of this process";
+    }
+    EXPECT_EQ(PartFiles("/usr/local/etc/tavrune"), std::vector<std::string>());
+    // Only the store's own writers can open the lock file, let alone lock it
+    // (a reader's lock would hold up every save).
+    struct stat st;
+    ASSERT_EQ(lstat(kLock, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u) << "mode " << std::oct << (st.st_mode & 0777);
+}
+
+// Another process that stays inside its save: the tick gives up after its
+// bounded wait with a message, the block stays dirty and unsaved, the files
+// stay as they were; once the other process is gone, Sync saves.
+TEST_F(SetupLock, AWriterThatKeepsTheLockFailsTheSaveForALaterRetry)
+{
+    Store timed(5u);
+    timed.Init();
+    const std::string mainBefore = ReadFile(kMain);
+    OtherWriter other;
+    ASSERT_TRUE(other.Start()) << "the other writer did not reach its write";
+
+    timed.SetVolume(41);
+    testing::internal::CaptureStdout();
+    const HRESULT r = timed.AutoSync();
+    fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, HR_FAIL);
+    EXPECT_NE(log.find(std::string(kLock) + " held by another writer"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string(kMain) + " not saved"), std::string::npos) << log;
+    EXPECT_TRUE(timed.Dirty());
+    EXPECT_FALSE(Signed(timed.User(), 20276));
+    EXPECT_TRUE(ReadFile(kMain) == mainBefore) << "the settings file changed";
+
+    other.Finish();
+    EXPECT_EQ(timed.Sync(), HR_OK);
+    const std::string saved = ReadFile(kMain);
+    ASSERT_EQ(saved.size(), 20292u);
+    EXPECT_TRUE(saved == timed.User());
+    EXPECT_TRUE(ReadFile(kBak) == timed.User());
+    EXPECT_EQ(Word(saved, 11800), 41);
+}
+
+// A process forked without exec while this one saves (a helper the host
+// starts from another thread) keeps nothing of the save's lock: a save in a
+// third process runs at once, while that child still lives.
+int g_releaseFd = -1;
+pid_t g_forked = -1;
+
+void ForkAHelperInsideTheSave(int fd, const void*, size_t)
+{
+    const std::string path = PathOf(fd);
+    if (path.size() < 5 || path.compare(path.size() - 5, 5, ".part") != 0)
+        return;
+    sim::SetWriteHook(nullptr);
+    g_forked = fork();
+    if (g_forked == 0) {
+        NextByte(g_releaseFd, 3 * kHangMs);
+        _exit(0);
+    }
+}
+
+void ExitWhenWaiting(const timespec*)
+{
+    _exit(7);
+}
+
+TEST_F(SetupLock, AChildForkedDuringASaveDoesNotKeepTheLock)
+{
+    Pipe release;
+    g_releaseFd = release.fd[0];
+    Store first;
+    fflush(stdout);
+    sim::SetWriteHook(ForkAHelperInsideTheSave);
+    EXPECT_EQ(first.SyncHotel(), HR_FALSE);
+    sim::SetWriteHook(nullptr);
+    ASSERT_GT(g_forked, 0);
+
+    fflush(stdout);
+    const pid_t third = fork();
+    if (third == 0) {
+        alarm(kHangMs / 1000); // a save stuck behind the helper ends here
+        sim::SetSleepHook(ExitWhenWaiting);
+        Store store;
+        store.SetVolume(13);
+        _exit(store.Sync() == HR_OK ? 0 : 8);
+    }
+    ASSERT_GT(third, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(third, &status, 0), third);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                              : "signal " + std::to_string(WTERMSIG(status)))
+        << " (7: it waited for a lock; SIGALRM: it hung)";
+    const std::string saved = ReadFile(kMain);
+    ASSERT_EQ(saved.size(), 20292u);
+    EXPECT_EQ(Word(saved, 11800), 13);
+
+    release.Put('r');
+    waitpid(g_forked, &status, 0);
+}
+
+// A lock file that cannot be opened as the store's own regular file: it is
+// never followed or created elsewhere, the save says so and goes ahead with
+// its atomic rename, and a dead writer's temporary file is still removed.
+TEST_F(SetupLock, ALockFileThatCannotBeHadIsReportedAndTheSaveGoesAhead)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> check; // what the lock path pointed at is untouched
+    };
+    const char kElsewhere[] = "/tmp/elsewhere/made-by-the-store";
+    const char kVictim[] = "/tmp/elsewhere/victim";
+    const Case cases[] = {
+        {"a dangling symlink", [&] { ASSERT_EQ(symlink(kElsewhere, kLock), 0); },
+         [&] { EXPECT_FALSE(Exists(kElsewhere)); }},
+        {"a symlink to another file",
+         [&] {
+             WriteFile(kVictim, "victim");
+             chmod(kVictim, 0644);
+             ASSERT_EQ(symlink(kVictim, kLock), 0);
+         },
+         [&] {
+             struct stat st;
+             ASSERT_EQ(stat(kVictim, &st), 0);
+             EXPECT_EQ(st.st_mode & 0777, 0644u);
+             EXPECT_EQ(ReadFile(kVictim), "victim");
+         }},
+        {"a directory", [&] { ASSERT_EQ(mkdir(kLock, 0755), 0); },
+         [&] {
+             struct stat st;
+             ASSERT_EQ(lstat(kLock, &st), 0);
+             EXPECT_TRUE(S_ISDIR(st.st_mode));
+         }},
+        {"a fifo", [&] { ASSERT_EQ(mkfifo(kLock, 0600), 0); },
+         [&] {
+             struct stat st;
+             ASSERT_EQ(lstat(kLock, &st), 0);
+             EXPECT_TRUE(S_ISFIFO(st.st_mode));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        int rc = system("rm -rf /tmp/elsewhere");
+        (void)rc;
+        mkdir("/tmp/elsewhere", 0777);
+        c.make();
+        const std::string dead = std::string(kMain) + "." + std::to_string(DeadPid()) + "-1.part";
+        WriteFile(dead, "left by a writer that died");
+        Store store;
+        store.SetVolume(51);
+        testing::internal::CaptureStdout();
+        const HRESULT r = store.Sync();
+        fflush(stdout);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, HR_OK);
+        EXPECT_NE(log.find(std::string(kLock) + " cannot be opened"), std::string::npos) << log;
+        EXPECT_NE(log.find("saved without it"), std::string::npos) << log;
+        EXPECT_TRUE(ReadFile(kMain) == store.User());
+        EXPECT_TRUE(ReadFile(kBak) == store.User());
+        EXPECT_FALSE(Exists(dead.c_str()));
+        c.check();
+    }
+}
+
+// A lock file that is a second name of another file is locked but not made
+// the store's own: the other file keeps its mode.
+TEST_F(SetupLock, ALockFileLinkedToAnotherFileLeavesItsMode)
+{
+    const char kOther[] = "/usr/local/etc/tavrune/shared-file";
+    WriteFile(kOther, "someone's");
+    ASSERT_EQ(chmod(kOther, 0644), 0);
+    ASSERT_EQ(link(kOther, kLock), 0);
+    Store store;
+    store.SetVolume(61);
+    EXPECT_EQ(store.Sync(), HR_OK);
+    struct stat st;
+    ASSERT_EQ(stat(kOther, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadFile(kOther), "someone's");
+    const std::string saved = ReadFile(kMain);
+    ASSERT_EQ(saved.size(), 20292u);
+    EXPECT_EQ(Word(saved, 11800), 61);
+}
+
+// A copy into a folder shared with other programs removes only the
+// temporary files of the store's own naming whose writer is gone.
+TEST_F(SetupLock, CleanUpRemovesOnlyTheStoresOwnDeadTemporaries)
+{
+    const std::string dir = "/tmp/downloads/";
+    const std::string dead = std::to_string(DeadPid());
+    Pipe release;
+    fflush(stdout);
+    const pid_t alive = fork();
+    if (alive == 0) {
+        NextByte(release.fd[0], 3 * kHangMs);
+        _exit(0);
+    }
+    ASSERT_GT(alive, 0);
+    const std::string live = std::to_string(alive);
+    const std::string own = std::to_string(getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"movie.ts.part", false}, // another program's download
+        {"movie.ts." + dead + "-2.part", true},
+        {"movie.ts." + own + "-99.part", true},  // this process saves one file at a time
+        {"movie.ts." + live + "-3.part", false}, // a writer still at work
+        {"movie.ts.0-1.part", false},
+        {"movie.ts.0" + dead + "-1.part", false},
+        {"movie.ts.12x-1.part", false},
+        {"movie.ts." + dead + "-.part", false},
+        {"movie.ts." + dead + "-1.partial", false},
+        {"movie.ts." + dead + "-1.part.old", false},
+        {"movie.ts.99999999999999999999-1.part", false},
+        {"other.ts." + dead + "-1.part", false}, // another file's
+    };
+    for (const Case& c : cases)
+        WriteFile(dir + c.name, "data");
+    WriteFile("/tmp/src.ts", "the new movie");
+    EXPECT_EQ(fcopy((dir + "movie.ts").c_str(), "/tmp/src.ts"), 0);
+    EXPECT_EQ(ReadFile(dir + "movie.ts"), "the new movie");
+    for (const Case& c : cases)
+        EXPECT_EQ(Exists((dir + c.name).c_str()), !c.removed) << c.name;
+    release.Put('r');
+    int status;
+    waitpid(alive, &status, 0);
+}
+
+} // namespace
