@@ -33,7 +33,9 @@ expect() {
     why="exit $rc, wanted 0"
   elif [ "$want" = nonzero ] && [ "$rc" = 0 ]; then
     why="exit 0, wanted a failure"
-  elif [ -n "$text" ] && ! grep -qF -- "$text" "$out"; then
+  # (runs of white space compared as one: cmake wraps its messages at word
+  # breaks)
+  elif [ -n "$text" ] && ! tr -s ' \t\n' '   ' <"$out" | grep -qF -- "$(printf '%s' "$text" | tr -s ' \t' '  ')"; then
     why="no \"$text\" in the output"
   fi
   if [ -z "$why" ]; then
