@@ -84,11 +84,11 @@ protected:
     }
 };
 
-// From the start focus (a, A or ?): that key and the one right of it, then down to the bar of function
-// buttons under the keys and right to the input-method button (69).
-const std::vector<int> kTypeAbThenToTheInputMethodKey = {
-    CMD_SELECT, CMD_RIGHT, CMD_SELECT, CMD_DOWN, CMD_DOWN,
-    CMD_DOWN,   CMD_DOWN,  CMD_RIGHT,  CMD_RIGHT};
+// From the start focus (a, A or ?): that key and the one right of it, then down to the bar of
+// function buttons under the keys and right to the input-method button (69).
+const std::vector<int> kTypeAbThenToTheInputMethodKey = {CMD_SELECT, CMD_RIGHT, CMD_SELECT,
+                                                         CMD_DOWN,   CMD_DOWN,  CMD_DOWN,
+                                                         CMD_DOWN,   CMD_RIGHT, CMD_RIGHT};
 
 TEST_F(KeyboardKeys, TheInputMethodKeyMovesOnAndKeepsTheText)
 {
@@ -184,10 +184,9 @@ bool Show(const Scene& s)
 TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
 {
     const Scene scenes[] = {
-        {0, -1, {}, 0},       {0, -1, {54}, 1},     {0, -1, {CMD_RED}, 2}, {0, 1, {}, 3},
-        {0, 2, {}, 4},        {0, 3, {}, 5},        {3, -1, {}, 0},        {3, -1, {54}, 1},
-        {5, -1, {}, 0},       {5, -1, {54}, 1},     {5, 1, {}, 3},         {5, 2, {}, 4},
-        {5, 3, {}, 5},
+        {0, -1, {}, 0}, {0, -1, {54}, 1}, {0, -1, {CMD_RED}, 2}, {0, 1, {}, 3},  {0, 2, {}, 4},
+        {0, 3, {}, 5},  {3, -1, {}, 0},   {3, -1, {54}, 1},      {5, -1, {}, 0}, {5, -1, {54}, 1},
+        {5, 1, {}, 3},  {5, 2, {}, 4},    {5, 3, {}, 5},
     };
     const int kDirections[] = {CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT};
     for (const Scene& scene : scenes) {
@@ -215,7 +214,7 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
         std::map<int, std::vector<int>> pathTo = {{start, {}}};
         std::deque<int> queue = {start};
         std::vector<int> pressed;
-        bool open = true; // the keyboard shown above, at the start focus
+        bool open = true;                        // the keyboard shown above, at the start focus
         std::map<std::pair<int, int>, int> seen; // (focus, direction) -> focus
         // The shortest walk over the moves seen from the focus to a control.
         auto walk = [&](int to) {
