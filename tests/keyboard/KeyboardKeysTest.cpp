@@ -161,8 +161,8 @@ bool IsHint(int control)
     return control >= 57 && control <= 60;
 }
 
-// Starts the keyboard and brings up one layout the style shows, as a viewer
-// does; false when the layout cannot be shown.
+// One layout a style shows, and how a viewer brings it up: the style, the
+// input-method language the keyboard starts with, the keys pressed then.
 struct Scene {
     int style;
     int lang;
@@ -170,6 +170,8 @@ struct Scene {
     int layout;
 };
 
+// Starts the keyboard and brings up the scene's layout; false when it
+// cannot be shown.
 bool Show(const Scene& s)
 {
     readWritelangId(s.lang, true);
@@ -210,11 +212,10 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
         // walked to over the moves seen so far; when the walk ends elsewhere
         // (the keys remember a column), on a keyboard started anew with the
         // node's presses replayed. Every press is a real command of a
-        // session that began at the start focus.
+        // session that began at the start focus (the keyboard shown above).
         std::map<int, std::vector<int>> pathTo = {{start, {}}};
         std::deque<int> queue = {start};
         std::vector<int> pressed;
-        bool open = true;                        // the keyboard shown above, at the start focus
         std::map<std::pair<int, int>, int> seen; // (focus, direction) -> focus
         // The shortest walk over the moves seen from the focus to a control.
         auto walk = [&](int to) {
@@ -246,7 +247,7 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
             const int at = queue.front();
             queue.pop_front();
             for (int d = 0; d < 4; ++d) {
-                if (open && Focus() != at) {
+                if (Focus() != at) {
                     for (int code : walk(at)) {
                         const int from = Focus();
                         pressed.push_back(code);
@@ -256,12 +257,10 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
                     }
                     record();
                 }
-                if (!open || Focus() != at) {
-                    if (open)
-                        closeKeyboard(false);
+                if (Focus() != at) {
+                    closeKeyboard(false);
                     kbdhost::Configure();
                     ASSERT_TRUE(Show(scene));
-                    open = true;
                     pressed = pathTo[at];
                     ASSERT_TRUE(Press(pressed)) << "arrows never end the keyboard";
                     ASSERT_EQ(Focus(), at);
@@ -278,8 +277,7 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
                 }
             }
         }
-        if (open)
-            closeKeyboard(false);
+        closeKeyboard(false);
 
         std::set<int> reached;
         for (const auto& p : pathTo)
