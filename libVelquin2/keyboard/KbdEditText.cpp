@@ -353,7 +353,11 @@ void KbdEditText::CursorEnd()
 void KbdEditText::SetCursorIndex(int index)
 {
     int count = list_number();
+    int previous = m_nCursorIndex;
     m_nCursorIndex = index < 0 ? 0 : index > count ? count : index;
+    // The window follows, as for any cursor move: the caret stands where the
+    // next character goes, and that place is shown.
+    ExamStringLength(previous);
     ReflashCursorPos();
 }
 

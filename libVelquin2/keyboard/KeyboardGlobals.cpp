@@ -42,12 +42,13 @@ KeyboardContext* KeyboardContext::GetInstance()
     return m_KCPtr;
 }
 
-MSG_TABLE* KeyboardContext::NavigationTableFor(int style)
+MSG_TABLE* KeyboardContext::NavigationTableFor(int)
 {
-    if (KbdStyleIsNumber(style))
-        return g_KbdNavStyle34;
-    if (KbdStyleIsMasked(style))
-        return g_KbdNavStyle56;
+    // Every style draws the one grid of keys the default table moves over.
+    // The tables kept for styles 3-4 and 5-6 fit other grids: over this one
+    // they leave keys out of reach (in the masked style most letters) and
+    // lead to the bar's label. The styles differ in what keys do, not in
+    // where they stand.
     return g_KbdNavDefault;
 }
 

@@ -83,6 +83,12 @@ KeyboardSubAbstractMenu::KeyboardSubAbstractMenu(void* surface, int x, int y, in
       m_nCurrentInputIndex(0), m_pSuggestKey(nullptr), m_pSuggestText{}, m_LabelText{}
 {
     pCurrentFocusedCtrlIndex = &m_focusedIndex;
+    // Styles 3 and 4 draw no function buttons: the arrows pass over them as
+    // over any disabled control.
+    if (KbdStyleIsNumber(KbdStyle()))
+        for (int i = CTRL_FUNC_ZOOM; i <= CTRL_FUNC_INPUT_METHOD; ++i)
+            if (DGFocusControl* control = ControlAt(i))
+                control->SetFocus(FOCUS_STATUS_DISABLED);
 }
 
 KeyboardSubAbstractMenu::~KeyboardSubAbstractMenu()
@@ -232,15 +238,20 @@ bool KeyboardSubAbstractMenu::BaseCommand(int code, int* result)
         *result = KbdStyleIsRestricted(KbdStyle()) ? 0 : DefMenuProcRed();
         break;
     case CMD_GREEN:
-        if (!KbdStyleIsRestricted(KbdStyle())) {
-            m_eMenuReturn = MENU_RETURN_NEXT_INPUT_METHOD;
-            *result = CM_CLOSE;
-        }
+        *result = NextInputMethod();
         break;
     default:
         return false;
     }
     return true;
+}
+
+int KeyboardSubAbstractMenu::NextInputMethod()
+{
+    if (KbdStyleIsRestricted(KbdStyle()))
+        return 0;
+    m_eMenuReturn = MENU_RETURN_NEXT_INPUT_METHOD;
+    return CM_CLOSE;
 }
 
 // ---- DGContainerMenu operations ----
@@ -300,7 +311,7 @@ int KeyboardSubAbstractMenu::OnSelect()
     case KEY_DELETE:
     case CTRL_FUNC_ZOOM:
     case CTRL_FUNC_RED:
-    case CTRL_FUNC_EXIT:
+    case CTRL_FUNC_INPUT_METHOD:
         return OnSelectFuncBtn();
     case CTRL_EDITBOX:
         KBD_REQUIRE(m_pEditBox, "m_pEditBox", 163,
@@ -381,7 +392,7 @@ void KeyboardSubAbstractMenu::CheckNextIdPlace(int oldIndex, int& nextIndex)
 
     if (oldIndex == CTRL_EDITBOX && IsQuickButton(next)) {
         next = (m_bHistoryShown || m_bEuropeLangShown) ? m_nLastFocusedColumn + 60 : 0;
-    } else if (oldIndex >= CTRL_FUNC_ZOOM && oldIndex <= CTRL_FUNC_EXIT && next >= 45 &&
+    } else if (oldIndex >= CTRL_FUNC_ZOOM && oldIndex <= CTRL_FUNC_INPUT_METHOD && next >= 45 &&
                next <= 56) {
         next = m_nLastFocusedColumn + 44;
     } else if (IsQuickButton(oldIndex) && next >= 0 && next <= 10) {
@@ -595,9 +606,10 @@ int KeyboardSubAbstractMenu::OnSelectFuncBtn()
         if (!KbdStyleIsMasked(style))
             result = DefMenuProcRed();
         break;
-    case CTRL_FUNC_EXIT:
-        if (!KbdStyleIsMasked(style))
-            result = CM_CLOSE;
+    case CTRL_FUNC_INPUT_METHOD:
+        // Drawn as the input-method switch in every layout: it does what the
+        // green key does.
+        result = NextInputMethod();
         break;
     default:
         break;
@@ -754,7 +766,7 @@ int KeyboardSubAbstractMenu::DrawTitleControlBar(void* surface)
 {
     if (KbdStyleIsNumber(KbdStyle()))
         return 0;
-    for (int i = CTRL_FUNC_ZOOM; i <= CTRL_FUNC_EXIT; ++i) {
+    for (int i = CTRL_FUNC_ZOOM; i <= CTRL_FUNC_INPUT_METHOD; ++i) {
         DGAbstractTextButton* button = TextButtonAt(i);
         if (button == nullptr)
             continue;

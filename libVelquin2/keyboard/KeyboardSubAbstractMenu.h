@@ -61,7 +61,7 @@ public:
         CTRL_EDITBOX = 66,
         CTRL_FUNC_ZOOM = 67,
         CTRL_FUNC_RED = 68,
-        CTRL_FUNC_EXIT = 69,
+        CTRL_FUNC_INPUT_METHOD = 69,
         QUICK_COUNT = 5,
         ACCENT_TEXT_LEN = 10,
         BAR_TEXT_LEN = 133,
@@ -223,6 +223,10 @@ private:
     // The codes the base answers itself (cursor moves, confirm, update, case
     // toggle, colour keys) into *result; false for any other code.
     bool BaseCommand(int code, int* result);
+    // The green key and the input-method button: closes for the next input
+    // method (CM_CLOSE), the text kept; 0 in the styles without input-method
+    // changes (3 to 6).
+    int NextInputMethod();
 };
 
 // The factories of the layouts derive from this one.

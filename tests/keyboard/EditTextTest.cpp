@@ -188,6 +188,36 @@ TEST(EditText, WindowScrollsWithCursor)
     EXPECT_EQ(t.shown, "ghijklmno");
 }
 
+TEST(EditText, SetCursorIndexShowsTheCursor)
+{
+    // The cursor put anywhere (as a layout switch carries it over): the
+    // window holds it and the caret stands before the character at it.
+    const struct {
+        int from; // the cursor before: the end, or the start
+        int to;
+        int first; // first visible character after the move
+    } cases[] = {
+        {16, 0, 0}, {16, 3, 3}, {16, 7, 7}, {16, 12, 7}, {16, 16, 7},
+        {0, 16, 7}, {0, 12, 3}, {0, 9, 0},  {0, 4, 0},   {0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        FixedText t(64);
+        t.SetText(C("abcdefghijklmnop")); // 16 characters, nine show
+        if (c.from == 0)
+            t.CursorHome();
+        t.SetCursorIndex(c.to);
+        EXPECT_EQ(t.GetCursorIndex(), c.to);
+        EXPECT_EQ(t.FirstVisible(), c.first);
+        EXPECT_EQ(t.shown, std::string("abcdefghijklmnop").substr(c.first, 9));
+        EXPECT_EQ(t.CursorX(), 50 + 10 * (c.to - c.first));
+        // Typing there is seen there.
+        t.InsertOneWord(C("Z"));
+        EXPECT_LE(t.FirstVisible(), c.to);
+        EXPECT_EQ(t.shown[c.to - t.FirstVisible()], 'Z');
+    }
+}
+
 TEST(EditText, MaskedShowsStarsAndLastCharacter)
 {
     FixedText t(64);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "KeyboardGlobals.h"
+#include "KeyboardTables.h"
 
 TEST(KeyboardGlobals, InitialValues)
 {
@@ -65,22 +66,12 @@ TEST(KeyboardContext, MadeOnceWithZeroFields)
     KeyboardContext::m_KCPtr = nullptr;
 }
 
-TEST(KeyboardContext, NavigationTableByStyle)
+TEST(KeyboardContext, EveryStyleMovesOverTheDrawnGrid)
 {
-    // Styles 3/4 and 5/6 share a table each; everything else is the default.
-    MSG_TABLE* def = KeyboardContext::NavigationTableFor(0);
-    MSG_TABLE* num = KeyboardContext::NavigationTableFor(3);
-    MSG_TABLE* masked = KeyboardContext::NavigationTableFor(5);
-    EXPECT_NE(def, num);
-    EXPECT_NE(def, masked);
-    EXPECT_NE(num, masked);
-    const struct {
-        int style;
-        MSG_TABLE* table;
-    } cases[] = {{-1, def},   {1, def},    {2, def}, {3, num},  {4, num},
-                 {5, masked}, {6, masked}, {7, def}, {120, def}};
-    for (const auto& c : cases)
-        EXPECT_EQ(KeyboardContext::NavigationTableFor(c.style), c.table) << c.style;
+    // Every style draws the default grid of keys, so every style moves over
+    // it with the default table.
+    for (int style : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 120})
+        EXPECT_EQ(KeyboardContext::NavigationTableFor(style), g_KbdNavDefault) << style;
 }
 
 TEST(KeyboardGlobals, Backgrounds)

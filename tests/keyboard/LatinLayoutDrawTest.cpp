@@ -541,10 +541,16 @@ TEST_F(LatinLayout, ExitReasons)
          CM_CLOSE, 5, "ab"},
         {"green with style 5: nothing", &KeyboardEngLowerMenuFactory::theFactory, 5, 11, CMD_GREEN,
          CM_HANDLED, 0, "ab"},
-        {"the exit key: unconfirmed", &KeyboardEngLowerMenuFactory::theFactory, 0, 69, CMD_SELECT,
-         CM_CLOSE, 0, "ab"},
-        {"the exit key with style 6: nothing", &KeyboardEngLowerMenuFactory::theFactory, 6, 69,
-         CMD_SELECT, CM_HANDLED, 0, "ab"},
+        {"the input-method key: next input method", &KeyboardEngLowerMenuFactory::theFactory, 0, 69,
+         CMD_SELECT, CM_CLOSE, 5, "ab"},
+        {"the input-method key in symbols", &KeyboardSymbolMenuFactory::theFactory, 0, 69,
+         CMD_SELECT, CM_CLOSE, 5, "ab"},
+        {"the input-method key with style 3: nothing", &KeyboardEngLowerMenuFactory::theFactory, 3,
+         69, CMD_SELECT, CM_HANDLED, 0, "ab"},
+        {"the input-method key with style 4: nothing", &KeyboardEngUpperMenuFactory::theFactory, 4,
+         69, CMD_SELECT, CM_HANDLED, 0, "ab"},
+        {"the input-method key with style 6: nothing", &KeyboardEngLowerMenuFactory::theFactory, 6,
+         69, CMD_SELECT, CM_HANDLED, 0, "ab"},
         {"symbols: red goes back to lower case", &KeyboardSymbolMenuFactory::theFactory, 0, 11,
          CMD_RED, CM_CLOSE, 1, "ab"},
         {"symbols: the case key too", &KeyboardSymbolMenuFactory::theFactory, 0, 67, CMD_SELECT,
@@ -1060,9 +1066,9 @@ TEST_F(LatinLayout, EmptySuggestionSlotsChooseNothing)
 
 TEST_F(LatinLayout, LeavingTheEditBoxForTheBarGoesToTheRememberedColumn)
 {
-    // Only the masked keyboards' table leads from the edit box into the bar
-    // (66 left: 65); the bar's position follows the column, or key 0 when
-    // the bar shows neither history nor accents.
+    // A move from the edit box into the bar (no navigation table leads there;
+    // the layout's own moves may): the bar's position follows the column, or
+    // key 0 when the bar shows neither history nor accents.
     const struct {
         const char* name;
         bool history;
@@ -1083,7 +1089,7 @@ TEST_F(LatinLayout, LeavingTheEditBoxForTheBarGoesToTheRememberedColumn)
         ASSERT_NE(nullptr, m);
         m->m_bHistoryShown = c.history;
         m->SetLastFocusedColumn(c.column);
-        EXPECT_EQ(CM_HANDLED, Cmd(CMD_LEFT));
+        m->MenuMove(66, 65);
         EXPECT_EQ(c.focus, m->getCurrentFocusBtnId());
     }
 }
