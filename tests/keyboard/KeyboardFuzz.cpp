@@ -304,6 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int result = 0;
         StepKind kind = STEP_OTHER;
         int code = 0, control = -1;
+        uint32_t symbol = 0;
+        bool press = true;
         switch (op % 5) {
         case 0:
             code = kCodes[arg % (sizeof kCodes / sizeof kCodes[0])];
@@ -312,10 +314,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             control = Reachable(arg);
             break;
         case 2:
-            if (kSymbols[arg % (sizeof kSymbols / sizeof kSymbols[0])] == DIKS_STOP)
-                kind = STEP_DELETE;
+            symbol = kSymbols[arg % (sizeof kSymbols / sizeof kSymbols[0])];
+            press = op & 8;
+            break;
+        case 3:
+            // Characters and unknown symbols: the byte alone, or with the
+            // next three bytes a symbol from the whole 32-bit range.
+            symbol = arg;
+            for (int k = 0; k < 3 && (op & 0x80) && i < size; ++k)
+                symbol = symbol << 8 | data[i++];
             break;
         }
+        // The key map's commands that act on the text.
+        if (press && symbol == DIKS_STOP)
+            code = CMD_STOP;
+        else if (press && symbol == DIKS_RETURN)
+            code = CMD_SELECT;
+        // OK selects the focused control, whichever way it came.
+        if (code == CMD_SELECT && shown)
+            control = shown->getCurrentFocusBtnId();
         if (code == CMD_STOP || control == KeyboardSubAbstractMenu::KEY_DELETE ||
             (control == KeyboardSubAbstractMenu::KEY_SPACE &&
              KbdStyleIsNumber(KeyboardContext::GetInstance()->m_nKbdStyle)))
@@ -336,31 +353,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         switch (op % 5) {
         case 0:
-            result = kbdhost::Key(code);
+            result = kbdhost::Key(kCodes[arg % (sizeof kCodes / sizeof kCodes[0])]);
             break;
         case 1:
             // An on-screen key: focused as the arrows would, then selected.
             if (shown) {
-                shown->setFocusBtnId(control);
+                shown->setFocusBtnId(Reachable(arg));
                 result = kbdhost::Key(CMD_SELECT);
             }
             break;
         // The symbol is read only once it is in the event buffer: an empty
         // one would keep handleDirectFBSymbol waiting for its time-out.
         case 2:
-            if (kbdhost::PostKey(kSymbols[arg % (sizeof kSymbols / sizeof kSymbols[0])], op & 8))
+            if (kbdhost::PostKey(static_cast<int>(symbol), press))
                 result = handleDirectFBSymbol();
             break;
-        case 3: {
-            // Characters and unknown symbols: the byte alone, or with the
-            // next three bytes a symbol from the whole 32-bit range.
-            uint32_t symbol = arg;
-            for (int k = 0; k < 3 && (op & 0x80) && i < size; ++k)
-                symbol = symbol << 8 | data[i++];
+        case 3:
             if (kbdhost::PostKey(static_cast<int>(symbol), true))
                 result = handleDirectFBSymbol();
             break;
-        }
         case 4: {
             // A search text of the following bytes (any encoding).
             size_t n = arg % 64;

@@ -21,8 +21,8 @@ using kbdhost::Key;
 using kbdhost::LayoutText;
 
 // One step of a sequence: a command by name ("HOME", "d1" for the remote's
-// digit 1, "@62" for OK on control 62) or the label of a key of the layout
-// now shown, which is focused and selected.
+// digit 1, "@62" for OK on control 62, "^66" to focus control 66) or the
+// label of a key of the layout now shown, which is focused and selected.
 int Step(const std::string& step)
 {
     static const struct {
@@ -45,6 +45,10 @@ int Step(const std::string& step)
         return -1;
     }
     int control = -1;
+    if (step[0] == '^') {
+        layout->setFocusBtnId(atoi(step.c_str() + 1));
+        return 0;
+    }
     if (step[0] == '@') {
         control = atoi(step.c_str() + 1);
     } else {
@@ -147,6 +151,9 @@ TEST_F(KeyboardPendingInputTest, MovingTheCursorEndsThePendingSpelling)
         {1, {"ㄇ", "ㄚ", "d1"}, {"ㄓ", "ㄨ", "ㄥ", "PAGE_UP", "d1"}, "$ㄓㄨㄥ"},
         {1, {"ㄇ", "ㄚ", "d1"}, {"ㄓ", "ㄨ", "ㄥ", "PAGE_UP", "@61"}, "$ㄓㄨㄥ"},
         {1, {"ㄇ", "ㄚ", "d1"}, {"ㄓ", "ㄨ", "ㄥ", "PAGE_UP", "STOP"}, "$ㄓㄨ"},
+        // The cursor moved on the focused edit box with the arrows.
+        {2, {"m", "a", "d1"}, {"z", "h", "o", "n", "g", "^66", "LEFT", "d1"}, "$zhong"},
+        {1, {"ㄊ", "ㄚ", "d1"}, {"ㄏ", "^66", "LEFT", "^22", "OK", "STOP"}, "$ㄏ"},
         // Moved away and back: the spelling stays ended.
         {2, {"m", "a", "d1"}, {"z", "h", "PAGE_UP", "PAGE_DOWN", "d1"}, "$zh"},
         // A move that leaves the cursor where it is ends nothing.
@@ -209,6 +216,7 @@ TEST_F(KeyboardPendingInputTest, AccentsAreOfferedOnlyWhereTheLetterWasTyped)
         {{"x", "a", "PAGE_UP", "@62"}, "xa"},
         {{"x", "a", "HOME", "@62"}, "xa"},
         {{"x", "a", "PAGE_UP", "PAGE_DOWN", "@62"}, "xa"},
+        {{"x", "a", "^66", "LEFT", "@62"}, "xa"},
         {{"x", "e", "HOME", "@61"}, "xe"},
         // The bar is offered again by the next accent key, where it is typed.
         {{"x", "a", "HOME", "e", "@62"}, "éxa"},
