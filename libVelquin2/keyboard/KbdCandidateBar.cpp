@@ -99,7 +99,9 @@ void VkbdTypeQuickWord(KeyboardSubAbstractMenu* menu, int k)
         k - 1 < menu->getQuickWordNum(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE)
             ? menu->getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, k - 1)
             : nullptr;
-    if (word && word[0] && menu->m_pEditBox) {
+    // Only a word the button shows: a bar not filled yet types nothing.
+    if (word && word[0] && menu->m_pEditBox &&
+        ShowsText(menu->TextButtonAt(Menu::CTRL_QUICK_FIRST + k - 1))) {
         VkbdSetValidWord(currentValidWord, word);
         menu->m_pEditBox->InsertOneWord(word);
     }

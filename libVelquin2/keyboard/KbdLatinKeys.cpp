@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ExtraEditBox.h"
 #include "KeyboardLabels.h"
 #include "KeyboardSubAbstractMenu.h"
 
@@ -19,7 +20,8 @@ char kBlank[] = " ";
 } // namespace
 
 KbdLatinKeys::KbdLatinKeys(const char* const* table, int variants)
-    : m_pLabels(table), m_BarLabel{}, m_BarEntry{}, m_nVariants(variants > 0 ? variants : 1)
+    : m_pLabels(table), m_BarLabel{}, m_BarEntry{}, m_nVariants(variants > 0 ? variants : 1),
+      m_nAccentCursor(-1)
 {
 }
 
@@ -123,6 +125,8 @@ int KbdLatinKeys::OnSelectEuropeLangIndex(KeyboardSubAbstractMenu& menu)
     menu.m_bEuropeLangShown = true;
     menu.m_bHistoryShown = false;
     menu.AddReferenceIndexChange(menu.m_ReferBarIndex);
+    const int before = menu.m_pEditBox ? menu.m_pEditBox->GetCursorIndex() : 0;
+    m_nAccentCursor = before;
     if (KbdStyleIsNumber(KeyboardSubAbstractMenu::KbdStyle()))
         return 0;
     const int focus = menu.GetCurrentFocusedIndex();
@@ -134,8 +138,22 @@ int KbdLatinKeys::OnSelectEuropeLangIndex(KeyboardSubAbstractMenu& menu)
     menu.m_EuropeLangIndex = static_cast<unsigned char>(variant);
     ReflashEuropeLangData(menu, variant);
     menu.TypeText(const_cast<char*>(Label(variant, focus)));
+    m_nAccentCursor = menu.m_pEditBox->GetCursorIndex();
+    // A full box that refused the letter: there is none to replace.
+    if (m_nAccentCursor == before)
+        Clearboard(menu);
     menu.ReflashTextUIByEuropeLanguageSymbol(true);
     return 0;
+}
+
+void KbdLatinKeys::WithdrawIfMoved(KeyboardSubAbstractMenu& menu)
+{
+    if (!menu.m_bEuropeLangShown || !menu.m_pEditBox ||
+        menu.m_pEditBox->GetCursorIndex() == m_nAccentCursor)
+        return;
+    Clearboard(menu);
+    menu.m_bEuropeLangShown = false;
+    menu.ShowEuropeLangData(true);
 }
 
 int KbdLatinKeys::KeyMapping(KeyboardSubAbstractMenu& menu, char* key, const char* const* plain,

@@ -29,6 +29,10 @@ public:
     int OnSelectDefBtn(KeyboardSubAbstractMenu& menu);
     // Select on a key with accents: its variant on the bar, the plain letter typed.
     int OnSelectEuropeLangIndex(KeyboardSubAbstractMenu& menu);
+    // An accent replaces the letter it was offered for, the one just typed
+    // before the cursor: once the cursor has moved off it, the bar offers
+    // nothing (blank, as after a delete).
+    void WithdrawIfMoved(KeyboardSubAbstractMenu& menu);
     // The key whose variant-0 label is key (after caseFold), its label in the
     // current variant copied back into key when it fits; -1 when none.
     int KeyMapping(KeyboardSubAbstractMenu& menu, char* key, const char* const* plain,
@@ -38,6 +42,8 @@ public:
     char m_BarLabel[ENTRY_LEN];
     char m_BarEntry[ENTRY_COUNT][ENTRY_LEN];
     int m_nVariants;
+    // Cursor index just after the letter whose accents are on offer.
+    int m_nAccentCursor;
 };
 
 #endif

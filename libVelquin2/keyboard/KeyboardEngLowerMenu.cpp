@@ -128,6 +128,18 @@ int KeyboardEngLowerMenu::ReflashEuropeLangSwicthFocus(int n, void* surface)
     return m_latin.ReflashSwitch(*this, n, surface, true);
 }
 
+int KeyboardEngLowerMenu::OnSelectQuickBtn()
+{
+    m_latin.WithdrawIfMoved(*this);
+    return KeyboardSubAbstractMenu::OnSelectQuickBtn();
+}
+
+int KeyboardEngLowerMenu::getInputstringNum()
+{
+    m_latin.WithdrawIfMoved(*this);
+    return KeyboardSubAbstractMenu::getInputstringNum();
+}
+
 void KeyboardEngLowerMenu::Clearboard()
 {
     m_latin.Clearboard(*this);

@@ -128,6 +128,18 @@ int KeyboardEngUpperMenu::ReflashEuropeLangSwicthFocus(int n, void* surface)
     return m_latin.ReflashSwitch(*this, n, surface, true);
 }
 
+int KeyboardEngUpperMenu::OnSelectQuickBtn()
+{
+    m_latin.WithdrawIfMoved(*this);
+    return KeyboardSubAbstractMenu::OnSelectQuickBtn();
+}
+
+int KeyboardEngUpperMenu::getInputstringNum()
+{
+    m_latin.WithdrawIfMoved(*this);
+    return KeyboardSubAbstractMenu::getInputstringNum();
+}
+
 void KeyboardEngUpperMenu::Clearboard()
 {
     m_latin.Clearboard(*this);

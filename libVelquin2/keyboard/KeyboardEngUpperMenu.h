@@ -27,6 +27,9 @@ public:
     void ShowEuropeLangData(bool redraw) override;
     void ShowHistory(bool redraw) override;
     int ReflashEuropeLangSwicthFocus(int n, void* surface) override;
+    // Both withdraw the accents on offer once the cursor has moved.
+    int OnSelectQuickBtn() override;
+    int getInputstringNum() override;
 
     void Clearboard();
     void ReflashEuropeLangData(int variant);

@@ -62,6 +62,12 @@ void CopyCut(char* out, const char* text, size_t max)
 
 } // namespace
 
+bool ShowsText(DGAbstractTextButton* button)
+{
+    const char* text = button != nullptr ? button->GetTextString(FOCUS_STATUS_NORMAL) : nullptr;
+    return text != nullptr && text[strspn(text, " ")] != '\0';
+}
+
 void AppendChar(char c, char* s)
 {
     if (s == nullptr)
@@ -576,6 +582,11 @@ int KeyboardSubAbstractMenu::OnSelectQuickBtn()
         return CM_CLOSE;
     }
     default: {
+        // Only a word the button shows is typed: a bar carried from another
+        // layout, or not filled yet, is blank, and a blank button types
+        // nothing.
+        if (!ShowsText(TextButtonAt(focus)))
+            break;
         char* word = getQuickWordString(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE, i);
         if (word != nullptr)
             InsertText(word);
@@ -744,7 +755,16 @@ bool KeyboardSubAbstractMenu::EnsureSuggestBuffers()
     return true;
 }
 
-void KeyboardSubAbstractMenu::ShowHanZiText(bool) {}
+void KeyboardSubAbstractMenu::ShowHanZiText(bool)
+{
+    // A layout without Chinese candidates (Latin, symbols) draws nothing for
+    // their bar: carried into it, the bar goes back to what it means here
+    // (the history, or the suggestions when on), as when a layout starts.
+    unsigned char index = m_ReferBarIndex;
+    AddReferenceIndexChange(index);
+    if (index != REFER_BAR_HANZI)
+        setReferBarIndex(index);
+}
 
 int KeyboardSubAbstractMenu::ReflashEuropeLangSwicthFocus(int, void*)
 {

@@ -25,6 +25,9 @@ extern int buttonID[5];
 // Appends the character c to the text s.
 void AppendChar(char c, char* s);
 
+// Whether the button shows a text other than blanks (none for null).
+bool ShowsText(DGAbstractTextButton* button);
+
 class KeyboardSubAbstractMenu : public DGContainerMenu
 {
 public:

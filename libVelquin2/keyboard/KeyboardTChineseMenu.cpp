@@ -24,7 +24,7 @@ KbdPinyinMenu::KbdPinyinMenu(void* surface, int x, int y, int w, int h, int styl
                               KeyboardContext::GetInstance()->m_pMsgTable,
                               KeyboardContext::GetInstance()->m_pWndTable, parent),
       m_bReferShown(false), m_LetterCount(0), m_ShownLetterCount(0), m_CurPage(0),
-      m_bQuickMode(true), m_bSimplified(simplified),
+      m_bQuickMode(true), m_PendingEnd(0), m_bSimplified(simplified),
       m_pDictPath(simplified ? "./UTF8-pinyinSCH.map" : "./UTF8-pinyin.map"),
       m_pLabels(simplified ? SChinesekbd_string : TChinesekbd_string)
 {
@@ -87,6 +87,30 @@ bool KbdPinyinMenu::NoLettersTyped() const
     return m_InputString[0] == '\0' || strcmp(m_InputString, " ") == 0;
 }
 
+int KbdPinyinMenu::PendingCount() const
+{
+    return m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount;
+}
+
+void KbdPinyinMenu::NotePending()
+{
+    m_PendingEnd = m_pEditBox ? m_pEditBox->GetCursorIndex() : 0;
+}
+
+void KbdPinyinMenu::EndPendingIfMoved()
+{
+    if (PendingCount() == 0 || !m_pEditBox || m_pEditBox->GetCursorIndex() == m_PendingEnd)
+        return;
+    m_LetterCount = 0;
+    m_ShownLetterCount = 0;
+    m_InputString[0] = '\0';
+    ReferClear();
+    m_bReferShown = false;
+    m_CurEntry = -1;
+    if (m_ReferBarIndex == REFER_BAR_HANZI)
+        SetTextButtonText();
+}
+
 bool KbdPinyinMenu::CandidateOf(int k, char out[4]) const
 {
     if (!m_bReferShown || !IsSelectNumValid(static_cast<char>('0' + k), m_CurPage))
@@ -144,6 +168,7 @@ void KbdPinyinMenu::OnSelectPro(char c)
         m_ShownLetterCount = shown;
         return;
     }
+    NotePending();
     if (m_bReferShown) {
         ReferClear();
         m_bReferShown = false;
@@ -209,6 +234,7 @@ int KbdPinyinMenu::OnSelectDefBtn()
         printf("\n[%s,%s,%d]m_InputString =%s\n", "KeyboardTChineseMenu", "OnSelectDefBtn", 1012,
                m_InputString);
     m_bHistoryShown = false;
+    EndPendingIfMoved();
     int focus = GetCurrentFocusedIndex();
     if ((focus >= 39 && focus <= 43) || (focus >= 45 && focus <= 56)) {
         OnSelectSpeCharBtn();
@@ -236,6 +262,7 @@ int KbdPinyinMenu::OnSelectEuropeLangIndex()
 void KbdPinyinMenu::dealCmdDelete()
 {
     m_bHistoryShown = false;
+    EndPendingIfMoved();
     if (NoLettersTyped()) {
         VkbdDeleteEditChars(this, 1, EDITBOX_DEL_AFTER_CURSOR);
         VkbdRefreshSuggestions(this);
@@ -244,6 +271,7 @@ void KbdPinyinMenu::dealCmdDelete()
     int deleted = VkbdPinyinDeleteLetter(m_InputString, &m_LetterCount, &m_ShownLetterCount);
     // The letters stand before the cursor.
     VkbdDeleteEditChars(this, deleted, EDITBOX_DEL_BEFORE_CURSOR);
+    NotePending();
     if (m_LetterCount == 0) {
         m_bReferShown = false;
         ReferClear();
@@ -279,6 +307,7 @@ int KbdPinyinMenu::OnSelectQuickBtn()
 {
     if (m_bQuickMode)
         return KeyboardSubAbstractMenu::OnSelectQuickBtn();
+    EndPendingIfMoved();
     int focus = GetCurrentFocusedIndex();
     if (focus == kHistoryKey) {
         m_LetterCount = 0;
@@ -305,6 +334,7 @@ int KbdPinyinMenu::OnSelectQuickBtn()
 
 int KbdPinyinMenu::SubDefMenuProc(char code)
 {
+    EndPendingIfMoved();
     int c = DGCommandCode(code);
     if (c >= CMD_DIGIT_0 && c <= CMD_DIGIT_9)
         SelectByDigit(static_cast<char>(c + 20), false);
@@ -318,6 +348,7 @@ int KbdPinyinMenu::SubDefMenuProc(char code)
 
 int KbdPinyinMenu::SubDefMenuProc(_command_buffer* cmd)
 {
+    EndPendingIfMoved();
     int c = cmd ? DGCommandCode(cmd) : 0;
     if (c >= CMD_DIGIT_0 && c <= CMD_DIGIT_9)
         SelectByDigit(static_cast<char>(c + 20), false);
@@ -334,6 +365,7 @@ int KbdPinyinMenu::GetKeyMappingBtnID(char* key)
 
 int KbdPinyinMenu::getInputstringNum()
 {
+    EndPendingIfMoved();
     if (m_pEditBox)
         m_pEditBox->m_cursor.m_nUnderlineSpan = m_ShownLetterCount;
     return 0;
@@ -369,6 +401,7 @@ void KbdPinyinMenu::AddReferenceIndexChange(unsigned char& index)
 
 void KbdPinyinMenu::ShowReference()
 {
+    EndPendingIfMoved();
     if (m_ReferBarIndex == 0) {
         ShowHistory(true);
     } else if (m_ReferBarIndex == 2) {
@@ -380,6 +413,7 @@ void KbdPinyinMenu::ShowReference()
 
 void KbdPinyinMenu::ClearInputStringInEditbox()
 {
+    EndPendingIfMoved();
     if (m_LetterCount > 0 || m_ShownLetterCount > 0)
         VkbdDeleteEditChars(this,
                             m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount,

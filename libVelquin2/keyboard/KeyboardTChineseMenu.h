@@ -65,10 +65,21 @@ private:
     // false (the letters stay) when the box cannot take it there.
     bool ReplaceLetters(const char* text);
     bool NoLettersTyped() const;
+    // Letters of the spelling standing in the edit box before the cursor.
+    int PendingCount() const;
+    // The spelling stands before the cursor as it is now.
+    void NotePending();
+    // Where the cursor has left the spelling (moved by the host or the
+    // viewer), the spelling ends there: its letters stay as typed text, its
+    // candidates go. So a choice, a delete or a new letter never acts on
+    // characters that happen to stand before the cursor's new place.
+    void EndPendingIfMoved();
     // Looks the typed letters up and shows the result (typing steps 6 and 7).
     void LookUpTyped();
     const char* Label(int control) const;
 
+    // Cursor index just after the standing spelling (while PendingCount()).
+    int m_PendingEnd;
     bool m_bSimplified;
     const char* m_pDictPath;
     const char* const* m_pLabels;

@@ -37,12 +37,12 @@ public:
     void Clearboard();
     // Blanks the candidates and the page text.
     void ClearReferenced();
+    // The pending symbols (m_ZuinEditText) shown in the edit box in place
+    // of those it shows.
+    void RefreshInputStringInEditbox();
     // pending (the symbols as the edit box is to show them) replaces the
     // pending symbols standing in the edit box; false when the box cannot
     // take them (nothing changes then).
-    void RefreshInputStringInEditbox();
-    // Shows `pending` in place of the pending symbols the edit box shows;
-    // false, changing nothing, when the box cannot take it.
     bool ShowPendingInEditbox(const char* pending);
     // A chosen character in place of the pending symbols in the edit box;
     // false (they stay) when the box cannot take it there.
@@ -67,6 +67,16 @@ private:
     void SelectByDigit(char digit, bool record);
     bool CandidateOf(int k, char out[4]) const;
     bool PendingInput() const;
+    // Symbols of the pending input standing in the edit box before the cursor.
+    int PendingCount() const;
+    // Where the cursor has left the pending symbols (moved by the host or
+    // the viewer), the pending input ends there: its symbols stay as typed
+    // text, its candidates go. So a choice, a delete or a new symbol never
+    // acts on characters that happen to stand before the cursor's new place.
+    void EndPendingIfMoved();
+
+    // Cursor index just after the pending symbols (while PendingCount()).
+    int m_PendingEnd;
 };
 
 // param: the layout's BasicBgImageParam (rectangle, then the background).

@@ -729,13 +729,15 @@ TEST_F(LatinLayout, AccentReplacesTheLetterBeforeTheCursor)
     EXPECT_EQ("xéy", Text());
     EXPECT_EQ(2, m->getCursorPos());
 
-    // With the cursor moved to the start there is no letter to replace.
+    // With the cursor moved off the e the bar offers its accents no more:
+    // choosing from it changes nothing, and the bar is blank.
     Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
     Cmd(CMD_SELECT);
     Cmd(CMD_HOME);
     menu_->setFocusBtnId(61);
     EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
-    EXPECT_EQ("èxey", Text());
+    EXPECT_EQ("xey", Text());
+    EXPECT_EQ(" ", Label(61));
 }
 
 TEST_F(LatinLayout, AccentThatDoesNotFitKeepsThePlainLetter)
