@@ -32,11 +32,12 @@ namespace dg_imagecache
 {
 
 // Which decoder made the pixels: libpng's rows as ARGB words, or DirectFB's
-// image provider rendering into a surface of the format it chose; or what
-// the PNG header reader found (data: one PngGeometry); or a part of a PNG
-// stretched to a box (before it is laid over the target).
-enum class Kind { Png, Provider, PngHeader, PngScaled };
+// image provider rendering into a surface of the format it chose; or a part
+// of a PNG stretched to a box (before it is laid over the target).
+enum class Kind { Png, Provider, PngScaled };
 
+// What the PNG header reader found in a file: kept beside the pixels,
+// without any (FindPngGeometry, StorePngGeometry).
 struct PngGeometry {
     int width, height, bpp, bytesPerPixel, pitch;
     bool interlaced;
@@ -72,6 +73,11 @@ std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kin
 // while over it.
 void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels,
            const std::string& variant = std::string());
+// The header geometry of the file as stamped; false when none is kept (a
+// stale entry is dropped).
+bool FindPngGeometry(const char* path, const FileStamp& stamp, PngGeometry* out);
+// Keeps the header geometry of the file as stamped, counted as its own size.
+void StorePngGeometry(const char* path, const FileStamp& stamp, const PngGeometry& geometry);
 // Whether pixels of this many bytes may be kept at all.
 bool Fits(size_t bytes);
 // A DirectFB surface reading the pixels in place (released by the caller,

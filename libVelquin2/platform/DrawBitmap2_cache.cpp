@@ -1,8 +1,8 @@
 // Decoded pixels of image files, kept between draws: a redraw of the same
 // file blits what the first draw decoded instead of reading and decoding the
-// file again. Entries are keyed by path, file size and modification time (a
-// file written anew is decoded anew) and bounded in bytes, the least recently
-// drawn going first.
+// file again; beside them, what the PNG header reader found. Entries are
+// keyed by path, file size and modification time (a file written anew is
+// decoded anew) and bounded in bytes, the least recently drawn going first.
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -23,13 +23,27 @@ namespace
 
 const size_t kDefaultLimit = 8u << 20;
 
+// What an entry holds: pixels of one of the kinds, or a PNG header's
+// geometry.
+struct Content {
+    bool header; // geometry, not pixels: kind is not used
+    dg_imagecache::Kind kind;
+};
+
+bool operator==(const Content& a, const Content& b)
+{
+    return a.header == b.header && (a.header || a.kind == b.kind);
+}
+
 struct Entry {
     std::string path;
     size_t pathHash; // compared first: the paths share long prefixes
     dg_imagecache::FileStamp stamp;
-    dg_imagecache::Kind kind;
+    Content content;
     std::string variant;
-    std::shared_ptr<const dg_imagecache::Pixels> pixels;
+    std::shared_ptr<const dg_imagecache::Pixels> pixels; // null for a header
+    dg_imagecache::PngGeometry geometry;                 // a header's
+    size_t bytes;                                        // counted against the limit
     bool released; // its image was unloaded: kept only until another one is
     // The surface over the pixels, while surfaces are kept.
     std::shared_ptr<IDirectFBSurface> surface;
@@ -66,7 +80,7 @@ bool SamePath(const Entry& e, size_t hash, const char* path)
 
 void Erase(Cache& c, std::list<Entry>::iterator it)
 {
-    c.bytes -= BytesOf(*it->pixels);
+    c.bytes -= it->bytes;
     c.entries.erase(it);
 }
 
@@ -111,14 +125,17 @@ bool StampOf(int fd, FileStamp* out)
     return fd >= 0 && fstat(fd, &st) == 0 && StampFrom(st, out);
 }
 
-std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind,
-                                   const std::string& variant)
+namespace
 {
-    Cache& c = TheCache();
+
+// The entry of the file as stamped, made the most recently drawn; null when
+// there is none (a stale one is dropped). Called with the lock held.
+Entry* Lookup(Cache& c, const char* path, const FileStamp& stamp, Content content,
+              const std::string& variant)
+{
     const size_t hash = HashOf(path);
-    std::lock_guard<std::mutex> lock(c.mutex);
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (it->kind != kind || !SamePath(*it, hash, path) || it->variant != variant)
+        if (!(it->content == content) || !SamePath(*it, hash, path) || it->variant != variant)
             continue;
         if (it->stamp.size != stamp.size || it->stamp.mtimeSec != stamp.mtimeSec ||
             it->stamp.mtimeNsec != stamp.mtimeNsec) {
@@ -127,9 +144,37 @@ std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kin
         }
         it->released = false;
         c.entries.splice(c.entries.begin(), c.entries, it);
-        return c.entries.front().pixels;
+        return &c.entries.front();
     }
     return nullptr;
+}
+
+// Keeps the entry (replacing the earlier one of its path, content and
+// variant) unless it alone exceeds the limit. Called with the lock held.
+void Insert(Cache& c, Entry entry)
+{
+    if (entry.bytes > c.limit)
+        return;
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+        if (it->content == entry.content && SamePath(*it, entry.pathHash, entry.path.c_str()) &&
+            it->variant == entry.variant) {
+            Erase(c, it);
+            break;
+        }
+    c.bytes += entry.bytes;
+    c.entries.push_front(std::move(entry));
+    Trim(c);
+}
+
+} // namespace
+
+std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kind kind,
+                                   const std::string& variant)
+{
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    Entry* e = Lookup(c, path, stamp, Content{false, kind}, variant);
+    return e ? e->pixels : nullptr;
 }
 
 void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<Pixels> pixels,
@@ -138,19 +183,31 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
     if (!path || !pixels || !pixels->data)
         return;
     Cache& c = TheCache();
-    const size_t hash = HashOf(path);
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (BytesOf(*pixels) > c.limit)
+    const size_t bytes = BytesOf(*pixels);
+    Insert(c, Entry{path, HashOf(path), stamp, Content{false, kind}, variant,
+                    std::shared_ptr<const Pixels>(pixels.release()), PngGeometry{}, bytes, false,
+                    nullptr});
+}
+
+bool FindPngGeometry(const char* path, const FileStamp& stamp, PngGeometry* out)
+{
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    Entry* e = Lookup(c, path, stamp, Content{true, Kind::Png}, std::string());
+    if (e)
+        *out = e->geometry;
+    return e != nullptr;
+}
+
+void StorePngGeometry(const char* path, const FileStamp& stamp, const PngGeometry& geometry)
+{
+    if (!path)
         return;
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-        if (it->kind == kind && SamePath(*it, hash, path) && it->variant == variant) {
-            Erase(c, it);
-            break;
-        }
-    c.bytes += BytesOf(*pixels);
-    c.entries.push_front(Entry{path, hash, stamp, kind, variant,
-                               std::shared_ptr<const Pixels>(pixels.release()), false, nullptr});
-    Trim(c);
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    Insert(c, Entry{path, HashOf(path), stamp, Content{true, Kind::Png}, std::string(), nullptr,
+                    geometry, sizeof(PngGeometry), false, nullptr});
 }
 
 } // namespace dg_imagecache

@@ -16,7 +16,9 @@ velquin_area(vq_drawing IN_LIBRARY
     ${CMAKE_CURRENT_LIST_DIR}/DirectGraphicsOnBoard3_inert.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BackgroundSurface.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_png.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_pngdecode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_pngdraw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_pngstream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_entry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawBitmap2_cache.cpp
   LIBS PkgConfig::DIRECTFB PkgConfig::LIBPNG vq_host_services Threads::Threads)

@@ -1,0 +1,492 @@
+// PNG images drawn into DirectFB surfaces: the direct drawer (an image at its
+// own size into an ARGB surface, band by band, or from the whole image the
+// cache holds) and the scaled path (bands stretched to a box and laid over
+// the target, the stretched box cached per file, box and key).
+#include <png.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+#include "DirectGraphicsInternal.h"
+#include "DrawBitmap2_pngdecode.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+
+using namespace dg_png;
+
+namespace
+{
+
+const char kSource[] = "DrawBitmap2";
+
+bool Stopped(bool* stop)
+{
+    return stop && *stop;
+}
+
+IDirectFBSurface* ArgbSurface(int w, int h, DFBResult* result)
+{
+    return dg_internal::CreatePlainSurface(w, h, DSCAPS_NONE, DSPF_ARGB, result);
+}
+
+void Release(IDirectFBSurface** s)
+{
+    if (*s)
+        (*s)->Release(*s);
+    *s = nullptr;
+}
+
+// The layer's transparent colour as DirectFB's components.
+const uint8_t kTransparentR = (DG_TRANSPARENT_COLOR >> 16) & 0xFF;
+const uint8_t kTransparentG = (DG_TRANSPARENT_COLOR >> 8) & 0xFF;
+const uint8_t kTransparentB = DG_TRANSPARENT_COLOR & 0xFF;
+const uint8_t kTransparentA = DG_TRANSPARENT_COLOR >> 24;
+
+// Fills with the transparent colour (the drawing colour of work surfaces).
+void SetTransparentColour(IDirectFBSurface* s)
+{
+    s->SetColor(s, kTransparentR, kTransparentG, kTransparentB, kTransparentA);
+}
+
+// Clipped rectangles of a drawing call; false after the message naming fn.
+bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* header, unsigned x,
+               unsigned y, unsigned w, unsigned h, unsigned sx, unsigned sy, unsigned sw,
+               unsigned sh, rect_t* src, rect_t* dst)
+{
+    rect_t image = {0, 0, header->width, header->height};
+    rect_t s = {(int)sx, (int)sy, (int)sw, (int)sh};
+    GetIntersectRect(src, &s, &image);
+    if (src->w <= 0 || src->h <= 0) {
+        printf("%s: Invalid source rectangle!\n", fn);
+        return false;
+    }
+    rect_t bounds = {0, 0, 0, 0};
+    target->GetSize(target, &bounds.w, &bounds.h);
+    rect_t d = {(int)x, (int)y, (int)w, (int)h};
+    GetIntersectRect(dst, &d, &bounds);
+    if (dst->w <= 0 || dst->h <= 0) {
+        printf("%s: Invalid dest rectangle!\n", fn);
+        return false;
+    }
+    return true;
+}
+
+// ---- Direct drawer ----------------------------------------------------------------
+
+struct DirectJob {
+    PngDecode dec;
+    IDirectFBSurface* target;
+    IDirectFBSurface* band;               // made for decoded rows, released after the draw
+    IDirectFBSurface* cachedImageSurface; // over the cached image, held by the caller
+    DFBResult cachedSurfaceResult;        // DirectFB's answer when there is no such surface
+    rect_t dst;                           // clipped target rectangle
+};
+
+bool DrawDirect(DirectJob* job)
+{
+    PngDecode* d = &job->dec;
+    // The cached image is read in place by one surface over the whole
+    // image; decoded rows go band by band through the band surface.
+    const dg_imagecache::Pixels* cached = d->cachedImage;
+    if (!cached) {
+        if (setjmp(png_jmpbuf(d->png)))
+            return false;
+        PngDecodeStart(d, true);
+        if (!PngDecodeBuffers(d))
+            return false;
+    } else {
+        PngDecodeStart(d, true);
+    }
+    DFBResult res = job->cachedSurfaceResult;
+    if (!cached)
+        job->band = ArgbSurface(d->width, kBandRows, &res);
+    IDirectFBSurface* band = cached ? job->cachedImageSurface : job->band;
+    if (!band) {
+        printf("create  surface  fail,res=%d\n", (int)res);
+        return false;
+    }
+    IDirectFBSurface* target = job->target;
+    // Bands go next to each other from the scaled origin, in surface pixels.
+    int originX = Scale::AdjustX(job->dst.x), originY = Scale::AdjustY(job->dst.y);
+    DFBRectangle bounds = {0, 0, 0, 0};
+    target->GetSize(target, &bounds.w, &bounds.h);
+    int copyW = d->width < job->dst.w ? d->width : job->dst.w;
+    for (int done = 0; done < job->dst.h && d->nextRow < d->height;) {
+        int rows = d->height - d->nextRow < kBandRows ? d->height - d->nextRow : kBandRows;
+        puts("DG_DrawPngCommon_basic 111>>><><>dddd<><>>111");
+        // Row of the band surface where this band starts.
+        int bandTop = 0;
+        if (cached) {
+            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", cached->pitch);
+            if (d->nextRow + rows >= d->height)
+                printf("Ysrc_s =%d\n", d->nextRow);
+            bandTop = d->nextRow;
+            d->nextRow += rows;
+        } else {
+            void* pixels;
+            int pitch;
+            DFBResult lr = band->Lock(band, DSLF_WRITE, &pixels, &pitch);
+            if (lr != DFB_OK) {
+                printf("Lock failed!res=%d\n", (int)lr);
+                return false;
+            }
+            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", pitch);
+            if (d->nextRow + rows >= d->height)
+                printf("Ysrc_s =%d\n", d->nextRow);
+            for (int r = 0; r < rows; ++r) {
+                png_bytep row = PngDecodeRow(d);
+                uint32_t* out =
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
+                // A row of the image to cache is already in surface pixels there.
+                if (d->imageToCache)
+                    memcpy(out, PixelRow(d->imageToCache, d->nextRow - 1), (size_t)d->width * 4);
+                else if (d->argb)
+                    memcpy(out, row, (size_t)d->width * 4);
+                else
+                    RowRgbaToArgb(row, out, d->width);
+            }
+            band->Unlock(band);
+        }
+        int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;
+        DFBRectangle to0 = {originX, originY + done, copyW, copyH};
+        DFBRectangle to = DirectFB_GetIntersectRect(&to0, &bounds);
+        if (to.w > 0 && to.h > 0) {
+            DFBRectangle from = {to.x - originX, bandTop + to.y - originY - done, to.w, to.h};
+            target->SetBlittingFlags(target, DSBLIT_NOFX);
+            target->SetPorterDuff(target, DSPD_NONE);
+            target->Blit(target, band, &from, to.x, to.y);
+        }
+        puts("DG_DrawPngCommon_basic 111>>>222222222>111");
+        done += rows;
+    }
+    puts("DG_DrawPngCommon_basic 111>>>666>111");
+    return true;
+}
+
+// ---- Scaled path --------------------------------------------------------------------
+//
+// The source rectangle is decoded band by band; each band is stretched onto
+// the target rows its image rows cover (row r of the source falls on target
+// row r / ratio, rounded), so rounding never adds up over the bands. The
+// stretched band is laid over a copy of the target's rows read into the
+// second work surface, and the result is written back: pixels that were the
+// colour key keep the target's colour.
+
+struct ScaledJob {
+    PngDecode dec;
+    IDirectFBSurface* target;
+    IDirectFBSurface* band;
+    IDirectFBSurface* work1;
+    IDirectFBSurface* work2;
+    rect_t src;     // source rectangle, clipped to the image
+    rect_t box;     // the whole target box in surface pixels
+    rect_t visible; // the part of the box inside the surface
+    bool keyed;     // a source colour key: pixels of colorKey are not drawn
+    unsigned colorKey;
+    bool* stop;
+    // The box's stretched pixels from an earlier draw (then nothing is
+    // decoded) with the surface over them (held by the caller), or those of
+    // this draw gathered for the cache.
+    const dg_imagecache::Pixels* cachedBox;
+    IDirectFBSurface* cachedBoxSurface;
+    DFBResult cachedSurfaceResult; // DirectFB's answer when there is no cachedBoxSurface
+    dg_imagecache::Pixels* boxToCache;
+};
+
+// Lays target rows [from, to) of the box (stretched holds them from its row
+// 0) onto the visible part of the target.
+void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int from, int to)
+{
+    const rect_t& b = job->box;
+    const rect_t& v = job->visible;
+    int top = b.y + from > v.y ? b.y + from : v.y;
+    int bottom = b.y + to < v.y + v.h ? b.y + to : v.y + v.h;
+    if (bottom <= top)
+        return;
+    int workX = v.x - b.x, workY = top - (b.y + from), rows = bottom - top;
+    DG_FormatConv(job->work2, workX, workY, v.w, rows, job->target, v.x, top);
+    // In surface pixels (the blit entry points would scale the work
+    // surfaces' coordinates): every pixel but the transparent colour.
+    IDirectFBSurface* work2 = job->work2;
+    stretched->SetSrcColorKey(stretched, kTransparentR, kTransparentG, kTransparentB);
+    work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
+    work2->SetPorterDuff(work2, DSPD_NONE);
+    DFBRectangle rect = {workX, workY, v.w, rows};
+    work2->Blit(work2, stretched, &rect, workX, workY);
+    DG_FormatConv(job->target, v.x, top, v.w, rows, job->work2, workX, workY);
+}
+
+// What the stretched pixels of a box depend on besides the file: the source
+// rectangle, the box's size and the colour key. The box's place is part of
+// the key too, so that each place a screen draws the image at keeps its own.
+std::string ScaledVariant(const ScaledJob& job)
+{
+    char text[128];
+    snprintf(text, sizeof text, "%d,%d,%d,%d>%d,%d,%dx%d:%d:%08x", job.src.x, job.src.y, job.src.w,
+             job.src.h, job.box.x, job.box.y, job.box.w, job.box.h, job.keyed ? 1 : 0,
+             job.keyed ? job.colorKey : 0u);
+    return text;
+}
+
+// Rows [0, rows) of work1 into rows [at, at + rows) of the box to cache.
+bool GatherBoxRows(ScaledJob* job, int at, int rows)
+{
+    dg_imagecache::Pixels* p = job->boxToCache;
+    void* pixels;
+    int pitch;
+    if (job->work1->Lock(job->work1, DSLF_READ, &pixels, &pitch) != DFB_OK)
+        return false;
+    for (int r = 0; r < rows; ++r)
+        memcpy(static_cast<char*>(p->data) + (size_t)(at + r) * p->pitch,
+               static_cast<const char*>(pixels) + (size_t)r * pitch, (size_t)p->pitch);
+    job->work1->Unlock(job->work1);
+    return true;
+}
+
+// Lays the cached stretched pixels of the whole box over the target.
+bool ComposeCachedBox(ScaledJob* job)
+{
+    if (Stopped(job->stop))
+        return false;
+    DFBResult res = job->cachedSurfaceResult;
+    job->work2 = job->cachedBoxSurface ? ArgbSurface(job->box.w, job->box.h, &res) : nullptr;
+    if (!job->work2) {
+        puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
+        return false;
+    }
+    SetTransparentColour(job->work2);
+    ComposeRows(job, job->cachedBoxSurface, 0, job->box.h);
+    return true;
+}
+
+// The cached box is laid over the target; otherwise the image's rows (from
+// the cached image, else decoded with the libpng structures made first and
+// the stop flag tested after them) are stretched band by band.
+bool DrawScaled(ScaledJob* job)
+{
+    if (job->cachedBox)
+        return ComposeCachedBox(job);
+    PngDecode* d = &job->dec;
+    const bool decoding = !d->cachedImage;
+    if ((decoding && !PngDecodeCreate(d)) || Stopped(job->stop))
+        return false;
+    if (decoding && setjmp(png_jmpbuf(d->png)))
+        return false;
+    if (Stopped(job->stop))
+        return false;
+    PngDecodeStart(d, true);
+    if (decoding && !PngDecodeBuffers(d))
+        return false;
+    const size_t boxBytes = (size_t)job->box.w * 4 * (size_t)job->box.h;
+    if (d->mayCache || d->cachedImage) {
+        if (dg_imagecache::Fits(boxBytes)) {
+            void* data = malloc(boxBytes);
+            if (data)
+                job->boxToCache = new dg_imagecache::Pixels{data, job->box.w, job->box.h,
+                                                            job->box.w * 4, DSPF_ARGB};
+        }
+    }
+    // Image rows per target row; a full band covers `share` target rows,
+    // a band one row more or less after rounding.
+    const double ratio = (double)job->src.h / job->box.h;
+    const int share = CarryToIntByRatioDevide(kBandRows, ratio);
+    DFBResult res;
+    job->band = ArgbSurface(d->width, kBandRows, &res);
+    job->work1 = job->band ? ArgbSurface(job->box.w, share + 2, &res) : nullptr;
+    job->work2 = job->work1 ? ArgbSurface(job->box.w, share + 2, &res) : nullptr;
+    if (!job->work2) {
+        puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
+        return false;
+    }
+    IDirectFBSurface* surfaces[] = {job->band, job->work1, job->work2};
+    for (IDirectFBSurface* s : surfaces)
+        SetTransparentColour(s);
+
+    // Rows above the source rectangle are read and dropped.
+    while (d->nextRow < job->src.y)
+        PngDecodeRow(d);
+    // Pixels of the colour key are left at the transparent colour.
+    const uint32_t key = job->keyed ? job->colorKey : DG_TRANSPARENT_COLOR;
+    int srcDone = 0, targetDone = 0;
+    for (bool first = true; srcDone < job->src.h; first = false) {
+        if (Stopped(job->stop)) {
+            delete job->boxToCache; // a part of the box: not cached
+            job->boxToCache = nullptr;
+            return !first; // stopped before the bands: a failure
+        }
+        int rows = job->src.h - srcDone < kBandRows ? job->src.h - srcDone : kBandRows;
+        void* pixels;
+        int pitch;
+        if (job->band->Lock(job->band, DSLF_WRITE, &pixels, &pitch) != DFB_OK)
+            return false;
+        for (int r = 0; r < rows; ++r) {
+            png_bytep row = PngDecodeRow(d);
+            uint32_t* out =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
+            const uint32_t* argb = out;
+            if (d->argb)
+                argb = reinterpret_cast<const uint32_t*>(row);
+            else
+                RowRgbaToArgb(row, out, d->width);
+            RowArgbKeyed(argb, out, d->width, key);
+        }
+        job->band->Unlock(job->band);
+        srcDone += rows;
+        int targetEnd =
+            srcDone == job->src.h ? job->box.h : CarryToIntByRatioDevide(srcDone, ratio);
+        if (targetEnd > job->box.h)
+            targetEnd = job->box.h;
+        if (targetEnd <= targetDone)
+            continue; // a band of a large reduction that covers no target row
+        DG_Stretch(job->work1, 0, 0, job->box.w, targetEnd - targetDone, job->band, job->src.x, 0,
+                   job->src.w, rows, COLORKEY_NONE, 0, false, nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
+        if (job->boxToCache && !GatherBoxRows(job, targetDone, targetEnd - targetDone)) {
+            delete job->boxToCache;
+            job->boxToCache = nullptr;
+        }
+        ComposeRows(job, job->work1, targetDone, targetEnd);
+        targetDone = targetEnd;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Entry points -------------------------------------------------------------------
+
+HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
+                               DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw,
+                               unsigned sh, _COLORKEYMODE, unsigned, _ALPHAMODE, unsigned char,
+                               unsigned char)
+{
+    IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
+    if (!target || !header || !header->filename)
+        return HR_FAIL;
+    DirectJob job;
+    memset(&job, 0, sizeof job);
+    job.target = target;
+    job.dec.argb = kLibpngArgb;
+    dg_imagecache::FileStamp stamp{};
+    std::shared_ptr<const dg_imagecache::Pixels> cachedImage;
+    if (!OpenPng(header->filename, &job.dec, &stamp, &cachedImage))
+        return HR_FAIL;
+    std::shared_ptr<IDirectFBSurface> cachedImageSurface;
+    if (cachedImage) {
+        cachedImageSurface = dg_imagecache::SurfaceOf(cachedImage, &job.cachedSurfaceResult);
+        job.cachedImageSurface = cachedImageSurface.get();
+    }
+    rect_t src;
+    bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, x, y, w, h, sx, sy, sw, sh, &src,
+                        &job.dst) &&
+              (cachedImage || PngDecodeCreate(&job.dec)) && DrawDirect(&job);
+    Release(&job.band);
+    if (ok) {
+        PngDecodeRest(&job.dec);
+        PngDecodeCacheImage(&job.dec, header->filename, stamp);
+    }
+    PngDecodeFree(&job.dec);
+    return ok ? HR_OK : HR_FAIL;
+}
+
+HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, unsigned h,
+                         bool keepAspect, DGIMAGEHDR* header, unsigned sx, unsigned sy, unsigned sw,
+                         unsigned sh, _COLORKEYMODE keyMode, unsigned colorKey,
+                         _ALPHAMODE alphaMode, unsigned char alpha1, unsigned char alpha2,
+                         bool* stop, bool)
+{
+    IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
+    if (!target || !header)
+        return HR_FAIL;
+    if (w == 0 || h == 0) {
+        printf("[%s:%d]:%s()- target [w, h] = [%d, %d] can NOT display!!!!!\n", kSource, 1012,
+               "DG_DrawPngCommon", w, h);
+        return HR_FAIL;
+    }
+    if (header->width > 4096 && header->height > 4096) {
+        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!");
+        return HR_FAIL;
+    }
+    if (header->width <= 0 || header->height <= 0 || !header->filename)
+        return HR_FAIL;
+    DFBSurfacePixelFormat format = DSPF_UNKNOWN;
+    target->GetPixelFormat(target, &format);
+    if ((unsigned)header->width == w && (unsigned)header->height == h && !keepAspect &&
+        getDGSurFormat(format) == PIXELFORMAT_ARGB8888) {
+        puts("+++++++++++++++++++++++++++++");
+        return DG_DrawPngCommon_basic(handleDes, x, y, w, h, header, sx, sy, sw, sh, keyMode,
+                                      colorKey, alphaMode, alpha1, alpha2);
+    }
+    if (keepAspect) {
+        uint64_t iw = (unsigned)header->width, ih = (unsigned)header->height;
+        if ((double)iw / ih < (double)w / h) {
+            unsigned fitted = (unsigned)(iw * h / ih);
+            x += (w - fitted) / 2;
+            w = fitted;
+        } else {
+            unsigned fitted = (unsigned)(ih * w / iw);
+            y += (h - fitted) / 2;
+            h = fitted;
+        }
+    }
+    ScaledJob job;
+    memset(&job, 0, sizeof job);
+    job.target = target;
+    job.keyed = keyMode == COLORKEY_SRC || keyMode == COLORKEY_SRC_DST;
+    job.colorKey = colorKey;
+    job.stop = stop;
+    job.dec.argb = kLibpngArgb;
+    dg_imagecache::FileStamp stamp{};
+    std::shared_ptr<const dg_imagecache::Pixels> cachedImage;
+    if (!OpenPng(header->filename, &job.dec, &stamp, &cachedImage))
+        return HR_FAIL;
+    rect_t clipped;
+    bool ok = !Stopped(stop) &&
+              ClipRects("DG_DrawPngCommon", target, header, x, y, w, h, sx, sy, sw, sh, &job.src,
+                        &clipped) &&
+              !Stopped(stop);
+    if (ok) {
+        // The box keeps its size when the surface cuts it: the image is
+        // scaled to the box and only the part inside the surface is drawn.
+        job.box = {Scale::AdjustX((int)x), Scale::AdjustY((int)y), Scale::AdjustW((int)w),
+                   Scale::AdjustH((int)h)};
+        rect_t bounds = {0, 0, 0, 0};
+        target->GetSize(target, &bounds.w, &bounds.h);
+        GetIntersectRect(&job.visible, &job.box, &bounds);
+        ok = job.box.w > 0 && job.box.h > 0 && job.visible.w > 0 && job.visible.h > 0;
+    }
+    // The box's stretched pixels are cached per file as stamped, source
+    // rectangle, box and colour key.
+    const bool stamped = job.dec.cachedImage || job.dec.mayCache;
+    std::string variant;
+    std::shared_ptr<const dg_imagecache::Pixels> cachedBox;
+    if (ok && stamped) {
+        variant = ScaledVariant(job);
+        cachedBox =
+            dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::PngScaled, variant);
+        job.cachedBox = cachedBox.get();
+    }
+    std::shared_ptr<IDirectFBSurface> cachedBoxSurface;
+    if (ok && cachedBox) {
+        cachedBoxSurface = dg_imagecache::SurfaceOf(cachedBox, &job.cachedSurfaceResult);
+        job.cachedBoxSurface = cachedBoxSurface.get();
+    }
+    if (ok)
+        ok = DrawScaled(&job);
+    Release(&job.band);
+    Release(&job.work1);
+    Release(&job.work2);
+    if (ok) {
+        PngDecodeCacheImage(&job.dec, header->filename, stamp);
+        if (job.boxToCache)
+            dg_imagecache::Store(header->filename, stamp, dg_imagecache::Kind::PngScaled,
+                                 std::unique_ptr<dg_imagecache::Pixels>(job.boxToCache), variant);
+        job.boxToCache = nullptr;
+    }
+    delete job.boxToCache;
+    PngDecodeFree(&job.dec);
+    return ok ? HR_OK : HR_FAIL;
+}
