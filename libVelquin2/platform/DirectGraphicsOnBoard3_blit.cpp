@@ -273,7 +273,25 @@ HRESULT _DGDFB_Stretch(void* handleDes, int x, int y, int w, int h, void* handle
     }
 
     int countW = CountPasses(s.w, dstW), countH = CountPasses(s.h, dstH);
-    const int tempW = TempSize(s.w, dstW), tempH = TempSize(s.h, dstH);
+    // The temporary surface holds every size a pass leaves in it. One
+    // dimension may reach its destination size before the last pass (an
+    // exact eightfold growth of the other takes a pass more than counted):
+    // it is made large enough for that too.
+    int tempW = TempSize(s.w, dstW), tempH = TempSize(s.h, dstH);
+    {
+        int cw = countW, ch = countH, w = s.w, h = s.h;
+        for (int pass = 0; pass < 64; ++pass) {
+            Placement pw, ph;
+            int nw = NextSize(w, dstW, &cw, ch, &pw);
+            int nh = NextSize(h, dstH, &ch, cw, &ph);
+            if (nw == dstW && nh == dstH)
+                break;
+            tempW = nw > tempW ? nw : tempW;
+            tempH = nh > tempH ? nh : tempH;
+            w = nw;
+            h = nh;
+        }
+    }
     DFBResult result;
     IDirectFBSurface* temp =
         CreatePlainSurface(tempW, tempH, (DFBSurfaceCapabilities)0x100000, DSPF_ARGB, &result);
