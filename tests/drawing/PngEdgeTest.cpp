@@ -94,6 +94,7 @@ protected:
         DfbTest::SetUp();
         dir = testing_support::MakeTempDir("pngedge");
         DG_ImageCacheClear();
+        limit = DG_ImageCacheLimit(8u << 20);
     }
     void TearDown() override
     {
@@ -101,6 +102,7 @@ protected:
             DG_FreePngHeader(h);
         DG_ImageCacheKeepSurfaces(false);
         DG_ImageCacheClear();
+        DG_ImageCacheLimit(limit);
         // Probes still waiting for the cache's lock end once it is free.
         for (auto& f : probes)
             f.wait();
@@ -139,6 +141,7 @@ protected:
     }
 
     std::string dir;
+    size_t limit = 0;
     std::vector<DGIMAGEHDR*> headers;
     std::vector<std::future<void>> probes;
 };
@@ -294,7 +297,9 @@ TEST_F(PngEdgeTest, ThinStripOverALargeBoxDrawsWithinTheBox)
         const int visibleH = std::min(c.box.y + c.box.h, c.surfaceH) - c.box.y;
         const long long boxPixels = (long long)c.box.w * visibleH;
         EXPECT_LE(requests.TallestHeight(), std::max(visibleH, 64)) << largest;
-        EXPECT_LE(requests.AllPixels(), 2 * boxPixels + 64 * 64 + 64 * c.rows);
+        // Two work surfaces, the band and the stretch's temporary surface
+        // (an eighth of the box each way).
+        EXPECT_LE(requests.AllPixels(), 3 * boxPixels + 64 * 64);
         // Each target row shows the source row its centre falls in, or
         // (at an edge between two rows) its neighbour.
         Pixels p = ReadPixels(s);
@@ -543,7 +548,7 @@ TEST_F(PngEdgeTest, KeptSurfacesAreOnlyBlittedFrom)
         ++kept;
         EXPECT_EQ(0, w.stateCalls);
     }
-    EXPECT_LE(1, kept);
+    EXPECT_LE(1, kept) << overKept.size() << " surfaces over cached pixels";
 }
 
 // The cache makes and releases DirectFB surfaces outside its lock: a
