@@ -311,6 +311,10 @@ void StretchRows(ScaledJob* job, int bandStart, int r0, int r1)
     const int t0 = TargetRow(job, bandStart + r0), t1 = TargetRow(job, bandStart + r1);
     if (t1 <= t0)
         return; // rows of a large reduction that cover no target row
+    const int64_t visibleTop = (int64_t)job->visible.y - job->box.y;
+    const int64_t visibleBottom = visibleTop + job->visible.h;
+    if (!job->boxToCache && (t1 <= visibleTop || t0 >= visibleBottom))
+        return; // rows the surface cuts away
     if (t1 - t0 <= job->workRows) {
         StretchBandRows(job, r0, r1 - r0, t1 - t0);
         PlaceRows(job, t0, t1 - t0);
@@ -326,9 +330,8 @@ void StretchRows(ScaledJob* job, int bandStart, int r0, int r1)
     // they are all alike. Only visible ones are laid (a box is cached only
     // when wholly visible).
     StretchBandRows(job, r0, 1, job->workRows);
-    const int64_t visibleTop = (int64_t)job->visible.y - job->box.y;
     const int64_t from = t0 > visibleTop ? t0 : visibleTop;
-    const int64_t to = t1 < visibleTop + job->visible.h ? t1 : visibleTop + job->visible.h;
+    const int64_t to = t1 < visibleBottom ? t1 : visibleBottom;
     for (int64_t at = from; at < to; at += job->workRows)
         PlaceRows(job, (int)at, (int)(to - at < job->workRows ? to - at : job->workRows));
 }
