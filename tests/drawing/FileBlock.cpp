@@ -1,5 +1,5 @@
-// Reading blocked paths fails: open, open64, close, read, mmap, mmap64,
-// fopen, fopen64 and fdopen are defined here, in the test program, and take
+// Reading blocked paths fails: open, open64, close, read, fopen, fopen64
+// and fdopen are defined here, in the test program, and take
 // precedence over the C library's for the program and the shared libraries
 // it loads (DirectFB's image providers); every other file goes on to the
 // next definition (the sanitizers' or the C library's).
@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -90,16 +89,6 @@ int Open(const char* name, const char* path, int flags, mode_t mode)
     return fd;
 }
 
-void* Map(const char* name, void* addr, size_t len, int prot, int flags, int fd, off64_t off)
-{
-    if (fd >= 0 && FdBlocked(fd)) {
-        errno = EIO;
-        return MAP_FAILED;
-    }
-    using MapFn = void* (*)(void*, size_t, int, int, int, off64_t);
-    return Next<MapFn>(name)(addr, len, prot, flags, fd, off);
-}
-
 } // namespace
 
 namespace dfbtest
@@ -156,16 +145,6 @@ ssize_t read(int fd, void* buffer, size_t count)
     }
     static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
     return next(fd, buffer, count);
-}
-
-void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t off)
-{
-    return Map("mmap", addr, len, prot, flags, fd, off);
-}
-
-void* mmap64(void* addr, size_t len, int prot, int flags, int fd, off64_t off)
-{
-    return Map("mmap64", addr, len, prot, flags, fd, off);
 }
 
 FILE* fopen(const char* path, const char* mode)

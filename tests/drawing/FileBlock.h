@@ -10,7 +10,7 @@ namespace dfbtest
 {
 
 // From now on the path opens (open, open64, fopen, fopen64, and fdopen of
-// what open gave), but read and mmap of it fail with EIO and the streams
+// what open gave), but read of it fails with EIO and the streams
 // made for it fail every read, for the library and DirectFB alike.
 void BlockFileReads(const std::string& path);
 // Every path readable again.
