@@ -1,6 +1,7 @@
 // Rectangle fill, plain and colour-keyed blits and stretching over DirectFB.
 // Fill and blits take the widgets' coordinates and scale them; the stretch
 // works in surface pixels.
+#include <stdint.h>
 #include <stdio.h>
 
 #include "DirectGraphicsInternal.h"
@@ -272,7 +273,25 @@ HRESULT _DGDFB_Stretch(void* handleDes, int x, int y, int w, int h, void* handle
     }
 
     int countW = CountPasses(s.w, dstW), countH = CountPasses(s.h, dstH);
-    const int tempW = TempSize(s.w, dstW), tempH = TempSize(s.h, dstH);
+    // The temporary surface holds every size a pass leaves in it. One
+    // dimension may reach its destination size before the last pass (an
+    // exact eightfold growth of the other takes a pass more than counted):
+    // it is made large enough for that too.
+    int tempW = TempSize(s.w, dstW), tempH = TempSize(s.h, dstH);
+    {
+        int cw = countW, ch = countH, w = s.w, h = s.h;
+        for (int pass = 0; pass < 64; ++pass) {
+            Placement pw, ph;
+            int nw = NextSize(w, dstW, &cw, ch, &pw);
+            int nh = NextSize(h, dstH, &ch, cw, &ph);
+            if (nw == dstW && nh == dstH)
+                break;
+            tempW = nw > tempW ? nw : tempW;
+            tempH = nh > tempH ? nh : tempH;
+            w = nw;
+            h = nh;
+        }
+    }
     DFBResult result;
     IDirectFBSurface* temp =
         CreatePlainSurface(tempW, tempH, (DFBSurfaceCapabilities)0x100000, DSPF_ARGB, &result);
@@ -369,11 +388,18 @@ extern "C" HRESULT DG_FormatConv(void* handleDes, int x, int y, int w, int h, vo
     SurfaceSize(dst, &dstBounds.w, &dstBounds.h);
     SurfaceSize(src, &srcBounds.w, &srcBounds.h);
     // The source rectangle moved onto the destination, clipped by both.
+    // Positions are taken in 64 bits: a source position outside the int
+    // range lies outside every surface.
     DFBRectangle d0 = {x, y, w, h};
     DFBRectangle d = DirectFB_GetIntersectRect(&d0, &dstBounds);
-    DFBRectangle s0 = {d.x - x + srcX, d.y - y + srcY, d.w, d.h};
+    if (d.w <= 0 || d.h <= 0)
+        return HR_FAIL;
+    const int64_t sx = (int64_t)d.x - x + srcX, sy = (int64_t)d.y - y + srcY;
+    if (sx < INT32_MIN || sx > INT32_MAX || sy < INT32_MIN || sy > INT32_MAX)
+        return HR_FAIL;
+    DFBRectangle s0 = {(int)sx, (int)sy, d.w, d.h};
     DFBRectangle s = DirectFB_GetIntersectRect(&s0, &srcBounds);
-    if (d.w <= 0 || d.h <= 0 || s.w <= 0 || s.h <= 0)
+    if (s.w <= 0 || s.h <= 0)
         return HR_FAIL;
     dst->SetBlittingFlags(dst, DSBLIT_NOFX);
     dst->SetPorterDuff(dst, DSPD_NONE);

@@ -1,8 +1,10 @@
 // Decoded pixels of image files, kept between draws: a redraw of the same
 // file blits what the first draw decoded instead of reading and decoding the
 // file again; beside them, what the PNG header reader found. Entries are
-// keyed by path, file size and modification time (a file written anew is
-// decoded anew) and bounded in bytes, the least recently drawn going first.
+// keyed by path and the file's device, inode, size, modification and change
+// time (a file written anew is decoded anew) and bounded in bytes, the least
+// recently drawn going first. DirectFB is called outside the cache's lock:
+// surfaces of entries that go are released once it is let go.
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -55,6 +57,28 @@ struct Cache {
     size_t bytes = 0;
     size_t limit = kDefaultLimit;
     bool keepSurfaces = false;
+    // Surfaces of entries gone while the lock was held, released after it.
+    std::vector<std::shared_ptr<IDirectFBSurface>> going;
+};
+
+// The cache's lock; surfaces of the entries erased under it are released
+// when it is let go, outside it.
+class Locked
+{
+public:
+    explicit Locked(Cache& c) : m_cache(c), m_lock(c.mutex) {}
+    ~Locked()
+    {
+        std::vector<std::shared_ptr<IDirectFBSurface>> going;
+        going.swap(m_cache.going);
+        m_lock.unlock();
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    Cache& m_cache;
+    std::unique_lock<std::mutex> m_lock;
 };
 
 Cache& TheCache()
@@ -81,6 +105,8 @@ bool SamePath(const Entry& e, size_t hash, const char* path)
 void Erase(Cache& c, std::list<Entry>::iterator it)
 {
     c.bytes -= it->bytes;
+    if (it->surface)
+        c.going.push_back(std::move(it->surface));
     c.entries.erase(it);
 }
 
@@ -106,12 +132,23 @@ bool StampFrom(const struct stat& st, FileStamp* out)
 {
     if (!S_ISREG(st.st_mode))
         return false;
+    out->device = (unsigned long long)st.st_dev;
+    out->inode = (unsigned long long)st.st_ino;
     out->size = (long long)st.st_size;
     out->mtimeSec = (long long)st.st_mtim.tv_sec;
     out->mtimeNsec = (long)st.st_mtim.tv_nsec;
+    out->ctimeSec = (long long)st.st_ctim.tv_sec;
+    out->ctimeNsec = (long)st.st_ctim.tv_nsec;
     return true;
 }
 } // namespace
+
+bool operator==(const FileStamp& a, const FileStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.mtimeSec == b.mtimeSec && a.mtimeNsec == b.mtimeNsec && a.ctimeSec == b.ctimeSec &&
+           a.ctimeNsec == b.ctimeNsec;
+}
 
 bool Stamp(const char* path, FileStamp* out)
 {
@@ -137,8 +174,7 @@ Entry* Lookup(Cache& c, const char* path, const FileStamp& stamp, Content conten
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
         if (!(it->content == content) || !SamePath(*it, hash, path) || it->variant != variant)
             continue;
-        if (it->stamp.size != stamp.size || it->stamp.mtimeSec != stamp.mtimeSec ||
-            it->stamp.mtimeNsec != stamp.mtimeNsec) {
+        if (!(it->stamp == stamp)) {
             Erase(c, it); // the file changed since
             return nullptr;
         }
@@ -172,7 +208,7 @@ std::shared_ptr<const Pixels> Find(const char* path, const FileStamp& stamp, Kin
                                    const std::string& variant)
 {
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     Entry* e = Lookup(c, path, stamp, Content{false, kind}, variant);
     return e ? e->pixels : nullptr;
 }
@@ -183,7 +219,7 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
     if (!path || !pixels || !pixels->data)
         return;
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     const size_t bytes = BytesOf(*pixels);
     Insert(c, Entry{path, HashOf(path), stamp, Content{false, kind}, variant,
                     std::shared_ptr<const Pixels>(pixels.release()), PngGeometry{}, bytes, false,
@@ -193,7 +229,7 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
 bool FindPngGeometry(const char* path, const FileStamp& stamp, PngGeometry* out)
 {
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     Entry* e = Lookup(c, path, stamp, Content{true, Kind::Png}, std::string());
     if (e)
         *out = e->geometry;
@@ -205,7 +241,7 @@ void StorePngGeometry(const char* path, const FileStamp& stamp, const PngGeometr
     if (!path)
         return;
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     Insert(c, Entry{path, HashOf(path), stamp, Content{true, Kind::Png}, std::string(), nullptr,
                     geometry, sizeof(PngGeometry), false, nullptr});
 }
@@ -218,7 +254,7 @@ void DG_ImageCacheRelease(const char* path)
         return;
     const size_t hash = HashOf(path);
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     // Images released before go now; this one stays until another image is
     // released, so an image loaded, drawn and released at every draw (the
     // edit box's background) is still decoded only once.
@@ -235,15 +271,15 @@ void DG_ImageCacheRelease(const char* path)
 void DG_ImageCacheClear()
 {
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    c.entries.clear();
-    c.bytes = 0;
+    Locked lock(c);
+    while (!c.entries.empty())
+        Erase(c, c.entries.begin());
 }
 
 size_t DG_ImageCacheLimit(size_t bytes)
 {
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     size_t old = c.limit;
     c.limit = bytes;
     Trim(c);
@@ -255,7 +291,7 @@ void DG_ImageCacheKeepSurfaces(bool on)
     std::vector<std::shared_ptr<IDirectFBSurface>> going;
     {
         Cache& c = TheCache();
-        std::lock_guard<std::mutex> lock(c.mutex);
+        Locked lock(c);
         c.keepSurfaces = on;
         if (!on)
             for (Entry& e : c.entries)
@@ -268,7 +304,7 @@ void DG_ImageCacheKeepSurfaces(bool on)
 size_t DG_ImageCacheBytes()
 {
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     return c.bytes;
 }
 
@@ -278,7 +314,7 @@ namespace dg_imagecache
 bool Fits(size_t bytes)
 {
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    Locked lock(c);
     return bytes <= c.limit;
 }
 
@@ -304,31 +340,47 @@ IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result)
     return res == DFB_OK ? s : nullptr;
 }
 
+namespace
+{
+// The entry holding the pixels while surfaces are kept, else null. Called
+// with the lock held.
+Entry* OwnerOf(Cache& c, const std::shared_ptr<const Pixels>& p)
+{
+    if (c.keepSurfaces)
+        for (Entry& e : c.entries)
+            if (e.pixels == p)
+                return &e;
+    return nullptr;
+}
+} // namespace
+
 std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>& p,
                                             DFBResult* result)
 {
     if (!p)
         return nullptr;
     Cache& c = TheCache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    Entry* owner = nullptr;
-    if (c.keepSurfaces)
-        for (Entry& e : c.entries)
-            if (e.pixels == p) {
-                owner = &e;
-                break;
-            }
-    if (owner && owner->surface) {
-        if (result)
-            *result = DFB_OK;
-        return owner->surface;
+    {
+        Locked lock(c);
+        Entry* owner = OwnerOf(c, p);
+        if (owner && owner->surface) {
+            if (result)
+                *result = DFB_OK;
+            return owner->surface;
+        }
     }
+    // Made outside the lock; kept with the entry unless another draw kept
+    // one meanwhile (then this one goes with the draw).
     IDirectFBSurface* s = SurfaceOver(*p, result);
     if (!s)
         return nullptr;
     std::shared_ptr<IDirectFBSurface> made(s, [p](IDirectFBSurface* s) { s->Release(s); });
-    if (owner)
+    Locked lock(c);
+    if (Entry* owner = OwnerOf(c, p)) {
+        if (owner->surface)
+            return owner->surface;
         owner->surface = made;
+    }
     return made;
 }
 

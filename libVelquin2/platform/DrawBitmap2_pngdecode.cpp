@@ -138,9 +138,11 @@ void PngDecodeStart(PngDecode* d, bool updateInfo)
 bool PngDecodeBuffers(PngDecode* d)
 {
     size_t rowBytes = (size_t)d->width * 4;
-    // Decoded from the file: cached for the next draw when the cache takes it.
-    if (!d->cachedImage && d->mayCache && d->width > 0 && d->height > 0 &&
-        dg_imagecache::Fits(rowBytes * (size_t)d->height)) {
+    // Decoded from the file: cached for the next draw when the cache takes it
+    // (its size counted in 64 bits: a size_t of 32 would wrap).
+    const uint64_t imageBytes = (uint64_t)rowBytes * (uint64_t)d->height;
+    if (!d->cachedImage && d->mayCache && d->width > 0 && d->height > 0 && imageBytes <= SIZE_MAX &&
+        dg_imagecache::Fits((size_t)imageBytes)) {
         void* data = malloc(rowBytes * (size_t)d->height);
         if (data)
             d->imageToCache =
@@ -207,11 +209,15 @@ void PngDecodeCacheImage(PngDecode* d, const char* path, const dg_imagecache::Fi
     d->imageToCache = nullptr;
 }
 
-bool OpenPng(const char* path, PngDecode* d, dg_imagecache::FileStamp* stamp,
+bool OpenPng(const char* path, int width, int height, PngDecode* d, dg_imagecache::FileStamp* stamp,
              std::shared_ptr<const dg_imagecache::Pixels>* cachedImage)
 {
     if (dg_imagecache::Stamp(path, stamp)) {
         *cachedImage = dg_imagecache::Find(path, *stamp, dg_imagecache::Kind::Png);
+        // An image of another size than the caller's header (read before
+        // the file was replaced) is not served: the file is read as it is.
+        if (*cachedImage && ((*cachedImage)->width != width || (*cachedImage)->height != height))
+            cachedImage->reset();
         d->cachedImage = cachedImage->get();
         if (d->cachedImage) {
             d->argb = true; // its rows are surface pixels already
@@ -220,7 +226,14 @@ bool OpenPng(const char* path, PngDecode* d, dg_imagecache::FileStamp* stamp,
         d->mayCache = true;
     }
     d->fp = fopen(path, "rb");
-    return d->fp != nullptr;
+    if (!d->fp)
+        return false;
+    // The pixels decoded are those of the file opened: cached under its
+    // stamp, whatever replaced the path meanwhile.
+    dg_imagecache::FileStamp opened;
+    if (d->mayCache && dg_imagecache::StampOf(fileno(d->fp), &opened))
+        *stamp = opened;
+    return true;
 }
 
 } // namespace dg_png

@@ -58,9 +58,10 @@ struct PngDecode {
     bool argb;
 };
 
-// The whole image the cache holds for the file as it is now, or else the
-// file opened for decoding. False when it cannot be opened.
-bool OpenPng(const char* path, PngDecode* d, dg_imagecache::FileStamp* stamp,
+// The whole image the cache holds for the file as it is now when it is of
+// the caller's size (its header's), or else the file opened for decoding
+// (stamp then tells the file opened). False when it cannot be opened.
+bool OpenPng(const char* path, int width, int height, PngDecode* d, dg_imagecache::FileStamp* stamp,
              std::shared_ptr<const dg_imagecache::Pixels>* cachedImage);
 // The libpng reader of a decoding from the file.
 bool PngDecodeCreate(PngDecode* d);

@@ -175,9 +175,17 @@ bool DrawDirect(DirectJob* job)
 // stretched band is laid over a copy of the target's rows read into the
 // second work surface, and the result is written back: pixels that were the
 // colour key keep the target's colour.
+//
+// The work surfaces are no taller than the box's visible part (nor than a
+// band's share of the box and two rows): a band that covers more target
+// rows is stretched in parts, down to single image rows, and an image row
+// that covers more is stretched once and laid over the visible rows it
+// covers part by part. So a strip of a few rows stretched over a whole
+// screen takes two work surfaces of at most the box.
 
 struct ScaledJob {
     PngDecode dec;
+    const DGIMAGEHDR* header;
     IDirectFBSurface* target;
     IDirectFBSurface* band;
     IDirectFBSurface* work1;
@@ -185,39 +193,45 @@ struct ScaledJob {
     rect_t src;     // source rectangle, clipped to the image
     rect_t box;     // the whole target box in surface pixels
     rect_t visible; // the part of the box inside the surface
+    int workRows;   // height of the work surfaces
+    double ratio;   // image rows per target row
     bool keyed;     // a source colour key: pixels of colorKey are not drawn
     unsigned colorKey;
     bool* stop;
     // The box's stretched pixels from an earlier draw (then nothing is
-    // decoded) with the surface over them (held by the caller), or those of
-    // this draw gathered for the cache.
+    // decoded), or those of this draw gathered for the cache.
     const dg_imagecache::Pixels* cachedBox;
-    IDirectFBSurface* cachedBoxSurface;
-    DFBResult cachedSurfaceResult; // DirectFB's answer when there is no cachedBoxSurface
+    IDirectFBSurface* cachedBoxSurface; // this draw's own, over cachedBox
+    DFBResult cachedSurfaceResult;      // DirectFB's answer when there is no cachedBoxSurface
     dg_imagecache::Pixels* boxToCache;
 };
 
-// Lays target rows [from, to) of the box (stretched holds them from its row
-// 0) onto the visible part of the target.
+// Lays target rows [from, to) of the box (stretched, a surface of this
+// draw's own, holds them from its row 0) onto the visible part of the
+// target, through work2 (its top left corner). Positions in 64 bits: the
+// box may reach past either end of the int range.
 void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int from, int to)
 {
     const rect_t& b = job->box;
     const rect_t& v = job->visible;
-    int top = b.y + from > v.y ? b.y + from : v.y;
-    int bottom = b.y + to < v.y + v.h ? b.y + to : v.y + v.h;
+    const int64_t boxTop = b.y;
+    const int64_t top = boxTop + from > v.y ? boxTop + from : v.y;
+    const int64_t bottom = boxTop + to < (int64_t)v.y + v.h ? boxTop + to : (int64_t)v.y + v.h;
     if (bottom <= top)
         return;
-    int workX = v.x - b.x, workY = top - (b.y + from), rows = bottom - top;
-    DG_FormatConv(job->work2, workX, workY, v.w, rows, job->target, v.x, top);
+    // Inside the box, so inside stretched.
+    const int x = (int)((int64_t)v.x - b.x), y = (int)(top - (boxTop + from));
+    const int rows = (int)(bottom - top);
+    IDirectFBSurface* work2 = job->work2;
+    DG_FormatConv(work2, 0, 0, v.w, rows, job->target, v.x, (int)top);
     // In surface pixels (the blit entry points would scale the work
     // surfaces' coordinates): every pixel but the transparent colour.
-    IDirectFBSurface* work2 = job->work2;
     stretched->SetSrcColorKey(stretched, kTransparentR, kTransparentG, kTransparentB);
     work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
     work2->SetPorterDuff(work2, DSPD_NONE);
-    DFBRectangle rect = {workX, workY, v.w, rows};
-    work2->Blit(work2, stretched, &rect, workX, workY);
-    DG_FormatConv(job->target, v.x, top, v.w, rows, job->work2, workX, workY);
+    DFBRectangle rect = {x, y, v.w, rows};
+    work2->Blit(work2, stretched, &rect, 0, 0);
+    DG_FormatConv(job->target, v.x, (int)top, v.w, rows, work2, 0, 0);
 }
 
 // What the stretched pixels of a box depend on besides the file: the source
@@ -253,7 +267,8 @@ bool ComposeCachedBox(ScaledJob* job)
     if (Stopped(job->stop))
         return false;
     DFBResult res = job->cachedSurfaceResult;
-    job->work2 = job->cachedBoxSurface ? ArgbSurface(job->box.w, job->box.h, &res) : nullptr;
+    job->work2 =
+        job->cachedBoxSurface ? ArgbSurface(job->visible.w, job->visible.h, &res) : nullptr;
     if (!job->work2) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
@@ -261,6 +276,64 @@ bool ComposeCachedBox(ScaledJob* job)
     SetTransparentColour(job->work2);
     ComposeRows(job, job->cachedBoxSurface, 0, job->box.h);
     return true;
+}
+
+// Target row of the box where row r of the source rectangle starts.
+int TargetRow(const ScaledJob* job, int r)
+{
+    if (r >= job->src.h)
+        return job->box.h;
+    const int t = CarryToIntByRatioDevide(r, job->ratio);
+    return t < 0 ? 0 : t > job->box.h ? job->box.h : t;
+}
+
+void StretchBandRows(ScaledJob* job, int srcY, int rows, int targetRows)
+{
+    DG_Stretch(job->work1, 0, 0, job->box.w, targetRows, job->band, job->src.x, srcY, job->src.w,
+               rows, COLORKEY_NONE, 0, false, nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
+}
+
+// Work1's rows [0, rows) as target rows [at, at + rows) of the box: into the
+// box to cache, and over the target.
+void PlaceRows(ScaledJob* job, int at, int rows)
+{
+    if (job->boxToCache && !GatherBoxRows(job, at, rows)) {
+        delete job->boxToCache;
+        job->boxToCache = nullptr;
+    }
+    ComposeRows(job, job->work1, at, at + rows);
+}
+
+// Rows [r0, r1) of the band, whose first row is row bandStart of the source
+// rectangle, stretched onto the target rows they cover.
+void StretchRows(ScaledJob* job, int bandStart, int r0, int r1)
+{
+    const int t0 = TargetRow(job, bandStart + r0), t1 = TargetRow(job, bandStart + r1);
+    if (t1 <= t0)
+        return; // rows of a large reduction that cover no target row
+    const int64_t visibleTop = (int64_t)job->visible.y - job->box.y;
+    const int64_t visibleBottom = visibleTop + job->visible.h;
+    if (!job->boxToCache && (t1 <= visibleTop || t0 >= visibleBottom))
+        return; // rows the surface cuts away
+    if (t1 - t0 <= job->workRows) {
+        StretchBandRows(job, r0, r1 - r0, t1 - t0);
+        PlaceRows(job, t0, t1 - t0);
+        return;
+    }
+    if (r1 - r0 > 1) {
+        const int mid = r0 + (r1 - r0) / 2;
+        StretchRows(job, bandStart, r0, mid);
+        StretchRows(job, bandStart, mid, r1);
+        return;
+    }
+    // One image row over more target rows than the work surfaces hold:
+    // they are all alike. Only visible ones are laid (a box is cached only
+    // when wholly visible).
+    StretchBandRows(job, r0, 1, job->workRows);
+    const int64_t from = t0 > visibleTop ? t0 : visibleTop;
+    const int64_t to = t1 < visibleBottom ? t1 : visibleBottom;
+    for (int64_t at = from; at < to; at += job->workRows)
+        PlaceRows(job, (int)at, (int)(to - at < job->workRows ? to - at : job->workRows));
 }
 
 // The cached box is laid over the target; otherwise the image's rows (from
@@ -281,11 +354,23 @@ bool DrawScaled(ScaledJob* job)
     if (Stopped(job->stop))
         return false;
     PngDecodeStart(d, true);
+    // Rows and columns are read only from the image decoded: a header read
+    // before its file was replaced may ask for more.
+    if ((int64_t)job->src.x + job->src.w > d->width ||
+        (int64_t)job->src.y + job->src.h > d->height) {
+        printf("%s: header %dx%d of %s is not the image's %dx%d!\n", "DG_DrawPngCommon",
+               job->header->width, job->header->height, job->header->filename, d->width, d->height);
+        return false;
+    }
     if (decoding && !PngDecodeBuffers(d))
         return false;
-    const size_t boxBytes = (size_t)job->box.w * 4 * (size_t)job->box.h;
-    if (d->mayCache || d->cachedImage) {
-        if (dg_imagecache::Fits(boxBytes)) {
+    // The box is cached when wholly visible (the rows of a stretched image
+    // row are laid only where visible).
+    const bool wholeBox = job->visible.x == job->box.x && job->visible.y == job->box.y &&
+                          job->visible.w == job->box.w && job->visible.h == job->box.h;
+    const uint64_t boxBytes = (uint64_t)job->box.w * 4 * (uint64_t)job->box.h;
+    if ((d->mayCache || d->cachedImage) && wholeBox && boxBytes <= SIZE_MAX) {
+        if (dg_imagecache::Fits((size_t)boxBytes)) {
             void* data = malloc(boxBytes);
             if (data)
                 job->boxToCache = new dg_imagecache::Pixels{data, job->box.w, job->box.h,
@@ -294,12 +379,13 @@ bool DrawScaled(ScaledJob* job)
     }
     // Image rows per target row; a full band covers `share` target rows,
     // a band one row more or less after rounding.
-    const double ratio = (double)job->src.h / job->box.h;
-    const int share = CarryToIntByRatioDevide(kBandRows, ratio);
+    job->ratio = (double)job->src.h / job->box.h;
+    const int64_t share = CarryToIntByRatioDevide(kBandRows, job->ratio);
+    job->workRows = (int)(share + 2 < job->visible.h ? share + 2 : job->visible.h);
     DFBResult res;
     job->band = ArgbSurface(d->width, kBandRows, &res);
-    job->work1 = job->band ? ArgbSurface(job->box.w, share + 2, &res) : nullptr;
-    job->work2 = job->work1 ? ArgbSurface(job->box.w, share + 2, &res) : nullptr;
+    job->work1 = job->band ? ArgbSurface(job->box.w, job->workRows, &res) : nullptr;
+    job->work2 = job->work1 ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
     if (!job->work2) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
@@ -313,7 +399,7 @@ bool DrawScaled(ScaledJob* job)
         PngDecodeRow(d);
     // Pixels of the colour key are left at the transparent colour.
     const uint32_t key = job->keyed ? job->colorKey : DG_TRANSPARENT_COLOR;
-    int srcDone = 0, targetDone = 0;
+    int srcDone = 0;
     for (bool first = true; srcDone < job->src.h; first = false) {
         if (Stopped(job->stop)) {
             delete job->boxToCache; // a part of the box: not cached
@@ -337,21 +423,8 @@ bool DrawScaled(ScaledJob* job)
             RowArgbKeyed(argb, out, d->width, key);
         }
         job->band->Unlock(job->band);
+        StretchRows(job, srcDone, 0, rows);
         srcDone += rows;
-        int targetEnd =
-            srcDone == job->src.h ? job->box.h : CarryToIntByRatioDevide(srcDone, ratio);
-        if (targetEnd > job->box.h)
-            targetEnd = job->box.h;
-        if (targetEnd <= targetDone)
-            continue; // a band of a large reduction that covers no target row
-        DG_Stretch(job->work1, 0, 0, job->box.w, targetEnd - targetDone, job->band, job->src.x, 0,
-                   job->src.w, rows, COLORKEY_NONE, 0, false, nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
-        if (job->boxToCache && !GatherBoxRows(job, targetDone, targetEnd - targetDone)) {
-            delete job->boxToCache;
-            job->boxToCache = nullptr;
-        }
-        ComposeRows(job, job->work1, targetDone, targetEnd);
-        targetDone = targetEnd;
     }
     return true;
 }
@@ -374,7 +447,7 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
     job.dec.argb = kLibpngArgb;
     dg_imagecache::FileStamp stamp{};
     std::shared_ptr<const dg_imagecache::Pixels> cachedImage;
-    if (!OpenPng(header->filename, &job.dec, &stamp, &cachedImage))
+    if (!OpenPng(header->filename, header->width, header->height, &job.dec, &stamp, &cachedImage))
         return HR_FAIL;
     std::shared_ptr<IDirectFBSurface> cachedImageSurface;
     if (cachedImage) {
@@ -436,6 +509,7 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     }
     ScaledJob job;
     memset(&job, 0, sizeof job);
+    job.header = header;
     job.target = target;
     job.keyed = keyMode == COLORKEY_SRC || keyMode == COLORKEY_SRC_DST;
     job.colorKey = colorKey;
@@ -443,7 +517,7 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     job.dec.argb = kLibpngArgb;
     dg_imagecache::FileStamp stamp{};
     std::shared_ptr<const dg_imagecache::Pixels> cachedImage;
-    if (!OpenPng(header->filename, &job.dec, &stamp, &cachedImage))
+    if (!OpenPng(header->filename, header->width, header->height, &job.dec, &stamp, &cachedImage))
         return HR_FAIL;
     rect_t clipped;
     bool ok = !Stopped(stop) &&
@@ -471,13 +545,14 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
             dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::PngScaled, variant);
         job.cachedBox = cachedBox.get();
     }
-    std::shared_ptr<IDirectFBSurface> cachedBoxSurface;
-    if (ok && cachedBox) {
-        cachedBoxSurface = dg_imagecache::SurfaceOf(cachedBox, &job.cachedSurfaceResult);
-        job.cachedBoxSurface = cachedBoxSurface.get();
-    }
+    // The cached box is laid with its transparent colour as source key: set
+    // on a surface of this draw's own over the cached pixels, not on one
+    // the cache shares.
+    if (ok && cachedBox)
+        job.cachedBoxSurface = dg_imagecache::SurfaceOver(*cachedBox, &job.cachedSurfaceResult);
     if (ok)
         ok = DrawScaled(&job);
+    Release(&job.cachedBoxSurface);
     Release(&job.band);
     Release(&job.work1);
     Release(&job.work2);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "DfbFixture.h"
+#include "FileBlock.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -684,16 +685,12 @@ TEST_F(PngDrawTest, PngThroughTheImageProvider)
     EXPECT_EQ(10 * 8 - 24, p.Count(0, 0, 10, 8, kBack));
 }
 
-// Replaces a file's bytes with others of the same length and puts its
-// modification time back: to a cache keyed by size and time it is the same
-// file, while reading it again would fail.
+// Makes the file unreadable to this process while it stays the same file
+// to stat (no byte or time of it changes): a cache keyed by the file's
+// stamp still serves it, while reading it again fails.
 void SpoilKeepingStamp(const std::string& path)
 {
-    struct stat st;
-    ASSERT_EQ(0, stat(path.c_str(), &st));
-    testing_support::WriteFile(path, std::string((size_t)st.st_size, '\x5a'));
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+    dfbtest::BlockFileReads(path);
 }
 
 // A new modification time, same bytes.

@@ -226,9 +226,16 @@ TEST_F(StretchTest, MultiPassResultsKeepSolidRegions)
         int srcW, srcH, dstW, dstH;
         bool splitX;
     } cases[] = {
-        {10, 4, 1000, 40, true},                               // height held while the width grows
-        {10, 4, 1000, 40, false},   {10, 10, 100, 1000, true}, // width held while the height grows
-        {10, 10, 100, 1000, false}, {4, 10, 40, 1000, true},
+        {10, 4, 1000, 40, true}, // height held while the width grows
+        {10, 4, 1000, 40, false},
+        {10, 10, 100, 1000, true}, // width held while the height grows
+        {10, 10, 100, 1000, false},
+        {4, 10, 40, 1000, true},
+        // The height's exact eightfold growths take a pass more than
+        // counted: the width reaches its size before the last pass.
+        {4, 1, 16, 64, true},
+        {64, 1, 128, 512, true},
+        {6, 8, 30, 512, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " to " << c.dstW << "x"

@@ -36,9 +36,9 @@ HRESULT DG_DrawPngFileEx1(void* handleDes, char* path, unsigned x, unsigned y, u
 HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header);
 
 // ---- Decoded-image cache (the library's own, not exported) -------------------
-// Images are decoded once and redrawn from memory while their file keeps its
-// size and modification time. The resource manager tells when an image is
-// unloaded (its pixels go once another image is unloaded after it); a full
+// Images are decoded once and redrawn from memory while their file is the
+// same (device and inode) with the same size, modification and change time. The resource manager
+// tells when an image is unloaded (its pixels go once another image is unloaded after it); a full
 // close of the keyboard empties the cache.
 void DG_ImageCacheRelease(const char* path);
 void DG_ImageCacheClear();

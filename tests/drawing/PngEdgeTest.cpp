@@ -1,0 +1,616 @@
+// PNG drawing at the edges: headers older than the file, thin images over
+// large boxes, coordinates at the ends of the int range, files replaced
+// behind the decoded-image cache, and what the cache's shared surfaces and
+// lock may see.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "DfbFixture.h"
+#include "ImageFiles.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+#include "TestFiles.h"
+
+using dfbtest::DfbHook;
+using dfbtest::DfbTest;
+using dfbtest::FillPixels;
+using dfbtest::Pixels;
+using dfbtest::ReadPixels;
+
+namespace
+{
+
+const uint32_t kBack = 0xFF203040;
+
+// 0xRRGGBBAA of a solid image of an opaque ARGB colour.
+std::function<uint32_t(int, int)> Solid(uint32_t argb)
+{
+    return [argb](int, int) { return (argb << 8) | 0xFFu; };
+}
+
+// Opaque colour of source row r: every row its own.
+uint32_t RowColour(int r)
+{
+    return 0xFF000000u | ((uint32_t)(r * 37 + 11) & 0xFF) << 16 |
+           ((uint32_t)(r * 91 + 5) & 0xFF) << 8 | ((uint32_t)(r * 13 + 200) & 0xFF);
+}
+
+// Every DirectFB surface a draw asks for, with its size.
+struct SurfaceRequests {
+    SurfaceRequests()
+        : hook(dfbtest::Dfb(), [this](auto original, IDirectFB* self,
+                                      const DFBSurfaceDescription* desc, IDirectFBSurface** out) {
+              sizes.emplace_back(desc->width, desc->height);
+              if (beforeCreate)
+                  beforeCreate(desc);
+              DFBResult r = original(self, desc, out);
+              if (r == DFB_OK && onCreate)
+                  onCreate(desc, *out);
+              return r;
+          })
+    {
+    }
+    int TallestHeight() const
+    {
+        int h = 0;
+        for (auto& s : sizes)
+            h = std::max(h, s.second);
+        return h;
+    }
+    long long LargestPixels() const
+    {
+        long long n = 0;
+        for (auto& s : sizes)
+            n = std::max(n, (long long)s.first * s.second);
+        return n;
+    }
+    long long AllPixels() const
+    {
+        long long n = 0;
+        for (auto& s : sizes)
+            n += (long long)s.first * s.second;
+        return n;
+    }
+    std::vector<std::pair<int, int>> sizes;
+    std::function<void(const DFBSurfaceDescription*)> beforeCreate;
+    std::function<void(const DFBSurfaceDescription*, IDirectFBSurface*)> onCreate;
+    DfbHook<&IDirectFB::CreateSurface> hook;
+};
+
+class PngEdgeTest : public DfbTest
+{
+protected:
+    void SetUp() override
+    {
+        DfbTest::SetUp();
+        dir = testing_support::MakeTempDir("pngedge");
+        DG_ImageCacheClear();
+        limit = DG_ImageCacheLimit(8u << 20);
+    }
+    void TearDown() override
+    {
+        for (DGIMAGEHDR* h : headers)
+            DG_FreePngHeader(h);
+        DG_ImageCacheKeepSurfaces(false);
+        DG_ImageCacheClear();
+        DG_ImageCacheLimit(limit);
+        // Probes still waiting for the cache's lock end once it is free.
+        for (auto& f : probes)
+            f.wait();
+        DfbTest::TearDown();
+    }
+    std::string Path(const std::string& name) { return dir + "/" + name; }
+    // Reads the header of the file as it is now (freed by the fixture).
+    DGIMAGEHDR* Header(const std::string& path)
+    {
+        DGIMAGEHDR* h = nullptr;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_GetPngHeader(const_cast<char*>(path.c_str()), &h));
+        testing::internal::GetCapturedStdout();
+        if (h)
+            headers.push_back(h);
+        return h;
+    }
+    DGIMAGEHDR* Write(const std::string& name, const imagefiles::Png& png)
+    {
+        EXPECT_TRUE(imagefiles::WritePng(Path(name), png));
+        return Header(Path(name));
+    }
+    // Replaces the file by another one renamed over it, as an update does.
+    void RenameOver(const std::string& path, const imagefiles::Png& png)
+    {
+        ASSERT_TRUE(imagefiles::WritePng(path + ".new", png));
+        ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
+    }
+    // True when the image cache's lock is free: another thread takes it
+    // within a generous bound. A probe that is still waiting is ended at
+    // the test's end.
+    bool CacheLockFree()
+    {
+        probes.push_back(std::async(std::launch::async, [] { DG_ImageCacheBytes(); }));
+        return probes.back().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
+
+    std::string dir;
+    size_t limit = 0;
+    std::vector<DGIMAGEHDR*> headers;
+    std::vector<std::future<void>> probes;
+};
+
+HRESULT DrawScaled(IDirectFBSurface* s, rect_t box, bool keepAspect, DGIMAGEHDR* h,
+                   _COLORKEYMODE keyMode = COLORKEY_NONE, unsigned key = 0)
+{
+    testing::internal::CaptureStdout();
+    HRESULT r = DG_DrawPngCommon(s, box.x, box.y, box.w, box.h, keepAspect, h, 0, 0, h->width,
+                                 h->height, keyMode, key, ALPHAMODE_2, 255, 0, nullptr, false);
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+
+HRESULT DrawOwnSize(IDirectFBSurface* s, DGIMAGEHDR* h)
+{
+    testing::internal::CaptureStdout();
+    HRESULT r = DG_DrawPng(s, 0, 0, h, nullptr);
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+
+// A header read before its file was replaced by another of another size,
+// whose pixels a draw at their own size then kept (or not), is refused
+// where it asks for rows the image does not have; where the image has
+// them, it draws them. Nothing is read past the image's rows.
+TEST_F(PngEdgeTest, HeaderOlderThanTheImageReadsOnlyTheImagesRows)
+{
+    const uint32_t kOld = 0xFF11AA22, kNew = 0xFFCC3344;
+    const struct {
+        const char* name;
+        int oldW, oldH, newW, newH;
+        bool interlaced; // the new file
+        bool kept;       // drawn at its own size first, so its pixels are kept
+        rect_t box;
+        bool keepAspect;
+        HRESULT result;
+    } cases[] = {
+        {"taller header, kept, into 32x128",
+         64,
+         256,
+         64,
+         4,
+         false,
+         true,
+         {0, 0, 32, 128},
+         false,
+         HR_FAIL},
+        {"taller header, kept, keepAspect",
+         64,
+         256,
+         64,
+         4,
+         false,
+         true,
+         {0, 0, 100, 100},
+         true,
+         HR_FAIL},
+        {"wider header, kept", 256, 8, 16, 8, false, true, {0, 0, 128, 16}, false, HR_FAIL},
+        {"taller header, interlaced, kept",
+         64,
+         256,
+         64,
+         4,
+         true,
+         true,
+         {0, 0, 32, 128},
+         false,
+         HR_FAIL},
+        {"taller header, interlaced, not kept",
+         64,
+         256,
+         64,
+         4,
+         true,
+         false,
+         {0, 0, 32, 128},
+         false,
+         HR_FAIL},
+        {"taller header, not kept", 64, 256, 64, 4, false, false, {0, 0, 32, 128}, false, HR_FAIL},
+        // The image has every row the header asks for: its top part is drawn.
+        {"shorter header, kept", 64, 4, 64, 256, false, true, {0, 0, 32, 8}, false, HR_OK},
+        {"shorter header, interlaced, not kept",
+         64,
+         4,
+         64,
+         256,
+         true,
+         false,
+         {0, 0, 32, 8},
+         false,
+         HR_OK},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DG_ImageCacheClear();
+        const std::string path = Path("replaced.png");
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(c.oldW, c.oldH, Solid(kOld))));
+        DGIMAGEHDR* old = Header(path);
+        ASSERT_NE(nullptr, old);
+        RenameOver(path, imagefiles::RgbaPng(c.newW, c.newH, Solid(kNew), c.interlaced));
+        IDirectFBSurface* s = MakeSurface(300, 300, DSPF_ARGB, c.name);
+        if (c.kept) {
+            DGIMAGEHDR* fresh = Header(path);
+            ASSERT_NE(nullptr, fresh);
+            ASSERT_EQ(HR_OK, DrawOwnSize(s, fresh));
+        }
+        FillPixels(s, kBack);
+        EXPECT_EQ(c.result, DrawScaled(s, c.box, c.keepAspect, old));
+        Pixels p = ReadPixels(s);
+        if (c.result == HR_FAIL) {
+            EXPECT_TRUE(p.Solid(0, 0, 300, 300, kBack));
+        } else {
+            EXPECT_TRUE(p.Solid(c.box.x, c.box.y, c.box.w, c.box.h, kNew));
+            EXPECT_EQ(300 * 300 - c.box.w * c.box.h, p.Count(0, 0, 300, 300, kBack));
+        }
+    }
+}
+
+// A strip a few rows high stretched over a large box draws, every source
+// row on the target rows it covers, with no work surface taller than the
+// box's visible part and memory a small multiple of the box.
+TEST_F(PngEdgeTest, ThinStripOverALargeBoxDrawsWithinTheBox)
+{
+    const struct {
+        int rows;     // source height of a 64-wide strip
+        rect_t box;   // target box
+        int surfaceH; // target surface 1280 wide
+    } cases[] = {
+        {1, {0, 0, 1280, 720}, 720},   {2, {0, 0, 1280, 720}, 720},   {3, {0, 0, 1280, 720}, 720},
+        {4, {0, 0, 1280, 720}, 720},   {64, {0, 0, 1280, 720}, 720},  {65, {0, 0, 1280, 720}, 720},
+        {130, {0, 0, 1280, 720}, 720}, {1, {0, 0, 1280, 20000}, 720}, {5, {100, 50, 64, 5000}, 720},
+        {700, {0, 0, 64, 720}, 720},   {1, {0, 100, 1280, 1}, 720},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows into " + std::to_string(c.box.w) + "x" +
+                     std::to_string(c.box.h));
+        DGIMAGEHDR* h = Write(
+            "strip" + std::to_string(c.rows) + ".png",
+            imagefiles::RgbaPng(64, c.rows, [](int, int y) { return (RowColour(y) << 8) | 0xFF; }));
+        ASSERT_NE(nullptr, h);
+        IDirectFBSurface* s = MakeSurface(1280, c.surfaceH, DSPF_ARGB, "strip");
+        FillPixels(s, kBack);
+        SurfaceRequests requests;
+        const HRESULT r = DrawScaled(s, c.box, false, h);
+        std::string largest;
+        for (auto& size : requests.sizes)
+            if ((long long)size.first * size.second == requests.LargestPixels())
+                largest = std::to_string(size.first) + "x" + std::to_string(size.second);
+        EXPECT_EQ(HR_OK, r) << "largest surface asked for: " << largest;
+        if (r != HR_OK)
+            continue;
+        const int visibleH = std::min(c.box.y + c.box.h, c.surfaceH) - c.box.y;
+        const long long boxPixels = (long long)c.box.w * visibleH;
+        EXPECT_LE(requests.TallestHeight(), std::max(visibleH, 64)) << largest;
+        // Two work surfaces, the band and the stretch's temporary surface
+        // (an eighth of the box each way).
+        EXPECT_LE(requests.AllPixels(), 3 * boxPixels + 64 * 64);
+        // Each target row shows the source row its centre falls in, or
+        // (at an edge between two rows) its neighbour.
+        Pixels p = ReadPixels(s);
+        int wrong = 0;
+        for (int y = 0; y < visibleH; ++y) {
+            double at = (y + 0.5) * c.rows / c.box.h;
+            int r = (int)at;
+            uint32_t got = p.at(c.box.x + c.box.w / 2, c.box.y + y);
+            bool ok = got == RowColour(r) || (r > 0 && got == RowColour(r - 1)) ||
+                      (r + 1 < c.rows && got == RowColour(r + 1));
+            ok = ok && p.Solid(c.box.x, c.box.y + y, c.box.w, 1, got);
+            if (!ok && wrong++ < 5)
+                ADD_FAILURE() << "target row " << y << ": " << std::hex << got << " want "
+                              << RowColour(r);
+        }
+        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(1280 * c.surfaceH - c.box.w * visibleH, p.Count(0, 0, 1280, c.surfaceH, kBack));
+    }
+}
+
+// Boxes reaching to the end of the int range draw their visible part.
+TEST_F(PngEdgeTest, BoxesAtTheEndOfTheIntRangeDrawTheirVisiblePart)
+{
+    DGIMAGEHDR* h =
+        Write("rows.png",
+              imagefiles::RgbaPng(4, 4, [](int, int y) { return (RowColour(y) << 8) | 0xFF; }));
+    ASSERT_NE(nullptr, h);
+    const struct {
+        const char* name;
+        rect_t box;
+        uint32_t colour; // of the visible part: the row covering it
+    } cases[] = {
+        {"height near INT_MAX", {0, 0, 16, INT_MAX - 15}, RowColour(0)},
+        {"height INT_MAX", {8, 0, 16, INT_MAX}, RowColour(0)},
+        {"width near INT_MAX", {0, 0, INT_MAX - 3, 64}, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* s = MakeSurface(64, 64, DSPF_ARGB, c.name);
+        FillPixels(s, kBack);
+        HRESULT r = DrawScaled(s, c.box, false, h);
+        Pixels p = ReadPixels(s);
+        if (c.colour) {
+            ASSERT_EQ(HR_OK, r);
+            EXPECT_TRUE(p.Solid(c.box.x, 0, 16, 64, c.colour));
+            EXPECT_EQ(64 * 64 - 16 * 64, p.Count(0, 0, 64, 64, kBack));
+        } else {
+            // Too wide for any work surface: refused, nothing drawn.
+            EXPECT_EQ(HR_FAIL, r);
+            EXPECT_TRUE(p.Solid(0, 0, 64, 64, kBack));
+        }
+    }
+}
+
+// The copy between surfaces clips rectangles at the ends of the int range
+// to both surfaces, or fails; its arithmetic never overflows.
+TEST_F(PngEdgeTest, FormatConvAtTheEndsOfTheIntRange)
+{
+    const uint32_t kSrc = 0xFF7755AA;
+    const struct {
+        const char* name;
+        int x, y, w, h, srcX, srcY;
+        HRESULT result;
+        rect_t copied; // in the destination
+    } cases[] = {
+        {"both far left, meeting at 0",
+         INT_MIN + 10,
+         0,
+         INT_MAX,
+         8,
+         INT_MIN + 10,
+         0,
+         HR_OK,
+         {0, 0, 9, 8}},
+        {"both far up, meeting at 0",
+         0,
+         INT_MIN + 10,
+         8,
+         INT_MAX,
+         0,
+         INT_MIN + 10,
+         HR_OK,
+         {0, 0, 8, 9}},
+        {"far left, source at 0", INT_MIN + 10, 0, INT_MAX, 8, 0, 0, HR_FAIL, {0, 0, 0, 0}},
+        {"source past INT_MAX", -1, -1, 10, 10, INT_MAX, INT_MAX, HR_FAIL, {0, 0, 0, 0}},
+        {"source before INT_MIN", 5, 5, 10, 10, INT_MIN, INT_MIN, HR_FAIL, {0, 0, 0, 0}},
+        {"wide from far right", INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0, HR_FAIL, {0, 0, 0, 0}},
+        {"reaching in from the left", -5, -3, 10, 10, 0, 0, HR_OK, {0, 0, 5, 7}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectFBSurface* dst = MakeSurface(20, 20, DSPF_ARGB, "dst");
+        IDirectFBSurface* src = MakeSurface(20, 20, DSPF_ARGB, "src");
+        FillPixels(dst, kBack);
+        FillPixels(src, kSrc);
+        EXPECT_EQ(c.result, DG_FormatConv(dst, c.x, c.y, c.w, c.h, src, c.srcX, c.srcY));
+        Pixels p = ReadPixels(dst);
+        EXPECT_TRUE(p.Solid(c.copied.x, c.copied.y, c.copied.w, c.copied.h, kSrc));
+        EXPECT_EQ(20 * 20 - c.copied.w * c.copied.h, p.Count(0, 0, 20, 20, kBack));
+    }
+}
+
+// A file replaced by another of the same size whose modification time is
+// put back (cp -p, tar, rsync -t, or a coarse time stamp of the file
+// system) is drawn anew by every drawer.
+TEST_F(PngEdgeTest, FileReplacedKeepingSizeAndTimeIsDrawnAnew)
+{
+    const uint32_t kFirst = 0xFF2288CC, kSecond = 0xFFDD5511;
+    enum Drawer { Direct, Provider, Scaled };
+    enum How { RenamedOver, RewrittenInPlace };
+    for (Drawer drawer : {Direct, Provider, Scaled})
+        for (How how : {RenamedOver, RewrittenInPlace}) {
+            SCOPED_TRACE(std::to_string((int)drawer) +
+                         (how == RenamedOver ? " renamed" : " rewritten"));
+            DG_ImageCacheClear();
+            const std::string path = Path("same.png");
+            imagefiles::Png first = imagefiles::RgbaPng(30, 20, Solid(kFirst));
+            imagefiles::Png second = imagefiles::RgbaPng(30, 20, Solid(kSecond));
+            ASSERT_TRUE(imagefiles::WritePng(path, first));
+            DGIMAGEHDR* h = Header(path);
+            ASSERT_NE(nullptr, h);
+            IDirectFBSurface* s = MakeSurface(40, 30, DSPF_ARGB, "target");
+            auto draw = [&] {
+                FillPixels(s, kBack);
+                testing::internal::CaptureStdout();
+                HRESULT r =
+                    drawer == Direct ? DG_DrawPng(s, 0, 0, h, nullptr)
+                    : drawer == Provider
+                        ? DG_DrawBitmap(s, 0, 0, h)
+                        : DG_DrawPngCommon(s, 0, 0, 30, 20, true, h, 0, 0, 30, 20, COLORKEY_NONE, 0,
+                                           ALPHAMODE_2, 255, 0, nullptr, false);
+                testing::internal::GetCapturedStdout();
+                EXPECT_EQ(HR_OK, r);
+                return ReadPixels(s).at(15, 10);
+            };
+            ASSERT_EQ(kFirst, draw());
+            struct stat before;
+            ASSERT_EQ(0, stat(path.c_str(), &before));
+            if (how == RenamedOver) {
+                RenameOver(path, second);
+            } else {
+                ASSERT_TRUE(imagefiles::WritePng(path, second));
+            }
+            struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+            struct stat after;
+            ASSERT_EQ(0, stat(path.c_str(), &after));
+            ASSERT_EQ(before.st_size, after.st_size);
+            EXPECT_EQ(kSecond, draw());
+            EXPECT_EQ(kSecond, draw()); // and kept from then on
+        }
+}
+
+// Calls on surfaces the library made, recorded by replacing their function
+// pointers. They are never put back: the library releases these surfaces.
+struct Watched {
+    int stateCalls = 0; // colour key, blitting flags, colour, Porter-Duff rule
+    int releases = 0;
+    decltype(IDirectFBSurface::Release) release;
+    decltype(IDirectFBSurface::SetSrcColorKey) setKey;
+    decltype(IDirectFBSurface::SetBlittingFlags) setFlags;
+    decltype(IDirectFBSurface::SetColor) setColour;
+    decltype(IDirectFBSurface::SetPorterDuff) setRule;
+};
+std::map<IDirectFBSurface*, Watched>& WatchedSurfaces()
+{
+    // Lives as long as the process: a surface may be released at its exit.
+    static auto* m = new std::map<IDirectFBSurface*, Watched>;
+    return *m;
+}
+// Run at every release of a watched surface, before it.
+std::function<void()> g_onRelease;
+
+void WatchSurface(IDirectFBSurface* s)
+{
+    Watched& w = WatchedSurfaces()[s];
+    w = Watched{
+        0, 0, s->Release, s->SetSrcColorKey, s->SetBlittingFlags, s->SetColor, s->SetPorterDuff};
+    s->Release = [](IDirectFBSurface* self) -> DirectResult {
+        Watched& w = WatchedSurfaces().at(self);
+        ++w.releases;
+        if (g_onRelease)
+            g_onRelease();
+        return w.release(self);
+    };
+    s->SetSrcColorKey = [](IDirectFBSurface* self, u8 r, u8 g, u8 b) {
+        Watched& w = WatchedSurfaces().at(self);
+        ++w.stateCalls;
+        return w.setKey(self, r, g, b);
+    };
+    s->SetBlittingFlags = [](IDirectFBSurface* self, DFBSurfaceBlittingFlags f) {
+        Watched& w = WatchedSurfaces().at(self);
+        ++w.stateCalls;
+        return w.setFlags(self, f);
+    };
+    s->SetColor = [](IDirectFBSurface* self, u8 r, u8 g, u8 b, u8 a) {
+        Watched& w = WatchedSurfaces().at(self);
+        ++w.stateCalls;
+        return w.setColour(self, r, g, b, a);
+    };
+    s->SetPorterDuff = [](IDirectFBSurface* self, DFBSurfacePorterDuffRule rule) {
+        Watched& w = WatchedSurfaces().at(self);
+        ++w.stateCalls;
+        return w.setRule(self, rule);
+    };
+}
+
+// The surfaces the cache keeps over decoded pixels serve every draw as
+// sources of blits only: no draw changes their state (a colour key set by
+// one draw would apply to the next draw's blits from them). Surfaces over
+// kept pixels that a draw makes for itself (released by it) are its own.
+TEST_F(PngEdgeTest, KeptSurfacesAreOnlyBlittedFrom)
+{
+    const uint32_t kKey = 0xFFFF00FF;
+    DGIMAGEHDR* h = Write("keyed.png", imagefiles::RgbaPng(10, 10, [](int x, int) {
+                              return x < 5 ? 0xFF00FFFFu : 0xC03020FFu;
+                          }));
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(100, 60, DSPF_ARGB, "target");
+    DG_ImageCacheKeepSurfaces(true);
+    WatchedSurfaces().clear();
+    std::vector<IDirectFBSurface*> overKept;
+    Pixels first;
+    for (int i = 0; i < 3; ++i) {
+        SurfaceRequests requests;
+        requests.onCreate = [&](const DFBSurfaceDescription* d, IDirectFBSurface* made) {
+            if (d->flags & DSDESC_PREALLOCATED) { // over pixels the cache holds
+                overKept.push_back(made);
+                WatchSurface(made);
+            }
+        };
+        FillPixels(s, kBack);
+        ASSERT_EQ(HR_OK, DrawScaled(s, {0, 0, 40, 40}, false, h, COLORKEY_SRC, kKey));
+        ASSERT_EQ(HR_OK, DrawOwnSize(s, h));
+        ASSERT_EQ(HR_OK, DrawScaled(s, {50, 0, 20, 20}, false, h));
+        if (i == 0)
+            first = ReadPixels(s);
+        else
+            EXPECT_EQ(first.words, ReadPixels(s).words);
+    }
+    int kept = 0;
+    for (IDirectFBSurface* k : overKept) {
+        const Watched& w = WatchedSurfaces().at(k);
+        if (w.releases)
+            continue; // the draw's own
+        ++kept;
+        EXPECT_EQ(0, w.stateCalls);
+    }
+    EXPECT_LE(1, kept) << overKept.size() << " surfaces over cached pixels";
+}
+
+// The cache makes and releases DirectFB surfaces outside its lock: a
+// DirectFB call may block on another process, and a draw on another thread
+// must not wait for it.
+TEST_F(PngEdgeTest, CacheCallsDirectFBOutsideItsLock)
+{
+    enum Step { KeepingOff, ClearedAway, TrimmedAway, FileReplaced };
+    for (Step step : {KeepingOff, ClearedAway, TrimmedAway, FileReplaced}) {
+        SCOPED_TRACE(step);
+        DG_ImageCacheClear();
+        WatchedSurfaces().clear();
+        const std::string path = Path("lock" + std::to_string((int)step) + ".png");
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(20, 10, Solid(0xFF445566))));
+        DGIMAGEHDR* h = Header(path);
+        ASSERT_NE(nullptr, h);
+        IDirectFBSurface* s = MakeSurface(20, 10, DSPF_ARGB, "target");
+        DG_ImageCacheKeepSurfaces(true);
+        ASSERT_EQ(HR_OK, DrawOwnSize(s, h)); // decoded and kept
+        bool freeAtCreate = true, freeAtRelease = true;
+        int created = 0, released = 0;
+        {
+            SurfaceRequests requests;
+            requests.beforeCreate = [&](const DFBSurfaceDescription* d) {
+                if (d->flags & DSDESC_PREALLOCATED)
+                    freeAtCreate = CacheLockFree() && freeAtCreate;
+            };
+            requests.onCreate = [&](const DFBSurfaceDescription* d, IDirectFBSurface* made) {
+                if (!(d->flags & DSDESC_PREALLOCATED))
+                    return;
+                ++created;
+                WatchSurface(made);
+            };
+            g_onRelease = [&] {
+                ++released;
+                freeAtRelease = CacheLockFree() && freeAtRelease;
+            };
+            ASSERT_EQ(HR_OK, DrawOwnSize(s, h)); // the kept surface made
+            EXPECT_EQ(1, created);
+            switch (step) {
+            case KeepingOff:
+                DG_ImageCacheKeepSurfaces(false);
+                break;
+            case ClearedAway:
+                DG_ImageCacheClear();
+                break;
+            case TrimmedAway:
+                DG_ImageCacheLimit(DG_ImageCacheLimit(0));
+                break;
+            case FileReplaced:
+                RenameOver(path, imagefiles::RgbaPng(20, 10, Solid(0xFF998877)));
+                EXPECT_EQ(HR_OK, DrawOwnSize(s, h));
+                break;
+            }
+        }
+        g_onRelease = nullptr;
+        EXPECT_TRUE(freeAtCreate);
+        EXPECT_LE(1, released);
+        EXPECT_TRUE(freeAtRelease);
+        DG_ImageCacheKeepSurfaces(false);
+        DG_ImageCacheClear();
+    }
+}
+
+} // namespace
