@@ -447,7 +447,7 @@ TEST_F(FpDisplay, CancelledWaitsEndAtOnce)
         ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFF0000FF, 0), HR_OK);
         Capture();
         const auto t0 = std::chrono::steady_clock::now();
-        std::atomic<double> cancelledAt{-1};
+        double cancelledAt = -1; // read once the canceller is joined
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             se_cancelWaits(true);
