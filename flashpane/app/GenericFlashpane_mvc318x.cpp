@@ -83,8 +83,9 @@ pthread_cond_t stopCond;
 bool stopDisplay = false;
 
 // Set by SIGINT and by the stop of the display thread: the display path is
-// about to close, so the drawing steps still to come are skipped, and a
-// step in progress ends within the engine's time limit.
+// about to close, so the drawing steps still to come are skipped, and the
+// engine's waits are cancelled (se_cancelWaits) so that a step in progress
+// ends at once.
 // Written from the signal handler: lock-free on every target (the 32-bit ARM
 // builds through the kernel's atomic helpers, which the compiler cannot see).
 std::atomic<bool> stopDrawing{false};
@@ -286,8 +287,10 @@ int createLedThread()
 void sigintHandler(int sig)
 {
     pendingSignal = sig;
-    if (sig == SIGINT)
+    if (sig == SIGINT) {
         stopDrawing = true;
+        se_cancelWaits(true);
+    }
 }
 
 int gdmaInit()
@@ -493,6 +496,7 @@ void stopDisplayThread()
     if (!displayThreadStarted || joined)
         return;
     stopDrawing = true;
+    se_cancelWaits(true);
     pthread_mutex_lock(&stopMutex);
     stopDisplay = true;
     pthread_cond_signal(&stopCond);

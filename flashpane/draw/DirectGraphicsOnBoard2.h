@@ -96,7 +96,7 @@ HRESULT DG_Unlock(SURFACEHANDLE handle);
 HRESULT DG_DrawRectangle(SURFACEHANDLE handle, int x, int y, int w, int h, uint32_t colour,
                          int queue);
 // Waits for queue 0 (DG_WaitComplete) or the given queue; HR_FAIL, with a
-// message, when the engine is not done within SE_WAIT_LIMIT_MS. DG_Lock and
+// message, when the engine stalls before it is done (se_waitFor). DG_Lock and
 // DG_DisplayArea fail the same way, and DG_DrawRectangle when the engine
 // takes no commands.
 HRESULT DG_WaitComplete(SURFACEHANDLE handle);

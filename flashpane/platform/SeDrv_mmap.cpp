@@ -1,11 +1,13 @@
 // User-space driver of the 2D graphics engine (SE) behind "/dev/se0".
 #include "SeDrv_mmap.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <ctime>
 #include <unistd.h>
@@ -183,19 +185,77 @@ HRESULT se_flush(int flag)
     return result;
 }
 
+namespace
+{
+
+// What the engine has done so far: its completed count and the ring's read
+// pointer. Either moving is progress.
+struct EngineMark {
+    uint32_t countLo = 0, countHi = 0, readPtr = 0;
+    bool operator==(const EngineMark& o) const
+    {
+        return countLo == o.countLo && countHi == o.countHi && readPtr == o.readPtr;
+    }
+};
+
+EngineMark engineMark()
+{
+    EngineMark m;
+    if (pSeDeviceInfo && pSeDeviceInfo->registers) {
+        volatile uint32_t* regs = pSeDeviceInfo->registers;
+        m.countLo = regs[SE_REG_INST_CNT_LO];
+        m.countHi = regs[SE_REG_INST_CNT_HI];
+        m.readPtr = regs[SE_REG_READ_PTR];
+    }
+    return m;
+}
+
+bool limitPassedSince(const timespec& from)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t ns =
+        static_cast<int64_t>(now.tv_sec - from.tv_sec) * 1000000000 + (now.tv_nsec - from.tv_nsec);
+    return ns >= static_cast<int64_t>(SE_STALL_LIMIT_MS) * 1000000;
+}
+
+// Where the engine stood when a wait last gave up on it: while it has not
+// moved from there, it is still stalled, and a wait gives up at once.
+pthread_mutex_t stallMutex = PTHREAD_MUTEX_INITIALIZER;
+bool stallKnown = false;
+EngineMark stalledAt;
+
+// Set from a signal handler too: lock-free on every target.
+std::atomic<bool> waitsCancelled{false};
+static_assert(ATOMIC_BOOL_LOCK_FREE >= 1, "set from a signal handler");
+
+} // namespace
+
+void se_cancelWaits(bool cancel)
+{
+    waitsCancelled = cancel;
+}
+
 bool se_waitFor(const char* wait, bool (*done)(void*), void* context, unsigned pauseUs)
 {
-    timespec now, until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_nsec += static_cast<long>(SE_WAIT_LIMIT_MS % 1000) * 1000000L;
-    until.tv_sec += SE_WAIT_LIMIT_MS / 1000 + until.tv_nsec / 1000000000L;
-    until.tv_nsec %= 1000000000L;
+    EngineMark last = engineMark();
+    timespec lastProgress;
+    clock_gettime(CLOCK_MONOTONIC, &lastProgress);
+    pthread_mutex_lock(&stallMutex);
+    bool stalled = stallKnown && stalledAt == last;
+    pthread_mutex_unlock(&stallMutex);
     for (;;) {
         if (done(context))
             return true;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > until.tv_sec ||
-            (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec))
+        if (waitsCancelled)
+            return false;
+        const EngineMark now = engineMark();
+        if (!(now == last)) {
+            last = now;
+            clock_gettime(CLOCK_MONOTONIC, &lastProgress);
+            stalled = false;
+        }
+        if (stalled || limitPassedSince(lastProgress))
             break;
         if (pauseUs)
             usleep(pauseUs);
@@ -206,7 +266,11 @@ bool se_waitFor(const char* wait, bool (*done)(void*), void* context, unsigned p
     // One last look: the engine may have finished while this thread slept.
     if (done(context))
         return true;
-    std::printf("%s: the graphics engine did not answer within %u ms\n", wait, SE_WAIT_LIMIT_MS);
+    pthread_mutex_lock(&stallMutex);
+    stallKnown = true;
+    stalledAt = last;
+    pthread_mutex_unlock(&stallMutex);
+    std::printf("%s: the graphics engine made no progress for %u ms\n", wait, SE_STALL_LIMIT_MS);
     return false;
 }
 

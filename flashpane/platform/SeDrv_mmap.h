@@ -75,15 +75,24 @@ HRESULT se_flush(int flag);
 HRESULT se_ioctl(uint32_t command, uint32_t* record);
 int se_checkfinish(uint32_t low, uint32_t high);
 uint64_t UpdateInstCount();
-// HR_FAIL when the ring had no room within SE_WAIT_LIMIT_MS: the commands
-// not yet written are dropped.
+// HR_FAIL when the ring had no room before the engine was found stalled
+// (se_waitFor): the commands not yet written are dropped.
 HRESULT WriteCmd(volatile uint32_t* counters, const void* bytes, int length, int count);
 
-// Every wait on the engine ends after this many milliseconds (a few frames):
-// an engine that stops completing commands must not hang its callers.
-const unsigned SE_WAIT_LIMIT_MS = 100;
+// A wait on the engine gives up once the engine has made no progress (its
+// completed count and the ring's read pointer both unchanged) for this many
+// milliseconds. However slowly a busy engine goes, its counts move; only a
+// stalled engine stands still that long.
+const unsigned SE_STALL_LIMIT_MS = 1000;
 // Waits until done(context) holds, checking it about every pauseUs
-// microseconds (0: in a short spin), at most SE_WAIT_LIMIT_MS. When the
-// limit passes it prints a message naming the wait and returns false.
+// microseconds (0: in a short spin). When the engine makes no progress for
+// SE_STALL_LIMIT_MS it prints a message naming the wait and returns false;
+// a wait that begins while the engine still stands where an earlier wait
+// gave up on it returns so at once. Cancelled waits return false without a
+// message.
 bool se_waitFor(const char* wait, bool (*done)(void* context), void* context, unsigned pauseUs);
+// true: every wait on the engine, in progress or to come, returns false at
+// once, until called with false. For a program that closes its display
+// path; safe in a signal handler.
+void se_cancelWaits(bool cancel);
 void QueueCmd(uint32_t queue, se_dev* dev, const void* bytes, int length, int count);

@@ -71,7 +71,7 @@ HRESULT SE_BitBltEx(uint32_t queue, void* surface, const SE_RECT* src, int unuse
 bool SE_FillDfbFeatures(uint32_t queue, uint32_t* command, const SE_DFB_FEATURES* features);
 // HR_FAIL when the engine did not take the commands (se_flush).
 HRESULT SE_Flush(uint32_t queue);
-// HR_FAIL when the queue was not done within SE_WAIT_LIMIT_MS.
+// HR_FAIL when the engine stalled before the queue was done (se_waitFor).
 HRESULT SE_WaitComplete(uint32_t queue);
 
 // Value checks: true when the value is acceptable. Those marked in the

@@ -39,7 +39,10 @@ DGAbstractTextButton::~DGAbstractTextButton()
 
 HRESULT DGAbstractTextButton::SetText(int, char* text)
 {
-    DGTextCopy(m_pTextBuffer, DGTEXT_BUFFER_SIZE, text);
+    const size_t n = DGTextCopy(m_pTextBuffer, DGTEXT_BUFFER_SIZE, text);
+    // Nothing of a longer text stays behind the terminator: a title drawer
+    // reads the buffer's first 96 bytes as three lines.
+    memset(m_pTextBuffer + n + 1, 0, DGTEXT_BUFFER_SIZE - n - 1);
     m_pExternalText = text;
     return HR_OK;
 }

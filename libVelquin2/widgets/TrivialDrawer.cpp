@@ -12,6 +12,7 @@
 #include "SetupClass.h"
 #include "render.h"
 #include "render_charset.h"
+#include "WidgetText.h"
 #include "resource.h"
 
 namespace
@@ -603,6 +604,11 @@ DGProgramTitleDrawer::DGProgramTitleDrawer(DGAbstractTextButton* button, int tex
 {
 }
 
+// A button's own copy holds a whole title record.
+static_assert(DGTEXT_BUFFER_SIZE >=
+                  DGProgramTitleDrawer::LINE_BYTES * DGProgramTitleDrawer::LINE_COUNT,
+              "a title record fits the button's buffer");
+
 HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE surface)
 {
     if (m_ppText == nullptr || *m_ppText == nullptr || m_pOwner == nullptr)
@@ -618,19 +624,20 @@ HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE surface)
     const int left = x + b + 2 * a + 46;
     const int right = x + w + 46;
     const int top = y + a / 2;
-    // The button's own buffer holds all three 32-byte lines; a text of the
-    // caller's is read only as far as it reaches (its terminator included):
-    // a line starts where the text has no terminator before it.
-    char* const text = *m_ppText;
-    const bool ownBuffer = m_pButton != nullptr && text == m_pButton->m_pTextBuffer;
-    for (int n = 0; n < 3; ++n) {
-        if (!ownBuffer && strnlen(text, size_t(32 * n)) < size_t(32 * n))
-            break;
+    // The text is a record of three 32-byte lines, each NUL-padded or full;
+    // a full line has no terminator, so each is drawn from a copy of at most
+    // its own 32 bytes.
+    const char* const record = *m_ppText;
+    for (int n = 0; n < LINE_COUNT; ++n) {
+        char line[LINE_BYTES + 1];
+        const size_t length = strnlen(record + LINE_BYTES * n, LINE_BYTES);
+        memcpy(line, record + LINE_BYTES * n, length);
+        line[length] = '\0';
         // RefreshDimension carries (left, top, right, bottom) here.
         const _rectangle_dimension box =
             RefreshDimension(left, top + n * s, right, top + (n + 1) * s);
         m_pFont->DG_DrawText(surface, box.y, box.x, box.h, box.w, m_titleTextColor,
-                             m_titleSecondaryColor, text + 32 * n, static_cast<char>(CHARSET_UTF8),
+                             m_titleSecondaryColor, line, static_cast<char>(CHARSET_UTF8),
                              m_titleTextStyle, -1, nullptr, 0, 0, 0, 0, kItalic,
                              PIXELFORMAT_AS_SURFACE, nullptr);
     }

@@ -98,21 +98,31 @@ void SeEngineModel::RunPending()
     consume();
 }
 
+void SeEngineModel::SetPace(std::chrono::microseconds pace)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    pace_ = pace;
+}
+
 void SeEngineModel::loop()
 {
     while (!quit_) {
+        std::chrono::microseconds pause(100);
         {
             // Checked under the lock, so that a stop cannot fall between the
             // check and the consumption.
             std::lock_guard<std::mutex> g(lock_);
-            if (running_ && (load(&regs_[kControl]) & 1))
-                consume();
+            if (running_ && (busy_ || (load(&regs_[kControl]) & 1))) {
+                consume(pace_.count() > 0 ? 1 : SIZE_MAX);
+                if (pace_.count() > 0)
+                    pause = pace_;
+            }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(pause);
     }
 }
 
-void SeEngineModel::consume()
+void SeEngineModel::consume(size_t most)
 {
     store(&regs_[kStatus], 0);
     if (load(&regs_[kControl]) & 1)
@@ -122,7 +132,7 @@ void SeEngineModel::consume()
     const uint32_t size = counters_[4] && counters_[4] <= kRingBytes ? counters_[4] : kRingBytes;
     uint32_t rp = (load(&regs_[kReadPtr]) - base) % size;
     const uint32_t wp = (load(&regs_[kWritePtr]) - base) % size;
-    while (rp != wp) {
+    for (size_t done = 0; rp != wp && done < most; ++done) {
         Instruction in;
         in.opcode = ring_[rp / 4] & 0xF;
         const uint32_t n = wordsOf(in.opcode);
@@ -142,7 +152,9 @@ void SeEngineModel::consume()
     store(&regs_[kReadPtr], base + rp);
     store(&regs_[kCountHi], static_cast<uint32_t>(completed_ >> 32));
     store(&regs_[kCountLo], static_cast<uint32_t>(completed_));
-    store(&regs_[kStatus], 1);
+    busy_ = rp != wp;
+    if (!busy_)
+        store(&regs_[kStatus], 1);
 }
 
 uint32_t SeEngineModel::reg(uint32_t byteOffset) const

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -59,6 +61,10 @@ public:
     // stopped, they stay in the ring until RunPending.
     void SetRunning(bool running);
     void RunPending();
+    // A slow engine: from now on its thread carries out one instruction per
+    // pace, making each step's progress seen (read pointer and completed
+    // count) before the next. Zero: all pending instructions in one go.
+    void SetPace(std::chrono::microseconds pace);
 
     // Failure switches.
     bool failOpen = false;
@@ -83,7 +89,9 @@ public:
 
 private:
     void loop();
-    void consume(); // under lock_
+    // Under lock_: carries out at most `most` of the pending instructions;
+    // the engine is busy until the ring is empty.
+    void consume(size_t most = SIZE_MAX);
     void execute(const Instruction& in);
     void fill(uint32_t w0, uint32_t w2);
     uint32_t reg(uint32_t byteOffset) const;
@@ -100,6 +108,8 @@ private:
     uint64_t completed_ = 0;
     int starts_ = 0;
     std::atomic<bool> running_{true};
+    bool busy_ = false; // started, with instructions left in the ring
+    std::chrono::microseconds pace_{0};
     std::atomic<bool> quit_{false};
     std::thread thread_;
 };

@@ -625,8 +625,9 @@ TEST_F(Flashpane, SigintWhileDrawing)
 }
 
 // A graphics engine that stops completing commands, from the start or while
-// the screen runs: every wait on it ends after its time limit with a message
-// naming it, and the end of input and SIGINT still end the program in time.
+// the screen runs: a wait on it ends once it has made no progress for the
+// stall limit, with a message naming the wait, and the end of input and
+// SIGINT still end the program in time.
 TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
 {
     struct Case {
@@ -634,9 +635,9 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
         int stallMs, sigintMs, closeMs;
     };
     const Case cases[] = {
-        {"stalled from the start, end of input", 0, -1, 1500},
+        {"stalled from the start, end of input", 0, -1, 3000},
         {"stalled while the screen runs, end of input", 1500, -1, 3000},
-        {"stalled while the screen runs, SIGINT", 1500, 3000, 5000},
+        {"stalled while the screen runs, SIGINT", 1500, 4500, 6000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,7 +646,7 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
         options.sigintMs = c.sigintMs;
         options.closeMs = c.closeMs;
         const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, options);
-        EXPECT_NE(r.out.find(": the graphics engine did not answer within 100 ms\n"),
+        EXPECT_NE(r.out.find(": the graphics engine made no progress for 1000 ms\n"),
                   std::string::npos)
             << r.out;
         if (c.sigintMs < 0) {

@@ -259,9 +259,9 @@ TEST_F(FpDisplay, ShowWaitsUntilTheEngineHasDrawnTheSurface)
     SURFACEHANDLE h = Surface(32, 32);
     const int handle = DG_GetDisplayHandle(0);
     ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
-    // The engine runs again 30 ms after the show began, within the wait's
-    // 100 ms limit. A run in which the machine's load held this thread back
-    // until the limit was near proves nothing either way: it is repeated.
+    // The engine runs again 30 ms after the show began, long before the wait
+    // would take it for stalled. A run in which the machine's load held this
+    // thread back proves nothing either way: it is repeated.
     for (int attempt = 1;; ++attempt) {
         m.engine.SetRunning(false);
         const uint32_t colour = 0xFF000000u | (0x20u * attempt) << 8;
@@ -288,9 +288,11 @@ TEST_F(FpDisplay, ShowWaitsUntilTheEngineHasDrawnTheSurface)
     }
 }
 
-// An engine that stops completing commands: each wait on it ends after its
-// time limit with a message naming it, the step fails and leaves nothing
-// half done, and once the engine runs again the same steps succeed.
+// An engine that stops completing commands: each wait on it ends once the
+// engine has made no progress for the stall limit, with a message naming it;
+// the step fails and leaves nothing half done; a wait that begins while the
+// engine still stands there gives up at once; and once the engine runs again
+// the same steps succeed.
 TEST_F(FpDisplay, WaitsOnAStalledEngineEndInTime)
 {
     SURFACEHANDLE h = Surface(32, 32);
@@ -305,6 +307,11 @@ TEST_F(FpDisplay, WaitsOnAStalledEngineEndInTime)
     ASSERT_NE(ordered, nullptr);
     const int handle = DG_GetDisplayHandle(0);
     ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
+    const double limit = SE_STALL_LIMIT_MS;
+    auto elapsed = [](std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
 
     struct Case {
         const char* wait;
@@ -318,33 +325,40 @@ TEST_F(FpDisplay, WaitsOnAStalledEngineEndInTime)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wait);
+        const std::string message = std::string(c.wait) +
+                                    ": the graphics engine made no progress for " +
+                                    std::to_string(SE_STALL_LIMIT_MS) + " ms\n";
         m.gdma.ClearRequests();
         m.engine.SetRunning(false);
         ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFF00FF00, 0), HR_OK);
         Capture();
-        const auto t0 = std::chrono::steady_clock::now();
-        const HRESULT r = c.step();
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.step(), HR_FAIL);
+        const double first = elapsed(t0);
+        // Still standing where the first wait left it: the next gives up at once.
+        t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.step(), HR_FAIL);
+        const double second = elapsed(t0);
         const std::string out = Captured();
-        EXPECT_EQ(r, HR_FAIL);
-        EXPECT_GE(ms, 100.0);
-        EXPECT_LT(ms, 1000.0);
-        EXPECT_NE(
-            out.find(std::string(c.wait) + ": the graphics engine did not answer within 100 ms\n"),
-            std::string::npos)
-            << out;
+        EXPECT_GE(first, limit);
+        EXPECT_LT(first, limit + 4000.0);
+        EXPECT_LT(second, limit);
+        const size_t at = out.find(message);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find(message, at + 1), std::string::npos) << "each failed wait says so";
         EXPECT_EQ(static_cast<surface_info_t*>(ordered)->lockCount, 0); // a failed lock is undone
         EXPECT_TRUE(m.gdma.Requests().empty());                         // nothing shown
+        // Running again, the engine moves on from where it stood.
         m.engine.SetRunning(true);
+        m.engine.RunPending();
         EXPECT_EQ(c.step(), HR_OK);
         DG_Unlock(ordered);
     }
     EXPECT_EQ(static_cast<surface_info_t*>(ordered)->lockCount, 0);
 
     // Fills while the engine stands still fill its ring; then a fill finds
-    // no room within the limit and fails, with the rest of its commands dropped.
+    // no room before the engine is taken for stalled and fails, with the rest
+    // of its commands dropped.
     const size_t errors = m.engine.Errors().size();
     m.engine.SetRunning(false);
     Capture();
@@ -357,16 +371,108 @@ TEST_F(FpDisplay, WaitsOnAStalledEngineEndInTime)
     const std::string out = Captured();
     EXPECT_EQ(r, HR_FAIL);
     EXPECT_GT(fills, 8);
-    EXPECT_NE(out.find("WriteCmd: the graphics engine did not answer within 100 ms\n"),
+    EXPECT_NE(out.find("WriteCmd: the graphics engine made no progress for " +
+                       std::to_string(SE_STALL_LIMIT_MS) + " ms\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(pSeDeviceInfo->cmdLength, 0u);
     m.engine.SetRunning(true);
+    m.engine.RunPending();
     ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFFFF0000, 0), HR_OK);
     ASSERT_EQ(DG_WaitCmdDone(0), HR_OK);
     EXPECT_EQ(m.engine.Errors().size(), errors); // no command cut in two
     ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
     EXPECT_EQ(m.gdma.ShownArgb().at(0), 0xFFFF0000u);
+}
+
+// A slow engine (one instruction every few milliseconds, so that a fill takes
+// longer than a stalled engine is given) is waited for: the waits watch its
+// progress, not the clock alone.
+TEST_F(FpDisplay, SlowEngineIsWaitedFor)
+{
+    SURFACEHANDLE h = Surface(32, 32);
+    const int handle = DG_GetDisplayHandle(0);
+    ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
+    struct Pace {
+        sim::SeEngineModel& engine;
+        ~Pace() { engine.SetPace(std::chrono::microseconds(0)); }
+    } restore{m.engine};
+    const struct {
+        const char* name;
+        int paceMs;
+        uint32_t colour;
+        bool beyondTheLimit; // the show takes longer than the stall limit
+    } cases[] = {
+        {"a fill in about 300 ms", 6, 0xFF102030, false},
+        {"a fill in more than the stall limit", 2 + int(SE_STALL_LIMIT_MS) / 40, 0xFF405060, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.engine.SetPace(std::chrono::milliseconds(c.paceMs));
+        const uint64_t before = m.engine.Completed();
+        Capture();
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, c.colour, 0), HR_OK);
+        const HRESULT shown = DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        const HRESULT locked = DG_Lock(h); // waits for queue 0
+        const std::string out = Captured();
+        EXPECT_EQ(shown, HR_OK);
+        EXPECT_EQ(locked, HR_OK);
+        DG_Unlock(h);
+        EXPECT_EQ(out.find("the graphics engine"), std::string::npos) << out;
+        EXPECT_EQ(m.gdma.ShownArgb().at(0), c.colour);
+        // The engine was as slow as it was told: one instruction a pace.
+        const uint64_t instructions = m.engine.Completed() - before;
+        EXPECT_GE(instructions, 40u);
+        EXPECT_GE(ms, double(instructions - 1) * c.paceMs);
+        if (c.beyondTheLimit) {
+            EXPECT_GT(ms, double(SE_STALL_LIMIT_MS));
+        }
+    }
+}
+
+// A program closing its display path cancels the waits on the engine: one in
+// progress ends at once, later ones do not begin, none says the engine
+// stalled; undone, the waits are as before.
+TEST_F(FpDisplay, CancelledWaitsEndAtOnce)
+{
+    SURFACEHANDLE h = Surface(32, 32);
+    const int handle = DG_GetDisplayHandle(0);
+    ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
+    for (int attempt = 1;; ++attempt) {
+        m.engine.SetRunning(false);
+        ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFF0000FF, 0), HR_OK);
+        Capture();
+        const auto t0 = std::chrono::steady_clock::now();
+        double cancelledAt = -1; // read once the canceller is joined
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            se_cancelWaits(true);
+            cancelledAt =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+        });
+        const HRESULT waited = DG_WaitCmdDone(0);
+        canceller.join();
+        const HRESULT shown = DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0);
+        const std::string out = Captured();
+        se_cancelWaits(false);
+        m.engine.SetRunning(true);
+        // A canceller the machine's load held back until the engine was
+        // taken for stalled proves nothing: the run is repeated.
+        if (cancelledAt >= SE_STALL_LIMIT_MS / 2.0 && attempt < 5)
+            continue;
+        EXPECT_EQ(waited, HR_FAIL);
+        EXPECT_EQ(shown, HR_FAIL);
+        EXPECT_EQ(out.find("made no progress"), std::string::npos) << out;
+        break;
+    }
+    EXPECT_EQ(DG_WaitCmdDone(0), HR_OK);
+    ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
+    EXPECT_EQ(m.gdma.ShownArgb().at(0), 0xFF0000FFu);
 }
 
 } // namespace

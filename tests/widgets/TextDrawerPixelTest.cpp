@@ -104,6 +104,25 @@ protected:
         EXPECT_TRUE(ResourceMgr::GetInstance()->GetFontRenderer(&font, osd_language(-1)));
         return font;
     }
+    // What a title drawer on an owner at (10, 20), 200x40 must draw: each
+    // line's text in its own box (left x + 98, tops y + 3 + 11 n, 11 high),
+    // drawn by the renderer itself.
+    Pixels TitleReference(const std::string (&lines)[3])
+    {
+        const int x = 10, y = 20, w = 200, top = y + 3, s = 11, left = x + 98, right = x + w + 46;
+        IDirectFBSurface* target = Target("reference");
+        FontRenderer* font = Font();
+        font->SetHeight(s);
+        for (int n = 0; n < 3; ++n) {
+            if (lines[n].empty())
+                continue;
+            std::string line = lines[n];
+            font->DG_DrawText(target, top + n * s, left, top + (n + 1) * s, right, kWhite, 0,
+                              &line[0], static_cast<char>(CHARSET_UTF8), 0, -1, nullptr, 0, 0, 0, 0,
+                              16384, PIXELFORMAT_AS_SURFACE, nullptr);
+        }
+        return ReadPixels(target);
+    }
 };
 
 TEST_F(TextDrawers, TrivialDrawerAlignsInTheTextRectangleLessItsInset)
@@ -387,44 +406,78 @@ TEST_F(TextDrawers, SetLanguageKeepsTheLanguagesRenderer)
     EXPECT_GT(InkOf(DrawAlone(&drawer)).w, 0);
 }
 
-TEST_F(TextDrawers, TitleReadsTheCallersTextOnlyAsFarAsItReaches)
+// A title of the caller's is a record of three NUL-padded 32-byte lines; a
+// line that fills its 32 bytes has no terminator.
+struct TitleRecord {
+    char bytes[96];
+    explicit TitleRecord(const std::string (&lines)[3])
+    {
+        memset(bytes, 0, sizeof bytes);
+        for (int n = 0; n < 3; ++n)
+            memcpy(bytes + 32 * n, lines[n].data(), std::min<size_t>(lines[n].size(), 32));
+    }
+};
+
+TEST_F(TextDrawers, TitleDrawsTheThreeLinesOfTheCallersRecord)
 {
-    // The caller's text (not the button's own buffer) ends right before a
-    // page that cannot be read: the second and third lines, 32 and 64
-    // bytes in, are drawn only where the text reaches them.
-    const int x = 10, y = 20, top = y + 3, s = 11, left = x + 98;
+    // The record ends right before a page that cannot be read: the drawer
+    // reads its 96 bytes and no more, each line from at most its 32 bytes.
     const long page = sysconf(_SC_PAGESIZE);
     char* pages = static_cast<char*>(
         mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    const std::string full(32, 'l'); // a line without terminator
     const struct {
-        int length;
-        int lines; // the lines with ink
-    } cases[] = {{2, 1}, {31, 1}, {32, 1}, {40, 2}, {64, 2}, {70, 3}};
-    // The lines repeat the first one's ink s pixels apart (the glyphs reach
-    // below their line's box).
-    Ink first;
+        const char* name;
+        std::string lines[3];
+    } cases[] = {
+        {"three lines", {"Mm", "Nn", "Oo"}},
+        {"an empty second line", {"Mm", "", "Oo"}},
+        {"only the third line", {"", "", "Oo"}},
+        {"a full first line", {full, "MM", ""}},
+        {"a full last line", {"Mm", "Nn", full}},
+        {"three full lines, a NUL after the record", {full, full, full}},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.length);
-        char* text = pages + page - (c.length + 1);
-        memset(text, 'M', c.length);
-        text[c.length] = '\0';
-        DGTextButton button(x, y, 200, 40, 0, false);
+        SCOPED_TRACE(c.name);
+        const TitleRecord record(c.lines);
+        // Only the last case has a terminator past the record: the button's
+        // own "%s" copy needs one (see DGProgramTitleDrawer).
+        const bool nulAfter =
+            c.lines[2].size() == 32 && c.lines[1].size() == 32 && c.lines[0].size() == 32;
+        char* text = pages + page - sizeof record.bytes - (nulAfter ? 1 : 0);
+        memcpy(text, record.bytes, sizeof record.bytes);
+        if (nulAfter)
+            text[sizeof record.bytes] = '\0';
+        DGTextButton button(10, 20, 200, 40, 0, false);
         button.SetText(0, text);
         DGProgramTitleDrawer drawer(&button, kWhite, 0, 0, 0, 99);
-        const Pixels p = DrawAlone(&drawer);
-        const Ink ink = InkOf(p);
-        ASSERT_GT(ink.w, 0);
-        if (c.length == cases[0].length)
-            first = ink;
-        EXPECT_GE(ink.x, left);
-        EXPECT_GE(ink.y, top);
-        EXPECT_LT(ink.y, top + s);
-        EXPECT_EQ(ink.y, first.y);
-        EXPECT_EQ(ink.bottom(), first.bottom() + (c.lines - 1) * s);
+        const Pixels drawn = DrawAlone(&drawer);
+        const Pixels want = TitleReference(c.lines);
+        ASSERT_GT(InkOf(want).w, 0);
+        EXPECT_EQ(InkOf(drawn).y, InkOf(want).y) << "the first line with text";
+        EXPECT_EQ(InkOf(drawn).bottom(), InkOf(want).bottom()) << "the last line with text";
+        EXPECT_EQ(InkOf(drawn).right(), InkOf(want).right()) << "the widest line";
+        EXPECT_TRUE(drawn.words == want.words) << "each line's text in its place";
     }
     munmap(pages, 2 * page);
+}
+
+TEST_F(TextDrawers, TitleOfTheButtonsOwnCopyShowsOnlyTheCurrentText)
+{
+    // The own buffer holds a long text first, then a short one: the lines
+    // the short text does not reach are empty, not what the long one left.
+    DGTextButton button(10, 20, 200, 40, 0, true);
+    DGProgramTitleDrawer drawer(&button, kWhite, 0, 0, 0, 99);
+    const std::string longText(70, 'M');
+    button.SetText(0, const_cast<char*>(longText.c_str()));
+    const std::string three[3] = {longText.substr(0, 32), longText.substr(32, 32),
+                                  longText.substr(64)};
+    EXPECT_TRUE(DrawAlone(&drawer).words == TitleReference(three).words);
+    button.SetText(0, const_cast<char*>("Mm"));
+    const std::string one[3] = {"Mm", "", ""};
+    EXPECT_TRUE(DrawAlone(&drawer).words == TitleReference(one).words);
 }
 
 } // namespace

@@ -24,8 +24,8 @@ public:
     int IsVisible() override;
 
     // The text is the button's, whatever the state: copied into the buffer
-    // (511 bytes at most) and kept as the external text. A null text is an
-    // empty one.
+    // (511 bytes at most, the rest of the buffer cleared) and kept as the
+    // external text. A null text is an empty one.
     virtual HRESULT SetText(int state, char* text);
     // The text, then (each when not negative) the state's font size and text
     // style.

@@ -272,10 +272,21 @@ protected:
     int m_secondaryColor;
 };
 
-// Three 32-byte lines of the button's text, laid out from the owner's height.
+// Three lines of a title, laid out from the owner's height. The text it draws
+// is a record of three 32-byte lines at offsets 0, 32 and 64, each padded
+// with NULs or filling its 32 bytes without a terminator; each line is drawn
+// from at most its own 32 bytes, and no byte past the 96 is read. A button
+// that shows its own copy holds the record in its 512-byte buffer (as far as
+// the "%s" copy of SetText reaches; the rest of the buffer is cleared). A
+// button that shows the caller's text (own text false, as the factories make
+// it) hands the drawer the caller's pointer, which must address 96 readable
+// bytes; SetText's "%s" copy of it also needs a NUL in the record, or right
+// after it when all three lines are full.
 class DGProgramTitleDrawer : public DGTrivialTextDrawer
 {
 public:
+    enum { LINE_BYTES = 32, LINE_COUNT = 3 };
+
     DGProgramTitleDrawer(DGAbstractTextButton* button, int textColor, int secondaryColor, int state,
                          int textStyle, int fontSize);
     HRESULT DrawImpl(SURFACEHANDLE surface) override;
