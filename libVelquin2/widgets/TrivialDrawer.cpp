@@ -339,7 +339,7 @@ void DGBmpBackgroundDrawer::SetMainImage(int imageId)
 DGUniversalBmpBackgroundDrawer::DGUniversalBmpBackgroundDrawer(DGVisualComponent* owner, int state,
                                                                BasicBgImageParam* param)
     : DGAbstractBackgroundDrawer(owner), m_pImage(nullptr), m_imageId(-1),
-      m_colorKeyMode(COLORKEY_SRC), m_colorKey(0x0038220C), m_bLoaded(false)
+      m_colorKeyMode(COLORKEY_SRC), m_colorKey(DG_TRANSPARENT_COLOR), m_bLoaded(false)
 {
     if (param != nullptr && state >= 0 && 5 + state < 12)
         m_imageId = int(param->word[5 + state]);
@@ -452,7 +452,7 @@ HRESULT DGSurfaceBmpBackgroundDrawer::DrawImpl(SURFACEHANDLE surface)
                   START_CONER_TOP_LEFT);
     if (m_surfacePtr != nullptr && *m_surfacePtr != nullptr)
         DG_AlphaBlt(surface, r.x, r.y, m_w2, m_h2, *m_surfacePtr, 0, m_x2, m_y2, ALPHAMODE_0, 0, 0,
-                    0, 0, COLORKEY_SRC, 0x0038220C, nullptr, START_CONER_TOP_LEFT);
+                    0, 0, COLORKEY_SRC, DG_TRANSPARENT_COLOR, nullptr, START_CONER_TOP_LEFT);
     return HR_OK;
 }
 
