@@ -151,7 +151,8 @@ public:
         struct stat st;
         if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)))
             problem = "not a regular file";
-        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() && st.st_nlink == 1)
+        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() &&
+                 st.st_nlink == 1 && NamedOnlyAsTheLock(st))
             fchmod(m_fd, 0600); // no one else may take it, not even for reading
         if (problem != nullptr) {
             // Without the settings folder there is no lock file for any
@@ -203,6 +204,16 @@ public:
     const char* Without() const { return m_without[0] != 0 ? m_without : nullptr; }
 
 private:
+    // Whether the file opened (st) is still named by the lock's path, and by
+    // nothing else: a file that was opened through a second name of another
+    // file, whose lock name went away meanwhile, also counts one name, the
+    // other file's.
+    static bool NamedOnlyAsTheLock(const struct stat& st)
+    {
+        struct stat named;
+        return lstat(SETUPCLASS_LOCK_FILE, &named) == 0 && named.st_dev == st.st_dev &&
+               named.st_ino == st.st_ino && named.st_nlink == 1;
+    }
     void Release()
     {
         if (m_fd >= 0)

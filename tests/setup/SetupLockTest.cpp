@@ -187,6 +187,7 @@ protected:
     {
         sim::SetSleepHook(nullptr);
         sim::SetWriteHook(nullptr);
+        sim::SetOpenHook(nullptr);
         SetupClass::m_ptr = nullptr;
     }
 };
@@ -554,23 +555,48 @@ TEST_F(SetupLock, AFolderThatTakesNoFileFailsTheSaveWithAMessage)
 }
 
 // A lock file that is a second name of another file is locked but not made
-// the store's own: the other file keeps its mode.
+// the store's own: the other file keeps its mode, also when the lock's name
+// is removed once the store has opened it (the other file then has one name
+// left, and that name is not the lock's).
+const char kOtherFile[] = "/usr/local/etc/tavrune/shared-file";
+
+void RemoveTheLockNameOnceOpen(const char* path, int fd)
+{
+    if (fd >= 0 && strcmp(path, kLock) == 0) {
+        sim::SetOpenHook(nullptr);
+        unlink(kLock);
+    }
+}
+
 TEST_F(SetupLock, ALockFileLinkedToAnotherFileLeavesItsMode)
 {
-    const char kOther[] = "/usr/local/etc/tavrune/shared-file";
-    WriteFile(kOther, "someone's");
-    ASSERT_EQ(chmod(kOther, 0644), 0);
-    ASSERT_EQ(link(kOther, kLock), 0);
-    Store store;
-    store.SetVolume(61);
-    EXPECT_EQ(store.Sync(), HR_OK);
-    struct stat st;
-    ASSERT_EQ(stat(kOther, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(ReadFile(kOther), "someone's");
-    const std::string saved = ReadFile(kMain);
-    ASSERT_EQ(saved.size(), 20292u);
-    EXPECT_EQ(Word(saved, 11800), 61);
+    struct Case {
+        const char* name;
+        sim::OpenHook onOpen;
+    };
+    const Case cases[] = {
+        {"linked before the save", nullptr},
+        {"its name removed once open", RemoveTheLockNameOnceOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        WriteFile(kOtherFile, "someone's");
+        ASSERT_EQ(chmod(kOtherFile, 0644), 0);
+        ASSERT_EQ(link(kOtherFile, kLock), 0);
+        Store store;
+        store.SetVolume(61);
+        sim::SetOpenHook(c.onOpen);
+        EXPECT_EQ(store.Sync(), HR_OK);
+        sim::SetOpenHook(nullptr);
+        struct stat st;
+        ASSERT_EQ(stat(kOtherFile, &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_EQ(ReadFile(kOtherFile), "someone's");
+        const std::string saved = ReadFile(kMain);
+        ASSERT_EQ(saved.size(), 20292u);
+        EXPECT_EQ(Word(saved, 11800), 61);
+    }
 }
 
 // A copy into a folder shared with other programs removes only the
