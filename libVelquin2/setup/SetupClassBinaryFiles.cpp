@@ -26,17 +26,29 @@
 namespace
 {
 pthread_mutex_t g_storeIo = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-// Under g_storeIo: how deep the holder is, and whether the writers' lock
-// was already waited for in vain during the holder's outermost call (one
-// call of the store waits once, however many files it saves).
+// Under g_storeIo: how deep the holder is, how long its outermost call
+// waited for the lock (for another thread, which may itself have waited for
+// another process), and whether the writers' lock was already waited for in
+// vain during that call (one call of the store waits once, however many
+// files it saves).
 int g_storeIoDepth = 0;
+long g_storeIoWaitedMs = 0;
 bool g_writersLockTimedOut = false;
+
+long MonotonicMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 } // namespace
 
 StoreIoLock::StoreIoLock()
 {
+    const long asked = MonotonicMs();
     pthread_mutex_lock(&g_storeIo);
-    ++g_storeIoDepth;
+    if (g_storeIoDepth++ == 0)
+        g_storeIoWaitedMs = MonotonicMs() - asked;
 }
 
 StoreIoLock::~StoreIoLock()
@@ -109,27 +121,22 @@ int SyncDirectoryOf(const char* path)
 const int kWritersLockWaitMs = 5000;
 const long kWritersLockRetryNs = 20L * 1000 * 1000;
 
-long MonotonicMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // The store's writers, in this process and in others, take turns: each
 // holds a record lock on one file beside the settings from the creation of
 // its temporary file to the rename. The lock belongs to this process (a
 // child forked meanwhile does not keep it) and ends when its descriptor,
 // the only one this process has on that file, is closed. The wait for
-// another process is bounded: after it the save fails, its block stays
-// unsaved, and the next tick or Sync tries again. A lock file that cannot
-// be opened as a regular file of its own (a symlink, a directory, no
-// access) is reported and the save goes ahead without it: each file still
-// changes by one atomic rename.
+// another process is bounded, for one call of the store in all: the time
+// the call already waited for the store lock (behind another thread that
+// may have waited for the same writer) counts. After it the save fails,
+// its block stays unsaved, and the next tick or Sync tries again. A lock
+// file that cannot be opened as a regular file of its own (a symlink, a
+// directory, no access) does not stop the save: each file still changes by
+// one atomic rename, and the message says so once that rename is done.
 class WritersLock
 {
 public:
-    explicit WritersLock(const char* path) : m_fd(-1), m_busy(false)
+    explicit WritersLock(const char* path) : m_fd(-1), m_busy(false), m_without{}
     {
         if (g_writersLockTimedOut) {
             m_busy = true;
@@ -144,7 +151,8 @@ public:
         struct stat st;
         if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)))
             problem = "not a regular file";
-        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() && st.st_nlink == 1)
+        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() &&
+                 st.st_nlink == 1 && NamedOnlyAsTheLock(st))
             fchmod(m_fd, 0600); // no one else may take it, not even for reading
         if (problem != nullptr) {
             // Without the settings folder there is no lock file for any
@@ -152,24 +160,21 @@ public:
             // which fail.
             const bool noFolder = m_fd < 0 && errno == ENOENT;
             Release();
-            if (noFolder)
-                return;
-            printf("SetupClassBinary: lock %s cannot be opened (%s): %s saved without it, by "
-                   "atomic rename\n",
-                   SETUPCLASS_LOCK_FILE, problem, path);
+            if (!noFolder)
+                snprintf(m_without, sizeof m_without, "cannot be opened (%s)", problem);
             return;
         }
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        const long deadline = MonotonicMs() + kWritersLockWaitMs;
+        const long start = MonotonicMs();
+        const long budget = kWritersLockWaitMs - g_storeIoWaitedMs;
+        const long deadline = start + (budget > 0 ? budget : 0);
         for (;;) {
             if (fcntl(m_fd, F_SETLK, &lock) == 0)
                 return;
             if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
-                printf("SetupClassBinary: lock %s cannot be taken (%s): %s saved without it, by "
-                       "atomic rename\n",
-                       SETUPCLASS_LOCK_FILE, strerror(errno), path);
+                snprintf(m_without, sizeof m_without, "cannot be taken (%s)", strerror(errno));
                 Release();
                 return;
             }
@@ -185,17 +190,30 @@ public:
         Release();
         m_busy = true;
         g_writersLockTimedOut = true;
-        printf("SetupClassBinary: lock %s held by another writer (process %ld) for %d ms: %s not "
+        printf("SetupClassBinary: lock %s held by another writer (process %ld) for %ld ms: %s not "
                "saved, left for the next save\n",
-               SETUPCLASS_LOCK_FILE, pid, kWritersLockWaitMs, path);
+               SETUPCLASS_LOCK_FILE, pid, g_storeIoWaitedMs + MonotonicMs() - start, path);
     }
     ~WritersLock() { Release(); }
     WritersLock(const WritersLock&) = delete;
     WritersLock& operator=(const WritersLock&) = delete;
     // Another process's save held the lock for the whole wait.
     bool Busy() const { return m_busy; }
+    // Why the save goes ahead without the lock; null when it holds it, or
+    // when there is no folder for a lock file.
+    const char* Without() const { return m_without[0] != 0 ? m_without : nullptr; }
 
 private:
+    // Whether the file opened (st) is still named by the lock's path, and by
+    // nothing else: a file that was opened through a second name of another
+    // file, whose lock name went away meanwhile, also counts one name, the
+    // other file's.
+    static bool NamedOnlyAsTheLock(const struct stat& st)
+    {
+        struct stat named;
+        return lstat(SETUPCLASS_LOCK_FILE, &named) == 0 && named.st_dev == st.st_dev &&
+               named.st_ino == st.st_ino && named.st_nlink == 1;
+    }
     void Release()
     {
         if (m_fd >= 0)
@@ -204,6 +222,7 @@ private:
     }
     int m_fd;
     bool m_busy;
+    char m_without[96];
 };
 
 // The writer of "<name>.<pid>-<n>.part", a temporary file of name in the
@@ -272,8 +291,14 @@ public:
                 return;
             m_fd = open(m_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0 && errno != EEXIST)
-                return;
+                break;
         }
+        // A folder that takes no file says why; a missing folder is the
+        // caller's to report (the repair tries files whose folder may be
+        // gone).
+        if (m_fd < 0 && errno != ENOENT)
+            printf("SetupClassBinary: %s not saved: %s cannot be created (%s)\n", path, m_temporary,
+                   strerror(errno));
     }
     ~Replacement() { Abandon(); }
     Replacement(const Replacement&) = delete;
@@ -297,6 +322,9 @@ public:
         }
         // The rename is done: the new content is in place even if this fails.
         SyncDirectoryOf(m_path);
+        if (const char* without = m_lock.Without())
+            printf("SetupClassBinary: lock %s %s: %s saved without it, by atomic rename\n",
+                   SETUPCLASS_LOCK_FILE, without, m_path);
         return 0;
     }
     void Abandon()

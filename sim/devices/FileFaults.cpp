@@ -23,7 +23,18 @@ std::atomic<int> g_failFrom{0};
 std::atomic<int> g_count{0};
 std::atomic<WriteHook> g_writeHook{nullptr};
 std::atomic<SleepHook> g_sleepHook{nullptr};
+std::atomic<OpenHook> g_openHook{nullptr};
 } // namespace
+
+void SetOpenHook(OpenHook hook)
+{
+    g_openHook = hook;
+}
+
+OpenHook CurrentOpenHook()
+{
+    return g_openHook;
+}
 
 void SetSleepHook(SleepHook hook)
 {

@@ -35,4 +35,12 @@ WriteHook CurrentWriteHook();
 using SleepHook = void (*)(const timespec* duration);
 void SetSleepHook(SleepHook hook);
 
+// Called by the open wrappers after every open of a real file (device models
+// excluded) with the path and the result, before the caller sees it: a test
+// can change what the path names between the open and the caller's next
+// look at it. errno is kept for the caller. Null for none.
+using OpenHook = void (*)(const char* path, int fd);
+void SetOpenHook(OpenHook hook);
+OpenHook CurrentOpenHook();
+
 } // namespace sim

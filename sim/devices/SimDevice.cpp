@@ -189,7 +189,13 @@ extern "C" {
     }                                                                                              \
     if (sim::Device* d = sim::findPath(path))                                                      \
         return sim::openDevice(d, flags);                                                          \
-    return real(path, flags, mode)
+    int fd = real(path, flags, mode);                                                              \
+    if (sim::OpenHook hook = sim::CurrentOpenHook()) {                                             \
+        int e = errno;                                                                             \
+        hook(path, fd);                                                                            \
+        errno = e;                                                                                 \
+    }                                                                                              \
+    return fd
 
 int __wrap_open(const char* path, int flags, ...)
 {

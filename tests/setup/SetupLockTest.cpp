@@ -1,8 +1,8 @@
 // The store's writers in several processes: the lock they take turns with,
-// its bounded wait, a lock file that cannot be had, and the clean-up of the
-// temporary files that writers leave behind. The other processes are
-// children forked by the test; a child paused inside its save holds what a
-// save holds.
+// its bounded wait, a lock file that cannot be had, a folder that takes no
+// new file, and the clean-up of the temporary files that writers leave
+// behind. The other processes are children forked by the test; a child
+// paused inside its save holds what a save holds.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,7 +10,9 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <atomic>
 #include <functional>
@@ -185,6 +187,7 @@ protected:
     {
         sim::SetSleepHook(nullptr);
         sim::SetWriteHook(nullptr);
+        sim::SetOpenHook(nullptr);
         SetupClass::m_ptr = nullptr;
     }
 };
@@ -268,6 +271,96 @@ TEST_F(SetupLock, AWriterThatKeepsTheLockFailsTheSaveForALaterRetry)
     EXPECT_TRUE(saved == timed.User());
     EXPECT_TRUE(ReadFile(kBak) == timed.User());
     EXPECT_EQ(Word(saved, 11800), 41);
+}
+
+// Another process that took the lock and was stopped there (SIGSTOP) while
+// the host's timer thread ticks: the host's setters and getters on its own
+// thread do not wait for the tick, and a Sync there, which has to wait for
+// the tick first, waits for the stopped process at most once the bound in
+// all, not a bound of its own after the tick's.
+class StoppedHolder
+{
+public:
+    bool Start()
+    {
+        fflush(stdout);
+        m_pid = fork();
+        if (m_pid == 0) {
+            int fd = open(kLock, O_RDWR | O_CREAT, 0600);
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0 || !m_locked.Put('l'))
+                _exit(2);
+            raise(SIGSTOP);
+            _exit(0);
+        }
+        int status = 0;
+        return m_pid > 0 && NextByte(m_locked.fd[0], kHangMs) == 'l' &&
+               waitpid(m_pid, &status, WUNTRACED) == m_pid && WIFSTOPPED(status);
+    }
+    ~StoppedHolder()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    Pipe m_locked;
+};
+
+long MonotonicMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+TEST_F(SetupLock, AStoppedWriterHoldsUpTheHostsThreadForOneBoundAtMost)
+{
+    Store store(7u);
+    store.Init();
+    {
+        StoppedHolder holder;
+        ASSERT_TRUE(holder.Start()) << "the other process did not take the lock";
+        store.SetVolume(31);
+        Pipe events;
+        g_sleptFd = events.fd[1];
+        sim::SetSleepHook(ReportFirstSleep);
+        std::atomic<bool> tickDone{false};
+        HRESULT tick = HR_OK;
+        std::thread timer([&] {
+            tick = store.AutoSync();
+            tickDone = true;
+        });
+        ASSERT_EQ(NextByte(events.fd[0], kHangMs), 'w') << "the tick did not wait";
+        const long waiting = MonotonicMs();
+
+        store.SetVolume(32);
+        store.SetOsdLanguage(static_cast<osd_language>(3));
+        EXPECT_EQ(store.GetVolume(), 32);
+        EXPECT_EQ(static_cast<int>(store.GetOsdLanguage()), 3);
+        EXPECT_FALSE(tickDone) << "the setters and getters waited for the tick";
+
+        // The bound is 5 s; the tick waited it, and the host's save, behind
+        // it, must not wait it again.
+        EXPECT_EQ(store.Sync(), HR_FAIL);
+        const long hostWaited = MonotonicMs() - waiting;
+        EXPECT_LT(hostWaited, 7500) << "the host's thread waited for the stopped process twice";
+        timer.join();
+        sim::SetSleepHook(nullptr);
+        EXPECT_EQ(tick, HR_FAIL);
+        EXPECT_TRUE(store.Dirty());
+    }
+    // The stopped process is gone: the next save writes the host's changes.
+    EXPECT_EQ(store.Sync(), HR_OK);
+    const std::string saved = ReadFile(kMain);
+    ASSERT_EQ(saved.size(), 20292u);
+    EXPECT_EQ(Word(saved, 11800), 32);
+    EXPECT_TRUE(saved == store.User());
 }
 
 // A process forked without exec while this one saves (a helper the host
@@ -394,24 +487,116 @@ TEST_F(SetupLock, ALockFileThatCannotBeHadIsReportedAndTheSaveGoesAhead)
     }
 }
 
+// A settings folder that takes no new file: a save fails with a message
+// naming what was not saved (never one saying it was saved), leaves the
+// files as they were and no temporary file, keeps its block unsaved, and
+// saves once the folder takes files again.
+TEST_F(SetupLock, AFolderThatTakesNoFileFailsTheSaveWithAMessage)
+{
+    const char kFolder[] = "/usr/local/etc/tavrune";
+    // Mounts a small file system over the folder with the store's files in it.
+    const auto smallFolder = [&](const char* options, const std::string& filler) {
+        const std::string main = ReadFile(kMain), bak = ReadFile(kBak);
+        ASSERT_EQ(mount("tmpfs", kFolder, "tmpfs", 0, options), 0) << strerror(errno);
+        WriteFile(kMain, main);
+        WriteFile(kBak, bak);
+        WriteFile(kLock, "");
+        ASSERT_EQ(chmod(kLock, 0600), 0);
+        if (!filler.empty())
+            WriteFile(std::string(kFolder) + "/filler", filler);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make; // undone by unmounting the folder
+        std::string said;
+    };
+    const Case cases[] = {
+        {"read-only",
+         [&] {
+             ASSERT_EQ(mount(kFolder, kFolder, nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+             ASSERT_EQ(mount(nullptr, kFolder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr),
+                       0)
+                 << strerror(errno);
+         },
+         std::string(kMain) + " not saved"},
+        // The folder itself, the two files and the lock take every inode.
+        {"no free inode", [&] { smallFolder("nr_inodes=4", ""); },
+         std::string(kMain) + " not saved"},
+        {"no free space", [&] { smallFolder("size=64k", std::string(24 * 1024, 'x')); },
+         "write SETUPCLASS_FILE len error (0/20292)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        Store store;
+        store.SetVolume(71);
+        ASSERT_EQ(store.Sync(), HR_OK);
+        const std::string before = ReadFile(kMain);
+        c.make();
+        store.SetVolume(72);
+        testing::internal::CaptureStdout();
+        const HRESULT r = store.Sync();
+        fflush(stdout);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, HR_FAIL);
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_EQ(log.find("saved without"), std::string::npos) << log;
+        EXPECT_FALSE(Signed(store.User(), 20276)) << "the block counts as saved";
+        EXPECT_TRUE(ReadFile(kMain) == before) << "the settings file changed";
+        EXPECT_TRUE(ReadFile(kBak) == before) << "the first backup changed";
+        EXPECT_EQ(PartFiles(kFolder), std::vector<std::string>());
+
+        ASSERT_EQ(umount(kFolder), 0) << strerror(errno);
+        EXPECT_EQ(store.Sync(), HR_OK);
+        const std::string saved = ReadFile(kMain);
+        ASSERT_EQ(saved.size(), 20292u);
+        EXPECT_EQ(Word(saved, 11800), 72);
+    }
+}
+
 // A lock file that is a second name of another file is locked but not made
-// the store's own: the other file keeps its mode.
+// the store's own: the other file keeps its mode, also when the lock's name
+// is removed once the store has opened it (the other file then has one name
+// left, and that name is not the lock's).
+const char kOtherFile[] = "/usr/local/etc/tavrune/shared-file";
+
+void RemoveTheLockNameOnceOpen(const char* path, int fd)
+{
+    if (fd >= 0 && strcmp(path, kLock) == 0) {
+        sim::SetOpenHook(nullptr);
+        unlink(kLock);
+    }
+}
+
 TEST_F(SetupLock, ALockFileLinkedToAnotherFileLeavesItsMode)
 {
-    const char kOther[] = "/usr/local/etc/tavrune/shared-file";
-    WriteFile(kOther, "someone's");
-    ASSERT_EQ(chmod(kOther, 0644), 0);
-    ASSERT_EQ(link(kOther, kLock), 0);
-    Store store;
-    store.SetVolume(61);
-    EXPECT_EQ(store.Sync(), HR_OK);
-    struct stat st;
-    ASSERT_EQ(stat(kOther, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(ReadFile(kOther), "someone's");
-    const std::string saved = ReadFile(kMain);
-    ASSERT_EQ(saved.size(), 20292u);
-    EXPECT_EQ(Word(saved, 11800), 61);
+    struct Case {
+        const char* name;
+        sim::OpenHook onOpen;
+    };
+    const Case cases[] = {
+        {"linked before the save", nullptr},
+        {"its name removed once open", RemoveTheLockNameOnceOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        WriteFile(kOtherFile, "someone's");
+        ASSERT_EQ(chmod(kOtherFile, 0644), 0);
+        ASSERT_EQ(link(kOtherFile, kLock), 0);
+        Store store;
+        store.SetVolume(61);
+        sim::SetOpenHook(c.onOpen);
+        EXPECT_EQ(store.Sync(), HR_OK);
+        sim::SetOpenHook(nullptr);
+        struct stat st;
+        ASSERT_EQ(stat(kOtherFile, &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_EQ(ReadFile(kOtherFile), "someone's");
+        const std::string saved = ReadFile(kMain);
+        ASSERT_EQ(saved.size(), 20292u);
+        EXPECT_EQ(Word(saved, 11800), 61);
+    }
 }
 
 // A copy into a folder shared with other programs removes only the
@@ -439,6 +624,7 @@ TEST_F(SetupLock, CleanUpRemovesOnlyTheStoresOwnDeadTemporaries)
         {"movie.ts." + dead + "-2.part", true},
         {"movie.ts." + own + "-99.part", true},  // this process saves one file at a time
         {"movie.ts." + live + "-3.part", false}, // a writer still at work
+        {"movie.ts.1-4.part", false},            // init: never a writer that has ended
         {"movie.ts.0-1.part", false},
         {"movie.ts.0" + dead + "-1.part", false},
         {"movie.ts.12x-1.part", false},
