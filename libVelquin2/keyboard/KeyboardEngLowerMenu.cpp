@@ -38,6 +38,7 @@ KeyboardEngLowerMenu::KeyboardEngLowerMenu(void* surface, int x, int y, int w, i
       m_latin(LowerTable(), LowerVariants())
 {
     SetUpLayout(m_latin.m_pLabels);
+    DisableBlankKeys();
 }
 
 KeyboardEngLowerMenu::~KeyboardEngLowerMenu() {}

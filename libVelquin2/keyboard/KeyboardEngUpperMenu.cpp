@@ -38,6 +38,7 @@ KeyboardEngUpperMenu::KeyboardEngUpperMenu(void* surface, int x, int y, int w, i
       m_latin(UpperTable(), UpperVariants())
 {
     SetUpLayout(m_latin.m_pLabels);
+    DisableBlankKeys();
 }
 
 KeyboardEngUpperMenu::~KeyboardEngUpperMenu() {}

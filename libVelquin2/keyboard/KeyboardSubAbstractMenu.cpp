@@ -174,6 +174,32 @@ void KeyboardSubAbstractMenu::SetUpLayout(const char* const* labels)
     m_bEuropeLangShown = false;
 }
 
+bool KeyboardSubAbstractMenu::IsBlankKey(int index)
+{
+    if (!KbdStyleIsNumber(KbdStyle()) || index < 0 || index > KEY_GRID_LAST || index == KEY_DELETE)
+        return false;
+    DGAbstractTextButton* button = TextButtonAt(index);
+    return button != nullptr && !ShowsText(button);
+}
+
+void KeyboardSubAbstractMenu::DisableBlankKeys()
+{
+    for (int i = 0; i <= KEY_GRID_LAST; ++i)
+        if (IsBlankKey(i))
+            ControlAt(i)->SetFocus(FOCUS_STATUS_DISABLED);
+}
+
+int KeyboardSubAbstractMenu::FirstEnabledFrom(int index, int direction)
+{
+    for (int step = 0; step < m_count && index >= 0 && index < m_count; ++step) {
+        if (!IsDisabledAt(index))
+            return index;
+        const MSG_ITEM* item = MsgItemAt(index, direction);
+        index = item != nullptr ? item->next : -1;
+    }
+    return -1;
+}
+
 int KeyboardSubAbstractMenu::TypeText(char* text)
 {
     KBD_REQUIRE(m_pEditBox, "m_pEditBox", 660,
@@ -402,7 +428,9 @@ void KeyboardSubAbstractMenu::CheckNextIdPlace(int oldIndex, int& nextIndex)
                next <= 56) {
         next = m_nLastFocusedColumn + 44;
     } else if (IsQuickButton(oldIndex) && next >= 0 && next <= 10) {
-        next = m_nLastFocusedColumn;
+        // A disabled key in the remembered column is passed over downwards,
+        // as the arrow passes over it anywhere else.
+        next = FirstEnabledFrom(m_nLastFocusedColumn, MSG_DIR_DOWN);
     }
     // With suggestions on the bar wraps between its ends; the wrap itself is
     // OnLeft's and OnRight's, as the quick buttons' rows lead no further.
@@ -437,6 +465,13 @@ void KeyboardSubAbstractMenu::ReflashIdFocusOnEditBox(int oldIndex, int& nextInd
 void KeyboardSubAbstractMenu::setFocusBtnId(int id)
 {
     SetCurrentFocusedIndex(id);
+    // A key the previous layout showed may be disabled in this one (a label
+    // the other case leaves blank): the focus goes to the key left of it.
+    if (IsDisabledAt(m_focusedIndex)) {
+        const int left = FirstEnabledFrom(m_focusedIndex, MSG_DIR_LEFT);
+        if (left >= 0)
+            m_focusedIndex = left;
+    }
     if (m_pEditBox == nullptr)
         return;
     if (m_focusedIndex == CTRL_EDITBOX) {

@@ -58,6 +58,7 @@ public:
         KEY_SPACE = 32,
         KEY_DELETE = 44,
         KEY_COMMON_COM = 51,
+        KEY_GRID_LAST = 56,
         CTRL_BAR_LABEL = 60,
         CTRL_QUICK_FIRST = 61,
         CTRL_QUICK_LAST = 65,
@@ -199,6 +200,17 @@ public:
     // edit box (control 66) with its background and cursor images, text
     // rectangle, char flag and text height; no accented letters on offer.
     void SetUpLayout(const char* const* labels);
+    // Styles 3 and 4: whether index is a key of the grid (0-56) whose label
+    // is blank, so that it shows the viewer nothing (the delete key, blank
+    // too, shows its icon).
+    bool IsBlankKey(int index);
+    // Styles 3 and 4: the blank keys are disabled, so the arrows pass over
+    // them as over any disabled control and OK never acts on them. A key's
+    // disabled look is its unfocused one: the grid keeps its faces.
+    void DisableBlankKeys();
+    // The first control from index on, following direction (MSG_DIR_*) while
+    // the control is disabled; -1 when the way ends before one.
+    int FirstEnabledFrom(int index, int direction);
     // The text button at index (null for any other control).
     DGAbstractTextButton* TextButtonAt(int index);
     // Text of states 0 and 1 of a button, with a font size and text style.

@@ -12,6 +12,7 @@
 
 #include "KbdHostSetup.h"
 #include "KeyboardStartMenu.h"
+#include "Platform_Lib/Graphics/TextButton.h"
 
 namespace
 {
@@ -161,6 +162,54 @@ bool IsHint(int control)
     return control >= 57 && control <= 60;
 }
 
+// The keyboard's surface as it stands, one ARGB word per pixel, row by row.
+std::vector<uint32_t> Screen()
+{
+    IDirectFBSurface* s = kbdhost::Host().surface;
+    int w = 0, h = 0;
+    void* data;
+    int pitch;
+    std::vector<uint32_t> out;
+    if (s->GetSize(s, &w, &h) != DFB_OK || s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+        return out;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + y * pitch);
+        out.insert(out.end(), row, row + w);
+    }
+    s->Unlock(s);
+    return out;
+}
+
+// Whether a key of the grid (a text button; not the bar, not the edit box) shows
+// the viewer nothing: its face inside the border (a corner's radius in from every
+// side) is one colour on the screen, no label and no icon on it.
+bool ShowsNothing(DGFocusControl* c, const std::vector<uint32_t>& screen, int width)
+{
+    if (dynamic_cast<DGTextButton*>(c) == nullptr || width <= 0)
+        return false;
+    const int inset = 8;
+    if (c->m_w <= 2 * inset || c->m_h <= 2 * inset)
+        return false;
+    const size_t first = size_t(c->m_y + inset) * width + (c->m_x + inset);
+    if (first >= screen.size())
+        return false;
+    for (int y = c->m_y + inset; y < c->m_y + c->m_h - inset; ++y)
+        for (int x = c->m_x + inset; x < c->m_x + c->m_w - inset; ++x) {
+            const size_t at = size_t(y) * width + x;
+            if (at >= screen.size() || screen[at] != screen[first])
+                return false;
+        }
+    return true;
+}
+
+int ScreenWidth()
+{
+    IDirectFBSurface* s = kbdhost::Host().surface;
+    int w = 0, h = 0;
+    return s->GetSize(s, &w, &h) == DFB_OK ? w : 0;
+}
+
 // One layout a style shows, and how a viewer brings it up: the style, the
 // input-method language the keyboard starts with, the keys pressed then.
 struct Scene {
@@ -187,8 +236,8 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
 {
     const Scene scenes[] = {
         {0, -1, {}, 0}, {0, -1, {54}, 1}, {0, -1, {CMD_RED}, 2}, {0, 1, {}, 3},  {0, 2, {}, 4},
-        {0, 3, {}, 5},  {3, -1, {}, 0},   {3, -1, {54}, 1},      {5, -1, {}, 0}, {5, -1, {54}, 1},
-        {5, 1, {}, 3},  {5, 2, {}, 4},    {5, 3, {}, 5},
+        {0, 3, {}, 5},  {3, -1, {}, 0},   {3, -1, {54}, 1},      {4, -1, {}, 0}, {4, -1, {54}, 1},
+        {5, -1, {}, 0}, {5, -1, {54}, 1}, {5, 1, {}, 3},         {5, 2, {}, 4},  {5, 3, {}, 5},
     };
     const int kDirections[] = {CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT};
     for (const Scene& scene : scenes) {
@@ -196,13 +245,16 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
         kbdhost::Configure();
         ASSERT_TRUE(Show(scene));
 
-        // What the keyboard draws and lets the focus rest on.
+        // What the keyboard draws and lets the focus rest on; a key whose face
+        // shows nothing (a blank label, no icon) is no key to the viewer.
         std::set<int> shown;
         KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+        const std::vector<uint32_t> screen = Screen();
+        const int width = ScreenWidth();
         for (int i = 0; i < KBD_LAYOUT_CONTROLS; ++i) {
             DGFocusControl* c = layout->GetContainedControlAt(i);
             if (c && c->IsVisible() && c->m_status != FOCUS_STATUS_DISABLED && c->m_w > 0 &&
-                c->m_h > 0 && !IsHint(i))
+                c->m_h > 0 && !IsHint(i) && !ShowsNothing(c, screen, width))
                 shown.insert(i);
         }
         const int start = Focus();
@@ -291,6 +343,125 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
                 extra.push_back(i);
         EXPECT_EQ(missed, std::vector<int>{}) << "keys the arrows never reach";
         EXPECT_EQ(extra, std::vector<int>{}) << "hints or undrawn controls the focus lands on";
+    }
+}
+
+// Whether the focus rests on a key the viewer sees: drawn, enabled, and showing
+// a label or an icon.
+::testing::AssertionResult FocusOnAShownKey()
+{
+    KeyboardSubAbstractMenu* layout =
+        m_pVKeyBoardMenu ? m_pVKeyBoardMenu->CurrentLayout() : nullptr;
+    if (layout == nullptr)
+        return ::testing::AssertionFailure() << "no layout";
+    DGFocusControl* c = layout->GetContainedControlAt(Focus());
+    if (c == nullptr || !c->IsVisible() || c->m_status == FOCUS_STATUS_DISABLED)
+        return ::testing::AssertionFailure() << "focus on " << Focus() << ", no key to focus";
+    if (ShowsNothing(c, Screen(), ScreenWidth()))
+        return ::testing::AssertionFailure() << "focus on " << Focus() << ", a key showing nothing";
+    return ::testing::AssertionSuccess() << "focus on " << Focus();
+}
+
+// From the start focus (a) down to the bottom row and right to ".com" (51).
+const std::vector<int> kToKey51 = Times(3, CMD_DOWN) + Times(6, CMD_RIGHT);
+
+// The number styles' case toggle (key 51, or the zoom codes) from each key of
+// the upper case whose label the lower case leaves blank, and back; and the
+// bar's way down to a remembered column those keys stand in.
+TEST_F(KeyboardKeys, TheFocusNeverRestsOnABlankKey)
+{
+    const struct {
+        const char* name;
+        int style;
+        std::vector<int> keys; // from the start focus on a (lower case)
+        int layout;
+        int focus;
+        const char* typed; // then OK, on the focused key
+    } cases[] = {
+        {"key 51 toggles, the focus stays", 3, kToKey51 + std::vector<int>{CMD_SELECT}, 1, 51, ""},
+        {"key 51 twice: back to lower case", 4, kToKey51 + std::vector<int>{CMD_SELECT, CMD_SELECT},
+         0, 51, ""},
+        {"upper Clear, then lower: on j", 3, {54, CMD_LEFT, 54}, 0, 20, "j"},
+        {"upper Space, then lower: on t", 3, {54, CMD_DOWN, CMD_LEFT, 54}, 0, 31, "t"},
+        {"upper history, then lower: on 0", 4, {54, CMD_UP, CMD_LEFT, 58}, 0, 9, "0"},
+        {"upper Clear and Space keep their places", 3, {54, CMD_LEFT}, 1, 21, ""},
+        {"style 4 too", 4, {54, CMD_DOWN, CMD_LEFT}, 1, 32, ""},
+        {"from c-cedilla up to the bar and down again",
+         3,
+         {CMD_DOWN, CMD_DOWN, CMD_LEFT, CMD_LEFT, CMD_UP, CMD_DOWN},
+         0,
+         43,
+         "ç"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.style);
+        ASSERT_EQ(Layout(), 0);
+        ASSERT_TRUE(Press(c.keys));
+        EXPECT_EQ(Layout(), c.layout);
+        EXPECT_EQ(Focus(), c.focus);
+        EXPECT_TRUE(FocusOnAShownKey());
+        if (c.typed[0] != '\0') {
+            EXPECT_EQ(Key(CMD_SELECT), 0);
+            EXPECT_EQ(LayoutText(), c.typed);
+        }
+        closeKeyboard(true);
+    }
+}
+
+// A host that puts the focus on a key the lower case leaves blank (the focus
+// index is exported): OK there changes nothing, neither the text nor a pixel,
+// and the arrows lead on to keys the viewer sees.
+TEST_F(KeyboardKeys, OkOnABlankKeyDoesNothing)
+{
+    for (int style : {3, 4}) {
+        for (int key : {10, 21, 32}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << ", key " << key);
+            Start(style);
+            // "bc" (a, with accents, types nothing in these styles)
+            ASSERT_TRUE(Press({CMD_RIGHT, CMD_SELECT, CMD_RIGHT, CMD_SELECT}));
+            ASSERT_EQ(LayoutText(), "bc");
+            *outputCurrentFocusedCtrlIndex() = key;
+            const std::vector<uint32_t> before = Screen();
+            EXPECT_EQ(Key(CMD_SELECT), 0);
+            EXPECT_EQ(LayoutText(), "bc");
+            EXPECT_EQ(Layout(), 0);
+            EXPECT_TRUE(Screen() == before) << "nothing drawn anew";
+            for (int arrow : {CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT}) {
+                *outputCurrentFocusedCtrlIndex() = key;
+                EXPECT_EQ(Key(arrow), 0);
+                EXPECT_TRUE(FocusOnAShownKey()) << "arrow " << arrow;
+            }
+            EXPECT_EQ(LayoutText(), "bc");
+            closeKeyboard(true);
+        }
+    }
+}
+
+// The keys the lower case leaves blank in styles 3 and 4 still stand on the
+// grid: their faces are drawn (another colour than the panel in the gap left
+// of them), at the start and after every command.
+TEST_F(KeyboardKeys, BlankKeysKeepTheirFaces)
+{
+    for (int style : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        Start(style);
+        for (int step = 0; step < 2; ++step) {
+            const std::vector<uint32_t> screen = Screen();
+            const int width = ScreenWidth();
+            ASSERT_GT(width, 0);
+            KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+            for (int key : {10, 21, 32}) {
+                DGFocusControl* c = layout->GetContainedControlAt(key);
+                ASSERT_NE(c, nullptr);
+                const uint32_t face =
+                    screen[size_t(c->m_y + c->m_h / 2) * width + c->m_x + c->m_w / 2];
+                const uint32_t gap = screen[size_t(c->m_y + c->m_h / 2) * width + c->m_x - 4];
+                EXPECT_NE(face, gap) << "key " << key << (step ? " after a command" : "");
+            }
+            ASSERT_EQ(Key(CMD_RIGHT), 0);
+        }
+        closeKeyboard(true);
     }
 }
 

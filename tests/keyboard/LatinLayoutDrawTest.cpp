@@ -787,19 +787,29 @@ TEST_F(LatinLayout, AnotherKeyAfterTheAccentsBlanksTheBar)
 TEST_F(LatinLayout, NumberKeyboardsTreatSomeKeysDifferently)
 {
     // Style 3: the all-number labels, space deletes, accent keys type nothing.
+    // The upper case shows the space key (" Space"); the lower case leaves it
+    // blank, and a focus carried onto it goes to the key left of it (t).
     Carried carried;
     carried.text = "ab";
     carried.focus = 32;
-    Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 3, carried);
+    Menu* m = Open(KeyboardEngUpperMenuFactory::theFactory, 3, carried);
+    ASSERT_NE(nullptr, m);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(AllNumEngUpperkbd_string[i], Label(i)) << i;
+    ASSERT_EQ(32, m->GetCurrentFocusedIndex());
+    EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
+    EXPECT_EQ("a", Text());
+    carried.text = "a";
+    m = Open(KeyboardEngLowerMenuFactory::theFactory, 3, carried);
     ASSERT_NE(nullptr, m);
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(AllNumEngLowerkbd_string[i], Label(i)) << i;
-    EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
-    EXPECT_EQ("a", Text());
+    EXPECT_EQ(31, m->GetCurrentFocusedIndex());
     m->setFocusBtnId(15);
     EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
     EXPECT_EQ("a", Text());
     // Style 0: space and ".com" type.
+    carried.text = "ab";
     carried.focus = 32;
     m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
     Cmd(CMD_SELECT);
