@@ -3,9 +3,12 @@
 // behind the decoded-image cache, and what the cache's shared surfaces and
 // lock may see.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -450,6 +453,82 @@ TEST_F(PngEdgeTest, FileReplacedKeepingSizeAndTimeIsDrawnAnew)
             ASSERT_EQ(before.st_size, after.st_size);
             EXPECT_EQ(kSecond, draw());
             EXPECT_EQ(kSecond, draw()); // and kept from then on
+        }
+}
+
+// A path that names a FIFO (or a directory) in place of an image file,
+// whether there from the start or put there after the header was read, is
+// refused by every reader and drawer at once: nothing waits for a writer
+// that never comes, and nothing is drawn.
+TEST_F(PngEdgeTest, ImagePathThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const uint32_t kImage = 0xFF336699;
+    enum Call { PngHeader, BmpHeader, Direct, Scaled, Provider, Stream };
+    const struct {
+        const char* name;
+        Call call;
+    } calls[] = {
+        {"PNG header", PngHeader}, {"bitmap header", BmpHeader}, {"direct drawer", Direct},
+        {"scaled path", Scaled},   {"image provider", Provider}, {"streaming decoder", Stream},
+    };
+    for (bool fifo : {true, false})
+        for (auto& c : calls) {
+            SCOPED_TRACE(std::string(c.name) + (fifo ? " on a FIFO" : " on a directory"));
+            DG_ImageCacheClear();
+            const std::string path = Path("special.png");
+            ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(8, 8, Solid(kImage))));
+            DGIMAGEHDR* h = Header(path);
+            ASSERT_NE(nullptr, h);
+            IDirectFBSurface* s = MakeSurface(40, 40, DSPF_ARGB, c.name);
+            FillPixels(s, kBack);
+            ASSERT_EQ(0, unlink(path.c_str()));
+            ASSERT_EQ(0, fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700));
+            char* name = const_cast<char*>(path.c_str());
+            auto call = std::async(std::launch::async, [&] {
+                DGIMAGEHDR* read = nullptr;
+                dec_info_sw state;
+                memset(&state, 0, sizeof state);
+                HRESULT r = HR_FAIL;
+                switch (c.call) {
+                case PngHeader:
+                    r = DG_GetPngHeader(name, &read);
+                    break;
+                case BmpHeader:
+                    r = DG_GetBmpHeader(name, &read);
+                    break;
+                case Direct:
+                    r = DG_DrawPng(s, 0, 0, h, nullptr);
+                    break;
+                case Scaled:
+                    r = DG_DrawPngCommon(s, 0, 0, 32, 16, false, h, 0, 0, 8, 8, COLORKEY_NONE, 0,
+                                         ALPHAMODE_2, 255, 0, nullptr, false);
+                    break;
+                case Provider:
+                    r = DG_DrawBitmap(s, 0, 0, h);
+                    break;
+                case Stream:
+                    r = open_decompress_PNG_File(name, &state, 0, 0, 0, 0);
+                    if (r == HR_OK)
+                        close_PNG_File(&state);
+                    break;
+                }
+                if (read)
+                    DG_FreeBmpHeader(read);
+                return r;
+            });
+            const bool answered =
+                call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            EXPECT_TRUE(answered);
+            // A reader still waiting in open() is let go by a writer that
+            // opens and closes the FIFO at once.
+            while (call.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+                int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    close(fd);
+            }
+            EXPECT_EQ(HR_FAIL, call.get());
+            EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 40, 40, kBack));
+            ASSERT_EQ(0, fifo ? unlink(path.c_str()) : rmdir(path.c_str()));
         }
 }
 
