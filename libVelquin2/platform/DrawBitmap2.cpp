@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DirectGraphicsInternal.h"
@@ -116,10 +117,25 @@ bool ReadMvtFields(HeaderBytes& in, DGIMAGEHDR* h)
 
 } // namespace
 
+int dg_internal::OpenImageFile(const char* path)
+{
+    if (!path)
+        return -1;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 HRESULT DG_GetBmpHeader(const char* path, DGIMAGEHDR** out)
 {
     printf("DG_GetBmpHeader enter1111 filename=%s!\n", path ? path : "(null)");
-    int fd = path ? open(path, O_RDONLY) : -1;
+    int fd = dg_internal::OpenImageFile(path);
     if (fd < 0) {
         printf("Error opening file %s. \n", path ? path : "(null)");
         return HR_FAIL;
@@ -183,9 +199,17 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
     }
     if (!target || !header->filename)
         return HR_FAIL;
+    // DirectFB's provider opens the path itself and would wait on a FIFO
+    // there: it is handed only a path that is a regular file now.
+    const int fd = dg_internal::OpenImageFile(header->filename);
+    if (fd < 0) {
+        printf("CreateImageProvider failed!res%d\n", (int)DFB_FILENOTFOUND);
+        return HR_FAIL;
+    }
     // Drawn before and unchanged since: its rendered pixels are blitted again.
     dg_imagecache::FileStamp stamp{};
-    const bool stamped = dg_imagecache::Stamp(header->filename, &stamp);
+    const bool stamped = dg_imagecache::StampOf(fd, &stamp);
+    close(fd);
     if (stamped) {
         std::shared_ptr<const dg_imagecache::Pixels> kept =
             dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::Provider);

@@ -212,7 +212,12 @@ void PngDecodeCacheImage(PngDecode* d, const char* path, const dg_imagecache::Fi
 bool OpenPng(const char* path, int width, int height, PngDecode* d, dg_imagecache::FileStamp* stamp,
              std::shared_ptr<const dg_imagecache::Pixels>* cachedImage)
 {
-    if (dg_imagecache::Stamp(path, stamp)) {
+    const int fd = dg_internal::OpenImageFile(path);
+    if (fd < 0)
+        return false;
+    // The file opened is the one looked up, and the one whose pixels are
+    // decoded and cached under its stamp, whatever replaces the path meanwhile.
+    if (dg_imagecache::StampOf(fd, stamp)) {
         *cachedImage = dg_imagecache::Find(path, *stamp, dg_imagecache::Kind::Png);
         // An image of another size than the caller's header (read before
         // the file was replaced) is not served: the file is read as it is.
@@ -220,19 +225,17 @@ bool OpenPng(const char* path, int width, int height, PngDecode* d, dg_imagecach
             cachedImage->reset();
         d->cachedImage = cachedImage->get();
         if (d->cachedImage) {
+            close(fd);
             d->argb = true; // its rows are surface pixels already
             return true;
         }
         d->mayCache = true;
     }
-    d->fp = fopen(path, "rb");
-    if (!d->fp)
+    d->fp = fdopen(fd, "rb");
+    if (!d->fp) {
+        close(fd);
         return false;
-    // The pixels decoded are those of the file opened: cached under its
-    // stamp, whatever replaced the path meanwhile.
-    dg_imagecache::FileStamp opened;
-    if (d->mayCache && dg_imagecache::StampOf(fileno(d->fp), &opened))
-        *stamp = opened;
+    }
     return true;
 }
 
@@ -321,9 +324,9 @@ HRESULT HeaderFrom(const dg_imagecache::PngGeometry& g, const char* path, DGIMAG
 HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced)
 {
     printf("DG_GetPngHeader_int filename%s\n", path ? path : "(null)");
-    // Opened as fopen(path, "rb") would; the stream is made only when the
-    // file is read, and the open file is stamped without a second lookup.
-    const int fd = path ? open(path, O_RDONLY) : -1;
+    // A regular file only; the stream is made only when the file is read,
+    // and the open file is stamped without a second lookup.
+    const int fd = dg_internal::OpenImageFile(path);
     if (fd < 0) {
         printf("file %s not exist\n", path ? path : "(null)");
         return HR_FAIL;

@@ -181,7 +181,9 @@ bool DrawDirect(DirectJob* job)
 // rows is stretched in parts, down to single image rows, and an image row
 // that covers more is stretched once and laid over the visible rows it
 // covers part by part. So a strip of a few rows stretched over a whole
-// screen takes two work surfaces of at most the box.
+// screen takes two work surfaces of at most the box. They are no wider
+// than the box's visible part either: only the source columns that fall on
+// visible target columns are stretched, on those columns alone.
 
 struct ScaledJob {
     PngDecode dec;
@@ -195,7 +197,16 @@ struct ScaledJob {
     rect_t visible; // the part of the box inside the surface
     int workRows;   // height of the work surfaces
     double ratio;   // image rows per target row
-    bool keyed;     // a source colour key: pixels of colorKey are not drawn
+    // Work1 holds the box's visible columns only. Where the surface cuts
+    // the box's sides, they are stretched in up to three pieces: the source
+    // columns at either edge on their visible target columns alone, those
+    // between on theirs.
+    struct Piece {
+        int srcX, srcW; // source columns, from the source rectangle's left
+        int at, w;      // columns of work1
+    } pieces[3];
+    int pieceCount;
+    bool keyed; // a source colour key: pixels of colorKey are not drawn
     unsigned colorKey;
     bool* stop;
     // The box's stretched pixels from an earlier draw (then nothing is
@@ -207,10 +218,11 @@ struct ScaledJob {
 };
 
 // Lays target rows [from, to) of the box (stretched, a surface of this
-// draw's own, holds them from its row 0) onto the visible part of the
-// target, through work2 (its top left corner). Positions in 64 bits: the
-// box may reach past either end of the int range.
-void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int from, int to)
+// draw's own, holds them from its row 0, the visible part's columns from
+// its column left) onto the visible part of the target, through work2 (its
+// top left corner). Positions in 64 bits: the box may reach past either end
+// of the int range.
+void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from, int to)
 {
     const rect_t& b = job->box;
     const rect_t& v = job->visible;
@@ -220,7 +232,7 @@ void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int from, int to)
     if (bottom <= top)
         return;
     // Inside the box, so inside stretched.
-    const int x = (int)((int64_t)v.x - b.x), y = (int)(top - (boxTop + from));
+    const int x = left, y = (int)(top - (boxTop + from));
     const int rows = (int)(bottom - top);
     IDirectFBSurface* work2 = job->work2;
     DG_FormatConv(work2, 0, 0, v.w, rows, job->target, v.x, (int)top);
@@ -274,7 +286,8 @@ bool ComposeCachedBox(ScaledJob* job)
         return false;
     }
     SetTransparentColour(job->work2);
-    ComposeRows(job, job->cachedBoxSurface, 0, job->box.h);
+    ComposeRows(job, job->cachedBoxSurface, (int)((int64_t)job->visible.x - job->box.x), 0,
+                job->box.h);
     return true;
 }
 
@@ -289,8 +302,57 @@ int TargetRow(const ScaledJob* job, int r)
 
 void StretchBandRows(ScaledJob* job, int srcY, int rows, int targetRows)
 {
-    DG_Stretch(job->work1, 0, 0, job->box.w, targetRows, job->band, job->src.x, srcY, job->src.w,
-               rows, COLORKEY_NONE, 0, false, nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
+    for (int i = 0; i < job->pieceCount; ++i) {
+        const ScaledJob::Piece& p = job->pieces[i];
+        DG_Stretch(job->work1, p.at, 0, p.w, targetRows, job->band, job->src.x + p.srcX, srcY,
+                   p.srcW, rows, COLORKEY_NONE, 0, false, nullptr, STRETCH_COEFF_DEFAULT, 0, 0);
+    }
+}
+
+// Column of the box where column c of the source rectangle starts.
+int64_t TargetColumn(const ScaledJob* job, int c)
+{
+    if (c >= job->src.w)
+        return job->box.w;
+    const int t = CarryToIntByRatioDevide(c, (double)job->src.w / job->box.w);
+    return t < 0 ? 0 : t > job->box.w ? job->box.w : t;
+}
+
+// The source column whose target columns hold column t of the box.
+int SourceColumnAt(const ScaledJob* job, int64_t t)
+{
+    int lo = 0, hi = job->src.w - 1; // the last column whose start is at most t
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (TargetColumn(job, mid) <= t)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// The pieces work1 is stretched in (see ScaledJob::pieces): the whole
+// source width over the whole box when no side is cut.
+void PlanPieces(ScaledJob* job)
+{
+    const int64_t left = (int64_t)job->visible.x - job->box.x, right = left + job->visible.w;
+    job->pieceCount = 0;
+    if (left == 0 && right == job->box.w) {
+        job->pieces[job->pieceCount++] = {0, job->src.w, 0, job->box.w};
+        return;
+    }
+    const int first = SourceColumnAt(job, left), last = SourceColumnAt(job, right - 1);
+    if (first == last) {
+        job->pieces[job->pieceCount++] = {first, 1, 0, job->visible.w};
+        return;
+    }
+    const int64_t firstEnd = TargetColumn(job, first + 1), lastStart = TargetColumn(job, last);
+    job->pieces[job->pieceCount++] = {first, 1, 0, (int)(firstEnd - left)};
+    if (last > first + 1 && lastStart > firstEnd)
+        job->pieces[job->pieceCount++] = {first + 1, last - first - 1, (int)(firstEnd - left),
+                                          (int)(lastStart - firstEnd)};
+    job->pieces[job->pieceCount++] = {last, 1, (int)(lastStart - left), (int)(right - lastStart)};
 }
 
 // Work1's rows [0, rows) as target rows [at, at + rows) of the box: into the
@@ -301,7 +363,7 @@ void PlaceRows(ScaledJob* job, int at, int rows)
         delete job->boxToCache;
         job->boxToCache = nullptr;
     }
-    ComposeRows(job, job->work1, at, at + rows);
+    ComposeRows(job, job->work1, 0, at, at + rows);
 }
 
 // Rows [r0, r1) of the band, whose first row is row bandStart of the source
@@ -384,7 +446,8 @@ bool DrawScaled(ScaledJob* job)
     job->workRows = (int)(share + 2 < job->visible.h ? share + 2 : job->visible.h);
     DFBResult res;
     job->band = ArgbSurface(d->width, kBandRows, &res);
-    job->work1 = job->band ? ArgbSurface(job->box.w, job->workRows, &res) : nullptr;
+    PlanPieces(job);
+    job->work1 = job->band ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
     job->work2 = job->work1 ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
     if (!job->work2) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "DrawBitmap2_pngdecode.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
@@ -82,7 +83,10 @@ HRESULT open_decompress_PNG_File(char* path, dec_info_sw* state, int, int, int, 
     }
     PngDecode d;
     memset(&d, 0, sizeof d);
-    d.fp = fopen(path, "rb");
+    const int fd = dg_internal::OpenImageFile(path);
+    d.fp = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !d.fp)
+        close(fd);
     png_dec_context* ctx = static_cast<png_dec_context*>(calloc(1, sizeof(png_dec_context)));
     png_dec_geometry* g = static_cast<png_dec_geometry*>(calloc(1, sizeof(png_dec_geometry)));
     bool ok = d.fp && ctx && g && PngDecodeCreate(&d) && StreamStart(&d);

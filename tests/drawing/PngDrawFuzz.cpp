@@ -56,8 +56,8 @@ unsigned AnyCoord(Reader& in)
     }
 }
 
-// A box width: large widths make work surfaces that wide, so they stay
-// within what a screen holds, or are far beyond anything DirectFB makes.
+// A box width: within what a screen holds, or far beyond it (the work
+// surfaces are as wide as the part of the box inside the target).
 unsigned AnyWidth(Reader& in)
 {
     switch (in.Take(1) % 8) {
@@ -110,17 +110,20 @@ imagefiles::Png AnyImage(Reader& in)
 
 // Work memory is bounded by what is drawn: while a draw runs, no surface
 // the layer makes (other than one over pixels it already holds) is taller
-// than the target surface or a band.
+// or wider than the target surface or a band (the images are at most 64
+// pixels wide).
 int g_tallestAllowed = INT_MAX;
+int g_widestAllowed = INT_MAX;
 decltype(IDirectFB::CreateSurface) g_createSurface;
 
 DFBResult CreateSurfaceChecked(IDirectFB* self, const DFBSurfaceDescription* desc,
                                IDirectFBSurface** out)
 {
-    if (!(desc->flags & DSDESC_PREALLOCATED) && (desc->flags & DSDESC_HEIGHT) &&
-        desc->height > g_tallestAllowed) {
-        fprintf(stderr, "surface %dx%d asked for, %d rows allowed\n", desc->width, desc->height,
-                g_tallestAllowed);
+    if (!(desc->flags & DSDESC_PREALLOCATED) &&
+        (((desc->flags & DSDESC_HEIGHT) && desc->height > g_tallestAllowed) ||
+         ((desc->flags & DSDESC_WIDTH) && desc->width > g_widestAllowed))) {
+        fprintf(stderr, "surface %dx%d asked for, %dx%d allowed\n", desc->width, desc->height,
+                g_widestAllowed, g_tallestAllowed);
         __builtin_trap();
     }
     return g_createSurface(self, desc, out);
@@ -196,8 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    int targetH = 0;
-    target->GetSize(target, nullptr, &targetH);
+    int targetW = 0, targetH = 0;
+    target->GetSize(target, &targetW, &targetH);
     const int draws = 1 + (int)(in.Take(1) % 4);
     for (int i = 0; i < draws; ++i) {
         const uint32_t how = in.Take(1);
@@ -212,6 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             w = (unsigned)header->width;
             h = (unsigned)header->height;
         }
+        if (how & 0x80) // a box far wider than any surface
+            w *= 1024u;
         const _COLORKEYMODE keyMode = (_COLORKEYMODE)(in.Take(1) % 4);
         // A key that the image holds, or any.
         uint32_t key = in.Take(4);
@@ -219,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             key = 0xFF000000u | ((key >> 8) & 0xFFFFFF);
         const _ALPHAMODE alphaMode = (_ALPHAMODE)(in.Take(1) % 4);
         g_tallestAllowed = targetH > 64 ? targetH : 64;
+        g_widestAllowed = targetW > 64 ? targetW : 64;
         switch (how % 4) {
         case 0:
             DG_DrawPngCommon(target, x, y, w, h, (how >> 2) & 1, header, sx, sy, sw, sh, keyMode,
@@ -238,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               0, nullptr);
             break;
         }
-        g_tallestAllowed = INT_MAX;
+        g_tallestAllowed = g_widestAllowed = INT_MAX;
     }
     target->Release(target);
     DG_FreePngHeader(header);

@@ -3,11 +3,15 @@
 // behind the decoded-image cache, and what the cache's shared surfaces and
 // lock may see.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <future>
 #include <map>
@@ -334,23 +338,88 @@ TEST_F(PngEdgeTest, BoxesAtTheEndOfTheIntRangeDrawTheirVisiblePart)
     } cases[] = {
         {"height near INT_MAX", {0, 0, 16, INT_MAX - 15}, RowColour(0)},
         {"height INT_MAX", {8, 0, 16, INT_MAX}, RowColour(0)},
-        {"width near INT_MAX", {0, 0, INT_MAX - 3, 64}, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         IDirectFBSurface* s = MakeSurface(64, 64, DSPF_ARGB, c.name);
         FillPixels(s, kBack);
-        HRESULT r = DrawScaled(s, c.box, false, h);
+        ASSERT_EQ(HR_OK, DrawScaled(s, c.box, false, h));
         Pixels p = ReadPixels(s);
-        if (c.colour) {
-            ASSERT_EQ(HR_OK, r);
-            EXPECT_TRUE(p.Solid(c.box.x, 0, 16, 64, c.colour));
-            EXPECT_EQ(64 * 64 - 16 * 64, p.Count(0, 0, 64, 64, kBack));
-        } else {
-            // Too wide for any work surface: refused, nothing drawn.
-            EXPECT_EQ(HR_FAIL, r);
-            EXPECT_TRUE(p.Solid(0, 0, 64, 64, kBack));
-        }
+        EXPECT_TRUE(p.Solid(c.box.x, 0, 16, 64, c.colour));
+        EXPECT_EQ(64 * 64 - 16 * 64, p.Count(0, 0, 64, 64, kBack));
+    }
+}
+
+// Opaque colour of source pixel (x, y): every pixel its own.
+uint32_t PixelColour(int x, int y)
+{
+    return 0xFF000000u | (uint32_t)(x & 0x3FF) << 14 | (uint32_t)(y & 0x3F) << 8 |
+           (uint32_t)((x * 7 + y * 13) & 0xFF);
+}
+
+// A box far wider than the surface (reaching past either side, up to the
+// end of the int range) draws its visible part, each target pixel from the
+// source pixel its centre falls in (or a neighbour), with work surfaces no
+// wider than that part: memory follows what is drawn, not the box.
+TEST_F(PngEdgeTest, WideBoxMostlyOffTheSurfaceDrawsItsVisiblePart)
+{
+    const struct {
+        const char* name;
+        int imageW, imageH;
+        rect_t box;
+        int surfaceW, surfaceH;
+    } cases[] = {
+        {"100,000 wide, centred", 64, 4, {-50000, 0, 100000, 720}, 1280, 720},
+        {"100,000 wide from the left edge", 64, 4, {0, 10, 100000, 700}, 1280, 720},
+        {"100,000 wide, its right end visible", 64, 8, {-98800, 0, 100000, 100}, 1280, 720},
+        {"20,000,000 wide", 64, 4, {-10000000, 0, 20000000, 64}, 1280, 64},
+        {"width near INT_MAX", 4, 4, {0, 0, INT_MAX - 3, 64}, 64, 64},
+        {"reduced, both sides cut", 600, 8, {-200, 0, 300, 8}, 100, 8},
+        {"enlarged, both sides cut", 600, 8, {-2000, 0, 5000, 8}, 1280, 8},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGIMAGEHDR* h = Write("wide.png", imagefiles::RgbaPng(c.imageW, c.imageH, [](int x, int y) {
+                                  return (PixelColour(x, y) << 8) | 0xFF;
+                              }));
+        ASSERT_NE(nullptr, h);
+        IDirectFBSurface* s = MakeSurface(c.surfaceW, c.surfaceH, DSPF_ARGB, c.name);
+        FillPixels(s, kBack);
+        SurfaceRequests requests;
+        const HRESULT r = DrawScaled(s, c.box, false, h);
+        EXPECT_EQ(HR_OK, r);
+        if (r != HR_OK)
+            continue;
+        const int64_t left = std::max<int64_t>(c.box.x, 0);
+        const int64_t right = std::min<int64_t>((int64_t)c.box.x + c.box.w, c.surfaceW);
+        const int visibleW = (int)(right - left);
+        const int visibleH = std::min(c.box.y + c.box.h, c.surfaceH) - c.box.y;
+        for (auto& size : requests.sizes)
+            EXPECT_LE(size.first, std::max(visibleW, c.imageW))
+                << "surface " << size.first << "x" << size.second;
+        EXPECT_LE(requests.AllPixels(), 3LL * visibleW * visibleH + c.imageW * 64);
+        // Each target pixel shows a source pixel that the target pixel or
+        // one of its neighbours covers, or one beside that.
+        auto covered = [](int64_t t, int64_t box, int image, int source) {
+            const int64_t lo = (int64_t)std::floor((double)(t - 1) * image / box) - 1;
+            const int64_t hi = (int64_t)std::floor((double)(t + 2) * image / box) + 1;
+            return source >= lo && source <= hi;
+        };
+        Pixels p = ReadPixels(s);
+        int wrong = 0;
+        for (int y = c.box.y; y < c.box.y + visibleH; ++y)
+            for (int x = (int)left; x < (int)right; ++x) {
+                const uint32_t got = p.at(x, y);
+                const int sx = (int)(got >> 14) & 0x3FF, sy = (int)(got >> 8) & 0x3F;
+                const bool ok = sx < c.imageW && sy < c.imageH && got == PixelColour(sx, sy) &&
+                                covered((int64_t)x - c.box.x, c.box.w, c.imageW, sx) &&
+                                covered(y - c.box.y, c.box.h, c.imageH, sy);
+                if (!ok && wrong++ < 5)
+                    ADD_FAILURE() << "target (" << x << ", " << y << "): " << std::hex << got;
+            }
+        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(c.surfaceW * c.surfaceH - visibleW * visibleH,
+                  p.Count(0, 0, c.surfaceW, c.surfaceH, kBack));
     }
 }
 
@@ -450,6 +519,82 @@ TEST_F(PngEdgeTest, FileReplacedKeepingSizeAndTimeIsDrawnAnew)
             ASSERT_EQ(before.st_size, after.st_size);
             EXPECT_EQ(kSecond, draw());
             EXPECT_EQ(kSecond, draw()); // and kept from then on
+        }
+}
+
+// A path that names a FIFO (or a directory) in place of an image file,
+// whether there from the start or put there after the header was read, is
+// refused by every reader and drawer at once: nothing waits for a writer
+// that never comes, and nothing is drawn.
+TEST_F(PngEdgeTest, ImagePathThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const uint32_t kImage = 0xFF336699;
+    enum Call { PngHeader, BmpHeader, Direct, Scaled, Provider, Stream };
+    const struct {
+        const char* name;
+        Call call;
+    } calls[] = {
+        {"PNG header", PngHeader}, {"bitmap header", BmpHeader}, {"direct drawer", Direct},
+        {"scaled path", Scaled},   {"image provider", Provider}, {"streaming decoder", Stream},
+    };
+    for (bool fifo : {true, false})
+        for (auto& c : calls) {
+            SCOPED_TRACE(std::string(c.name) + (fifo ? " on a FIFO" : " on a directory"));
+            DG_ImageCacheClear();
+            const std::string path = Path("special.png");
+            ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(8, 8, Solid(kImage))));
+            DGIMAGEHDR* h = Header(path);
+            ASSERT_NE(nullptr, h);
+            IDirectFBSurface* s = MakeSurface(40, 40, DSPF_ARGB, c.name);
+            FillPixels(s, kBack);
+            ASSERT_EQ(0, unlink(path.c_str()));
+            ASSERT_EQ(0, fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700));
+            char* name = const_cast<char*>(path.c_str());
+            auto call = std::async(std::launch::async, [&] {
+                DGIMAGEHDR* read = nullptr;
+                dec_info_sw state;
+                memset(&state, 0, sizeof state);
+                HRESULT r = HR_FAIL;
+                switch (c.call) {
+                case PngHeader:
+                    r = DG_GetPngHeader(name, &read);
+                    break;
+                case BmpHeader:
+                    r = DG_GetBmpHeader(name, &read);
+                    break;
+                case Direct:
+                    r = DG_DrawPng(s, 0, 0, h, nullptr);
+                    break;
+                case Scaled:
+                    r = DG_DrawPngCommon(s, 0, 0, 32, 16, false, h, 0, 0, 8, 8, COLORKEY_NONE, 0,
+                                         ALPHAMODE_2, 255, 0, nullptr, false);
+                    break;
+                case Provider:
+                    r = DG_DrawBitmap(s, 0, 0, h);
+                    break;
+                case Stream:
+                    r = open_decompress_PNG_File(name, &state, 0, 0, 0, 0);
+                    if (r == HR_OK)
+                        close_PNG_File(&state);
+                    break;
+                }
+                if (read)
+                    DG_FreeBmpHeader(read);
+                return r;
+            });
+            const bool answered =
+                call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            EXPECT_TRUE(answered);
+            // A reader still waiting in open() is let go by a writer that
+            // opens and closes the FIFO at once.
+            while (call.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+                int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    close(fd);
+            }
+            EXPECT_EQ(HR_FAIL, call.get());
+            EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 40, 40, kBack));
+            ASSERT_EQ(0, fifo ? unlink(path.c_str()) : rmdir(path.c_str()));
         }
 }
 
