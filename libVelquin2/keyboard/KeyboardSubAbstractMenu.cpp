@@ -680,6 +680,9 @@ char* KeyboardSubAbstractMenu::GetCommonData(unsigned char i)
 
 void KeyboardSubAbstractMenu::ShowHistory(bool redraw)
 {
+    // The bar shows the history words, so OK on a button types its word,
+    // also with the host's suggestions on.
+    m_ReferBarIndex = REFER_BAR_HISTORY;
     m_bHistoryShown = true;
     if (DGFocusControl* label = ControlAt(CTRL_BAR_LABEL))
         label->SetFocus(FOCUS_STATUS_FOCUSED);
@@ -697,6 +700,9 @@ void KeyboardSubAbstractMenu::ShowSuggest(bool redraw)
 {
     if (!m_SuggestIsOn)
         return;
+    // The bar shows the suggestions (or blanks where there are none): what
+    // it showed before, candidates among them, is no longer chosen from it.
+    m_ReferBarIndex = REFER_BAR_SUGGEST;
     m_bHistoryShown = false;
     KBD_REQUIRE(p_SuggestHandle, "p_SuggestHandle", 780,
                 "virtual void KeyboardSubAbstractMenu::ShowSuggest(bool)");

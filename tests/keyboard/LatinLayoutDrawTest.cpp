@@ -967,21 +967,22 @@ TEST_F(LatinLayout, SuggestionsFromTheHost)
 
     // Typing refreshes them; the same text again is served from the cache.
     provider.calls.clear();
-    m->setFocusBtnId(19); // i: an accent key, its plain letter typed
+    // (r: a key without accents; an accent key puts its accents on the bar.)
+    m->setFocusBtnId(29);
     Cmd(CMD_SELECT);
-    EXPECT_EQ("api", Text());
+    EXPECT_EQ("apr", Text());
     EXPECT_EQ(Menu::REFER_BAR_SUGGEST, m->m_ReferBarIndex);
-    EXPECT_EQ("num:api", provider.calls.at(0));
+    EXPECT_EQ("num:apr", provider.calls.at(0));
     provider.calls.clear();
     Cmd(CMD_UPDATE);
-    EXPECT_EQ((std::vector<std::string>{"num:api"}), provider.calls);
+    EXPECT_EQ((std::vector<std::string>{"num:apr"}), provider.calls);
 
     // Quick button 62 takes the provider's result for index 1 and confirms.
     m->setFocusBtnId(62);
     EXPECT_EQ(CM_CLOSE, Cmd(CMD_SELECT));
     EXPECT_EQ(Menu::MENU_RETURN_CONFIRM, m->m_eMenuReturn);
     EXPECT_EQ("apricot jam", Text());
-    EXPECT_EQ("result:api:1", provider.calls.back());
+    EXPECT_EQ("result:apr:1", provider.calls.back());
     Close();
     EXPECT_EQ("close", provider.calls.back());
 }
