@@ -49,7 +49,8 @@ std::vector<std::string> Chars(const std::string& text)
 // What is wrong with the edit box as the viewer sees it; empty when nothing.
 std::string WindowFault()
 {
-    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu ? m_pVKeyBoardMenu->CurrentLayout() : nullptr;
+    KeyboardSubAbstractMenu* layout =
+        m_pVKeyBoardMenu ? m_pVKeyBoardMenu->CurrentLayout() : nullptr;
     if (!layout || !layout->m_pEditBox)
         return "";
     ExtraEditBox* box = layout->m_pEditBox;
@@ -121,8 +122,7 @@ std::string BarFault(const std::string& shown, const std::string& before, int re
     for (int i = 0; i < 5; ++i)
         if (shown == Suggestions::kShown[i]) {
             // The Chinese layouts choose no suggestion from their bar.
-            if (result == 0 && LayoutText() == before &&
-                m_pVKeyBoardMenu->CurrentChildIndex() >= 3)
+            if (result == 0 && LayoutText() == before && m_pVKeyBoardMenu->CurrentChildIndex() >= 3)
                 return "";
             std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 0);
             outputKeyboardValue(out.data());
@@ -158,7 +158,6 @@ std::string BarFault(const std::string& shown, const std::string& before, int re
     return "";
 }
 
-
 // One step: a command by name, "@n" for OK on control n, or the label of a
 // key of the layout now shown, which is focused and selected.
 int Step(const std::string& step)
@@ -166,8 +165,9 @@ int Step(const std::string& step)
     static const struct {
         const char* name;
         int code;
-    } kNamed[] = {{"HOME", CMD_HOME},       {"END", CMD_END},     {"PAGE_UP", CMD_PAGE_UP},
-                  {"PAGE_DOWN", CMD_PAGE_DOWN}, {"STOP", CMD_STOP}, {"GREEN", CMD_GREEN},
+    } kNamed[] = {{"HOME", CMD_HOME},       {"END", CMD_END},
+                  {"PAGE_UP", CMD_PAGE_UP}, {"PAGE_DOWN", CMD_PAGE_DOWN},
+                  {"STOP", CMD_STOP},       {"GREEN", CMD_GREEN},
                   {"RED", CMD_RED},         {"CASE", 54}};
     for (const auto& c : kNamed)
         if (step == c.name)
@@ -202,10 +202,9 @@ void StoreHistory(const std::vector<std::string>& words)
         store->setQuickWordString(const_cast<char*>(w.c_str()));
 }
 
-const int kCommands[] = {CMD_HOME,  CMD_END,   CMD_PAGE_UP, CMD_PAGE_DOWN, CMD_STOP,
-                         CMD_GREEN, CMD_RED,   54,          CMD_LEFT,      CMD_RIGHT,
-                         CMD_UP,    CMD_DOWN,  CMD_DIGIT_1, CMD_DIGIT_2,   CMD_DIGIT_3,
-                         CMD_SELECT};
+const int kCommands[] = {CMD_HOME,    CMD_END,     CMD_PAGE_UP, CMD_PAGE_DOWN, CMD_STOP, CMD_GREEN,
+                         CMD_RED,     54,          CMD_LEFT,    CMD_RIGHT,     CMD_UP,   CMD_DOWN,
+                         CMD_DIGIT_1, CMD_DIGIT_2, CMD_DIGIT_3, CMD_SELECT};
 
 class KeyboardViewerTest : public ::testing::Test
 {
@@ -244,14 +243,14 @@ TEST_F(KeyboardViewerTest, WithSuggestionsTheBarDoesWhatItShows)
         int lang;
         std::vector<std::string> steps;
     } cases[] = {
-        {0, {"x", "n"}},           // accents of n: 1.ñ, four blanks
-        {0, {"x", "a"}},           // accents of a
-        {0, {"CASE", "X", "E"}},   // upper case
-        {0, {"x", "y", "@10"}},    // the history
+        {0, {"x", "n"}},                     // accents of n: 1.ñ, four blanks
+        {0, {"x", "a"}},                     // accents of a
+        {0, {"CASE", "X", "E"}},             // upper case
+        {0, {"x", "y", "@10"}},              // the history
         {0, {"x", "x", "e", "@62", "HOME"}}, // é chosen, the suggestions back, a move
-        {1, {"ㄊ", "ㄚ"}},         // Zhuyin candidates
-        {1, {"ㄊ", "ㄚ", "d1", "@10"}}, // Zhuyin history
-        {2, {"m", "a"}},           // pinyin candidates
+        {1, {"ㄊ", "ㄚ"}},                   // Zhuyin candidates
+        {1, {"ㄊ", "ㄚ", "d1", "@10"}},      // Zhuyin history
+        {2, {"m", "a"}},                     // pinyin candidates
         {2, {"m", "a", "d1", "@10"}},
     };
     for (const auto& c : cases) {
@@ -268,7 +267,8 @@ TEST_F(KeyboardViewerTest, WithSuggestionsTheBarDoesWhatItShows)
             const std::string before = LayoutText();
             m_pVKeyBoardMenu->CurrentLayout()->setFocusBtnId(button);
             const int r = Key(CMD_SELECT);
-            EXPECT_EQ(BarFault(shown, before, r, true), "") << "the button showed [" << shown << "]";
+            EXPECT_EQ(BarFault(shown, before, r, true), "")
+                << "the button showed [" << shown << "]";
             closeKeyboard(true);
         }
     }
@@ -286,11 +286,11 @@ TEST_F(KeyboardViewerTest, OnlyShownCandidatesAreChosen)
         std::vector<std::string> steps; // the last step must leave the text as it was
         bool types;                     // ... or must change it
     } cases[] = {
-        {2, true, {"a", "d1", "d2"}, false},      // the bar blank: no suggestion
+        {2, true, {"a", "d1", "d2"}, false}, // the bar blank: no suggestion
         {2, true, {"a", "d1", "@63"}, false},
         {3, true, {"1", "a", "d1", "d2"}, false}, // the bar shows suggestions
         {3, true, {"1", "a", "d1", "@62"}, false},
-        {2, true, {"1", "a", "2"}, true},         // shown: the on-screen digit chooses
+        {2, true, {"1", "a", "2"}, true}, // shown: the on-screen digit chooses
         {1, true, {"ㄊ", "ㄚ", "d1", "d2"}, false},
         {2, false, {"a", "d1", "d2"}, true},
         {2, false, {"a", "d1", "@63"}, true},
@@ -299,15 +299,15 @@ TEST_F(KeyboardViewerTest, OnlyShownCandidatesAreChosen)
         std::string steps;
         for (const std::string& s : c.steps)
             steps += s + " ";
-        SCOPED_TRACE(testing::Message() << "lang " << c.lang << (c.suggest ? " suggestions: " : ": ")
-                                        << steps);
+        SCOPED_TRACE(testing::Message()
+                     << "lang " << c.lang << (c.suggest ? " suggestions: " : ": ") << steps);
         Start(0, c.lang, 255, c.suggest);
         for (size_t i = 0; i + 1 < c.steps.size(); ++i)
             ASSERT_EQ(Step(c.steps[i]), 0) << c.steps[i];
         const std::string before = LayoutText();
         ASSERT_EQ(Step(c.steps.back()), 0);
-        EXPECT_EQ(LayoutText() != before, c.types) << "[" << before << "] became [" << LayoutText()
-                                                   << "]";
+        EXPECT_EQ(LayoutText() != before, c.types)
+            << "[" << before << "] became [" << LayoutText() << "]";
         closeKeyboard(true);
     }
 }
@@ -332,7 +332,8 @@ TEST_F(KeyboardViewerTest, RandomSessionsShowWhatTheyDo)
         Start(style, lang, length, suggest);
         ASSERT_NE(m_pVKeyBoardMenu, nullptr);
         std::string log = "style " + std::to_string(style) + " lang " + std::to_string(lang) +
-                          " length " + std::to_string(length) + (suggest ? " suggestions" : "") + ":";
+                          " length " + std::to_string(length) + (suggest ? " suggestions" : "") +
+                          ":";
         for (int step = 0; step < 400; ++step) {
             KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
             ASSERT_NE(layout, nullptr);
