@@ -561,9 +561,12 @@ int KeyboardSubAbstractMenu::OnSelectQuickBtn()
         KBD_REQUIRE(p_SuggestHandle, "p_SuggestHandle", 262,
                     "virtual int KeyboardSubAbstractMenu::OnSelectQuickBtn()");
         // A slot past the provider's count for the text holds no suggestion:
-        // choosing it does nothing, and the provider is not asked for it.
+        // choosing it does nothing, and the provider is not asked for it. Nor
+        // does a blank one: the text may have changed since the bar was
+        // drawn (a digit typed in a pinyin layout), the count with it.
         const char* now = getString();
-        if (i >= p_SuggestHandle->GetSuggestNum(now != nullptr ? now : ""))
+        if (!ShowsText(TextButtonAt(focus)) ||
+            i >= p_SuggestHandle->GetSuggestNum(now != nullptr ? now : ""))
             break;
         m_eMenuReturn = MENU_RETURN_CONFIRM;
         m_pEditBox->list_free();

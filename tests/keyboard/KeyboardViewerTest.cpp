@@ -252,6 +252,8 @@ TEST_F(KeyboardViewerTest, WithSuggestionsTheBarDoesWhatItShows)
         {1, {"ㄊ", "ㄚ", "d1", "@10"}},      // Zhuyin history
         {2, {"m", "a"}},                     // pinyin candidates
         {2, {"m", "a", "d1", "@10"}},
+        {2, {"1"}}, // a digit typed without a spelling: the bar not refreshed
+        {3, {"1"}},
     };
     for (const auto& c : cases) {
         for (int button = 61; button <= 65; ++button) {

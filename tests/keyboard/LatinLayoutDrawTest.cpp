@@ -1002,11 +1002,29 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         {"longer than the box takes", false, "apricot \xC3\xA9", 10, "apricot "},
         {"exactly what the box takes", false, "apricot j", 10, "apricot j"},
     };
+    {
+        // A null suggestion shows as a blank, and a blank chooses nothing.
+        Provider provider;
+        provider.num = 1;
+        provider.strings = {nullptr};
+        provider.result = "apple";
+        Carried carried;
+        carried.text = "ap";
+        carried.provider = &provider;
+        carried.referBar = Menu::REFER_BAR_SUGGEST;
+        carried.focus = 61;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_NE(nullptr, m);
+        EXPECT_EQ(" ", Label(61));
+        EXPECT_EQ(0, Cmd(CMD_SELECT));
+        EXPECT_EQ("ap", Text());
+        Close();
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Provider provider;
         provider.num = 1;
-        provider.strings = {nullptr};
+        provider.strings = {"apple"};
         provider.echo = c.echo;
         provider.result = c.result;
         Carried carried;
@@ -1017,7 +1035,7 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         carried.maxLength = c.maxLength;
         Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
         ASSERT_NE(nullptr, m);
-        EXPECT_EQ(" ", Label(61)) << "a null suggestion shows as a blank";
+        EXPECT_EQ("apple", Label(61));
         EXPECT_EQ(CM_CLOSE, Cmd(CMD_SELECT));
         EXPECT_EQ(c.text, Text());
         Close(); // before the provider goes
