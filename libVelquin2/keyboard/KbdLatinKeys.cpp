@@ -143,6 +143,9 @@ int KbdLatinKeys::OnSelectEuropeLangIndex(KeyboardSubAbstractMenu& menu)
     if (m_nAccentCursor == before)
         Clearboard(menu);
     menu.ReflashTextUIByEuropeLanguageSymbol(true);
+    // The bar shows the accents (over the host's suggestions when those are
+    // on): OK on a button chooses the accent it shows.
+    menu.m_ReferBarIndex = KeyboardSubAbstractMenu::REFER_BAR_EUROPE;
     return 0;
 }
 
@@ -153,7 +156,10 @@ void KbdLatinKeys::WithdrawIfMoved(KeyboardSubAbstractMenu& menu)
         return;
     Clearboard(menu);
     menu.m_bEuropeLangShown = false;
-    menu.ShowEuropeLangData(true);
+    // Only a bar that still shows the accents is blanked: one that has gone
+    // on to the host's suggestions keeps them, as its index says.
+    if (menu.m_ReferBarIndex == KeyboardSubAbstractMenu::REFER_BAR_EUROPE)
+        menu.ShowEuropeLangData(true);
 }
 
 int KbdLatinKeys::KeyMapping(KeyboardSubAbstractMenu& menu, char* key, const char* const* plain,

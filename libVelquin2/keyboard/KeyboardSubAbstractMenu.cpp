@@ -596,9 +596,12 @@ int KeyboardSubAbstractMenu::OnSelectQuickBtn()
         KBD_REQUIRE(p_SuggestHandle, "p_SuggestHandle", 262,
                     "virtual int KeyboardSubAbstractMenu::OnSelectQuickBtn()");
         // A slot past the provider's count for the text holds no suggestion:
-        // choosing it does nothing, and the provider is not asked for it.
+        // choosing it does nothing, and the provider is not asked for it. Nor
+        // does a blank one: the text may have changed since the bar was
+        // drawn (a digit typed in a pinyin layout), the count with it.
         const char* now = getString();
-        if (i >= p_SuggestHandle->GetSuggestNum(now != nullptr ? now : ""))
+        if (!ShowsText(TextButtonAt(focus)) ||
+            i >= p_SuggestHandle->GetSuggestNum(now != nullptr ? now : ""))
             break;
         m_eMenuReturn = MENU_RETURN_CONFIRM;
         m_pEditBox->list_free();
@@ -715,6 +718,9 @@ char* KeyboardSubAbstractMenu::GetCommonData(unsigned char i)
 
 void KeyboardSubAbstractMenu::ShowHistory(bool redraw)
 {
+    // The bar shows the history words, so OK on a button types its word,
+    // also with the host's suggestions on.
+    m_ReferBarIndex = REFER_BAR_HISTORY;
     m_bHistoryShown = true;
     if (DGFocusControl* label = ControlAt(CTRL_BAR_LABEL))
         label->SetFocus(FOCUS_STATUS_FOCUSED);
@@ -732,6 +738,9 @@ void KeyboardSubAbstractMenu::ShowSuggest(bool redraw)
 {
     if (!m_SuggestIsOn)
         return;
+    // The bar shows the suggestions (or blanks where there are none): what
+    // it showed before, candidates among them, is no longer chosen from it.
+    m_ReferBarIndex = REFER_BAR_SUGGEST;
     m_bHistoryShown = false;
     KBD_REQUIRE(p_SuggestHandle, "p_SuggestHandle", 780,
                 "virtual void KeyboardSubAbstractMenu::ShowSuggest(bool)");

@@ -113,7 +113,10 @@ void KbdPinyinMenu::EndPendingIfMoved()
 
 bool KbdPinyinMenu::CandidateOf(int k, char out[4]) const
 {
-    if (!m_bReferShown || !IsSelectNumValid(static_cast<char>('0' + k), m_CurPage))
+    // Only a candidate the bar shows: once it has gone on to the host's
+    // suggestions, neither a digit nor a button chooses from what it hides.
+    if (!m_bReferShown || m_ReferBarIndex != REFER_BAR_HANZI ||
+        !IsSelectNumValid(static_cast<char>('0' + k), m_CurPage))
         return false;
     return VkbdCandidateCharacter(m_ReferString[k], out);
 }

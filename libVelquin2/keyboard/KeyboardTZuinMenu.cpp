@@ -116,7 +116,9 @@ int KeyboardTZuinMenu::dotposition(const char* text)
 
 bool KeyboardTZuinMenu::CandidateOf(int k, char out[4]) const
 {
-    if (!IsSelectNumValid(static_cast<char>('0' + k), m_CurPage))
+    // Only a candidate the bar shows.
+    if (m_ReferBarIndex != REFER_BAR_HANZI ||
+        !IsSelectNumValid(static_cast<char>('0' + k), m_CurPage))
         return false;
     return VkbdCandidateCharacter(m_ReferString[k], out);
 }
@@ -287,7 +289,8 @@ int KeyboardTZuinMenu::OnSelectQuickBtn()
         ShowHistory(true);
     } else if (focus >= CTRL_QUICK_FIRST && focus <= CTRL_QUICK_LAST) {
         int k = focus - CTRL_QUICK_FIRST + 1;
-        AddReferenceIndexChange(m_ReferBarIndex);
+        // By what the bar shows: its candidates or the history words, also
+        // with the host's suggestions on.
         char chosen[4];
         if (m_ReferBarIndex == 3 && CandidateOf(k, chosen)) {
             if (ReplacePending(chosen)) {

@@ -22,7 +22,8 @@
 //   spelling stays;
 // - the pending spelling of a Chinese layout stands directly before the
 //   cursor, reading as the layout holds it;
-// - OK on a bar button that shows nothing types nothing.
+// - OK on a bar button that shows nothing types nothing and does not end
+//   the keyboard (with the host's suggestions on too).
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "IKeyboardSuggestion.h"
 #include "KbdHostSetup.h"
 #include "KbdQuickWord.h"
 #include "Platform_Lib/Graphics/TextButton.h"
@@ -258,13 +260,30 @@ void CheckKept(const Before& b, StepKind kind)
         Fail("a choice left more than the chosen character", b, a);
 }
 
+// A host's suggestion provider: none for an empty text or one whose length
+// is divisible by three, else two or five.
+class Suggestions : public IKeyboardSuggestion
+{
+public:
+    int GetSuggestNum(const char* text) override
+    {
+        const size_t n = text ? strlen(text) : 0;
+        return n % 3 == 0 ? 0 : n % 3 == 1 ? 2 : 5;
+    }
+    const char* GetSuggestString(const char*, int) override { return "sg"; }
+    const char* GetSuggestResult(const char*, int) override { return "result"; }
+    void CloseSuggest() override {}
+};
+Suggestions g_suggestions;
+
 // The next keyboard starts in the style and input method the byte picks
-// (styles 0-7, lang_id -1 to 3), so the restricted styles and every first
-// layout are reached too.
+// (styles 0-7, lang_id -1 to 3, the host's suggestions with bit 4), so the
+// restricted styles and every first layout are reached too.
 void Restart(uint8_t pick)
 {
     closeKeyboard(++g_closes % 2 == 0);
     kbdhost::Configure();
+    inputSuggest(pick & 0x10 ? &g_suggestions : nullptr);
     _kbd_style_btn style = _kbd_style_btn(pick >> 5);
     inputKbdstyle(&style);
     readWritelangId(pick % 5 - 1, true);
@@ -386,6 +405,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         }
         Check();
+        if (before.blankButton && result != 0) {
+            fprintf(stderr, "OK on a bar button that shows nothing ended the keyboard (%d)\n",
+                    result);
+            abort();
+        }
         if (shown && result == 0 && m_pVKeyBoardMenu->CurrentLayout()) {
             CheckKept(before, kind);
             CheckPendingAtCursor(m_pVKeyBoardMenu->CurrentLayout());

@@ -977,21 +977,22 @@ TEST_F(LatinLayout, SuggestionsFromTheHost)
 
     // Typing refreshes them; the same text again is served from the cache.
     provider.calls.clear();
-    m->setFocusBtnId(19); // i: an accent key, its plain letter typed
+    // (r: a key without accents; an accent key puts its accents on the bar.)
+    m->setFocusBtnId(29);
     Cmd(CMD_SELECT);
-    EXPECT_EQ("api", Text());
+    EXPECT_EQ("apr", Text());
     EXPECT_EQ(Menu::REFER_BAR_SUGGEST, m->m_ReferBarIndex);
-    EXPECT_EQ("num:api", provider.calls.at(0));
+    EXPECT_EQ("num:apr", provider.calls.at(0));
     provider.calls.clear();
     Cmd(CMD_UPDATE);
-    EXPECT_EQ((std::vector<std::string>{"num:api"}), provider.calls);
+    EXPECT_EQ((std::vector<std::string>{"num:apr"}), provider.calls);
 
     // Quick button 62 takes the provider's result for index 1 and confirms.
     m->setFocusBtnId(62);
     EXPECT_EQ(CM_CLOSE, Cmd(CMD_SELECT));
     EXPECT_EQ(Menu::MENU_RETURN_CONFIRM, m->m_eMenuReturn);
     EXPECT_EQ("apricot jam", Text());
-    EXPECT_EQ("result:api:1", provider.calls.back());
+    EXPECT_EQ("result:apr:1", provider.calls.back());
     Close();
     EXPECT_EQ("close", provider.calls.back());
 }
@@ -1011,11 +1012,29 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         {"longer than the box takes", false, "apricot \xC3\xA9", 10, "apricot "},
         {"exactly what the box takes", false, "apricot j", 10, "apricot j"},
     };
+    {
+        // A null suggestion shows as a blank, and a blank chooses nothing.
+        Provider provider;
+        provider.num = 1;
+        provider.strings = {nullptr};
+        provider.result = "apple";
+        Carried carried;
+        carried.text = "ap";
+        carried.provider = &provider;
+        carried.referBar = Menu::REFER_BAR_SUGGEST;
+        carried.focus = 61;
+        Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
+        ASSERT_NE(nullptr, m);
+        EXPECT_EQ(" ", Label(61));
+        EXPECT_EQ(0, Cmd(CMD_SELECT));
+        EXPECT_EQ("ap", Text());
+        Close();
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Provider provider;
         provider.num = 1;
-        provider.strings = {nullptr};
+        provider.strings = {"apple"};
         provider.echo = c.echo;
         provider.result = c.result;
         Carried carried;
@@ -1026,7 +1045,7 @@ TEST_F(LatinLayout, SuggestionResultsAreCopiedAndNullIsABlank)
         carried.maxLength = c.maxLength;
         Menu* m = Open(KeyboardEngLowerMenuFactory::theFactory, 0, carried);
         ASSERT_NE(nullptr, m);
-        EXPECT_EQ(" ", Label(61)) << "a null suggestion shows as a blank";
+        EXPECT_EQ("apple", Label(61));
         EXPECT_EQ(CM_CLOSE, Cmd(CMD_SELECT));
         EXPECT_EQ(c.text, Text());
         Close(); // before the provider goes

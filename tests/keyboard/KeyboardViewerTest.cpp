@@ -1,0 +1,394 @@
+// A viewer with a remote against the keyboard, through the entry functions:
+// sequences of keys and on-screen keys in every layout and style, and after
+// each press what the viewer sees of the edit box (the visible window holds
+// the cursor, the caret stands where the next character goes).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "KbdHostSetup.h"
+#include "KbdQuickWord.h"
+#include "IKeyboardSuggestion.h"
+#include "KeyboardStartMenu.h"
+#include "Platform_Lib/Graphics/TextButton.h"
+
+namespace
+{
+
+using kbdhost::Key;
+using kbdhost::LayoutText;
+
+size_t CharLength(unsigned char c)
+{
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        return 2;
+    if ((c & 0xF0) == 0xE0)
+        return 3;
+    if ((c & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+std::vector<std::string> Chars(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        size_t n = std::min(CharLength(static_cast<unsigned char>(text[at])), text.size() - at);
+        out.push_back(text.substr(at, n));
+        at += n;
+    }
+    return out;
+}
+
+// What is wrong with the edit box as the viewer sees it; empty when nothing.
+std::string WindowFault()
+{
+    KeyboardSubAbstractMenu* layout =
+        m_pVKeyBoardMenu ? m_pVKeyBoardMenu->CurrentLayout() : nullptr;
+    if (!layout || !layout->m_pEditBox)
+        return "";
+    ExtraEditBox* box = layout->m_pEditBox;
+    const KbdEditText& edit = box->m_edit;
+    if (!edit.ShowKeys())
+        return "";
+    const std::vector<std::string> text = Chars(LayoutText());
+    const std::vector<std::string> shown = Chars(edit.Display());
+    const int first = edit.FirstVisible();
+    const int cursor = box->GetCursorIndex();
+    std::string why;
+    if (first < 0 || first > int(text.size()))
+        return "first visible " + std::to_string(first) + " outside the text";
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (first + i >= text.size() || text[first + i] != shown[i])
+            return "the window [" + std::string(edit.Display()) + "] is not the text from " +
+                   std::to_string(first) + " of [" + LayoutText() + "]";
+    if (cursor < first || cursor > first + int(shown.size()))
+        return "cursor " + std::to_string(cursor) + " outside the window " + std::to_string(first) +
+               "+" + std::to_string(shown.size()) + " [" + edit.Display() + "] of [" +
+               LayoutText() + "]";
+    int x = edit.LineX();
+    for (int i = first; i < cursor; ++i)
+        x += box->GetStrWidth(const_cast<char*>(text[i].c_str()));
+    const int limit = edit.LineX() + edit.LineWidth() - 15;
+    if (x > limit)
+        return "the caret's place " + std::to_string(x) + " lies beyond the box";
+    box->ReflashCursorPos();
+    if (edit.CursorX() != x)
+        return "caret at " + std::to_string(edit.CursorX()) + ", the next character goes at " +
+               std::to_string(x) + " (cursor " + std::to_string(cursor) + ", window " +
+               std::to_string(first) + " [" + edit.Display() + "])";
+    return "";
+}
+
+// A host's suggestion provider: none for an empty text or one of a length
+// divisible by three, else two or five suggestions, each recognisable.
+class Suggestions : public IKeyboardSuggestion
+{
+public:
+    int GetSuggestNum(const char* text) override
+    {
+        const size_t n = text ? strlen(text) : 0;
+        return n % 3 == 0 ? 0 : n % 3 == 1 ? 2 : 5;
+    }
+    const char* GetSuggestString(const char*, int i) override { return kShown[i % 5]; }
+    const char* GetSuggestResult(const char*, int i) override { return kResult[i % 5]; }
+    void CloseSuggest() override {}
+    static constexpr const char* kShown[5] = {"sgA", "sgB", "sgC", "sgD", "sgE"};
+    static constexpr const char* kResult[5] = {"RESA", "RESB", "RESC", "RESD", "RESE"};
+};
+Suggestions g_suggestions;
+
+std::string ButtonText(int control)
+{
+    auto* button = dynamic_cast<DGAbstractTextButton*>(
+        m_pVKeyBoardMenu->CurrentLayout()->GetContainedControlAt(control));
+    const char* text = button ? button->GetTextString(FOCUS_STATUS_NORMAL) : nullptr;
+    return text ? text : "";
+}
+
+// OK on a bar button did what the button showed: nothing for a blank one,
+// the suggestion's result for a suggestion, else the text behind "n." now
+// stands before the cursor (or, unless strict, nothing happened).
+std::string BarFault(const std::string& shown, const std::string& before, int result,
+                     bool strict = false)
+{
+    const bool blank = shown.find_first_not_of(' ') == std::string::npos;
+    for (int i = 0; i < 5; ++i)
+        if (shown == Suggestions::kShown[i]) {
+            // The Chinese layouts choose no suggestion from their bar.
+            if (result == 0 && LayoutText() == before && m_pVKeyBoardMenu->CurrentChildIndex() >= 3)
+                return "";
+            std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 0);
+            outputKeyboardValue(out.data());
+            if (result != 1 || std::string(out.data()) != Suggestions::kResult[i])
+                return "the button showed " + shown + ", the keyboard gave " +
+                       std::to_string(result) + " [" + out.data() + "]";
+            return "";
+        }
+    if (result != 0)
+        return "the button showed [" + shown + "], the keyboard ended with " +
+               std::to_string(result);
+    const std::string after = LayoutText();
+    if (blank)
+        return after.size() > before.size()
+                   ? "a blank button typed: [" + before + "] became [" + after + "]"
+                   : "";
+    std::string word = shown.substr(shown.find_first_not_of(' '));
+    if (word.size() > 2 && word[0] >= '1' && word[0] <= '5' && word[1] == '.')
+        word = word.substr(2);
+    // A long word shows its first bytes and "...": those begin what is typed.
+    if (word.size() > 3 && word.compare(word.size() - 3, 3, "...") == 0)
+        return "";
+    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+    const std::vector<std::string> chars = Chars(after);
+    const std::vector<std::string> wordChars = Chars(word);
+    const int cursor = layout->getCursorPos();
+    std::string standing;
+    for (int i = cursor - int(wordChars.size()); i >= 0 && i < cursor; ++i)
+        standing += chars[i];
+    if (standing != word && (strict || after != before))
+        return "the button showed [" + shown + "]: [" + before + "] became [" + after +
+               "], cursor " + std::to_string(cursor);
+    return "";
+}
+
+// One step: a command by name, "@n" for OK on control n, or the label of a
+// key of the layout now shown, which is focused and selected.
+int Step(const std::string& step)
+{
+    static const struct {
+        const char* name;
+        int code;
+    } kNamed[] = {{"HOME", CMD_HOME},       {"END", CMD_END},
+                  {"PAGE_UP", CMD_PAGE_UP}, {"PAGE_DOWN", CMD_PAGE_DOWN},
+                  {"STOP", CMD_STOP},       {"GREEN", CMD_GREEN},
+                  {"RED", CMD_RED},         {"CASE", 54}};
+    for (const auto& c : kNamed)
+        if (step == c.name)
+            return Key(c.code);
+    if (step.size() == 2 && step[0] == 'd' && step[1] >= '0' && step[1] <= '9')
+        return Key(CMD_DIGIT_0 + (step[1] - '0'));
+    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+    int control = -1;
+    if (step[0] == '@') {
+        control = atoi(step.c_str() + 1);
+    } else {
+        for (int i = 0; i < 60 && control < 0; ++i)
+            if (ButtonText(i) == step)
+                control = i;
+    }
+    if (control < 0) {
+        ADD_FAILURE() << "no key " << step;
+        return -1;
+    }
+    layout->setFocusBtnId(control);
+    return Key(CMD_SELECT);
+}
+
+// Words confirmed earlier, newest first in the history.
+void StoreHistory(const std::vector<std::string>& words)
+{
+    KbdQuickWord* store =
+        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
+    ASSERT_NE(store, nullptr);
+    store->clearQuickWordString();
+    for (const std::string& w : words)
+        store->setQuickWordString(const_cast<char*>(w.c_str()));
+}
+
+const int kCommands[] = {CMD_HOME,    CMD_END,     CMD_PAGE_UP, CMD_PAGE_DOWN, CMD_STOP, CMD_GREEN,
+                         CMD_RED,     54,          CMD_LEFT,    CMD_RIGHT,     CMD_UP,   CMD_DOWN,
+                         CMD_DIGIT_1, CMD_DIGIT_2, CMD_DIGIT_3, CMD_SELECT};
+
+class KeyboardViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(kbdhost::Host().surface, nullptr);
+        kbdhost::Configure();
+        unsetenv("User_Input");
+    }
+    void TearDown() override
+    {
+        if (m_pVKeyBoardMenu || keyboardText)
+            closeKeyboard(true);
+        kbdstyle_ = KBD_STYLE_FULL;
+        lang_id = -1;
+        inputStrLength = 255;
+    }
+    static void Start(int style, int lang, unsigned length, bool suggest = false)
+    {
+        kbdhost::Configure();
+        inputSuggest(suggest ? &g_suggestions : nullptr);
+        readWritelangId(lang, true);
+        _kbd_style_btn s = _kbd_style_btn(style);
+        inputKbdstyle(&s);
+        inputStrLength = length;
+        kbdhost::Start();
+    }
+};
+
+// With the host's suggestions on, the bar also shows accents, the history
+// and candidates: OK on each of its buttons does what the button shows.
+TEST_F(KeyboardViewerTest, WithSuggestionsTheBarDoesWhatItShows)
+{
+    const struct {
+        int lang;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {0, {"x", "n"}},                     // accents of n: 1.ñ, four blanks
+        {0, {"x", "a"}},                     // accents of a
+        {0, {"CASE", "X", "E"}},             // upper case
+        {0, {"x", "y", "@10"}},              // the history
+        {0, {"x", "x", "e", "@62", "HOME"}}, // é chosen, the suggestions back, a move
+        {1, {"ㄊ", "ㄚ"}},                   // Zhuyin candidates
+        {1, {"ㄊ", "ㄚ", "d1", "@10"}},      // Zhuyin history
+        {2, {"m", "a"}},                     // pinyin candidates
+        {2, {"m", "a", "d1", "@10"}},
+        {2, {"1"}}, // a digit typed without a spelling: the bar not refreshed
+        {3, {"1"}},
+    };
+    for (const auto& c : cases) {
+        for (int button = 61; button <= 65; ++button) {
+            std::string steps;
+            for (const std::string& s : c.steps)
+                steps += s + " ";
+            SCOPED_TRACE(testing::Message() << "lang " << c.lang << ": " << steps << "@" << button);
+            StoreHistory({"bbb", "cc"});
+            Start(0, c.lang, 255, true);
+            for (const std::string& s : c.steps)
+                ASSERT_EQ(Step(s), 0) << s;
+            const std::string shown = ButtonText(button);
+            const std::string before = LayoutText();
+            m_pVKeyBoardMenu->CurrentLayout()->setFocusBtnId(button);
+            const int r = Key(CMD_SELECT);
+            EXPECT_EQ(BarFault(shown, before, r, true), "")
+                << "the button showed [" << shown << "]";
+            closeKeyboard(true);
+        }
+    }
+}
+
+// A chosen character brings the host's suggestions onto the bar in place of
+// the candidates: then no digit and no bar button chooses a candidate the
+// viewer no longer sees. Without suggestions the candidates stay shown and
+// choose again.
+TEST_F(KeyboardViewerTest, OnlyShownCandidatesAreChosen)
+{
+    const struct {
+        int lang;
+        bool suggest;
+        std::vector<std::string> steps; // the last step must leave the text as it was
+        bool types;                     // ... or must change it
+    } cases[] = {
+        {2, true, {"a", "d1", "d2"}, false}, // the bar blank: no suggestion
+        {2, true, {"a", "d1", "@63"}, false},
+        {3, true, {"1", "a", "d1", "d2"}, false}, // the bar shows suggestions
+        {3, true, {"1", "a", "d1", "@62"}, false},
+        {2, true, {"1", "a", "2"}, true}, // shown: the on-screen digit chooses
+        {1, true, {"ㄊ", "ㄚ", "d1", "d2"}, false},
+        {2, false, {"a", "d1", "d2"}, true},
+        {2, false, {"a", "d1", "@63"}, true},
+    };
+    for (const auto& c : cases) {
+        std::string steps;
+        for (const std::string& s : c.steps)
+            steps += s + " ";
+        SCOPED_TRACE(testing::Message()
+                     << "lang " << c.lang << (c.suggest ? " suggestions: " : ": ") << steps);
+        Start(0, c.lang, 255, c.suggest);
+        for (size_t i = 0; i + 1 < c.steps.size(); ++i)
+            ASSERT_EQ(Step(c.steps[i]), 0) << c.steps[i];
+        const std::string before = LayoutText();
+        ASSERT_EQ(Step(c.steps.back()), 0);
+        EXPECT_EQ(LayoutText() != before, c.types)
+            << "[" << before << "] became [" << LayoutText() << "]";
+        closeKeyboard(true);
+    }
+}
+
+// Sessions of random presses (the same on every run; KBD_VIEWER_SESSIONS
+// asks for more), in every style and first input method, with and without
+// the host's suggestions and with short maximum lengths: after every press
+// the box shows the cursor and the caret where the next character goes, and
+// OK on a bar button does what the button shows.
+TEST_F(KeyboardViewerTest, RandomSessionsShowWhatTheyDo)
+{
+    const char* sessions = getenv("KBD_VIEWER_SESSIONS");
+    const int seeds = sessions ? atoi(sessions) : 20;
+    for (int seed = 0; seed < seeds; ++seed) {
+        std::mt19937 rng(seed);
+        const int styles[] = {0, 0, 0, 1, 2, 3, 4, 5, 6};
+        const int style = styles[rng() % 9];
+        const int lang = int(rng() % 5) - 1;
+        const unsigned lengths[] = {255, 16, 12, 40};
+        const unsigned length = lengths[rng() % 4];
+        const bool suggest = rng() % 3 == 0;
+        Start(style, lang, length, suggest);
+        ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+        std::string log = "style " + std::to_string(style) + " lang " + std::to_string(lang) +
+                          " length " + std::to_string(length) + (suggest ? " suggestions" : "") +
+                          ":";
+        for (int step = 0; step < 400; ++step) {
+            KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+            ASSERT_NE(layout, nullptr);
+            int r;
+            std::string shown, before;
+            const unsigned pick = rng() % 10;
+            if (pick < 6) {
+                // A key of the layout, letters and digits most often.
+                int control = pick < 4 ? int(rng() % 39) : int(rng() % 57);
+                if (pick == 5)
+                    control = 61 + int(rng() % 5);
+                if (rng() % 20 == 0)
+                    control = 67 + int(rng() % 3);
+                log += " @" + std::to_string(control);
+                layout->setFocusBtnId(control);
+                if (control >= 61 && control <= 65) {
+                    shown = ButtonText(control);
+                    before = LayoutText();
+                    log += "[" + shown + "]";
+                }
+                r = Key(CMD_SELECT);
+                if (control >= 61 && control <= 65) {
+                    const std::string fault = BarFault(shown, before, r);
+                    if (!fault.empty()) {
+                        ADD_FAILURE() << fault << "\n  after " << log;
+                        break;
+                    }
+                }
+            } else if (pick == 6) {
+                // The arrows on the focused edit box.
+                layout->setFocusBtnId(66);
+                const int code = rng() % 2 ? CMD_LEFT : CMD_RIGHT;
+                log += code == CMD_LEFT ? " ^66<" : " ^66>";
+                r = Key(code);
+            } else {
+                const int code = kCommands[rng() % (sizeof kCommands / sizeof kCommands[0])];
+                log += " k" + std::to_string(code);
+                r = Key(code);
+            }
+            if (r != 0) {
+                closeKeyboard(step % 2 == 0);
+                Start(style, lang, length, suggest);
+                log += " |restart|";
+                continue;
+            }
+            const std::string fault = WindowFault();
+            if (!fault.empty()) {
+                ADD_FAILURE() << fault << "\n  after " << log;
+                break;
+            }
+        }
+        closeKeyboard(true);
+    }
+}
+
+} // namespace
