@@ -587,6 +587,13 @@ TEST_F(KeyboardKeys, TheNumberStylesTypeTheLettersThatHaveAccents)
                 EXPECT_FALSE(m_pVKeyBoardMenu->CurrentLayout()->m_bEuropeLangShown);
                 EXPECT_EQ(BarTexts(), texts);
                 EXPECT_TRUE(BarPixels() == bar) << "the bar drawn anew";
+                // STOP takes the letter back, OK types it again: the bar stays.
+                EXPECT_EQ(Key(CMD_STOP), 0);
+                EXPECT_EQ(LayoutText(), "");
+                EXPECT_EQ(Key(CMD_SELECT), 0);
+                EXPECT_EQ(LayoutText(), letter);
+                EXPECT_EQ(BarTexts(), texts);
+                EXPECT_TRUE(BarPixels() == bar) << "the bar drawn anew";
                 EXPECT_EQ(Key(CMD_PLAY), 1);
                 EXPECT_EQ(Output(), letter);
                 closeKeyboard(true);
