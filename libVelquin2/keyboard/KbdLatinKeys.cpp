@@ -122,13 +122,14 @@ int KbdLatinKeys::OnSelectDefBtn(KeyboardSubAbstractMenu& menu)
 
 int KbdLatinKeys::OnSelectEuropeLangIndex(KeyboardSubAbstractMenu& menu)
 {
+    // The number keyboards have no accent bar (their bar keeps what it
+    // shows): these keys are letter keys like the others there.
+    if (KbdStyleIsNumber(KeyboardSubAbstractMenu::KbdStyle()))
+        return OnSelectDefBtn(menu);
     menu.m_bEuropeLangShown = true;
     menu.m_bHistoryShown = false;
     menu.AddReferenceIndexChange(menu.m_ReferBarIndex);
     const int before = menu.m_pEditBox ? menu.m_pEditBox->GetCursorIndex() : 0;
-    m_nAccentCursor = before;
-    if (KbdStyleIsNumber(KeyboardSubAbstractMenu::KbdStyle()))
-        return 0;
     const int focus = menu.GetCurrentFocusedIndex();
     int variant = 0;
     for (int n = 0; n < 9; ++n) {

@@ -27,7 +27,8 @@ public:
     int ReflashSwitch(KeyboardSubAbstractMenu& menu, int n, void* surface, bool focus);
     // Select on a key: the variant's label (or a blank for the space key).
     int OnSelectDefBtn(KeyboardSubAbstractMenu& menu);
-    // Select on a key with accents: its variant on the bar, the plain letter typed.
+    // Select on a key with accents: its variant on the bar, the plain letter
+    // typed; in the number keyboards (no accent bar) the letter only.
     int OnSelectEuropeLangIndex(KeyboardSubAbstractMenu& menu);
     // An accent replaces the letter it was offered for, the one just typed
     // before the cursor: once the cursor has moved off it, the bar offers

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KbdHostSetup.h"
+#include "KbdQuickWord.h"
 #include "KeyboardStartMenu.h"
 #include "Platform_Lib/Graphics/TextButton.h"
 
@@ -418,7 +419,7 @@ TEST_F(KeyboardKeys, OkOnABlankKeyDoesNothing)
         for (int key : {10, 21, 32}) {
             SCOPED_TRACE(testing::Message() << "style " << style << ", key " << key);
             Start(style);
-            // "bc" (a, with accents, types nothing in these styles)
+            // "bc"
             ASSERT_TRUE(Press({CMD_RIGHT, CMD_SELECT, CMD_RIGHT, CMD_SELECT}));
             ASSERT_EQ(LayoutText(), "bc");
             *outputCurrentFocusedCtrlIndex() = key;
@@ -461,6 +462,207 @@ TEST_F(KeyboardKeys, BlankKeysKeepTheirFaces)
             }
             ASSERT_EQ(Key(CMD_RIGHT), 0);
         }
+        closeKeyboard(true);
+    }
+}
+
+// ---- The letters the full keyboard offers with accents, in every style ----
+
+// The keys of those letters (a, e, i, n, o, s, u, y, z), and the letters.
+const int kAccentKeys[] = {11, 15, 19, 25, 26, 30, 33, 37, 38};
+const char kAccentLetters[] = "aeinosuyz";
+
+// Arrow presses from the focus to the control, by where the two stand: to
+// its row first, then along it. False when the arrows do not lead there.
+bool ArrowTo(int control)
+{
+    for (int presses = 0; presses < 40; ++presses) {
+        KeyboardSubAbstractMenu* layout =
+            m_pVKeyBoardMenu ? m_pVKeyBoardMenu->CurrentLayout() : nullptr;
+        if (layout == nullptr)
+            return false;
+        if (Focus() == control)
+            return true;
+        DGFocusControl* at = layout->GetContainedControlAt(Focus());
+        DGFocusControl* to = layout->GetContainedControlAt(control);
+        if (at == nullptr || to == nullptr)
+            return false;
+        const int code = to->m_y > at->m_y   ? CMD_DOWN
+                         : to->m_y < at->m_y ? CMD_UP
+                         : to->m_x > at->m_x ? CMD_RIGHT
+                                             : CMD_LEFT;
+        if (Key(code) != 0)
+            return false;
+    }
+    return false;
+}
+
+// The key of the grid (0-56) of the layout now shown labelled text; -1 when none.
+int KeyLabelled(const std::string& text)
+{
+    KeyboardSubAbstractMenu* layout =
+        m_pVKeyBoardMenu ? m_pVKeyBoardMenu->CurrentLayout() : nullptr;
+    for (int i = 0; layout != nullptr && i <= KeyboardSubAbstractMenu::KEY_GRID_LAST; ++i) {
+        auto* button = dynamic_cast<DGAbstractTextButton*>(layout->GetContainedControlAt(i));
+        const char* label = button ? button->GetTextString(FOCUS_STATUS_NORMAL) : nullptr;
+        if (label != nullptr && text == label)
+            return i;
+    }
+    return -1;
+}
+
+// The bar above the keys, its label (60) and quick buttons (61-65): the
+// texts they hold, and the pixels the screen shows of them.
+std::vector<std::string> BarTexts()
+{
+    std::vector<std::string> out;
+    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+    for (int i = KeyboardSubAbstractMenu::CTRL_BAR_LABEL;
+         i <= KeyboardSubAbstractMenu::CTRL_QUICK_LAST; ++i) {
+        auto* button = dynamic_cast<DGAbstractTextButton*>(layout->GetContainedControlAt(i));
+        const char* text = button ? button->GetTextString(FOCUS_STATUS_NORMAL) : nullptr;
+        out.push_back(text ? text : "(none)");
+    }
+    return out;
+}
+
+std::vector<uint32_t> BarPixels()
+{
+    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+    const std::vector<uint32_t> screen = Screen();
+    const int width = ScreenWidth();
+    std::vector<uint32_t> out;
+    for (int i = KeyboardSubAbstractMenu::CTRL_BAR_LABEL;
+         i <= KeyboardSubAbstractMenu::CTRL_QUICK_LAST; ++i) {
+        DGFocusControl* c = layout->GetContainedControlAt(i);
+        if (c == nullptr || width <= 0)
+            continue;
+        for (int y = c->m_y; y < c->m_y + c->m_h; ++y)
+            for (int x = c->m_x; x < c->m_x + c->m_w; ++x) {
+                const size_t at = size_t(y) * width + x;
+                if (at < screen.size())
+                    out.push_back(screen[at]);
+            }
+    }
+    return out;
+}
+
+std::string ValidWord()
+{
+    char out[KBD_VALID_WORD_SIZE] = {};
+    return outputCurrentValidWord(out) == 0 ? out : "";
+}
+
+// Words confirmed earlier, newest first in the history.
+void StoreHistory(const std::vector<std::string>& words)
+{
+    KbdQuickWord* store =
+        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
+    ASSERT_NE(store, nullptr);
+    store->clearQuickWordString();
+    for (const std::string& w : words)
+        store->setQuickWordString(const_cast<char*>(w.c_str()));
+}
+
+// Styles 3 and 4 draw no accent bar: OK on a letter the full keyboard offers
+// with accents types that letter, as OK on any other letter, and the bar
+// stays as it was.
+TEST_F(KeyboardKeys, TheNumberStylesTypeTheLettersThatHaveAccents)
+{
+    for (int style : {3, 4}) {
+        for (bool upper : {false, true}) {
+            for (int n = 0; n < 9; ++n) {
+                const std::string letter(1, upper ? char(kAccentLetters[n] - 'a' + 'A')
+                                                  : kAccentLetters[n]);
+                SCOPED_TRACE(testing::Message() << "style " << style << ", " << letter);
+                Start(style);
+                ASSERT_TRUE(Press(upper ? std::vector<int>{54} : std::vector<int>{}));
+                ASSERT_EQ(Layout(), upper ? 1 : 0);
+                ASSERT_TRUE(ArrowTo(kAccentKeys[n])) << "focus on " << Focus();
+                const std::vector<std::string> texts = BarTexts();
+                const std::vector<uint32_t> bar = BarPixels();
+                EXPECT_EQ(Key(CMD_SELECT), 0);
+                EXPECT_EQ(LayoutText(), letter);
+                EXPECT_EQ(ValidWord(), letter);
+                EXPECT_FALSE(m_pVKeyBoardMenu->CurrentLayout()->m_bEuropeLangShown);
+                EXPECT_EQ(BarTexts(), texts);
+                EXPECT_TRUE(BarPixels() == bar) << "the bar drawn anew";
+                // STOP takes the letter back, OK types it again: the bar stays.
+                EXPECT_EQ(Key(CMD_STOP), 0);
+                EXPECT_EQ(LayoutText(), "");
+                EXPECT_EQ(Key(CMD_SELECT), 0);
+                EXPECT_EQ(LayoutText(), letter);
+                EXPECT_EQ(BarTexts(), texts);
+                EXPECT_TRUE(BarPixels() == bar) << "the bar drawn anew";
+                EXPECT_EQ(Key(CMD_PLAY), 1);
+                EXPECT_EQ(Output(), letter);
+                closeKeyboard(true);
+            }
+        }
+    }
+}
+
+// Whole words typed with arrows and OK, in the number styles (the bar keeps
+// the history words it shows) and the masked ones (the box shows a star for
+// each letter but the last). Right after the last letter (but for
+// "password", one with accents): the remote's digits type nothing, a bar
+// button types only what it shows, and PLAY confirms.
+TEST_F(KeyboardKeys, WordsWithTheLettersThatHaveAccentsAreTyped)
+{
+    const struct {
+        int style;
+        bool upper;
+        const char* word;
+    } cases[] = {
+        {3, false, "password"}, {3, false, "easy"},     {4, false, "piano"}, {3, true, "JAZZ"},
+        {4, true, "MENU"},      {5, false, "password"}, {5, false, "easy"},  {6, false, "piano"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ": " << c.word);
+        const bool masked = c.style == 5 || c.style == 6;
+        StoreHistory({"bbb", "cc"});
+        Start(c.style);
+        ASSERT_TRUE(Press(c.upper ? std::vector<int>{54} : std::vector<int>{}));
+        const std::vector<std::string> texts = BarTexts();
+        if (!masked) {
+            ASSERT_EQ(texts, (std::vector<std::string>{" Delete", "1.cc", "2.bbb", " ", " ", " "}));
+        }
+        const std::vector<uint32_t> bar = BarPixels();
+        std::string typed;
+        for (const char* p = c.word; *p; ++p) {
+            const std::string letter(1, *p);
+            SCOPED_TRACE(letter);
+            ASSERT_TRUE(ArrowTo(KeyLabelled(letter))) << "focus on " << Focus();
+            ASSERT_EQ(Key(CMD_SELECT), 0);
+            typed += letter;
+            EXPECT_EQ(LayoutText(), typed);
+            EXPECT_EQ(ValidWord(), letter);
+            if (masked) {
+                const KbdEditText& edit = m_pVKeyBoardMenu->CurrentLayout()->m_pEditBox->m_edit;
+                EXPECT_EQ(std::string(edit.Display()), std::string(typed.size() - 1, '*') + letter);
+            } else {
+                EXPECT_EQ(BarTexts(), texts);
+                EXPECT_TRUE(BarPixels() == bar) << "the bar drawn anew";
+            }
+        }
+        for (int digit = CMD_DIGIT_0; digit <= CMD_DIGIT_9; ++digit) {
+            EXPECT_EQ(Key(digit), 0);
+            EXPECT_EQ(LayoutText(), typed) << "digit " << digit - CMD_DIGIT_0;
+        }
+        if (!masked) {
+            // The focus index is exported: a host may put it on the bar.
+            for (int i = 61; i <= 65; ++i) {
+                const std::string shown = BarTexts()[i - 60];
+                if (shown.find_first_not_of(' ') != std::string::npos)
+                    typed += shown.substr(2);
+                *outputCurrentFocusedCtrlIndex() = i;
+                EXPECT_EQ(Key(CMD_SELECT), 0);
+                EXPECT_EQ(LayoutText(), typed) << "button " << i << " shows [" << shown << "]";
+            }
+            EXPECT_EQ(typed, std::string(c.word) + "ccbbb");
+        }
+        EXPECT_EQ(Key(CMD_PLAY), 1);
+        EXPECT_EQ(Output(), typed);
         closeKeyboard(true);
     }
 }

@@ -786,7 +786,8 @@ TEST_F(LatinLayout, AnotherKeyAfterTheAccentsBlanksTheBar)
 
 TEST_F(LatinLayout, NumberKeyboardsTreatSomeKeysDifferently)
 {
-    // Style 3: the all-number labels, space deletes, accent keys type nothing.
+    // Style 3: the all-number labels, space deletes, a letter with accents
+    // is typed as any other letter and no accents are offered.
     // The upper case shows the space key (" Space"); the lower case leaves it
     // blank, and a focus carried onto it goes to the key left of it (t).
     Carried carried;
@@ -805,9 +806,14 @@ TEST_F(LatinLayout, NumberKeyboardsTreatSomeKeysDifferently)
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(AllNumEngLowerkbd_string[i], Label(i)) << i;
     EXPECT_EQ(31, m->GetCurrentFocusedIndex());
+    const std::vector<std::string> bar = Bar();
     m->setFocusBtnId(15);
     EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
-    EXPECT_EQ("a", Text());
+    EXPECT_EQ("ae", Text());
+    EXPECT_EQ("e", std::string(currentValidWord));
+    EXPECT_FALSE(m->m_bEuropeLangShown);
+    EXPECT_EQ(Menu::REFER_BAR_HISTORY, m->m_ReferBarIndex);
+    EXPECT_EQ(bar, Bar());
     // Style 0: space and ".com" type.
     carried.text = "ab";
     carried.focus = 32;
