@@ -17,6 +17,9 @@ rm -rf "$work"
 mkdir -p "$work"
 passed=0
 failed=0
+# The scripts' settings come from each case alone, not from the run that
+# started this one (scripts/cross, say, sets VELQUIN_ALONE_FIRST=0).
+unset VELQUIN_ALONE_FIRST VELQUIN_JOBS VELQUIN_TEST_JOBS VELQUIN_FUZZ_JOBS VELQUIN_STAGE_JOBS
 
 # expect <case> <wanted exit: 0|nonzero> <text the output must hold, or ""> -- <command...>
 # The command runs with a bound (a hang fails the case) and its standard
