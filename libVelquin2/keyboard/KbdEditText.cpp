@@ -389,8 +389,15 @@ int KbdEditText::GetCursorStartPos()
     if (m_nCursorIndex >= count)
         return m_nLineX + GetStrWidth(m_pDisplay);
     if (!m_bShowKeys) {
-        int n = m_nCursorIndex - m_nFirstVisible;
-        return m_nLineX + (n > 0 ? n * GetStrWidth(kAsterisk) : 0);
+        // The drawn stars and the clear character up to the cursor.
+        size_t bytes = DisplayBytesBefore(m_nCursorIndex);
+        if (bytes == 0)
+            return m_nLineX;
+        char keep = m_pDisplay[bytes];
+        m_pDisplay[bytes] = '\0';
+        int w = GetStrWidth(m_pDisplay);
+        m_pDisplay[bytes] = keep;
+        return m_nLineX + w;
     }
     // The characters from the first visible one up to the cursor, in one
     // walk (the cursor lies before the end here).
@@ -431,68 +438,66 @@ void KbdEditText::Publish()
     ReflashCursorPos();
 }
 
-void KbdEditText::BuildMasked()
+size_t KbdEditText::DisplayBytesBefore(int index)
 {
-    int count = list_number();
-    int star = GetStrWidth(kAsterisk);
-    int room = m_nLineWidth - 14;
-    int n = 0;
-    while (n < count && (n + 1) * star < room)
-        ++n;
-    m_nFirstVisible = count - n;
+    // The display's characters from the first visible one up to index.
+    size_t len = m_pDisplay ? std::strlen(m_pDisplay) : 0;
+    size_t bytes = 0;
+    for (int i = m_nFirstVisible; i < index && bytes < len; ++i)
+        bytes += static_cast<size_t>(get_utf8_counter(m_pDisplay + bytes));
+    return bytes < len ? bytes : len;
+}
+
+void KbdEditText::Mask()
+{
+    // The window holds stars; the character just before the cursor shows
+    // whole, in its own place, so the user sees what was typed there.
+    size_t len = std::strlen(m_pDisplay);
+    int at = m_nCursorIndex - 1 - m_nFirstVisible;
+    if (m_nCursorIndex < 1 || at < 0 || static_cast<size_t>(at) >= len)
+        return;
+    STRING_INFOR* p = list_Index(m_nCursorIndex);
+    size_t k = std::strlen(p->word);
     size_t cap = m_nMaximum ? m_nMaximum : 1;
-    size_t len = static_cast<size_t>(n) < cap ? static_cast<size_t>(n) : cap - 1;
-    std::memset(m_pDisplay, '*', len);
-    m_pDisplay[len] = '\0';
-    // The last star shows the character just before the cursor, whole, so
-    // the user sees what was typed.
-    if (len > 0 && m_nCursorIndex > 0) {
-        STRING_INFOR* p = list_Index(m_nCursorIndex);
-        size_t k = std::strlen(p->word);
-        if (p != m_pHead && len - 1 + k < cap) {
-            std::memcpy(m_pDisplay + len - 1, p->word, k);
-            m_pDisplay[len - 1 + k] = '\0';
-        }
-    }
+    if (p == m_pHead || len - 1 + k >= cap)
+        return;
+    std::memmove(m_pDisplay + at + k, m_pDisplay + at + 1, len - at);
+    std::memcpy(m_pDisplay + at, p->word, k);
 }
 
 namespace
 {
 
 // The display being built: bytes and their width, bounded by the buffer.
+// Masked, every character is built as a star of the star's width.
 struct Window {
     char* buf;
     size_t cap;
     size_t len;
     int width;
+    bool masked;
+    int star;
 
-    bool Append(const STRING_INFOR* p)
-    {
-        size_t k = std::strlen(p->word);
-        if (len + k >= cap)
-            return false;
-        std::memcpy(buf + len, p->word, k);
-        len += k;
-        buf[len] = '\0';
-        width += p->width;
-        return true;
-    }
-    bool Prepend(const STRING_INFOR* p)
-    {
-        size_t k = std::strlen(p->word);
-        if (len + k >= cap)
-            return false;
-        std::memmove(buf + k, buf, len + 1);
-        std::memcpy(buf, p->word, k);
-        len += k;
-        width += p->width;
-        return true;
-    }
+    bool Append(const STRING_INFOR* p) { return Put(p, len); }
+    bool Prepend(const STRING_INFOR* p) { return Put(p, 0); }
     void Reset()
     {
         len = 0;
         width = 0;
         buf[0] = '\0';
+    }
+    // The character's bytes (or a star) inserted at byte offset at.
+    bool Put(const STRING_INFOR* p, size_t at)
+    {
+        const char* word = masked ? kAsterisk : p->word;
+        size_t k = std::strlen(word);
+        if (len + k >= cap)
+            return false;
+        std::memmove(buf + at + k, buf + at, len - at + 1);
+        std::memcpy(buf + at, word, k);
+        len += k;
+        width += masked ? star : p->width;
+        return true;
     }
 };
 
@@ -502,18 +507,17 @@ void KbdEditText::ExamStringLength(int previous)
 {
     if (!m_pDisplay)
         return;
-    if (!m_bShowKeys) {
-        BuildMasked();
-        Publish();
-        return;
-    }
-    const int usable = m_nLineWidth - kCursorRoom;
+    // Masked, the window is measured in stars, as it is drawn; it may use
+    // one pixel more of the line, as many stars as stay below line width - 14.
+    const bool masked = !m_bShowKeys;
+    const int star = masked ? GetStrWidth(kAsterisk) : 0;
+    const int usable = m_nLineWidth - kCursorRoom + (masked ? 1 : 0);
     const int count = list_number();
     const int cursor = m_nCursorIndex;
     auto fits = [&](int shown, int w) { return shown + w < usable; };
     NodeAt at(m_pHead);
     auto node = [&](int i) { return at(i + 1); };
-    auto widthOf = [&](int i) { return at.WidthOf(i); };
+    auto widthOf = [&](int i) { return masked ? star : at.WidthOf(i); };
 
     // Built in a scratch copy, so a window left as it was stays intact; the
     // copy is on the stack for the usual maximum of 256 bytes.
@@ -527,8 +531,24 @@ void KbdEditText::ExamStringLength(int previous)
         if (!scratch)
             return;
     }
-    Window win = {scratch, cap, 0, 0};
+    Window win = {scratch, cap, 0, 0, masked, star};
     win.Reset();
+    if (masked) {
+        // A masked text that fits, or the cursor at its end: the last stars
+        // that fit, so the box fills up to the end of the text.
+        int n = 0;
+        while (n < count && fits((n + 1) * star, 0))
+            ++n;
+        if (n == count || cursor == count) {
+            for (int k = count - n; k < count && win.Append(node(k)); ++k) {
+            }
+            m_nFirstVisible = count - n;
+            std::memcpy(m_pDisplay, scratch, win.len + 1);
+            Mask();
+            Publish();
+            return;
+        }
+    }
     int first = m_nFirstVisible > cursor ? cursor : m_nFirstVisible;
     if (first < 0)
         first = 0;
@@ -596,6 +616,8 @@ void KbdEditText::ExamStringLength(int previous)
 
     m_nFirstVisible = first;
     std::memcpy(m_pDisplay, scratch, win.len + 1);
+    if (masked)
+        Mask();
     // 5.
     Publish();
 }

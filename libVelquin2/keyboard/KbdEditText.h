@@ -1,10 +1,13 @@
 // The text model of the keyboard's edit box: UTF-8 text of a settable
 // maximum length kept as a doubly linked list of characters, a cursor
 // between any two characters, and the visible window that scrolls sideways
-// so the cursor stays in view (or a row of asterisks in masked mode).
+// so the cursor stays in view (in masked mode drawn as asterisks, but for
+// the character before the cursor).
 // ExtraEditBox draws it; widths come from the box's font.
 #ifndef KBD_EDIT_TEXT_H
 #define KBD_EDIT_TEXT_H
+
+#include <cstddef>
 
 // One character of the text.
 struct STRING_INFOR {
@@ -105,7 +108,10 @@ private:
     int WidthOf(int index);
     int BytesBefore(int index);
     void EmptyBuffers();
-    void BuildMasked();
+    // Masked: the character before the cursor put in clear into the stars.
+    void Mask();
+    // Bytes of the display before the character at index.
+    size_t DisplayBytesBefore(int index);
     void Publish();
 };
 

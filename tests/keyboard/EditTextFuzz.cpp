@@ -114,6 +114,28 @@ HARNESS_CODE size_t NextChar(const uint8_t*& p, const uint8_t* end, char* out)
     }
 }
 
+// Masked: the window holds the cursor and shows a star for every character
+// but the one before the cursor, which shows itself in its own place.
+HARNESS_CODE bool MaskedShowsCursor(KbdEditText& model, const STRING_INFOR* head, const char* shown)
+{
+    const int first = model.FirstVisible();
+    const int cursor = model.GetCursorIndex();
+    const STRING_INFOR* p = head->next;
+    for (int i = 0; i < first && p; ++i)
+        p = p->next;
+    int i = first;
+    for (size_t at = 0; shown[at] != '\0'; ++i, p = p ? p->next : nullptr) {
+        if (!p)
+            return false;
+        const char* want = i == cursor - 1 ? p->word : "*";
+        const size_t n = std::strlen(want);
+        if (std::strncmp(shown + at, want, n) != 0)
+            return false;
+        at += n;
+    }
+    return first <= cursor && cursor <= i;
+}
+
 // The box's own list and view of its text, for either kind of box.
 struct ModelView {
     Text& t;
@@ -195,6 +217,8 @@ HARNESS_CODE bool Drive(Ops& box, View view, unsigned max, int lineX, int line, 
         if (plain && std::strstr(text, shown) == nullptr)
             return false;
         if (plain && !view.ShowsFitting(shown))
+            return false;
+        if (!plain && !MaskedShowsCursor(view.model(), view.Head(), shown))
             return false;
         if (view.model().CursorX() > lineX + line - 15 || view.model().CursorX() < lineX)
             return false;

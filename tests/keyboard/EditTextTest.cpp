@@ -233,6 +233,83 @@ TEST(EditText, MaskedShowsStarsAndLastCharacter)
     EXPECT_EQ(t.CursorCellWidth(), 10);
 }
 
+TEST(EditText, MaskedWindowFollowsCursor)
+{
+    // Ten stars stay below line width - 14; the character before the cursor
+    // shows in its own place, and the caret stands after it.
+    FixedText t(64);
+    t.setShowkeyIn(false);
+    t.SetText(C("abcdefghijklmnop"));
+    const struct {
+        const char* what;
+        void (*step)(FixedText&);
+        int cursor;
+        int first;
+        const char* shown;
+        int caret; // x of the caret
+    } rows[] = {
+        {"set", [](FixedText&) {}, 16, 6, "*********p", 150},
+        {"home", [](FixedText& t) { t.CursorHome(); }, 0, 0, "**********", 50},
+        {"three right",
+         [](FixedText& t) {
+             for (int i = 0; i < 3; ++i)
+                 t.CursorRight(true);
+         },
+         3, 0, "**c*******", 80},
+        {"wide typed", [](FixedText& t) { t.InsertOneWord(C("\xE4\xB8\xAD")); }, 4, 0,
+         "***\xE4\xB8\xAD******", 100},
+        {"right past the window",
+         [](FixedText& t) {
+             for (int i = 0; i < 8; ++i)
+                 t.CursorRight(true);
+         },
+         12, 2, "*********k", 150},
+        {"left past the window",
+         [](FixedText& t) {
+             for (int i = 0; i < 11; ++i)
+                 t.CursorLeft();
+         },
+         1, 1, "**********", 50},
+        {"one more left", [](FixedText& t) { t.CursorLeft(); }, 0, 0, "**********", 50},
+        {"to 5", [](FixedText& t) { t.SetCursorIndex(5); }, 5, 0, "****d*****", 100},
+        {"deleted before", [](FixedText& t) { t.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR); }, 4, 0,
+         "***\xE4\xB8\xAD******", 100},
+        {"end", [](FixedText& t) { t.CursorEnd(); }, 16, 6, "*********p", 150},
+        {"left past the window again",
+         [](FixedText& t) {
+             for (int i = 0; i < 12; ++i)
+                 t.CursorLeft();
+         },
+         4, 4, "**********", 50},
+        {"four deleted after",
+         [](FixedText& t) {
+             for (int i = 0; i < 4; ++i)
+                 t.ClearOneWord(EDITBOX_DEL_AFTER_CURSOR);
+         },
+         4, 4, "********", 50},
+        // At the end the box fills up to the end of the text, as ever.
+        {"end again", [](FixedText& t) { t.CursorEnd(); }, 12, 2, "*********p", 150},
+        {"one left, the rest fits",
+         [](FixedText& t) {
+             t.CursorLeft();
+             t.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR);
+             t.ClearOneWord(EDITBOX_DEL_BEFORE_CURSOR);
+         },
+         9, 0, "********m*", 140},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.step(t);
+        EXPECT_EQ(t.GetCursorIndex(), row.cursor);
+        EXPECT_EQ(t.FirstVisible(), row.first);
+        EXPECT_EQ(t.shown, row.shown);
+        EXPECT_EQ(t.CursorX(), row.caret);
+        EXPECT_EQ(t.CursorCellWidth(), row.cursor < t.list_number() ? 10 : 15);
+    }
+    EXPECT_STREQ(t.GetText(), "abc\xE4\xB8\xAD"
+                              "ijklmp");
+}
+
 TEST(EditText, CursorCellWidth)
 {
     FixedText t(64);

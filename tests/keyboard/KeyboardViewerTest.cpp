@@ -46,6 +46,23 @@ std::vector<std::string> Chars(const std::string& text)
     return out;
 }
 
+// How the box draws the character at index i of the text: itself, or in
+// the masked styles a star unless it stands just before the cursor.
+std::string Drawn(const KbdEditText& edit, const std::vector<std::string>& text, int i, int cursor)
+{
+    return edit.ShowKeys() || i == cursor - 1 ? text[i] : "*";
+}
+
+// Stars a masked box of this line width shows of a long text.
+int StarsThatFit(ExtraEditBox* box)
+{
+    const int star = box->GetStrWidth(const_cast<char*>("*"));
+    int n = 0;
+    while (star > 0 && (n + 1) * star < box->m_edit.LineWidth() - 14)
+        ++n;
+    return n;
+}
+
 // What is wrong with the edit box as the viewer sees it; empty when nothing.
 std::string WindowFault()
 {
@@ -55,8 +72,6 @@ std::string WindowFault()
         return "";
     ExtraEditBox* box = layout->m_pEditBox;
     const KbdEditText& edit = box->m_edit;
-    if (!edit.ShowKeys())
-        return "";
     const std::vector<std::string> text = Chars(LayoutText());
     const std::vector<std::string> shown = Chars(edit.Display());
     const int first = edit.FirstVisible();
@@ -64,17 +79,29 @@ std::string WindowFault()
     std::string why;
     if (first < 0 || first > int(text.size()))
         return "first visible " + std::to_string(first) + " outside the text";
+    if (std::string(box->m_text) != edit.Display())
+        return "the box draws [" + std::string(box->m_text) + "], its window is [" +
+               edit.Display() + "]";
     for (size_t i = 0; i < shown.size(); ++i)
-        if (first + i >= text.size() || text[first + i] != shown[i])
+        if (first + i >= text.size() || Drawn(edit, text, first + i, cursor) != shown[i])
             return "the window [" + std::string(edit.Display()) + "] is not the text from " +
-                   std::to_string(first) + " of [" + LayoutText() + "]";
+                   std::to_string(first) + " of [" + LayoutText() + "], cursor " +
+                   std::to_string(cursor);
     if (cursor < first || cursor > first + int(shown.size()))
         return "cursor " + std::to_string(cursor) + " outside the window " + std::to_string(first) +
                "+" + std::to_string(shown.size()) + " [" + edit.Display() + "] of [" +
                LayoutText() + "]";
+    // A masked text that fits, or the cursor at its end: the last stars
+    // that fit, as ever.
+    const int stars = StarsThatFit(box);
+    if (!edit.ShowKeys() && (cursor == int(text.size()) || int(text.size()) <= stars) &&
+        first != std::max(0, int(text.size()) - stars))
+        return "a masked text of " + std::to_string(text.size()) + ", cursor " +
+               std::to_string(cursor) + ": the window starts at " + std::to_string(first) +
+               ", not where the last " + std::to_string(stars) + " stars do";
     int x = edit.LineX();
     for (int i = first; i < cursor; ++i)
-        x += box->GetStrWidth(const_cast<char*>(text[i].c_str()));
+        x += box->GetStrWidth(const_cast<char*>(Drawn(edit, text, i, cursor).c_str()));
     const int limit = edit.LineX() + edit.LineWidth() - 15;
     if (x > limit)
         return "the caret's place " + std::to_string(x) + " lies beyond the box";
@@ -310,6 +337,101 @@ TEST_F(KeyboardViewerTest, OnlyShownCandidatesAreChosen)
         ASSERT_EQ(Step(c.steps.back()), 0);
         EXPECT_EQ(LayoutText() != before, c.types)
             << "[" << before << "] became [" << LayoutText() << "]";
+        closeKeyboard(true);
+    }
+}
+
+// Where the blinking caret is drawn: the first x of the underline row in the
+// cursor's colour after a drawing blink (-1 for none).
+int DrawnCaretX(ExtraEditBox* box)
+{
+    auto* s = static_cast<IDirectFBSurface*>(box->m_pSurface);
+    if (!s)
+        return -1;
+    box->m_cursor.m_bCursorPhase = true;
+    box->ToggleCursor();
+    void* data;
+    int pitch;
+    if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+        return -1;
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) +
+                                                            box->m_cursor.m_nUnderlineY * pitch);
+    int x = -1;
+    const KbdEditText& edit = box->m_edit;
+    for (int i = edit.LineX(); i < edit.LineX() + edit.LineWidth() && x < 0; ++i)
+        if ((row[i] & 0xFFFFFF) == (uint32_t(box->m_cursor.m_nCursorColour) & 0xFFFFFF))
+            x = i;
+    s->Unlock(s);
+    box->ToggleCursor(); // erased again
+    return x;
+}
+
+// A password or PIN longer than the box (the masked styles 5 and 6): the
+// window follows the cursor as it does for shown text, every character in it
+// is a star but the one before the cursor, drawn in clear in its own place,
+// and the caret stands where the next character goes.
+TEST_F(KeyboardViewerTest, MaskedBoxShowsWhereTypingGoes)
+{
+    for (int style : {5, 6}) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        Start(style, -1, 255);
+        ASSERT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 0);
+        ExtraEditBox* box = m_pVKeyBoardMenu->CurrentLayout()->m_pEditBox;
+        ASSERT_NE(box, nullptr);
+        const KbdEditText& edit = box->m_edit;
+        ASSERT_FALSE(edit.ShowKeys());
+        const int n = StarsThatFit(box); // characters the window shows
+        ASSERT_GT(n, 10);
+        const int len = n + 10;
+        std::string text;
+        for (int i = 0; i < len; ++i) {
+            text += char('a' + i % 26);
+            ASSERT_EQ(Step(text.substr(i, 1)), 0);
+        }
+        const std::vector<std::string> right(n, "PAGE_DOWN"), left(n + 2, "PAGE_UP");
+        const struct {
+            const char* what;
+            std::vector<std::string> steps; // a lower-case letter is typed
+            int cursor;
+            int first;
+        } rows[] = {
+            {"typed", {}, len, len - n},
+            {"home", {"HOME"}, 0, 0},
+            {"three right", {"PAGE_DOWN", "PAGE_DOWN", "PAGE_DOWN"}, 3, 0},
+            {"typed mid-text", {"z"}, 4, 0},
+            {"right past the window", right, n + 4, 4},
+            {"end", {"END"}, len + 1, len + 1 - n},
+            {"left past the window", left, len - n - 1, len - n - 1},
+            {"typed at the window's start", {"y"}, len - n, len - n - 1},
+            {"one left", {"PAGE_UP"}, len - n - 1, len - n - 1},
+            {"home again", {"HOME"}, 0, 0},
+            {"end again", {"END"}, len + 2, len + 2 - n},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            for (const std::string& step : row.steps) {
+                if (step.size() == 1)
+                    text.insert(size_t(box->GetCursorIndex()), step);
+                ASSERT_EQ(Step(step), 0) << step;
+            }
+            ASSERT_EQ(LayoutText(), text);
+            EXPECT_EQ(box->GetCursorIndex(), row.cursor);
+            EXPECT_EQ(edit.FirstVisible(), row.first);
+            // The window is full: n characters, or the rest of the text.
+            std::string drawn;
+            const int count = int(text.size());
+            for (int i = row.first; i < std::min(row.first + n, count); ++i)
+                drawn += i == row.cursor - 1 ? text[size_t(i)] : '*';
+            EXPECT_EQ(std::string(box->m_text), drawn) << "the drawn text";
+            const std::string before = drawn.substr(0, size_t(row.cursor - row.first));
+            const int x = edit.LineX() + box->GetStrWidth(const_cast<char*>(before.c_str()));
+            EXPECT_EQ(edit.CursorX(), x) << "the caret, after [" << before << "]";
+            EXPECT_EQ(DrawnCaretX(box), x) << "the caret drawn";
+        }
+        EXPECT_EQ(Key(CMD_PLAY), 1);
+        std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 0);
+        outputKeyboardValue(out.data());
+        EXPECT_EQ(std::string(out.data()), text);
         closeKeyboard(true);
     }
 }
