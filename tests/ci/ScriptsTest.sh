@@ -85,8 +85,9 @@ EOF
 }
 
 group_suites() {
-  # Three tests: "quick" and "alone" (run serially) labelled tsan, "other"
-  # unlabelled and failing. No compiler: the build has nothing to do.
+  # Tests "quick" and "alone" (run serially) labelled tsan, "other"
+  # unlabelled and failing, "workdir" labelled args. No compiler: the build
+  # has nothing to do.
   local project="$work/project" tree="$work/tree"
   mkdir -p "$project"
   cat >"$project/CMakeLists.txt" <<'EOF'
@@ -98,6 +99,9 @@ add_test(NAME alone COMMAND ${CMAKE_COMMAND} -E true)
 add_test(NAME other COMMAND ${CMAKE_COMMAND} -E false)
 set_tests_properties(quick alone PROPERTIES LABELS tsan)
 set_tests_properties(alone PROPERTIES RUN_SERIAL TRUE)
+# A tool of the system given a folder of the build tree: no program to build.
+add_test(NAME workdir COMMAND ${CMAKE_COMMAND} -E true ${CMAKE_BINARY_DIR}/work)
+set_tests_properties(workdir PROPERTIES LABELS args)
 EOF
   cmake -S "$project" -B "$tree" >/dev/null || { echo "FAILED  the small project does not configure"; failed=$((failed + 1)); return; }
   local suites="$src/scripts/suites"
@@ -116,6 +120,8 @@ EOF
   refute label-tsan ": other "
   # As the cross builds run it: the serial suites in the one ctest run.
   expect alone-last 0 ": alone " -- env VELQUIN_ALONE_FIRST=0 "$suites" "$tree" -L tsan
+  # A suite whose arguments name the build tree: they are not its program.
+  expect argument-in-tree 0 ": workdir " -- "$suites" "$tree" -L args
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
 }
@@ -131,12 +137,30 @@ group_fuzz() {
   # Stand-ins: the launcher runs its command; a target ends as it is told.
   mkdir -p "$root/build-fuzz/tests/fuzz"
   printf '#!/bin/sh\nexec "$@"\n' >"$root/build-fuzz/isolate"
-  printf '#!/bin/sh\necho "INITED cov: 5" >&2\nexit 0\n' >"$root/build-fuzz/tests/fuzz/fuzz_good"
-  chmod +x "$root/build-fuzz/isolate" "$root/build-fuzz/tests/fuzz/fuzz_good"
+  chmod +x "$root/build-fuzz/isolate"
+  # A target that ran and ended well, as libFuzzer reports it.
+  local ran='echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 1200" >&2'
+  printf '#!/bin/sh\n%s\nexit 0\n' "$ran" >"$root/build-fuzz/tests/fuzz/fuzz_good"
+  chmod +x "$root/build-fuzz/tests/fuzz/fuzz_good"
   expect one-target-passes 0 "fuzz 1 targets" -- "$root/scripts/fuzz" --no-build 1
-  printf '#!/bin/sh\necho "deadly signal" >&2\nexit 77\n' >"$root/build-fuzz/tests/fuzz/fuzz_bad"
-  chmod +x "$root/build-fuzz/tests/fuzz/fuzz_bad"
-  expect one-target-fails nonzero "fuzz bad: found a failing input (exit 77)" -- "$root/scripts/fuzz" --no-build 1
+  # Beside it, a second target: what it prints (standard error) and its exit
+  # status, the exit wanted and the text.
+  local name body status want text
+  while IFS='|' read -r name body status want text; do
+    printf '#!/bin/sh\n%s\nexit %s\n' "$body" "$status" >"$root/build-fuzz/tests/fuzz/fuzz_$name"
+    chmod +x "$root/build-fuzz/tests/fuzz/fuzz_$name"
+    expect "target-$name" "$want" "$text" -- "$root/scripts/fuzz" --no-build 1
+    rm "$root/build-fuzz/tests/fuzz/fuzz_$name"
+  done <<EOF
+crashes|echo "==12== ERROR: libFuzzer: deadly signal" >&2|77|nonzero|fuzz crashes: found a failing input (exit 77)
+times-out|echo "==12== ERROR: libFuzzer: timeout after 1201 seconds" >&2|70|nonzero|fuzz times-out: found a failing input (exit 70)
+oom-killed|kill -KILL \$\$|0|nonzero|fuzz oom-killed: killed by signal 9
+reports-and-exits-0|$ran; echo "==12==ERROR: AddressSanitizer: heap-buffer-overflow" >&2|0|nonzero|fuzz reports-and-exits-0: ended with status 0, but its log reports an error
+ub-and-exits-0|$ran; echo "Png.cpp:10:5: runtime error: shift exponent 40" >&2|0|nonzero|its log reports an error
+no-input|echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 0" >&2|0|nonzero|fuzz no-input: ended with status 0, but it ran no input
+no-stats|echo "INITED cov: 5" >&2|0|nonzero|fuzz no-stats: ended with status 0, but it ran no input
+another-passes|$ran|0|0|fuzz 2 targets
+EOF
 }
 
 group_stages() {
