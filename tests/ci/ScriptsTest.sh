@@ -221,8 +221,41 @@ int Caller(int width)
     return CalledOnly(width);
 }
 // NamedInCommentOnly(width) {
+/* Kept for reference:
+void InBlockComment(int width) {
+}
+*/
+#if 0
+void UnderIfZero(int width) {
+}
+#else
+void InElse(int width) {
+}
+#endif
 EOF
-  printf 'int Other::Method(int x) const\n{\n    return x;\n}\n' >"$tree/area/Other.h"
+  cat >"$tree/area/Other.h" <<'EOF'
+#if 0
+int UnderIfZeroFirst(int x) {}
+#endif
+int Other::Method(int x) const
+{
+    return x;
+}
+class Inline
+{
+public:
+    int Width() const { return m_w; }
+    static void Copy(const unsigned char* in,
+                     unsigned* out) {
+    }
+    void DeclaredInClass(int x);
+    int Build(int x)
+    {
+        return Lambdaed(x, [] { return 1; });
+    }
+    int m_w;
+};
+EOF
   local entry
   # entry, wanted exit
   while read -r entry want; do
@@ -237,7 +270,23 @@ Declared nonzero
 CalledOnly nonzero
 NamedInCommentOnly nonzero
 Plain nonzero
+InBlockComment nonzero
+UnderIfZero nonzero
+UnderIfZeroFirst nonzero
+InElse 0
+Width 0
+Copy 0
+DeclaredInClass nonzero
+Lambdaed nonzero
 EOF
+  # Line ends as clang reads them (a carriage return ends a line); a space
+  # would be part of the pattern, which then names nothing.
+  printf 'fun:*PlainLoop*\r\nfun:*GoneLoop*\r\n' >"$work/list.txt"
+  expect entry-crlf nonzero "fun:*GoneLoop*" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
+  printf 'fun:*PlainLoop*\r\n' >"$work/list.txt"
+  expect entry-crlf 0 "" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
+  printf 'fun:*PlainLoop* \n' >"$work/list.txt"
+  expect entry-trailing-space nonzero "is not of the form" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
   printf 'fun:*PlainLoop*\nfun:*GoneLoop*\n' >"$work/list.txt"
   expect stale-named nonzero "fun:*GoneLoop*" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
   printf 'src:*Loops.cpp\n' >"$work/list.txt"
