@@ -309,6 +309,14 @@ group_format() {
   printf '// A file.\nint f()\n{\n    return 1;\n}\n' >"$root/formatted.cpp"
   git -C "$root" add formatted.cpp
   expect formatted 0 "format: 1 files formatted" -- "$root/scripts/format" --check
+  # Names git would quote, or that begin with a space, are checked too.
+  local name
+  for name in 'café.cpp' ' spaced.cpp'; do
+    printf '// A file.\nint h() {  return 1; }\n' >"$root/$name"
+    git -C "$root" add "$name"
+    expect "unformatted-${name# }" nonzero "unformatted: $name" -- "$root/scripts/format" --check
+    git -C "$root" rm -q -f "$name"
+  done
   printf '// A file.\nint g() {  return 1; }\n' >"$root/unformatted.cpp"
   git -C "$root" add unformatted.cpp
   expect unformatted nonzero "unformatted: unformatted.cpp" -- "$root/scripts/format" --check
