@@ -127,6 +127,28 @@ runpy.run_path(sys.argv[0], run_name="__main__")
 """
 
 
+# Renames into OUT fail from the second on (a run stopped between them).
+FAILING_RENAMES = r"""
+import errno, os, runpy, sys
+real_replace = os.replace
+count = [0]
+def failing_replace(a, b, *args, **kw):
+    count[0] += 1
+    if count[0] == 2:
+        raise OSError(errno.EIO, "Input/output error", b)
+    return real_replace(a, b, *args, **kw)
+os.replace = failing_replace
+sys.argv = sys.argv[1:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
+def one_line(r):
+    """The run failed with one line on standard error, not a traceback."""
+    lines = r.stderr.strip().splitlines()
+    return r.returncode != 0 and len(lines) == 1 and "Traceback" not in r.stderr
+
+
 def dictionaries(src, work, rime, font, opencc):
     generator = os.path.join(src, "tools", "keyboard", "gen_dictionaries.py")
     # Inputs by where they come from: (the missing file, folder, package named).
@@ -166,6 +188,28 @@ def dictionaries(src, work, rime, font, opencc):
     check("dictionaries: a failing write fails the run", r.returncode != 0, "exit 0")
     wrong = unchanged(out)
     check("dictionaries: a failing write leaves the dictionaries as they were", not wrong, ", ".join(wrong))
+    check("dictionaries: a failing write is told in one line", one_line(r), repr(r.stderr[-1500:]))
+
+    # make judges the rule by its first output: a run stopped between the
+    # renames must leave that one as it was, so that the next build reruns.
+    out = fresh(os.path.join(work, "out"))
+    sentinels(out)
+    r = subprocess.run([sys.executable, "-c", FAILING_RENAMES, generator, rime, font, opencc, out],
+                       capture_output=True, text=True)
+    check("dictionaries: a failing rename fails the run", r.returncode != 0, "exit 0")
+    with open(os.path.join(out, MAPS[0])) as f:
+        first = f.read()
+    check("dictionaries: a failing rename leaves %s, the rule's first output, as it was" % MAPS[0],
+          first == "kept " + MAPS[0] + "\n", "it was replaced")
+
+    # An output folder that cannot be made (a file is in the way).
+    blocked = os.path.join(work, "blocked")
+    with open(blocked, "w") as f:
+        f.write("a file\n")
+    r = subprocess.run([sys.executable, generator, rime, font, opencc, os.path.join(blocked, "out")],
+                       capture_output=True, text=True)
+    check("dictionaries: an output folder that cannot be made is told in one line", one_line(r),
+          repr(r.stderr[-1500:]))
 
     out = fresh(os.path.join(work, "out"))
     sentinels(out)
