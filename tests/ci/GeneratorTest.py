@@ -4,11 +4,14 @@ failed run leaves behind.
 
   GeneratorTest.py resource SRCDIR WORKDIR FONTROOT INPUT...
       gen_resource.py directory reads no file of SRCDIR that is not among
-      INPUT (the build rule's inputs: a change to another would not rerun it)
+      INPUT (the build rule's inputs: a change to another would not rerun it);
+      an output folder it cannot make is one line
   GeneratorTest.py dictionaries SRCDIR WORKDIR RIME FONT OPENCC
       gen_dictionaries.py: each missing input ends the run with one line
       naming its package and nothing written; a write that fails part way
-      leaves every dictionary as it was and no file of its own behind
+      leaves every dictionary as it was and no file of its own behind; a
+      rename that fails leaves the rule's first output as it was; an output
+      folder it cannot make is one line
 Each case prints "ok" or "FAILED"; the last line counts them.
 """
 import os
@@ -22,6 +25,12 @@ results = {"passed": 0, "failed": 0}
 def check(name, good, detail=""):
     results["passed" if good else "failed"] += 1
     print(("ok      " if good else "FAILED  ") + name + ("" if good else ": " + detail))
+
+
+def one_line(r):
+    """The run failed with one line on standard error, not a traceback."""
+    lines = r.stderr.strip().splitlines()
+    return r.returncode != 0 and len(lines) == 1 and "Traceback" not in r.stderr
 
 
 def fresh(path):
@@ -69,6 +78,16 @@ def resource(src, work, font_root, inputs):
     undeclared = sorted(read - declared)
     check("resource: every file it reads is an input of its rule", not undeclared,
           "read but not an input: " + ", ".join(undeclared))
+
+    # An output folder that cannot be made (a file is in the way).
+    blocked = os.path.join(work, "blocked")
+    with open(blocked, "w") as f:
+        f.write("a file\n")
+    for args in (["directory", src, os.path.join(blocked, "Resource"), font_root],
+                 ["tables", src, os.path.join(blocked, "generated", "resource_tables.cpp")]):
+        r = subprocess.run([sys.executable, generator] + args, capture_output=True, text=True)
+        check("resource: %s into a folder that cannot be made is told in one line" % args[0], one_line(r),
+              repr(r.stderr[-1500:]))
 
 
 MAPS = ("UTF8-pinyin.map", "UTF8-pinyinSCH.map", "UTF8-pinyinwithtone.map")
@@ -141,12 +160,6 @@ os.replace = failing_replace
 sys.argv = sys.argv[1:]
 runpy.run_path(sys.argv[0], run_name="__main__")
 """
-
-
-def one_line(r):
-    """The run failed with one line on standard error, not a traceback."""
-    lines = r.stderr.strip().splitlines()
-    return r.returncode != 0 and len(lines) == 1 and "Traceback" not in r.stderr
 
 
 def dictionaries(src, work, rime, font, opencc):
