@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The project's own checks fail when they would check nothing:
 #   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
-# suites: scripts/suites on a small CMake project of its own (real ctest) and
-#   with a ctest whose listing fails or is garbled;
-# fuzz: scripts/fuzz --no-build with no target, one that passes, one that fails;
+# suites: scripts/suites on a small CMake project of its own (real ctest:
+#   suites that fail, crash, time out) and with a ctest whose listing fails,
+#   is garbled or lists no test;
+# fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
+#   fail, are killed, or end with status 0 having reported an error or run
+#   no input;
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
-#   killed (the run must end, naming them);
+#   killed (the run must end, naming them), and a table without a result;
 # ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
-# format: scripts/format --check in a small repository, with no source in it.
+# format: scripts/format --check in a small repository, with no source in it,
+#   and with names git quotes.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -75,6 +79,7 @@ for a in "\$@"; do
     case "$1" in
       fails) echo "ctest: cannot list" >&2; exit 2 ;;
       garbled) echo "not a listing"; exit 0 ;;
+      empty) echo '{"kind": "ctestInfo", "version": {"major": 1, "minor": 0}, "tests": []}'; exit 0 ;;
     esac ;;
   esac
 done
@@ -86,8 +91,8 @@ EOF
 
 group_suites() {
   # Tests "quick" and "alone" (run serially) labelled tsan, "other"
-  # unlabelled and failing, "workdir" labelled args. No compiler: the build
-  # has nothing to do.
+  # unlabelled and failing, and more, each with a label of its own. No
+  # compiler: the build has nothing to do.
   local project="$work/project" tree="$work/tree"
   mkdir -p "$project"
   cat >"$project/CMakeLists.txt" <<'EOF'
@@ -102,6 +107,11 @@ set_tests_properties(alone PROPERTIES RUN_SERIAL TRUE)
 # A tool of the system given a folder of the build tree: no program to build.
 add_test(NAME workdir COMMAND ${CMAKE_COMMAND} -E true ${CMAKE_BINARY_DIR}/work)
 set_tests_properties(workdir PROPERTIES LABELS args)
+# A serial suite that dies of a signal, one that outlives its time.
+add_test(NAME crashes COMMAND sh -c "kill -SEGV \$\$")
+set_tests_properties(crashes PROPERTIES LABELS crashes RUN_SERIAL TRUE)
+add_test(NAME slow COMMAND sh -c "sleep 30")
+set_tests_properties(slow PROPERTIES LABELS slow TIMEOUT 1)
 EOF
   cmake -S "$project" -B "$tree" >/dev/null || { echo "FAILED  the small project does not configure"; failed=$((failed + 1)); return; }
   local suites="$src/scripts/suites"
@@ -109,6 +119,7 @@ EOF
 
   expect listing-fails nonzero "cannot list the suites" -- env PATH="$(fake_ctest fails):$PATH" "$suites" "$tree"
   expect listing-garbled nonzero "cannot be read" -- env PATH="$(fake_ctest garbled):$PATH" "$suites" "$tree"
+  expect listing-empty nonzero "no suite of" -- env PATH="$(fake_ctest empty):$PATH" "$suites" "$tree"
   expect no-such-tree nonzero "cannot list the suites" -- "$suites" "$work/absent"
   expect label-chooses-none nonzero "no suite of" -- "$suites" "$tree" -L no-such-label
   expect name-chooses-none nonzero "no suite of" -- "$suites" "$tree" -R '^absent$'
@@ -122,6 +133,8 @@ EOF
   expect alone-last 0 ": alone " -- env VELQUIN_ALONE_FIRST=0 "$suites" "$tree" -L tsan
   # A suite whose arguments name the build tree: they are not its program.
   expect argument-in-tree 0 ": workdir " -- "$suites" "$tree" -L args
+  expect serial-crashes nonzero "crashes (SEGFAULT)" -- "$suites" "$tree" -L crashes
+  expect times-out nonzero "slow (Timeout)" -- "$suites" "$tree" -L slow
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
 }
@@ -169,6 +182,8 @@ set -euo pipefail
 . "$1/scripts/stages.bash"
 stage_passes() { echo "all well"; }
 stage_fails() { echo "something failed"; return 3; }
+# Its first failing command ends it (errexit holds in a stage).
+stage_stops() { false; echo "went on"; }
 # Kills its own shell.
 stage_dies() { echo "dying"; kill -KILL "$BASHPID"; }
 # Kills the shell that waits for it and would record its result.
@@ -195,6 +210,11 @@ EOF
   expect waiter-killed nonzero "stage orphaned: FAILED: its shell ended (exit 137) before recording its result" -- \
     bash "$work/run.bash" "$src" "$logs" passes orphaned
   expect waiter-killed nonzero "orphaned FAILED (137)" -- bash "$work/run.bash" "$src" "$logs" passes orphaned
+  expect first-failure-ends nonzero "stops    FAILED (1)" -- bash "$work/run.bash" "$src" "$logs" stops
+  refute first-failure-ends "went on"
+  # A stage without a result file (never started, its file removed).
+  expect no-result nonzero "ghost    FAILED (missing)" -- \
+    bash -c '. "$1/scripts/stages.bash"; stages_init "$2"; stage_table ghost' - "$src" "$logs"
 }
 
 group_ignorelist() {
