@@ -112,6 +112,19 @@ add_test(NAME crashes COMMAND sh -c "kill -SEGV \$\$")
 set_tests_properties(crashes PROPERTIES LABELS crashes RUN_SERIAL TRUE)
 add_test(NAME slow COMMAND sh -c "sleep 30")
 set_tests_properties(slow PROPERTIES LABELS slow TIMEOUT 1)
+# As cross builds run a program: the launcher, the emulator with its options,
+# then the program, which passes once its target was built.
+set(stubs isolate qemu-stub program)
+file(WRITE ${CMAKE_BINARY_DIR}/isolate "#!/bin/sh\nexec \"$@\"\n")
+file(WRITE ${CMAKE_BINARY_DIR}/qemu-stub "#!/bin/sh\nshift 2\nexec \"$@\"\n")
+file(WRITE ${CMAKE_BINARY_DIR}/program "#!/bin/sh\ntest -f ${CMAKE_BINARY_DIR}/program-built\n")
+foreach(stub ${stubs})
+  file(CHMOD ${CMAKE_BINARY_DIR}/${stub} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endforeach()
+add_custom_target(program COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/program-built)
+add_test(NAME emulated COMMAND ${CMAKE_BINARY_DIR}/isolate ${CMAKE_BINARY_DIR}/qemu-stub -L /
+                               ${CMAKE_BINARY_DIR}/program)
+set_tests_properties(emulated PROPERTIES LABELS emulated)
 EOF
   cmake -S "$project" -B "$tree" >/dev/null || { echo "FAILED  the small project does not configure"; failed=$((failed + 1)); return; }
   local suites="$src/scripts/suites"
@@ -133,6 +146,8 @@ EOF
   expect alone-last 0 ": alone " -- env VELQUIN_ALONE_FIRST=0 "$suites" "$tree" -L tsan
   # A suite whose arguments name the build tree: they are not its program.
   expect argument-in-tree 0 ": workdir " -- "$suites" "$tree" -L args
+  # Under the launcher and an emulator: the program after them is built.
+  expect emulated 0 ": emulated " -- "$suites" "$tree" -L emulated
   expect serial-crashes nonzero "crashes (SEGFAULT)" -- "$suites" "$tree" -L crashes
   expect times-out nonzero "slow (Timeout)" -- "$suites" "$tree" -L slow
   # Every suite: the failing one fails the run.
