@@ -4,11 +4,14 @@ failed run leaves behind.
 
   GeneratorTest.py resource SRCDIR WORKDIR FONTROOT INPUT...
       gen_resource.py directory reads no file of SRCDIR that is not among
-      INPUT (the build rule's inputs: a change to another would not rerun it)
+      INPUT (the build rule's inputs: a change to another would not rerun it);
+      an output folder it cannot make is one line
   GeneratorTest.py dictionaries SRCDIR WORKDIR RIME FONT OPENCC
       gen_dictionaries.py: each missing input ends the run with one line
       naming its package and nothing written; a write that fails part way
-      leaves every dictionary as it was and no file of its own behind
+      leaves every dictionary as it was and no file of its own behind; a
+      rename that fails leaves the rule's first output as it was; an output
+      folder it cannot make is one line
 Each case prints "ok" or "FAILED"; the last line counts them.
 """
 import os
@@ -22,6 +25,12 @@ results = {"passed": 0, "failed": 0}
 def check(name, good, detail=""):
     results["passed" if good else "failed"] += 1
     print(("ok      " if good else "FAILED  ") + name + ("" if good else ": " + detail))
+
+
+def one_line(r):
+    """The run failed with one line on standard error, not a traceback."""
+    lines = r.stderr.strip().splitlines()
+    return r.returncode != 0 and len(lines) == 1 and "Traceback" not in r.stderr
 
 
 def fresh(path):
@@ -69,6 +78,16 @@ def resource(src, work, font_root, inputs):
     undeclared = sorted(read - declared)
     check("resource: every file it reads is an input of its rule", not undeclared,
           "read but not an input: " + ", ".join(undeclared))
+
+    # An output folder that cannot be made (a file is in the way).
+    blocked = os.path.join(work, "blocked")
+    with open(blocked, "w") as f:
+        f.write("a file\n")
+    for args in (["directory", src, os.path.join(blocked, "Resource"), font_root],
+                 ["tables", src, os.path.join(blocked, "generated", "resource_tables.cpp")]):
+        r = subprocess.run([sys.executable, generator] + args, capture_output=True, text=True)
+        check("resource: %s into a folder that cannot be made is told in one line" % args[0], one_line(r),
+              repr(r.stderr[-1500:]))
 
 
 MAPS = ("UTF8-pinyin.map", "UTF8-pinyinSCH.map", "UTF8-pinyinwithtone.map")
@@ -127,6 +146,22 @@ runpy.run_path(sys.argv[0], run_name="__main__")
 """
 
 
+# Renames into OUT fail from the second on (a run stopped between them).
+FAILING_RENAMES = r"""
+import errno, os, runpy, sys
+real_replace = os.replace
+count = [0]
+def failing_replace(a, b, *args, **kw):
+    count[0] += 1
+    if count[0] == 2:
+        raise OSError(errno.EIO, "Input/output error", b)
+    return real_replace(a, b, *args, **kw)
+os.replace = failing_replace
+sys.argv = sys.argv[1:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
 def dictionaries(src, work, rime, font, opencc):
     generator = os.path.join(src, "tools", "keyboard", "gen_dictionaries.py")
     # Inputs by where they come from: (the missing file, folder, package named).
@@ -166,6 +201,28 @@ def dictionaries(src, work, rime, font, opencc):
     check("dictionaries: a failing write fails the run", r.returncode != 0, "exit 0")
     wrong = unchanged(out)
     check("dictionaries: a failing write leaves the dictionaries as they were", not wrong, ", ".join(wrong))
+    check("dictionaries: a failing write is told in one line", one_line(r), repr(r.stderr[-1500:]))
+
+    # make judges the rule by its first output: a run stopped between the
+    # renames must leave that one as it was, so that the next build reruns.
+    out = fresh(os.path.join(work, "out"))
+    sentinels(out)
+    r = subprocess.run([sys.executable, "-c", FAILING_RENAMES, generator, rime, font, opencc, out],
+                       capture_output=True, text=True)
+    check("dictionaries: a failing rename fails the run", r.returncode != 0, "exit 0")
+    with open(os.path.join(out, MAPS[0])) as f:
+        first = f.read()
+    check("dictionaries: a failing rename leaves %s, the rule's first output, as it was" % MAPS[0],
+          first == "kept " + MAPS[0] + "\n", "it was replaced")
+
+    # An output folder that cannot be made (a file is in the way).
+    blocked = os.path.join(work, "blocked")
+    with open(blocked, "w") as f:
+        f.write("a file\n")
+    r = subprocess.run([sys.executable, generator, rime, font, opencc, os.path.join(blocked, "out")],
+                       capture_output=True, text=True)
+    check("dictionaries: an output folder that cannot be made is told in one line", one_line(r),
+          repr(r.stderr[-1500:]))
 
     out = fresh(os.path.join(work, "out"))
     sentinels(out)

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The project's own checks fail when they would check nothing:
 #   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
-# suites: scripts/suites on a small CMake project of its own (real ctest) and
-#   with a ctest whose listing fails or is garbled;
-# fuzz: scripts/fuzz --no-build with no target, one that passes, one that fails;
+# suites: scripts/suites on a small CMake project of its own (real ctest:
+#   suites that fail, crash, time out) and with a ctest whose listing fails,
+#   is garbled or lists no test;
+# fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
+#   fail, are killed, or end with status 0 having reported an error or run
+#   no input;
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
-#   killed (the run must end, naming them);
+#   killed (the run must end, naming them), and a table without a result;
 # ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
-# format: scripts/format --check in a small repository, with no source in it.
+# format: scripts/format --check in a small repository, with no source in it,
+#   and with names git quotes.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -75,6 +79,7 @@ for a in "\$@"; do
     case "$1" in
       fails) echo "ctest: cannot list" >&2; exit 2 ;;
       garbled) echo "not a listing"; exit 0 ;;
+      empty) echo '{"kind": "ctestInfo", "version": {"major": 1, "minor": 0}, "tests": []}'; exit 0 ;;
     esac ;;
   esac
 done
@@ -85,8 +90,9 @@ EOF
 }
 
 group_suites() {
-  # Three tests: "quick" and "alone" (run serially) labelled tsan, "other"
-  # unlabelled and failing. No compiler: the build has nothing to do.
+  # Tests "quick" and "alone" (run serially) labelled tsan, "other"
+  # unlabelled and failing, and more, each with a label of its own. No
+  # compiler: the build has nothing to do.
   local project="$work/project" tree="$work/tree"
   mkdir -p "$project"
   cat >"$project/CMakeLists.txt" <<'EOF'
@@ -98,6 +104,27 @@ add_test(NAME alone COMMAND ${CMAKE_COMMAND} -E true)
 add_test(NAME other COMMAND ${CMAKE_COMMAND} -E false)
 set_tests_properties(quick alone PROPERTIES LABELS tsan)
 set_tests_properties(alone PROPERTIES RUN_SERIAL TRUE)
+# A tool of the system given a folder of the build tree: no program to build.
+add_test(NAME workdir COMMAND ${CMAKE_COMMAND} -E true ${CMAKE_BINARY_DIR}/work)
+set_tests_properties(workdir PROPERTIES LABELS args)
+# A serial suite that dies of a signal, one that outlives its time.
+add_test(NAME crashes COMMAND sh -c "kill -SEGV \$\$")
+set_tests_properties(crashes PROPERTIES LABELS crashes RUN_SERIAL TRUE)
+add_test(NAME slow COMMAND sh -c "sleep 30")
+set_tests_properties(slow PROPERTIES LABELS slow TIMEOUT 1)
+# As cross builds run a program: the launcher, the emulator with its options,
+# then the program, which passes once its target was built.
+set(stubs isolate qemu-stub program)
+file(WRITE ${CMAKE_BINARY_DIR}/isolate "#!/bin/sh\nexec \"$@\"\n")
+file(WRITE ${CMAKE_BINARY_DIR}/qemu-stub "#!/bin/sh\nshift 2\nexec \"$@\"\n")
+file(WRITE ${CMAKE_BINARY_DIR}/program "#!/bin/sh\ntest -f ${CMAKE_BINARY_DIR}/program-built\n")
+foreach(stub ${stubs})
+  file(CHMOD ${CMAKE_BINARY_DIR}/${stub} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endforeach()
+add_custom_target(program COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/program-built)
+add_test(NAME emulated COMMAND ${CMAKE_BINARY_DIR}/isolate ${CMAKE_BINARY_DIR}/qemu-stub -L /
+                               ${CMAKE_BINARY_DIR}/program)
+set_tests_properties(emulated PROPERTIES LABELS emulated)
 EOF
   cmake -S "$project" -B "$tree" >/dev/null || { echo "FAILED  the small project does not configure"; failed=$((failed + 1)); return; }
   local suites="$src/scripts/suites"
@@ -105,6 +132,7 @@ EOF
 
   expect listing-fails nonzero "cannot list the suites" -- env PATH="$(fake_ctest fails):$PATH" "$suites" "$tree"
   expect listing-garbled nonzero "cannot be read" -- env PATH="$(fake_ctest garbled):$PATH" "$suites" "$tree"
+  expect listing-empty nonzero "no suite of" -- env PATH="$(fake_ctest empty):$PATH" "$suites" "$tree"
   expect no-such-tree nonzero "cannot list the suites" -- "$suites" "$work/absent"
   expect label-chooses-none nonzero "no suite of" -- "$suites" "$tree" -L no-such-label
   expect name-chooses-none nonzero "no suite of" -- "$suites" "$tree" -R '^absent$'
@@ -116,6 +144,12 @@ EOF
   refute label-tsan ": other "
   # As the cross builds run it: the serial suites in the one ctest run.
   expect alone-last 0 ": alone " -- env VELQUIN_ALONE_FIRST=0 "$suites" "$tree" -L tsan
+  # A suite whose arguments name the build tree: they are not its program.
+  expect argument-in-tree 0 ": workdir " -- "$suites" "$tree" -L args
+  # Under the launcher and an emulator: the program after them is built.
+  expect emulated 0 ": emulated " -- "$suites" "$tree" -L emulated
+  expect serial-crashes nonzero "crashes (SEGFAULT)" -- "$suites" "$tree" -L crashes
+  expect times-out nonzero "slow (Timeout)" -- "$suites" "$tree" -L slow
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
 }
@@ -131,12 +165,30 @@ group_fuzz() {
   # Stand-ins: the launcher runs its command; a target ends as it is told.
   mkdir -p "$root/build-fuzz/tests/fuzz"
   printf '#!/bin/sh\nexec "$@"\n' >"$root/build-fuzz/isolate"
-  printf '#!/bin/sh\necho "INITED cov: 5" >&2\nexit 0\n' >"$root/build-fuzz/tests/fuzz/fuzz_good"
-  chmod +x "$root/build-fuzz/isolate" "$root/build-fuzz/tests/fuzz/fuzz_good"
+  chmod +x "$root/build-fuzz/isolate"
+  # A target that ran and ended well, as libFuzzer reports it.
+  local ran='echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 1200" >&2'
+  printf '#!/bin/sh\n%s\nexit 0\n' "$ran" >"$root/build-fuzz/tests/fuzz/fuzz_good"
+  chmod +x "$root/build-fuzz/tests/fuzz/fuzz_good"
   expect one-target-passes 0 "fuzz 1 targets" -- "$root/scripts/fuzz" --no-build 1
-  printf '#!/bin/sh\necho "deadly signal" >&2\nexit 77\n' >"$root/build-fuzz/tests/fuzz/fuzz_bad"
-  chmod +x "$root/build-fuzz/tests/fuzz/fuzz_bad"
-  expect one-target-fails nonzero "fuzz bad: found a failing input (exit 77)" -- "$root/scripts/fuzz" --no-build 1
+  # Beside it, a second target: what it prints (standard error) and its exit
+  # status, the exit wanted and the text.
+  local name body status want text
+  while IFS='|' read -r name body status want text; do
+    printf '#!/bin/sh\n%s\nexit %s\n' "$body" "$status" >"$root/build-fuzz/tests/fuzz/fuzz_$name"
+    chmod +x "$root/build-fuzz/tests/fuzz/fuzz_$name"
+    expect "target-$name" "$want" "$text" -- "$root/scripts/fuzz" --no-build 1
+    rm "$root/build-fuzz/tests/fuzz/fuzz_$name"
+  done <<EOF
+crashes|echo "==12== ERROR: libFuzzer: deadly signal" >&2|77|nonzero|fuzz crashes: found a failing input (exit 77)
+times-out|echo "==12== ERROR: libFuzzer: timeout after 1201 seconds" >&2|70|nonzero|fuzz times-out: found a failing input (exit 70)
+oom-killed|kill -KILL \$\$|0|nonzero|fuzz oom-killed: killed by signal 9
+reports-and-exits-0|$ran; echo "==12==ERROR: AddressSanitizer: heap-buffer-overflow" >&2|0|nonzero|fuzz reports-and-exits-0: ended with status 0, but its log reports an error
+ub-and-exits-0|$ran; echo "Png.cpp:10:5: runtime error: shift exponent 40" >&2|0|nonzero|its log reports an error
+no-input|echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 0" >&2|0|nonzero|fuzz no-input: ended with status 0, but it ran no input
+no-stats|echo "INITED cov: 5" >&2|0|nonzero|fuzz no-stats: ended with status 0, but it ran no input
+another-passes|$ran|0|0|fuzz 2 targets
+EOF
 }
 
 group_stages() {
@@ -145,6 +197,8 @@ set -euo pipefail
 . "$1/scripts/stages.bash"
 stage_passes() { echo "all well"; }
 stage_fails() { echo "something failed"; return 3; }
+# Its first failing command ends it (errexit holds in a stage).
+stage_stops() { false; echo "went on"; }
 # Kills its own shell.
 stage_dies() { echo "dying"; kill -KILL "$BASHPID"; }
 # Kills the shell that waits for it and would record its result.
@@ -171,6 +225,11 @@ EOF
   expect waiter-killed nonzero "stage orphaned: FAILED: its shell ended (exit 137) before recording its result" -- \
     bash "$work/run.bash" "$src" "$logs" passes orphaned
   expect waiter-killed nonzero "orphaned FAILED (137)" -- bash "$work/run.bash" "$src" "$logs" passes orphaned
+  expect first-failure-ends nonzero "stops    FAILED (1)" -- bash "$work/run.bash" "$src" "$logs" stops
+  refute first-failure-ends "went on"
+  # A stage without a result file (never started, its file removed).
+  expect no-result nonzero "ghost    FAILED (missing)" -- \
+    bash -c '. "$1/scripts/stages.bash"; stages_init "$2"; stage_table ghost' - "$src" "$logs"
 }
 
 group_ignorelist() {
@@ -197,8 +256,41 @@ int Caller(int width)
     return CalledOnly(width);
 }
 // NamedInCommentOnly(width) {
+/* Kept for reference:
+void InBlockComment(int width) {
+}
+*/
+#if 0
+void UnderIfZero(int width) {
+}
+#else
+void InElse(int width) {
+}
+#endif
 EOF
-  printf 'int Other::Method(int x) const\n{\n    return x;\n}\n' >"$tree/area/Other.h"
+  cat >"$tree/area/Other.h" <<'EOF'
+#if 0
+int UnderIfZeroFirst(int x) {}
+#endif
+int Other::Method(int x) const
+{
+    return x;
+}
+class Inline
+{
+public:
+    int Width() const { return m_w; }
+    static void Copy(const unsigned char* in,
+                     unsigned* out) {
+    }
+    void DeclaredInClass(int x);
+    int Build(int x)
+    {
+        return Lambdaed(x, [] { return 1; });
+    }
+    int m_w;
+};
+EOF
   local entry
   # entry, wanted exit
   while read -r entry want; do
@@ -213,7 +305,23 @@ Declared nonzero
 CalledOnly nonzero
 NamedInCommentOnly nonzero
 Plain nonzero
+InBlockComment nonzero
+UnderIfZero nonzero
+UnderIfZeroFirst nonzero
+InElse 0
+Width 0
+Copy 0
+DeclaredInClass nonzero
+Lambdaed nonzero
 EOF
+  # Line ends as clang reads them (a carriage return ends a line); a space
+  # would be part of the pattern, which then names nothing.
+  printf 'fun:*PlainLoop*\r\nfun:*GoneLoop*\r\n' >"$work/list.txt"
+  expect entry-crlf nonzero "fun:*GoneLoop*" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
+  printf 'fun:*PlainLoop*\r\n' >"$work/list.txt"
+  expect entry-crlf 0 "" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
+  printf 'fun:*PlainLoop* \n' >"$work/list.txt"
+  expect entry-trailing-space nonzero "is not of the form" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
   printf 'fun:*PlainLoop*\nfun:*GoneLoop*\n' >"$work/list.txt"
   expect stale-named nonzero "fun:*GoneLoop*" -- cmake -DLIST="$work/list.txt" -DSOURCES="$tree" -P "$check"
   printf 'src:*Loops.cpp\n' >"$work/list.txt"
@@ -236,6 +344,14 @@ group_format() {
   printf '// A file.\nint f()\n{\n    return 1;\n}\n' >"$root/formatted.cpp"
   git -C "$root" add formatted.cpp
   expect formatted 0 "format: 1 files formatted" -- "$root/scripts/format" --check
+  # Names git would quote, or that begin with a space, are checked too.
+  local name
+  for name in 'café.cpp' ' spaced.cpp'; do
+    printf '// A file.\nint h() {  return 1; }\n' >"$root/$name"
+    git -C "$root" add "$name"
+    expect "unformatted-${name# }" nonzero "unformatted: $name" -- "$root/scripts/format" --check
+    git -C "$root" rm -q -f "$name"
+  done
   printf '// A file.\nint g() {  return 1; }\n' >"$root/unformatted.cpp"
   git -C "$root" add unformatted.cpp
   expect unformatted nonzero "unformatted: unformatted.cpp" -- "$root/scripts/format" --check

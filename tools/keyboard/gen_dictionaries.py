@@ -224,7 +224,10 @@ def map_text(table):
 
 def write_maps(out, texts):
     """Each dictionary written whole beside its place (NAME.tmp), then renamed
-    over it, once all are made: a failure leaves every file as it was."""
+    over it, once all are made: a failure leaves every file as it was. The
+    first is renamed last: the build's rule lists it first, and make judges
+    the rule by that file alone, so a run stopped between the renames leaves
+    it older than the inputs and the next build runs the rule again."""
     written = []
     try:
         for name, text in texts:
@@ -232,7 +235,7 @@ def write_maps(out, texts):
             written.append(tmp)
             with open(tmp, "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
-        for name, _ in texts:
+        for name, _ in reversed(texts):
             os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
     finally:
         for tmp in written:
@@ -273,7 +276,10 @@ def main():
         sys.exit("usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR")
     rime, font, opencc, out = sys.argv[1:]
     check_inputs(rime, font, opencc)
-    os.makedirs(out, exist_ok=True)
+    try:
+        os.makedirs(out, exist_ok=True)
+    except OSError as e:
+        sys.exit("gen_dictionaries: cannot make the output folder: %s" % e)
     texts = []
     essay = read_essay(os.path.join(rime, "essay.txt"))
     drawable = drawable_characters(font)
@@ -312,7 +318,10 @@ def main():
         table = {k: table[k] for k in keep}
     texts.append(("UTF8-pinyinwithtone.map", map_text(table)))
     report("UTF8-pinyinwithtone.map", table, flt)
-    write_maps(out, texts)
+    try:
+        write_maps(out, texts)
+    except OSError as e:
+        sys.exit("gen_dictionaries: cannot write the dictionaries: %s" % e)
 
 
 if __name__ == "__main__":

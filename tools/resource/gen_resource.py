@@ -433,6 +433,15 @@ def link_fonts(src, out, font_root):
 
 
 def main():
+    # A file or folder it cannot read or write ends the run with one line
+    # naming it.
+    try:
+        run()
+    except OSError as e:
+        sys.exit('gen_resource: %s' % e)
+
+
+def run():
     if len(sys.argv) == 4 and sys.argv[1] == 'tables':
         write_tables(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 5 and sys.argv[1] == 'directory':
