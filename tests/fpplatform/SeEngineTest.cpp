@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "SeLibVantorin.h"
@@ -238,6 +240,85 @@ TEST_F(SeEngine, QueueOneSharesTheDirectQueue)
     SE_WaitComplete(1);
     EXPECT_EQ(engine.Completed(), 7u);
     EXPECT_EQ(engine.registers()[40], 0x55u);
+}
+
+// The look a wait takes at whether it is done: the third look runs the
+// engine, so a wait that gives up at once has looked twice (its first look
+// and the last one before it gives up).
+struct Looks {
+    sim::SeEngineModel* engine;
+    int n;
+};
+bool doneOnTheThirdLook(void* context)
+{
+    Looks* looks = static_cast<Looks*>(context);
+    if (++looks->n == 3)
+        looks->engine->RunPending();
+    return se_checkfinish(0, 0) != 0;
+}
+
+// An engine found stalled before any instruction stands where every engine
+// stands when it is opened (no instruction done, the read pointer at the
+// ring's start). A wait that begins on that same engine, still there, gives
+// up at once; an engine opened afterwards is a new one, waited for.
+TEST_F(SeEngine, OnlyTheEngineFoundStalledFailsAWaitAtOnce)
+{
+    sim::Detach("/dev/se0");
+    const struct {
+        const char* name;
+        bool reopen;
+        bool cancelled; // waits cancelled before the close, undone after it
+        bool waited;
+    } cases[] = {
+        {"the same engine, still where it stood", false, false, false},
+        {"the engine closed and opened again", true, false, true},
+        {"waits cancelled, the engine closed, opened again, waits undone", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stalled = std::make_unique<sim::SeEngineModel>();
+        stalled->SetRunning(false);
+        sim::Attach("/dev/se0", stalled.get());
+        ASSERT_EQ(se_open(), HR_OK);
+        SE_SetConstColor(0, 1);
+        SE_Flush(0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SE_WaitComplete(0), HR_FAIL);
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(out.find("SE_WaitComplete: the graphics engine made no progress"),
+                  std::string::npos)
+            << out;
+
+        std::unique_ptr<sim::SeEngineModel> next;
+        sim::SeEngineModel* waitedOn = stalled.get();
+        if (c.reopen) {
+            if (c.cancelled)
+                se_cancelWaits(true);
+            se_close();
+            ASSERT_EQ(pSeDeviceInfo, nullptr);
+            next = std::make_unique<sim::SeEngineModel>();
+            next->SetRunning(false);
+            sim::Attach("/dev/se0", next.get());
+            ASSERT_EQ(se_open(), HR_OK);
+            if (c.cancelled)
+                se_cancelWaits(false);
+            waitedOn = next.get();
+        }
+        SE_SetConstColor(0, 2);
+        SE_Flush(0);
+        Looks looks = {waitedOn, 0};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(se_waitFor("next wait", doneOnTheThirdLook, &looks, 0), c.waited);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(looks.n, c.waited ? 3 : 2);
+        EXPECT_EQ(out.find("next wait: the graphics engine made no progress") != std::string::npos,
+                  !c.waited)
+            << out;
+        while (pSeDeviceInfo)
+            se_close();
+        sim::Detach("/dev/se0");
+    }
+    sim::Attach("/dev/se0", &engine);
 }
 
 } // namespace
