@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
+#include <csignal>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -319,6 +322,101 @@ TEST_F(SeEngine, OnlyTheEngineFoundStalledFailsAWaitAtOnce)
         sim::Detach("/dev/se0");
     }
     sim::Attach("/dev/se0", &engine);
+}
+
+// Counts past 32 bits: the completed count's low word wraps into its high
+// word while commands are outstanding, and completion is still judged by
+// the whole count, both against the issued count and against an explicit one.
+TEST_F(SeEngine, CountsThatCarryIntoTheHighWord)
+{
+    const struct {
+        const char* name;
+        uint64_t start;
+    } cases[] = {
+        {"the low word wraps during the command", 0xFFFFFFFDull},
+        {"the low word wraps at its last instruction", 0xFFFFFFF9ull},
+        {"the low word wraps right after it", 0xFFFFFFF8ull},
+        {"the high word carries again", 0x1FFFFFFFEull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SetRunning(false);
+        engine.SetCount(c.start);
+        Open();
+        SE_SetConstColor(0, 1); // 7 instructions
+        SE_Flush(0);
+        const uint64_t target = c.start + 7;
+        EXPECT_EQ(Issued(), target);
+        uint32_t rec[2] = {};
+        ASSERT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_OK);
+        EXPECT_EQ(se_checkfinish(0, 0), 0) << "not done before the engine ran";
+        EXPECT_EQ(se_checkfinish(rec[0], rec[1]), 0);
+        EXPECT_EQ(se_checkfinish(0, 1u << 28), 0);
+        engine.RunPending();
+        EXPECT_EQ(engine.Completed(), target);
+        EXPECT_EQ(se_checkfinish(rec[0], rec[1]), 1);
+        EXPECT_EQ(se_checkfinish(0, 0), 1);
+        EXPECT_EQ(UpdateInstCount(), target);
+        // Another command, waited for by the engine's own thread.
+        engine.SetRunning(true);
+        SE_SetConstColor(0, 2);
+        SE_Flush(0);
+        EXPECT_EQ(SE_WaitComplete(0), HR_OK);
+        EXPECT_EQ(engine.Completed(), target + 7);
+        EXPECT_EQ(Issued(), target + 7);
+        while (pSeDeviceInfo)
+            se_close();
+    }
+}
+
+bool queueZeroDone(void*)
+{
+    return se_checkfinish(0, 0) != 0;
+}
+
+// Signals that reach the waiting thread (a handler without restart, so each
+// cuts its pause short) neither end a wait nor make it take the engine for
+// stalled: a slow engine is still waited for, in both forms of the wait.
+TEST_F(SeEngine, SignalsDuringAWaitDoNotEndIt)
+{
+    struct sigaction action = {}, saved;
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+    Open();
+    const struct {
+        const char* name;
+        unsigned pauseUs;
+    } cases[] = {{"pausing between looks", 1000}, {"spinning between looks", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SetPace(std::chrono::microseconds(500));
+        const uint64_t before = engine.Completed();
+        for (int i = 0; i < 20; ++i)
+            SE_SetConstColor(0, i);
+        SE_Flush(0);
+        std::atomic<bool> waiting{true};
+        const pthread_t waiter = pthread_self();
+        int sent = 0;
+        std::thread signaller([&] {
+            while (waiting) {
+                pthread_kill(waiter, SIGUSR1);
+                ++sent;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        testing::internal::CaptureStdout();
+        const bool done = se_waitFor("signalled wait", queueZeroDone, nullptr, c.pauseUs);
+        waiting = false;
+        signaller.join();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(engine.Completed(), before + 20 * 7);
+        EXPECT_GT(sent, 0);
+    }
+    engine.SetPace(std::chrono::microseconds(0));
+    sigaction(SIGUSR1, &saved, nullptr);
 }
 
 } // namespace
