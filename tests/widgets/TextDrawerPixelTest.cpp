@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -539,6 +540,7 @@ TEST_F(TextDrawers, TitleButtonDrawsWhatItsTextHolds)
     const std::string m32(32, 'M');
     const std::string longText(200, 'M');
     const TitleRecord record({"Mm", "Nn", "Oo"});
+    const TitleRecord empty({"", "", ""});
     const struct {
         const char* name;
         bool ownText;
@@ -552,7 +554,7 @@ TEST_F(TextDrawers, TitleButtonDrawsWhatItsTextHolds)
         {"a long text, shown from the caller", false, longText.c_str(), 201, {m32, m32, m32}},
         {"a long text, own copy", true, longText.c_str(), 201, {m32, m32, m32}},
         {"a short text, own copy", true, "Mm", 3, {"Mm", "", ""}},
-        {"an empty text, shown from the caller", false, "\0\0\0", 96, {"", "", ""}},
+        {"an empty text, shown from the caller", false, empty.bytes, 96, {"", "", ""}},
         {"an empty text, own copy", true, "", 1, {"", "", ""}},
         {"a null text, shown from the caller", false, nullptr, 0, {"", "", ""}},
         {"a null text, own copy", true, nullptr, 0, {"", "", ""}},
@@ -633,6 +635,31 @@ TEST_F(TextDrawers, TitleButtonInEachStateShowsTheRecordAsItIsNow)
             else
                 EXPECT_TRUE(got == TitleReference(t.lines, st.colour).words);
         }
+    }
+}
+
+// Owners whose rectangle reaches the ends of int: the title's layout does not
+// overflow, and what falls off the surface is not drawn.
+TEST_F(TextDrawers, TitleOnOwnersAtTheEndsOfInt)
+{
+    const struct {
+        const char* name;
+        int x, y, w, h;
+    } cases[] = {
+        {"the highest height", 10, 20, 200, INT_MAX},
+        {"the lowest height", 10, 20, 200, INT_MIN},
+        {"a height past a quarter of int", 10, 20, 200, INT_MAX / 4 + 20},
+        {"the highest x", INT_MAX, 20, 200, 40},
+        {"the lowest x, the widest width", INT_MIN, 20, INT_MAX, 40},
+        {"the highest y", 10, INT_MAX, 200, 40},
+        {"the lowest y", 10, INT_MIN, 200, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGTextButton button(c.x, c.y, c.w, c.h, 21, true);
+        button.SetText(0, const_cast<char*>("Mm"));
+        DGProgramTitleDrawer drawer(&button, kWhite, 0, 0, 0, 99);
+        EXPECT_EQ(InkOf(DrawAlone(&drawer)).w, 0);
     }
 }
 
