@@ -51,9 +51,19 @@ void unmapRegions(se_dev* dev)
         munmap(const_cast<uint32_t*>(dev->registers), SE_REGISTER_BYTES);
 }
 
-// Back to the closed state: nothing of a failed or finished open stays.
+// Where the engine stood when a wait last gave up on it: while it has not
+// moved from there, it is still stalled, and a wait gives up at once.
+pthread_mutex_t stallMutex = PTHREAD_MUTEX_INITIALIZER;
+bool stallKnown = false;
+
+// Back to the closed state: nothing of a failed or finished open stays, the
+// stall found on the engine included (an engine opened again stands where
+// any engine stands at its start, and is waited for as a new one).
 void resetState()
 {
+    pthread_mutex_lock(&stallMutex);
+    stallKnown = false;
+    pthread_mutex_unlock(&stallMutex);
     if (pSeDeviceInfo) {
         unmapRegions(pSeDeviceInfo);
         std::free(pSeDeviceInfo->cmdBuffer);
@@ -219,10 +229,7 @@ bool limitPassedSince(const timespec& from)
     return ns >= static_cast<int64_t>(SE_STALL_LIMIT_MS) * 1000000;
 }
 
-// Where the engine stood when a wait last gave up on it: while it has not
-// moved from there, it is still stalled, and a wait gives up at once.
-pthread_mutex_t stallMutex = PTHREAD_MUTEX_INITIALIZER;
-bool stallKnown = false;
+// The mark of the engine's stall (stallKnown, above).
 EngineMark stalledAt;
 
 // Set from a signal handler too: lock-free on every target.

@@ -88,7 +88,8 @@ const unsigned SE_STALL_LIMIT_MS = 1000;
 // microseconds (0: in a short spin). When the engine makes no progress for
 // SE_STALL_LIMIT_MS it prints a message naming the wait and returns false;
 // a wait that begins while the engine still stands where an earlier wait
-// gave up on it returns so at once. Cancelled waits return false without a
+// gave up on it returns so at once (until the engine is closed: one opened
+// again is waited for as a new one). Cancelled waits return false without a
 // message.
 bool se_waitFor(const char* wait, bool (*done)(void* context), void* context, unsigned pauseUs);
 // true: every wait on the engine, in progress or to come, returns false at

@@ -2,6 +2,7 @@
 // resource images, surface copies and button texts through the font renderer.
 #include "Platform_Lib/Graphics/TrivialDrawer.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
@@ -613,17 +614,22 @@ HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE surface)
 {
     if (m_ppText == nullptr || *m_ppText == nullptr || m_pOwner == nullptr)
         return HR_OK;
-    const int x = m_pOwner->m_x, y = m_pOwner->m_y, w = m_pOwner->m_w, h = m_pOwner->m_h;
-    const int a = (h - ((h - 10) & ~3)) >> 1;
-    const int b = ((4 * (h - 10)) / 3) & ~3;
-    const int s = RefreshFontSize((h - a) / 3);
+    // The owner's rectangle is the caller's: the layout is computed in 64
+    // bits and each result kept within int.
+    const int64_t x = m_pOwner->m_x, y = m_pOwner->m_y, w = m_pOwner->m_w, h = m_pOwner->m_h;
+    auto clamp = [](int64_t v) {
+        return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    };
+    const int64_t a = (h - ((h - 10) & ~int64_t(3))) >> 1;
+    const int64_t b = ((4 * (h - 10)) / 3) & ~int64_t(3);
+    const int64_t s = RefreshFontSize(clamp((h - a) / 3));
     if (!FetchFont("TrivialDrawer", 416,
                    "virtual HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE)"))
         return HR_FAIL;
-    m_pFont->SetHeight(s);
-    const int left = x + b + 2 * a + 46;
-    const int right = x + w + 46;
-    const int top = y + a / 2;
+    m_pFont->SetHeight(static_cast<int>(s));
+    const int left = clamp(x + b + 2 * a + 46);
+    const int right = clamp(x + w + 46);
+    const int64_t top = y + a / 2;
     // The text is a record of three 32-byte lines, each NUL-padded or full;
     // a full line has no terminator, so each is drawn from a copy of at most
     // its own 32 bytes.
@@ -635,7 +641,7 @@ HRESULT DGProgramTitleDrawer::DrawImpl(SURFACEHANDLE surface)
         line[length] = '\0';
         // RefreshDimension carries (left, top, right, bottom) here.
         const _rectangle_dimension box =
-            RefreshDimension(left, top + n * s, right, top + (n + 1) * s);
+            RefreshDimension(left, clamp(top + n * s), right, clamp(top + (n + 1) * s));
         m_pFont->DG_DrawText(surface, box.y, box.x, box.h, box.w, m_titleTextColor,
                              m_titleSecondaryColor, line, static_cast<char>(CHARSET_UTF8),
                              m_titleTextStyle, -1, nullptr, 0, 0, 0, 0, kItalic,

@@ -104,6 +104,18 @@ void SeEngineModel::SetPace(std::chrono::microseconds pace)
     pace_ = pace;
 }
 
+void SeEngineModel::SetCount(uint64_t count)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    completed_ = count;
+    store(&regs_[kCountLo], static_cast<uint32_t>(count));
+    store(&regs_[kCountHi], static_cast<uint32_t>(count >> 32));
+    counters_[6] = static_cast<uint32_t>(count);
+    counters_[7] = static_cast<uint32_t>(count >> 32);
+    counters_[8] = static_cast<uint32_t>(count);
+    counters_[9] = static_cast<uint32_t>(count >> 32);
+}
+
 void SeEngineModel::loop()
 {
     while (!quit_) {

@@ -65,6 +65,10 @@ public:
     // pace, making each step's progress seen (read pointer and completed
     // count) before the next. Zero: all pending instructions in one go.
     void SetPace(std::chrono::microseconds pace);
+    // An engine that has run for long: its completed count (registers 620
+    // and 624) and the shared block's issued and completed counts stand at
+    // count, as they would after that many instructions.
+    void SetCount(uint64_t count);
 
     // Failure switches.
     bool failOpen = false;

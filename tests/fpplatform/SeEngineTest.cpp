@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <pthread.h>
+#include <string>
 #include <thread>
 
 #include "SeLibVantorin.h"
@@ -238,6 +243,180 @@ TEST_F(SeEngine, QueueOneSharesTheDirectQueue)
     SE_WaitComplete(1);
     EXPECT_EQ(engine.Completed(), 7u);
     EXPECT_EQ(engine.registers()[40], 0x55u);
+}
+
+// The look a wait takes at whether it is done: the third look runs the
+// engine, so a wait that gives up at once has looked twice (its first look
+// and the last one before it gives up).
+struct Looks {
+    sim::SeEngineModel* engine;
+    int n;
+};
+bool doneOnTheThirdLook(void* context)
+{
+    Looks* looks = static_cast<Looks*>(context);
+    if (++looks->n == 3)
+        looks->engine->RunPending();
+    return se_checkfinish(0, 0) != 0;
+}
+
+// An engine found stalled before any instruction stands where every engine
+// stands when it is opened (no instruction done, the read pointer at the
+// ring's start). A wait that begins on that same engine, still there, gives
+// up at once; an engine opened afterwards is a new one, waited for.
+TEST_F(SeEngine, OnlyTheEngineFoundStalledFailsAWaitAtOnce)
+{
+    sim::Detach("/dev/se0");
+    const struct {
+        const char* name;
+        bool reopen;
+        bool cancelled; // waits cancelled before the close, undone after it
+        bool waited;
+    } cases[] = {
+        {"the same engine, still where it stood", false, false, false},
+        {"the engine closed and opened again", true, false, true},
+        {"waits cancelled, the engine closed, opened again, waits undone", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stalled = std::make_unique<sim::SeEngineModel>();
+        stalled->SetRunning(false);
+        sim::Attach("/dev/se0", stalled.get());
+        ASSERT_EQ(se_open(), HR_OK);
+        SE_SetConstColor(0, 1);
+        SE_Flush(0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SE_WaitComplete(0), HR_FAIL);
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(out.find("SE_WaitComplete: the graphics engine made no progress"),
+                  std::string::npos)
+            << out;
+
+        std::unique_ptr<sim::SeEngineModel> next;
+        sim::SeEngineModel* waitedOn = stalled.get();
+        if (c.reopen) {
+            if (c.cancelled)
+                se_cancelWaits(true);
+            se_close();
+            ASSERT_EQ(pSeDeviceInfo, nullptr);
+            next = std::make_unique<sim::SeEngineModel>();
+            next->SetRunning(false);
+            sim::Attach("/dev/se0", next.get());
+            ASSERT_EQ(se_open(), HR_OK);
+            if (c.cancelled)
+                se_cancelWaits(false);
+            waitedOn = next.get();
+        }
+        SE_SetConstColor(0, 2);
+        SE_Flush(0);
+        Looks looks = {waitedOn, 0};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(se_waitFor("next wait", doneOnTheThirdLook, &looks, 0), c.waited);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(looks.n, c.waited ? 3 : 2);
+        EXPECT_EQ(out.find("next wait: the graphics engine made no progress") != std::string::npos,
+                  !c.waited)
+            << out;
+        while (pSeDeviceInfo)
+            se_close();
+        sim::Detach("/dev/se0");
+    }
+    sim::Attach("/dev/se0", &engine);
+}
+
+// Counts past 32 bits: the completed count's low word wraps into its high
+// word while commands are outstanding, and completion is still judged by
+// the whole count, both against the issued count and against an explicit one.
+TEST_F(SeEngine, CountsThatCarryIntoTheHighWord)
+{
+    const struct {
+        const char* name;
+        uint64_t start;
+    } cases[] = {
+        {"the low word wraps during the command", 0xFFFFFFFDull},
+        {"the low word wraps at its last instruction", 0xFFFFFFF9ull},
+        {"the low word wraps right after it", 0xFFFFFFF8ull},
+        {"the high word carries again", 0x1FFFFFFFEull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SetRunning(false);
+        engine.SetCount(c.start);
+        Open();
+        SE_SetConstColor(0, 1); // 7 instructions
+        SE_Flush(0);
+        const uint64_t target = c.start + 7;
+        EXPECT_EQ(Issued(), target);
+        uint32_t rec[2] = {};
+        ASSERT_EQ(se_ioctl(SE_IOC_GET_INST_COUNT, rec), HR_OK);
+        EXPECT_EQ(se_checkfinish(0, 0), 0) << "not done before the engine ran";
+        EXPECT_EQ(se_checkfinish(rec[0], rec[1]), 0);
+        EXPECT_EQ(se_checkfinish(0, 1u << 28), 0);
+        engine.RunPending();
+        EXPECT_EQ(engine.Completed(), target);
+        EXPECT_EQ(se_checkfinish(rec[0], rec[1]), 1);
+        EXPECT_EQ(se_checkfinish(0, 0), 1);
+        EXPECT_EQ(UpdateInstCount(), target);
+        // Another command, waited for by the engine's own thread.
+        engine.SetRunning(true);
+        SE_SetConstColor(0, 2);
+        SE_Flush(0);
+        EXPECT_EQ(SE_WaitComplete(0), HR_OK);
+        EXPECT_EQ(engine.Completed(), target + 7);
+        EXPECT_EQ(Issued(), target + 7);
+        while (pSeDeviceInfo)
+            se_close();
+    }
+}
+
+bool queueZeroDone(void*)
+{
+    return se_checkfinish(0, 0) != 0;
+}
+
+// Signals that reach the waiting thread (a handler without restart, so each
+// cuts its pause short) neither end a wait nor make it take the engine for
+// stalled: a slow engine is still waited for, in both forms of the wait.
+TEST_F(SeEngine, SignalsDuringAWaitDoNotEndIt)
+{
+    struct sigaction action = {}, saved;
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+    Open();
+    const struct {
+        const char* name;
+        unsigned pauseUs;
+    } cases[] = {{"pausing between looks", 1000}, {"spinning between looks", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SetPace(std::chrono::microseconds(500));
+        const uint64_t before = engine.Completed();
+        for (int i = 0; i < 20; ++i)
+            SE_SetConstColor(0, i);
+        SE_Flush(0);
+        std::atomic<bool> waiting{true};
+        const pthread_t waiter = pthread_self();
+        int sent = 0;
+        std::thread signaller([&] {
+            while (waiting) {
+                pthread_kill(waiter, SIGUSR1);
+                ++sent;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        testing::internal::CaptureStdout();
+        const bool done = se_waitFor("signalled wait", queueZeroDone, nullptr, c.pauseUs);
+        waiting = false;
+        signaller.join();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(engine.Completed(), before + 20 * 7);
+        EXPECT_GT(sent, 0);
+    }
+    engine.SetPace(std::chrono::microseconds(0));
+    sigaction(SIGUSR1, &saved, nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ protected:
     // What a title drawer on an owner at (10, 20), 200x40 must draw: each
     // line's text in its own box (left x + 98, tops y + 3 + 11 n, 11 high),
     // drawn by the renderer itself.
-    Pixels TitleReference(const std::string (&lines)[3])
+    Pixels TitleReference(const std::string (&lines)[3], int colour = kWhite, int secondary = 0)
     {
         const int x = 10, y = 20, w = 200, top = y + 3, s = 11, left = x + 98, right = x + w + 46;
         IDirectFBSurface* target = Target("reference");
@@ -117,9 +118,9 @@ protected:
             if (lines[n].empty())
                 continue;
             std::string line = lines[n];
-            font->DG_DrawText(target, top + n * s, left, top + (n + 1) * s, right, kWhite, 0,
-                              &line[0], static_cast<char>(CHARSET_UTF8), 0, -1, nullptr, 0, 0, 0, 0,
-                              16384, PIXELFORMAT_AS_SURFACE, nullptr);
+            font->DG_DrawText(target, top + n * s, left, top + (n + 1) * s, right, colour,
+                              secondary, &line[0], static_cast<char>(CHARSET_UTF8), 0, -1, nullptr,
+                              0, 0, 0, 0, 16384, PIXELFORMAT_AS_SURFACE, nullptr);
         }
         return ReadPixels(target);
     }
@@ -428,6 +429,15 @@ TEST_F(TextDrawers, TitleDrawsTheThreeLinesOfTheCallersRecord)
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
     const std::string full(32, 'l'); // a line without terminator
+    // Ten three-byte characters, then the first bytes of an eleventh that
+    // the line's 32 bytes cut.
+    auto cut = [](size_t bytes) {
+        std::string line;
+        while (line.size() + 3 <= 32 - bytes)
+            line += "\xE4\xB8\xAD";
+        line.append(32 - bytes - line.size(), 'm');
+        return line + std::string("\xE4\xB8\xAD").substr(0, bytes);
+    };
     const struct {
         const char* name;
         std::string lines[3];
@@ -438,6 +448,21 @@ TEST_F(TextDrawers, TitleDrawsTheThreeLinesOfTheCallersRecord)
         {"a full first line", {full, "MM", ""}},
         {"a full last line", {"Mm", "Nn", full}},
         {"three full lines, a NUL after the record", {full, full, full}},
+        {"an empty first line", {"", "Nn", "Oo"}},
+        {"lines of spaces only", {std::string(32, ' '), "  ", "Oo"}},
+        // A character cut by the end of its line is drawn as the bytes the
+        // line holds: the next line's bytes do not complete it.
+        {"a character cut after two of its bytes",
+         {cut(2),
+          "\xAD"
+          "Nn",
+          "Oo"}},
+        {"a character cut after its first byte",
+         {cut(1),
+          "\xB8\xAD"
+          "Nn",
+          ""}},
+        {"a cut character on the last line", {"Mm", "", cut(2)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,6 +503,164 @@ TEST_F(TextDrawers, TitleOfTheButtonsOwnCopyShowsOnlyTheCurrentText)
     button.SetText(0, const_cast<char*>("Mm"));
     const std::string one[3] = {"Mm", "", ""};
     EXPECT_TRUE(DrawAlone(&drawer).words == TitleReference(one).words);
+}
+
+// A record of the caller's at the end of a page, as an address the next page
+// after which cannot be read; it must not outlive the pages.
+class EndOfPage
+{
+public:
+    EndOfPage()
+        : page_(sysconf(_SC_PAGESIZE)),
+          pages_(static_cast<char*>(
+              mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)))
+    {
+        EXPECT_NE(pages_, MAP_FAILED);
+        EXPECT_EQ(mprotect(pages_ + page_, page_, PROT_NONE), 0);
+    }
+    ~EndOfPage() { munmap(pages_, 2 * page_); }
+    // bytes copied to end right before the unreadable page.
+    char* Place(const void* bytes, size_t n)
+    {
+        char* at = pages_ + page_ - n;
+        memcpy(at, bytes, n);
+        return at;
+    }
+
+private:
+    long page_;
+    char* pages_;
+};
+
+// The title drawn through its button, as a host has it: the button shows the
+// caller's text (own text false) or its own copy of it (own text true), each
+// text at the end of a readable page.
+TEST_F(TextDrawers, TitleButtonDrawsWhatItsTextHolds)
+{
+    const std::string m32(32, 'M');
+    const std::string longText(200, 'M');
+    const TitleRecord record({"Mm", "Nn", "Oo"});
+    const TitleRecord empty({"", "", ""});
+    const struct {
+        const char* name;
+        bool ownText;
+        const void* bytes; // null: SetText(null)
+        size_t size;
+        std::string lines[3]; // all empty: nothing is drawn
+    } cases[] = {
+        {"a record, shown from the caller", false, record.bytes, 96, {"Mm", "Nn", "Oo"}},
+        // The "%s" copy ends at the first line's terminator.
+        {"a record, own copy", true, record.bytes, 96, {"Mm", "", ""}},
+        {"a long text, shown from the caller", false, longText.c_str(), 201, {m32, m32, m32}},
+        {"a long text, own copy", true, longText.c_str(), 201, {m32, m32, m32}},
+        {"a short text, own copy", true, "Mm", 3, {"Mm", "", ""}},
+        {"an empty text, shown from the caller", false, empty.bytes, 96, {"", "", ""}},
+        {"an empty text, own copy", true, "", 1, {"", "", ""}},
+        {"a null text, shown from the caller", false, nullptr, 0, {"", "", ""}},
+        {"a null text, own copy", true, nullptr, 0, {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndOfPage page;
+        std::vector<char> padded(std::max<size_t>(c.size, 96), '\0');
+        if (c.bytes != nullptr)
+            memcpy(padded.data(), c.bytes, c.size);
+        // Texts shown from the caller are records of at least 96 bytes.
+        char* text = c.bytes == nullptr
+                         ? nullptr
+                         : page.Place(padded.data(), c.ownText ? c.size : padded.size());
+        DGTextButton button(10, 20, 200, 40, 21, c.ownText);
+        button.AddTextDrawer(0, new DGProgramTitleDrawer(&button, kWhite, 0, 0, 0, 99));
+        button.RegDrawers();
+        button.SetText(0, text);
+        IDirectFBSurface* surface = Target();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, button.Draw(surface));
+        testing::internal::GetCapturedStdout();
+        const Pixels drawn = ReadPixels(surface);
+        if (c.lines[0].empty() && c.lines[1].empty() && c.lines[2].empty())
+            EXPECT_EQ(InkOf(drawn).w, 0) << "nothing is drawn";
+        else
+            EXPECT_TRUE(drawn.words == TitleReference(c.lines).words);
+    }
+}
+
+// A title button as the factories make it (the caller's record shown, a
+// title drawer per state 0 to 2 with that state's colour, none in state 3),
+// in each state, and the caller's record changed between draws.
+TEST_F(TextDrawers, TitleButtonInEachStateShowsTheRecordAsItIsNow)
+{
+    EndOfPage page;
+    TitleRecord first({"Mm", "Nn", "Oo"});
+    char* text = page.Place(first.bytes, sizeof first.bytes);
+    DGTextButton owned(10, 20, 200, 40, 21, false);
+    DGTextButton* button = &owned;
+    for (int state = 0; state < 3; ++state)
+        button->AddTextDrawer(
+            state, new DGProgramTitleDrawer(button, state == 0 ? kWhite : kRed, 0, state, 0, 1));
+    button->RegDrawers();
+    button->SetText(0, text, 30, 0);
+    auto drawn = [&](int status) {
+        IDirectFBSurface* surface = Target();
+        button->SetFocus(status);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, button->Draw(surface));
+        testing::internal::GetCapturedStdout();
+        return ReadPixels(surface).words;
+    };
+    // A record whose first line is empty is an empty text to the button,
+    // which then draws nothing at all, its other lines included.
+    const struct {
+        const char* name;
+        std::string lines[3];
+        bool shown;
+    } texts[] = {
+        {"the first record", {"Mm", "Nn", "Oo"}, true},
+        {"the record changed by the caller", {"Pp", "", std::string(32, 'W')}, true},
+        {"a first line of spaces", {" ", "Qq", "Rr"}, true},
+        {"the first line emptied", {"", "Qq", "Rr"}, false},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        memcpy(text, TitleRecord(t.lines).bytes, 96);
+        const struct {
+            int status;
+            int colour; // 0: nothing drawn
+        } states[] = {{0, kWhite}, {1, kRed}, {2, kRed}, {3, 0}};
+        for (const auto& st : states) {
+            SCOPED_TRACE(st.status);
+            const auto got = drawn(st.status);
+            if (st.colour == 0 || !t.shown)
+                EXPECT_EQ(InkOf(Pixels{kSurfaceW, kSurfaceH, got}).w, 0);
+            else
+                EXPECT_TRUE(got == TitleReference(t.lines, st.colour).words);
+        }
+    }
+}
+
+// Owners whose rectangle reaches the ends of int: the title's layout does not
+// overflow, and what falls off the surface is not drawn.
+TEST_F(TextDrawers, TitleOnOwnersAtTheEndsOfInt)
+{
+    const struct {
+        const char* name;
+        int x, y, w, h;
+    } cases[] = {
+        {"the highest height", 10, 20, 200, INT_MAX},
+        {"the lowest height", 10, 20, 200, INT_MIN},
+        {"a height past a quarter of int", 10, 20, 200, INT_MAX / 4 + 20},
+        {"the highest x", INT_MAX, 20, 200, 40},
+        {"the lowest x, the widest width", INT_MIN, 20, INT_MAX, 40},
+        {"the highest y", 10, INT_MAX, 200, 40},
+        {"the lowest y", 10, INT_MIN, 200, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGTextButton button(c.x, c.y, c.w, c.h, 21, true);
+        button.SetText(0, const_cast<char*>("Mm"));
+        DGProgramTitleDrawer drawer(&button, kWhite, 0, 0, 0, 99);
+        EXPECT_EQ(InkOf(DrawAlone(&drawer)).w, 0);
+    }
 }
 
 } // namespace
