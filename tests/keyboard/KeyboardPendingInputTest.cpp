@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KbdQuickWord.h"
 #include "KeyboardStartMenu.h"
@@ -17,6 +18,7 @@
 namespace
 {
 
+using kbdhost::Confirmed;
 using kbdhost::Key;
 using kbdhost::LayoutText;
 
@@ -75,14 +77,6 @@ void Play(const std::vector<std::string>& steps)
     }
 }
 
-std::string Confirmed()
-{
-    EXPECT_EQ(Key(CMD_PLAY), 1);
-    std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 0);
-    outputKeyboardValue(out.data());
-    return out.data();
-}
-
 // "$" in a pattern stands for the text the sequence's first part left.
 std::string Expand(const std::string& pattern, const std::string& first)
 {
@@ -92,21 +86,9 @@ std::string Expand(const std::string& pattern, const std::string& first)
     return out;
 }
 
-class KeyboardPendingInputTest : public ::testing::Test
+class KeyboardPendingInputTest : public kbdhost::KeyboardFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(kbdhost::Host().surface, nullptr);
-        kbdhost::Configure();
-        unsetenv("User_Input");
-    }
-    void TearDown() override
-    {
-        if (m_pVKeyBoardMenu || keyboardText)
-            closeKeyboard(true);
-        lang_id = -1;
-    }
     void StartIn(int lang)
     {
         kbdhost::Configure();

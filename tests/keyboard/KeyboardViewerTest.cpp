@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KbdQuickWord.h"
 #include "IKeyboardSuggestion.h"
@@ -22,24 +23,12 @@ namespace
 using kbdhost::Key;
 using kbdhost::LayoutText;
 
-size_t CharLength(unsigned char c)
-{
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-        return 2;
-    if ((c & 0xF0) == 0xE0)
-        return 3;
-    if ((c & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
-
 std::vector<std::string> Chars(const std::string& text)
 {
     std::vector<std::string> out;
     for (size_t at = 0; at < text.size();) {
-        size_t n = std::min(CharLength(static_cast<unsigned char>(text[at])), text.size() - at);
+        size_t n =
+            std::min(kbdhost::CharLength(static_cast<unsigned char>(text[at])), text.size() - at);
         out.push_back(text.substr(at, n));
         at += n;
     }
@@ -233,23 +222,9 @@ const int kCommands[] = {CMD_HOME,    CMD_END,     CMD_PAGE_UP, CMD_PAGE_DOWN, C
                          CMD_RED,     54,          CMD_LEFT,    CMD_RIGHT,     CMD_UP,   CMD_DOWN,
                          CMD_DIGIT_1, CMD_DIGIT_2, CMD_DIGIT_3, CMD_SELECT};
 
-class KeyboardViewerTest : public ::testing::Test
+class KeyboardViewerTest : public kbdhost::KeyboardFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(kbdhost::Host().surface, nullptr);
-        kbdhost::Configure();
-        unsetenv("User_Input");
-    }
-    void TearDown() override
-    {
-        if (m_pVKeyBoardMenu || keyboardText)
-            closeKeyboard(true);
-        kbdstyle_ = KBD_STYLE_FULL;
-        lang_id = -1;
-        inputStrLength = 255;
-    }
     static void Start(int style, int lang, unsigned length, bool suggest = false)
     {
         kbdhost::Configure();
@@ -428,10 +403,7 @@ TEST_F(KeyboardViewerTest, MaskedBoxShowsWhereTypingGoes)
             EXPECT_EQ(edit.CursorX(), x) << "the caret, after [" << before << "]";
             EXPECT_EQ(DrawnCaretX(box), x) << "the caret drawn";
         }
-        EXPECT_EQ(Key(CMD_PLAY), 1);
-        std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 0);
-        outputKeyboardValue(out.data());
-        EXPECT_EQ(std::string(out.data()), text);
+        EXPECT_EQ(kbdhost::Confirmed(), text);
         closeKeyboard(true);
     }
 }
