@@ -22,6 +22,7 @@ namespace
 using kbdhost::Confirmed;
 using kbdhost::Key;
 using kbdhost::LayoutText;
+using kbdhost::StoreHistory;
 
 int Focus()
 {
@@ -531,17 +532,6 @@ std::string ValidWord()
 {
     char out[KBD_VALID_WORD_SIZE] = {};
     return outputCurrentValidWord(out) == 0 ? out : "";
-}
-
-// Words confirmed earlier, newest first in the history.
-void StoreHistory(const std::vector<std::string>& words)
-{
-    KbdQuickWord* store =
-        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
-    ASSERT_NE(store, nullptr);
-    store->clearQuickWordString();
-    for (const std::string& w : words)
-        store->setQuickWordString(const_cast<char*>(w.c_str()));
 }
 
 // Styles 3 and 4 draw no accent bar: OK on a letter the full keyboard offers

@@ -20,8 +20,10 @@
 namespace
 {
 
+using kbdhost::ButtonText;
 using kbdhost::Key;
 using kbdhost::LayoutText;
+using kbdhost::StoreHistory;
 
 std::vector<std::string> Chars(const std::string& text)
 {
@@ -120,14 +122,6 @@ public:
 };
 Suggestions g_suggestions;
 
-std::string ButtonText(int control)
-{
-    auto* button = dynamic_cast<DGAbstractTextButton*>(
-        m_pVKeyBoardMenu->CurrentLayout()->GetContainedControlAt(control));
-    const char* text = button ? button->GetTextString(FOCUS_STATUS_NORMAL) : nullptr;
-    return text ? text : "";
-}
-
 // OK on a bar button did what the button showed: nothing for a blank one,
 // the suggestion's result for a suggestion, else the text behind "n." now
 // stands before the cursor (or, unless strict, nothing happened).
@@ -190,32 +184,7 @@ int Step(const std::string& step)
             return Key(c.code);
     if (step.size() == 2 && step[0] == 'd' && step[1] >= '0' && step[1] <= '9')
         return Key(CMD_DIGIT_0 + (step[1] - '0'));
-    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
-    int control = -1;
-    if (step[0] == '@') {
-        control = atoi(step.c_str() + 1);
-    } else {
-        for (int i = 0; i < 60 && control < 0; ++i)
-            if (ButtonText(i) == step)
-                control = i;
-    }
-    if (control < 0) {
-        ADD_FAILURE() << "no key " << step;
-        return -1;
-    }
-    layout->setFocusBtnId(control);
-    return Key(CMD_SELECT);
-}
-
-// Words confirmed earlier, newest first in the history.
-void StoreHistory(const std::vector<std::string>& words)
-{
-    KbdQuickWord* store =
-        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
-    ASSERT_NE(store, nullptr);
-    store->clearQuickWordString();
-    for (const std::string& w : words)
-        store->setQuickWordString(const_cast<char*>(w.c_str()));
+    return kbdhost::OkOnKey(m_pVKeyBoardMenu->CurrentLayout(), step);
 }
 
 const int kCommands[] = {CMD_HOME,    CMD_END,     CMD_PAGE_UP, CMD_PAGE_DOWN, CMD_STOP, CMD_GREEN,
