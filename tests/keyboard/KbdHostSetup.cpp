@@ -6,7 +6,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "KeyboardStartMenu.h"
+#include "KeyboardUtil.h"
 
 namespace kbdhost
 {
@@ -154,6 +157,21 @@ std::string LayoutText()
         return "";
     const char* text = m_pVKeyBoardMenu->CurrentLayout()->getString();
     return text ? text : "";
+}
+
+std::string Output(int* result)
+{
+    std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 'x');
+    int r = outputKeyboardValue(out.data());
+    if (result)
+        *result = r;
+    return out.data();
+}
+
+size_t CharLength(unsigned char lead)
+{
+    const int n = VkbdUtf8Length(lead);
+    return n ? size_t(n) : 1;
 }
 
 bool ValidUtf8(const std::string& text)

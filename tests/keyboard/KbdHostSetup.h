@@ -6,6 +6,7 @@
 #pragma once
 
 #include <directfb.h>
+#include <stddef.h>
 
 #include <string>
 
@@ -48,6 +49,13 @@ int Key(int code);
 
 // The text of the layout now shown (empty when none).
 std::string LayoutText();
+
+// outputKeyboardValue's text; its result in *result when given.
+std::string Output(int* result = nullptr);
+
+// Bytes of the character a lead byte begins, as the edit box splits its
+// text: a byte that begins none counts as one.
+size_t CharLength(unsigned char lead);
 
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool ValidUtf8(const std::string& text);

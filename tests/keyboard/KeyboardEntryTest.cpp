@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
+#include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KeyboardStartMenu.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
@@ -26,16 +27,8 @@ namespace
 
 using kbdhost::Key;
 using kbdhost::LayoutText;
+using kbdhost::Output;
 using testing_support::ReadFile;
-
-std::string Output(int* result = nullptr)
-{
-    std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 'x');
-    int r = outputKeyboardValue(out.data());
-    if (result)
-        *result = r;
-    return out.data();
-}
 
 int Opacity()
 {
@@ -89,24 +82,7 @@ int CursorPixels()
     return n;
 }
 
-class KeyboardEntryTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(kbdhost::Host().surface, nullptr);
-        kbdhost::Configure();
-        unsetenv("User_Input");
-    }
-    void TearDown() override
-    {
-        if (m_pVKeyBoardMenu || keyboardText)
-            closeKeyboard(true);
-        kbdstyle_ = KBD_STYLE_FULL;
-        lang_id = -1;
-        inputStrLength = 255;
-    }
-};
+using KeyboardEntryTest = kbdhost::KeyboardFixture;
 
 TEST_F(KeyboardEntryTest, MainRoadByCommandRecords)
 {

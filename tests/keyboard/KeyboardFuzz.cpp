@@ -49,6 +49,8 @@
 namespace
 {
 
+using kbdhost::CharLength;
+
 const int kCodes[] = {
     CMD_UP,      CMD_DOWN,      CMD_LEFT,      CMD_RIGHT,   CMD_SELECT,  CMD_RETURN,
     CMD_PLAY,    CMD_PLAYPAUSE, CMD_STOP,      CMD_END,     CMD_HOME,    CMD_PAGE_DOWN,
@@ -76,24 +78,6 @@ int Reachable(uint8_t arg)
 {
     const int n = arg % 66;
     return n <= 56 ? n : n + 4;
-}
-
-// Byte length of the character a lead byte begins, as the edit box splits.
-size_t CharLength(unsigned char c)
-{
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-        return 2;
-    if ((c & 0xF0) == 0xE0)
-        return 3;
-    if ((c & 0xF8) == 0xF0)
-        return 4;
-    if ((c & 0xFC) == 0xF8)
-        return 5;
-    if ((c & 0xFE) == 0xFC)
-        return 6;
-    return 1;
 }
 
 // Byte offset of character index i of text (the end when beyond it).

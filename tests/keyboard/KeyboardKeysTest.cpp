@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KbdQuickWord.h"
 #include "KeyboardStartMenu.h"
@@ -18,15 +19,10 @@
 namespace
 {
 
+using kbdhost::Confirmed;
 using kbdhost::Key;
 using kbdhost::LayoutText;
-
-std::string Output()
-{
-    std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 'x');
-    outputKeyboardValue(out.data());
-    return out.data();
-}
+using kbdhost::StoreHistory;
 
 int Focus()
 {
@@ -59,22 +55,9 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
     return a;
 }
 
-class KeyboardKeys : public ::testing::Test
+class KeyboardKeys : public kbdhost::KeyboardFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(kbdhost::Host().surface, nullptr);
-        kbdhost::Configure();
-        unsetenv("User_Input");
-    }
-    void TearDown() override
-    {
-        if (m_pVKeyBoardMenu || keyboardText)
-            closeKeyboard(true);
-        kbdstyle_ = KBD_STYLE_FULL;
-        lang_id = -1;
-    }
     // A keyboard of this style starting with this input-method language.
     static void Start(int style, int lang = -1)
     {
@@ -118,8 +101,7 @@ TEST_F(KeyboardKeys, TheInputMethodKeyMovesOnAndKeepsTheText)
         EXPECT_EQ(Key(CMD_SELECT), 0) << "the keyboard goes on";
         EXPECT_EQ(Layout(), c.to < 0 ? c.from : c.to);
         EXPECT_EQ(LayoutText(), c.typed);
-        EXPECT_EQ(Key(CMD_PLAY), 1);
-        EXPECT_EQ(Output(), c.typed);
+        EXPECT_EQ(Confirmed(), c.typed);
         closeKeyboard(true);
     }
 }
@@ -152,8 +134,7 @@ TEST_F(KeyboardKeys, TheBoxShowsWhereTypingGoesAfterALayoutSwitch)
     std::string expected = "W";
     for (int i = 0; i < 20; ++i)
         expected += "www.";
-    EXPECT_EQ(Key(CMD_PLAY), 1);
-    EXPECT_EQ(Output(), expected);
+    EXPECT_EQ(Confirmed(), expected);
 }
 
 // The bar's label (60) and the three placeholders under it (57-59, the same
@@ -553,17 +534,6 @@ std::string ValidWord()
     return outputCurrentValidWord(out) == 0 ? out : "";
 }
 
-// Words confirmed earlier, newest first in the history.
-void StoreHistory(const std::vector<std::string>& words)
-{
-    KbdQuickWord* store =
-        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
-    ASSERT_NE(store, nullptr);
-    store->clearQuickWordString();
-    for (const std::string& w : words)
-        store->setQuickWordString(const_cast<char*>(w.c_str()));
-}
-
 // Styles 3 and 4 draw no accent bar: OK on a letter the full keyboard offers
 // with accents types that letter, as OK on any other letter, and the bar
 // stays as it was.
@@ -594,8 +564,7 @@ TEST_F(KeyboardKeys, TheNumberStylesTypeTheLettersThatHaveAccents)
                 EXPECT_EQ(LayoutText(), letter);
                 EXPECT_EQ(BarTexts(), texts);
                 EXPECT_TRUE(BarPixels() == bar) << "the bar drawn anew";
-                EXPECT_EQ(Key(CMD_PLAY), 1);
-                EXPECT_EQ(Output(), letter);
+                EXPECT_EQ(Confirmed(), letter);
                 closeKeyboard(true);
             }
         }
@@ -661,8 +630,7 @@ TEST_F(KeyboardKeys, WordsWithTheLettersThatHaveAccentsAreTyped)
             }
             EXPECT_EQ(typed, std::string(c.word) + "ccbbb");
         }
-        EXPECT_EQ(Key(CMD_PLAY), 1);
-        EXPECT_EQ(Output(), typed);
+        EXPECT_EQ(Confirmed(), typed);
         closeKeyboard(true);
     }
 }

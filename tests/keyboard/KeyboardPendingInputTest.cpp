@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KbdQuickWord.h"
 #include "KeyboardStartMenu.h"
@@ -17,8 +18,10 @@
 namespace
 {
 
+using kbdhost::Confirmed;
 using kbdhost::Key;
 using kbdhost::LayoutText;
+using kbdhost::StoreHistory;
 
 // One step of a sequence: a command by name ("HOME", "d1" for the remote's
 // digit 1, "@62" for OK on control 62, "^66" to focus control 66) or the
@@ -44,27 +47,11 @@ int Step(const std::string& step)
         ADD_FAILURE() << "no layout for " << step;
         return -1;
     }
-    int control = -1;
     if (step[0] == '^') {
         layout->setFocusBtnId(atoi(step.c_str() + 1));
         return 0;
     }
-    if (step[0] == '@') {
-        control = atoi(step.c_str() + 1);
-    } else {
-        for (int i = 0; i < 60 && control < 0; ++i) {
-            auto* button = dynamic_cast<DGAbstractTextButton*>(layout->GetContainedControlAt(i));
-            const char* label = button ? button->GetTextString(FOCUS_STATUS_NORMAL) : nullptr;
-            if (label && step == label)
-                control = i;
-        }
-    }
-    if (control < 0) {
-        ADD_FAILURE() << "no key " << step;
-        return -1;
-    }
-    layout->setFocusBtnId(control);
-    return Key(CMD_SELECT);
+    return kbdhost::OkOnKey(layout, step);
 }
 
 void Play(const std::vector<std::string>& steps)
@@ -73,14 +60,6 @@ void Play(const std::vector<std::string>& steps)
         SCOPED_TRACE(s);
         ASSERT_EQ(Step(s), 0);
     }
-}
-
-std::string Confirmed()
-{
-    EXPECT_EQ(Key(CMD_PLAY), 1);
-    std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 0);
-    outputKeyboardValue(out.data());
-    return out.data();
 }
 
 // "$" in a pattern stands for the text the sequence's first part left.
@@ -92,21 +71,9 @@ std::string Expand(const std::string& pattern, const std::string& first)
     return out;
 }
 
-class KeyboardPendingInputTest : public ::testing::Test
+class KeyboardPendingInputTest : public kbdhost::KeyboardFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(kbdhost::Host().surface, nullptr);
-        kbdhost::Configure();
-        unsetenv("User_Input");
-    }
-    void TearDown() override
-    {
-        if (m_pVKeyBoardMenu || keyboardText)
-            closeKeyboard(true);
-        lang_id = -1;
-    }
     void StartIn(int lang)
     {
         kbdhost::Configure();
@@ -233,17 +200,6 @@ TEST_F(KeyboardPendingInputTest, AccentsAreOfferedOnlyWhereTheLetterWasTyped)
         EXPECT_EQ(Confirmed(), c.expected);
         closeKeyboard(true);
     }
-}
-
-// Words confirmed earlier, newest first in the history.
-void StoreHistory(const std::vector<std::string>& words)
-{
-    KbdQuickWord* store =
-        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
-    ASSERT_NE(store, nullptr);
-    store->clearQuickWordString();
-    for (const std::string& w : words)
-        store->setQuickWordString(const_cast<char*>(w.c_str()));
 }
 
 // The quick bar carried from a Chinese layout into one that has no

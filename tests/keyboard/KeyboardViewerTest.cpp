@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KbdQuickWord.h"
 #include "IKeyboardSuggestion.h"
@@ -19,27 +20,17 @@
 namespace
 {
 
+using kbdhost::ButtonText;
 using kbdhost::Key;
 using kbdhost::LayoutText;
-
-size_t CharLength(unsigned char c)
-{
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-        return 2;
-    if ((c & 0xF0) == 0xE0)
-        return 3;
-    if ((c & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
+using kbdhost::StoreHistory;
 
 std::vector<std::string> Chars(const std::string& text)
 {
     std::vector<std::string> out;
     for (size_t at = 0; at < text.size();) {
-        size_t n = std::min(CharLength(static_cast<unsigned char>(text[at])), text.size() - at);
+        size_t n =
+            std::min(kbdhost::CharLength(static_cast<unsigned char>(text[at])), text.size() - at);
         out.push_back(text.substr(at, n));
         at += n;
     }
@@ -131,14 +122,6 @@ public:
 };
 Suggestions g_suggestions;
 
-std::string ButtonText(int control)
-{
-    auto* button = dynamic_cast<DGAbstractTextButton*>(
-        m_pVKeyBoardMenu->CurrentLayout()->GetContainedControlAt(control));
-    const char* text = button ? button->GetTextString(FOCUS_STATUS_NORMAL) : nullptr;
-    return text ? text : "";
-}
-
 // OK on a bar button did what the button showed: nothing for a blank one,
 // the suggestion's result for a suggestion, else the text behind "n." now
 // stands before the cursor (or, unless strict, nothing happened).
@@ -201,55 +184,16 @@ int Step(const std::string& step)
             return Key(c.code);
     if (step.size() == 2 && step[0] == 'd' && step[1] >= '0' && step[1] <= '9')
         return Key(CMD_DIGIT_0 + (step[1] - '0'));
-    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
-    int control = -1;
-    if (step[0] == '@') {
-        control = atoi(step.c_str() + 1);
-    } else {
-        for (int i = 0; i < 60 && control < 0; ++i)
-            if (ButtonText(i) == step)
-                control = i;
-    }
-    if (control < 0) {
-        ADD_FAILURE() << "no key " << step;
-        return -1;
-    }
-    layout->setFocusBtnId(control);
-    return Key(CMD_SELECT);
-}
-
-// Words confirmed earlier, newest first in the history.
-void StoreHistory(const std::vector<std::string>& words)
-{
-    KbdQuickWord* store =
-        KbdQuickWordSingleton::GetInstance(KbdQuickWordSingleton::QUICK_WORD_MEMORY_FILE);
-    ASSERT_NE(store, nullptr);
-    store->clearQuickWordString();
-    for (const std::string& w : words)
-        store->setQuickWordString(const_cast<char*>(w.c_str()));
+    return kbdhost::OkOnKey(m_pVKeyBoardMenu->CurrentLayout(), step);
 }
 
 const int kCommands[] = {CMD_HOME,    CMD_END,     CMD_PAGE_UP, CMD_PAGE_DOWN, CMD_STOP, CMD_GREEN,
                          CMD_RED,     54,          CMD_LEFT,    CMD_RIGHT,     CMD_UP,   CMD_DOWN,
                          CMD_DIGIT_1, CMD_DIGIT_2, CMD_DIGIT_3, CMD_SELECT};
 
-class KeyboardViewerTest : public ::testing::Test
+class KeyboardViewerTest : public kbdhost::KeyboardFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(kbdhost::Host().surface, nullptr);
-        kbdhost::Configure();
-        unsetenv("User_Input");
-    }
-    void TearDown() override
-    {
-        if (m_pVKeyBoardMenu || keyboardText)
-            closeKeyboard(true);
-        kbdstyle_ = KBD_STYLE_FULL;
-        lang_id = -1;
-        inputStrLength = 255;
-    }
     static void Start(int style, int lang, unsigned length, bool suggest = false)
     {
         kbdhost::Configure();
@@ -428,10 +372,7 @@ TEST_F(KeyboardViewerTest, MaskedBoxShowsWhereTypingGoes)
             EXPECT_EQ(edit.CursorX(), x) << "the caret, after [" << before << "]";
             EXPECT_EQ(DrawnCaretX(box), x) << "the caret drawn";
         }
-        EXPECT_EQ(Key(CMD_PLAY), 1);
-        std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 0);
-        outputKeyboardValue(out.data());
-        EXPECT_EQ(std::string(out.data()), text);
+        EXPECT_EQ(kbdhost::Confirmed(), text);
         closeKeyboard(true);
     }
 }
