@@ -738,8 +738,8 @@ void KeyboardSubAbstractMenu::ShowSuggest(bool redraw)
 {
     if (!m_SuggestIsOn)
         return;
-    // The bar shows the suggestions (or blanks where there are none): what
-    // it showed before, candidates among them, is no longer chosen from it.
+    // The bar shows the suggestions (or blanks where there are none), and its
+    // index says so: its buttons choose a suggestion, never a candidate.
     m_ReferBarIndex = REFER_BAR_SUGGEST;
     m_bHistoryShown = false;
     KBD_REQUIRE(p_SuggestHandle, "p_SuggestHandle", 780,

@@ -248,9 +248,9 @@ TEST_F(KeyboardViewerTest, WithSuggestionsTheBarDoesWhatItShows)
 }
 
 // A chosen character brings the host's suggestions onto the bar in place of
-// the candidates: then no digit and no bar button chooses a candidate the
-// viewer no longer sees. Without suggestions the candidates stay shown and
-// choose again.
+// the candidates: from then on no digit and no bar button chooses a
+// candidate, since none is shown. Without suggestions the candidates stay
+// shown and choose again.
 TEST_F(KeyboardViewerTest, OnlyShownCandidatesAreChosen)
 {
     const struct {

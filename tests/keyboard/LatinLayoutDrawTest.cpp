@@ -778,7 +778,7 @@ TEST_F(LatinLayout, AnotherKeyAfterTheAccentsBlanksTheBar)
     EXPECT_EQ((std::vector<std::string>{" ", " ", " ", " ", " ", " "}), Bar());
     EXPECT_FALSE(m->m_bEuropeLangShown);
     EXPECT_EQ(Menu::REFER_BAR_HISTORY, m->m_ReferBarIndex);
-    // The accented letters are no longer on offer.
+    // The bar offers no accented letter once the cursor has left it.
     m->setFocusBtnId(62);
     EXPECT_EQ(CM_HANDLED, Cmd(CMD_SELECT));
     EXPECT_EQ("ef", Text());
