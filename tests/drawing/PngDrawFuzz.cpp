@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "../support/FuzzReader.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -20,22 +21,7 @@
 namespace
 {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint32_t Take(int bytes)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) {
-            v = (v << 8) | (n ? *p : 0);
-            if (n) {
-                ++p;
-                --n;
-            }
-        }
-        return v;
-    }
-};
+using Reader = FuzzReader;
 
 // A box or source coordinate: mostly small, sometimes large (a thin image
 // over a tall box), at times at the ends of the ranges.

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "../support/FuzzReader.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "render.h"
 #include "render_pixels.h"
@@ -22,22 +23,7 @@ namespace
 const unsigned char kCharsets[] = {0x00, 0x01, 0x02, 0x03, 0x10, 0x14,
                                    0x18, 0x20, 0x21, 0x22, 0x23, 0xFF};
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint32_t Take(int bytes)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) {
-            v = (v << 8) | (n ? *p : 0);
-            if (n) {
-                ++p;
-                --n;
-            }
-        }
-        return v;
-    }
-};
+using Reader = FuzzReader;
 
 // An int from the whole range: mostly near the small surfaces, often at or
 // next to the range's ends, sometimes anywhere.
