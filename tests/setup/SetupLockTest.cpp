@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FileFaults.h"
+#include "SimClock.h"
 #include "SetupStoreSupport.h"
 
 extern "C" ssize_t __real_write(int fd, const void* buf, size_t count);
@@ -185,6 +186,7 @@ protected:
     }
     void TearDown() override
     {
+        sim::StopSimulatedClock();
         sim::SetSleepHook(nullptr);
         sim::SetWriteHook(nullptr);
         sim::SetOpenHook(nullptr);
@@ -361,6 +363,188 @@ TEST_F(SetupLock, AStoppedWriterHoldsUpTheHostsThreadForOneBoundAtMost)
     ASSERT_EQ(saved.size(), 20292u);
     EXPECT_EQ(Word(saved, 11800), 32);
     EXPECT_TRUE(saved == store.User());
+}
+
+// Another process that takes the writers' lock and lets it go when told,
+// and answers each order once it is carried out.
+class LockHolder
+{
+public:
+    bool Start()
+    {
+        fflush(stdout);
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(kLock, O_RDWR | O_CREAT, 0600);
+            for (char order; (order = NextByte(m_orders.fd[0], 3 * kHangMs)) != 0;) {
+                struct flock lock = {};
+                lock.l_type = order == 't' ? F_WRLCK : F_UNLCK;
+                lock.l_whence = SEEK_SET;
+                if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0 || !m_done.Put(order))
+                    _exit(2);
+            }
+            _exit(0);
+        }
+        return m_pid > 0;
+    }
+    // Takes the lock ('t') or lets it go ('g'); true once done.
+    bool Order(char order)
+    {
+        return m_orders.Put(order) && NextByte(m_done.fd[0], kHangMs) == order;
+    }
+    ~LockHolder()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    Pipe m_orders, m_done;
+};
+
+// What the holder does during one save, driven by the save itself: by the
+// time it has slept (on the simulated clock) and by its opens of the lock
+// file, one for each file it saves.
+const long kNever = -1;
+struct HoldPlan {
+    LockHolder* holder;
+    long letGoAfterMs;      // of the save's sleeps; kNever: it keeps the lock
+    bool takeAgain;         // as the save opens the lock for its second file
+    long letGoAgainAfterMs; // of the save's sleeps since it took it again
+};
+HoldPlan g_plan;
+long g_sleptMs = 0;      // the save's sleeps in all
+long g_heldSinceMs = -1; // g_sleptMs when the holder took the lock; -1: it does not hold it
+int g_lockOpens = 0;
+bool g_planFailed = false; // the holder did not answer an order
+
+void PlayHolderOnSleep(const timespec* d)
+{
+    g_sleptMs += static_cast<long>(d->tv_sec) * 1000 + d->tv_nsec / 1000000;
+    const long after = g_lockOpens > 1 ? g_plan.letGoAgainAfterMs : g_plan.letGoAfterMs;
+    if (g_heldSinceMs >= 0 && after != kNever && g_sleptMs - g_heldSinceMs >= after) {
+        g_planFailed = !g_plan.holder->Order('g') || g_planFailed;
+        g_heldSinceMs = -1;
+    }
+}
+
+void PlayHolderOnOpen(const char* path, int fd)
+{
+    if (fd < 0 || strcmp(path, kLock) != 0 || ++g_lockOpens != 2 || !g_plan.takeAgain)
+        return;
+    g_planFailed = !g_plan.holder->Order('t') || g_planFailed;
+    g_heldSinceMs = g_sleptMs;
+}
+
+// One Sync saves two files, each under the writers' lock; another process
+// holds that lock for a while before each. All the waits of the call share
+// one bound of 5 s: a call whose waits reach it gives up there, with a
+// message, its block unsaved and the files whole; the next call saves once
+// the lock is free. Shorter waits, even on both files, save both. The
+// clock is simulated: the waits are counted, not slept.
+TEST_F(SetupLock, AllTheWaitsOfOneSaveShareOneBound)
+{
+    struct Case {
+        const char* name;
+        HoldPlan plan;
+        HRESULT result;
+        long waitedMs;
+        bool backupSaved, mainSaved;
+    };
+    const Case cases[] = {
+        {"held 4 s, let go, taken again for the second file",
+         {nullptr, 4000, true, kNever},
+         HR_FAIL,
+         5000,
+         true,
+         false},
+        {"held 4 s, let go, taken again for 0.9 s",
+         {nullptr, 4000, true, 900},
+         HR_OK,
+         4900,
+         true,
+         true},
+        {"held 0.3 s for each file", {nullptr, 300, true, 300}, HR_OK, 600, true, true},
+        {"held 0.3 s for the first file only",
+         {nullptr, 300, false, kNever},
+         HR_OK,
+         300,
+         true,
+         true},
+        {"held through the bound on the first file",
+         {nullptr, kNever, false, kNever},
+         HR_FAIL,
+         5000,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        Store store;
+        store.SetVolume(81);
+        ASSERT_EQ(store.Sync(), HR_OK);
+        const std::string before = ReadFile(kMain);
+        LockHolder holder;
+        ASSERT_TRUE(holder.Start());
+        ASSERT_TRUE(holder.Order('t'));
+        g_plan = c.plan;
+        g_plan.holder = &holder;
+        g_sleptMs = 0;
+        g_heldSinceMs = 0;
+        g_lockOpens = 0;
+        g_planFailed = false;
+
+        store.SetVolume(82);
+        std::string block = store.User();
+        block.replace(20276, 16, Md5(block.substr(0, 20276))); // as a save signs it
+        sim::SetSleepHook(PlayHolderOnSleep);
+        sim::SetOpenHook(PlayHolderOnOpen);
+        sim::RunSimulatedClock();
+        testing::internal::CaptureStdout();
+        const HRESULT r = store.Sync();
+        fflush(stdout);
+        const std::string log = testing::internal::GetCapturedStdout();
+        sim::StopSimulatedClock();
+        sim::SetOpenHook(nullptr);
+        sim::SetSleepHook(nullptr);
+        EXPECT_FALSE(g_planFailed) << "the holder did not answer";
+
+        EXPECT_EQ(r, c.result) << log;
+        EXPECT_EQ(g_sleptMs, c.waitedMs) << "the call's waits in all";
+        EXPECT_EQ(Signed(store.User(), 20276), c.result == HR_OK) << "saved, or left for a retry";
+        if (c.result == HR_FAIL) {
+            EXPECT_NE(log.find(std::string(kLock) + " held by another writer"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("for " + std::to_string(c.waitedMs) + " ms"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find(std::string(kMain) + " not saved, left for the next save"),
+                      std::string::npos)
+                << log;
+        }
+        for (const auto& [path, saved] :
+             {std::make_pair(kBak, c.backupSaved), std::make_pair(kMain, c.mainSaved)}) {
+            SCOPED_TRACE(path);
+            const std::string file = ReadFile(path);
+            EXPECT_TRUE(file == (saved ? block : before))
+                << (saved ? "not saved" : "changed") << ", " << file.size() << " bytes";
+        }
+        EXPECT_EQ(PartFiles("/usr/local/etc/tavrune"), std::vector<std::string>());
+
+        // The lock is free: the next call saves both files without a wait.
+        ASSERT_TRUE(holder.Order('g'));
+        g_sleptMs = 0;
+        g_heldSinceMs = -1;
+        sim::SetSleepHook(PlayHolderOnSleep);
+        EXPECT_EQ(store.Sync(), HR_OK);
+        sim::SetSleepHook(nullptr);
+        EXPECT_EQ(g_sleptMs, 0);
+        for (const char* path : {kBak, kMain})
+            EXPECT_TRUE(ReadFile(path) == block) << path << " not saved";
+    }
 }
 
 // A process forked without exec while this one saves (a helper the host
