@@ -1,8 +1,9 @@
 // The store's writers in several processes: the lock they take turns with,
-// its bounded wait, a lock file that cannot be had, a folder that takes no
-// new file, and the clean-up of the temporary files that writers leave
-// behind. The other processes are children forked by the test; a child
-// paused inside its save holds what a save holds.
+// its wait, bounded once for all the files of a call, a lock file that
+// cannot be had, a folder that takes no new file, and the clean-up of the
+// temporary files that writers leave behind. The other processes are
+// children forked by the test; a child paused inside its save holds what a
+// save holds.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -387,6 +388,7 @@ public:
         }
         return m_pid > 0;
     }
+    bool Started() const { return m_pid > 0; }
     // Takes the lock ('t') or lets it go ('g'); true once done.
     bool Order(char order)
     {
@@ -405,18 +407,21 @@ private:
     Pipe m_orders, m_done;
 };
 
-// What the holder does during one save, driven by the save itself: by the
-// time it has slept (on the simulated clock) and by its opens of the lock
-// file, one for each file it saves.
+// What the holder does during one call of the store, driven by the call: by
+// the time it has slept (on the simulated clock) and by its opens of the
+// lock file, one for each file it writes.
 const long kNever = -1;
 struct HoldPlan {
     LockHolder* holder;
-    long letGoAfterMs;      // of the save's sleeps; kNever: it keeps the lock
-    bool takeAgain;         // as the save opens the lock for its second file
-    long letGoAgainAfterMs; // of the save's sleeps since it took it again
+    // Of the call's sleeps: kNever, it keeps the lock; 0, it does not take it.
+    long letGoAfterMs;
+    // Takes it again as the call opens the lock for its second file...
+    bool takeAgain;
+    // ...and lets it go after this much more of the call's sleeps.
+    long letGoAgainAfterMs;
 };
 HoldPlan g_plan;
-long g_sleptMs = 0;      // the save's sleeps in all
+long g_sleptMs = 0;      // the call's sleeps in all
 long g_heldSinceMs = -1; // g_sleptMs when the holder took the lock; -1: it does not hold it
 int g_lockOpens = 0;
 bool g_planFailed = false; // the holder did not answer an order
@@ -437,6 +442,36 @@ void PlayHolderOnOpen(const char* path, int fd)
         return;
     g_planFailed = !g_plan.holder->Order('t') || g_planFailed;
     g_heldSinceMs = g_sleptMs;
+}
+
+// Runs call on the simulated clock against the holder, which has taken the
+// lock (unless the plan says it does not) and plays the plan; returns what
+// the call printed. g_sleptMs is then how long the call waited.
+std::string PlayAgainst(LockHolder& holder, const HoldPlan& plan, const std::function<void()>& call)
+{
+    g_plan = plan;
+    g_plan.holder = &holder;
+    g_sleptMs = 0;
+    g_heldSinceMs = -1;
+    g_lockOpens = 0;
+    g_planFailed = false;
+    if (plan.letGoAfterMs != 0) {
+        EXPECT_TRUE(holder.Started() || holder.Start());
+        EXPECT_TRUE(holder.Order('t')) << "the holder did not take the lock";
+        g_heldSinceMs = 0;
+    }
+    sim::SetSleepHook(PlayHolderOnSleep);
+    sim::SetOpenHook(PlayHolderOnOpen);
+    sim::RunSimulatedClock();
+    testing::internal::CaptureStdout();
+    call();
+    fflush(stdout);
+    std::string log = testing::internal::GetCapturedStdout();
+    sim::StopSimulatedClock();
+    sim::SetOpenHook(nullptr);
+    sim::SetSleepHook(nullptr);
+    EXPECT_FALSE(g_planFailed) << "the holder did not answer";
+    return log;
 }
 
 // One Sync saves two files, each under the writers' lock; another process
@@ -488,30 +523,12 @@ TEST_F(SetupLock, AllTheWaitsOfOneSaveShareOneBound)
         store.SetVolume(81);
         ASSERT_EQ(store.Sync(), HR_OK);
         const std::string before = ReadFile(kMain);
-        LockHolder holder;
-        ASSERT_TRUE(holder.Start());
-        ASSERT_TRUE(holder.Order('t'));
-        g_plan = c.plan;
-        g_plan.holder = &holder;
-        g_sleptMs = 0;
-        g_heldSinceMs = 0;
-        g_lockOpens = 0;
-        g_planFailed = false;
-
         store.SetVolume(82);
         std::string block = store.User();
         block.replace(20276, 16, Md5(block.substr(0, 20276))); // as a save signs it
-        sim::SetSleepHook(PlayHolderOnSleep);
-        sim::SetOpenHook(PlayHolderOnOpen);
-        sim::RunSimulatedClock();
-        testing::internal::CaptureStdout();
-        const HRESULT r = store.Sync();
-        fflush(stdout);
-        const std::string log = testing::internal::GetCapturedStdout();
-        sim::StopSimulatedClock();
-        sim::SetOpenHook(nullptr);
-        sim::SetSleepHook(nullptr);
-        EXPECT_FALSE(g_planFailed) << "the holder did not answer";
+        LockHolder holder;
+        HRESULT r = HR_OK;
+        const std::string log = PlayAgainst(holder, c.plan, [&] { r = store.Sync(); });
 
         EXPECT_EQ(r, c.result) << log;
         EXPECT_EQ(g_sleptMs, c.waitedMs) << "the call's waits in all";
@@ -536,14 +553,66 @@ TEST_F(SetupLock, AllTheWaitsOfOneSaveShareOneBound)
 
         // The lock is free: the next call saves both files without a wait.
         ASSERT_TRUE(holder.Order('g'));
-        g_sleptMs = 0;
-        g_heldSinceMs = -1;
-        sim::SetSleepHook(PlayHolderOnSleep);
-        EXPECT_EQ(store.Sync(), HR_OK);
-        sim::SetSleepHook(nullptr);
+        PlayAgainst(holder, {nullptr, 0, false, kNever}, [&] { EXPECT_EQ(store.Sync(), HR_OK); });
         EXPECT_EQ(g_sleptMs, 0);
         for (const char* path : {kBak, kMain})
             EXPECT_TRUE(ReadFile(path) == block) << path << " not saved";
+    }
+}
+
+// The backup of the settings folder and its recovery copy one file after
+// another, each under the writers' lock: held 4 s before the first copy and
+// taken again for the second, the call gives up at the bound with the first
+// file copied and the others left as they were for the next call, which
+// copies them at once.
+TEST_F(SetupLock, AllTheWaitsOfOneBackupOrRecoveryShareOneBound)
+{
+    const std::string etc = "/usr/local/etc/tavrune/", backup = "/tmp/factory/backup/";
+    struct Case {
+        const char* name;
+        void (*call)();
+        std::vector<std::pair<std::string, std::string>> copies; // from, to, in order
+    };
+    const Case cases[] = {
+        {"backup",
+         QM047_Backup_Etc_to_Factory,
+         {{kMain, backup + "CadmiraSetup.dat.bak"},
+          {etc + "dtvChannelT.txt", backup + "dtvChannelT.txt.bak"},
+          {etc + "idtvChannelT.bin", backup + "idtvChannelT.bin.bak"}}},
+        {"recovery",
+         QM047_Recover_Factory_to_Etc,
+         {{backup + "dtvChannelT.txt.bak", etc + "dtvChannelT.txt"},
+          {backup + "idtvChannelT.bin.bak", etc + "idtvChannelT.bin"},
+          {backup + "dtvChannelC.txt.bak", etc + "dtvChannelC.txt"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        Store store;
+        ASSERT_EQ(store.Sync(), HR_OK); // a whole settings file to back up
+        for (const auto& [from, to] : c.copies)
+            if (from != kMain)
+                WriteFile(from, "content of " + from);
+
+        LockHolder holder;
+        const std::string log = PlayAgainst(holder, {nullptr, 4000, true, kNever}, c.call);
+        EXPECT_EQ(g_sleptMs, 5000) << "the call's waits in all";
+        EXPECT_NE(log.find(std::string(kLock) + " held by another writer"), std::string::npos)
+            << log;
+        for (size_t i = 0; i < c.copies.size(); ++i) {
+            SCOPED_TRACE(c.copies[i].second);
+            if (i == 0) {
+                EXPECT_TRUE(ReadFile(c.copies[i].second) == ReadFile(c.copies[i].first));
+            } else {
+                EXPECT_FALSE(Exists(c.copies[i].second.c_str()));
+            }
+        }
+
+        ASSERT_TRUE(holder.Order('g'));
+        PlayAgainst(holder, {nullptr, 0, false, kNever}, c.call);
+        EXPECT_EQ(g_sleptMs, 0);
+        for (const auto& [from, to] : c.copies)
+            EXPECT_TRUE(ReadFile(to) == ReadFile(from)) << to;
     }
 }
 
