@@ -47,8 +47,9 @@ endfunction()
 # objects of <target> through the device models of sim/devices; malloc and
 # calloc pass through the RPC model, which finds result blocks by them; write,
 # fsync and rename of files can be made to fail (power-loss tests); nanosleep
-# reaches a hook, so a test sees a writer waiting for another's lock.
-set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename malloc calloc nanosleep)
+# reaches a hook, so a test sees a writer waiting for another's lock, and
+# with clock_gettime can run on a simulated clock that only sleeps advance.
+set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename malloc calloc nanosleep clock_gettime)
 function(velquin_link_simulated target)
   foreach(f ${VELQUIN_WRAPPED_CALLS})
     target_link_options(${target} PRIVATE "LINKER:--wrap=${f}")

@@ -20,19 +20,21 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
 namespace
 {
 pthread_mutex_t g_storeIo = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-// Under g_storeIo: how deep the holder is, how long its outermost call
-// waited for the lock (for another thread, which may itself have waited for
-// another process), and whether the writers' lock was already waited for in
-// vain during that call (one call of the store waits once, however many
-// files it saves).
+// Under g_storeIo: how deep the holder is, how long its outermost call has
+// waited so far (for this lock, behind another thread that may itself have
+// waited for another process, and for the writers' lock of each file it
+// saved), and whether the writers' lock was already waited for in vain
+// during that call. All the waits of one call share one bound, however many
+// files it saves.
 int g_storeIoDepth = 0;
-long g_storeIoWaitedMs = 0;
+long g_callWaitedMs = 0;
 bool g_writersLockTimedOut = false;
 
 long MonotonicMs()
@@ -48,7 +50,7 @@ StoreIoLock::StoreIoLock()
     const long asked = MonotonicMs();
     pthread_mutex_lock(&g_storeIo);
     if (g_storeIoDepth++ == 0)
-        g_storeIoWaitedMs = MonotonicMs() - asked;
+        g_callWaitedMs = MonotonicMs() - asked;
 }
 
 StoreIoLock::~StoreIoLock()
@@ -119,20 +121,21 @@ int SyncDirectoryOf(const char* path)
 
 // How long a save waits for another process's save, and how often it tries.
 const int kWritersLockWaitMs = 5000;
-const long kWritersLockRetryNs = 20L * 1000 * 1000;
+const long kWritersLockRetryMs = 20;
 
 // The store's writers, in this process and in others, take turns: each
 // holds a record lock on one file beside the settings from the creation of
 // its temporary file to the rename. The lock belongs to this process (a
 // child forked meanwhile does not keep it) and ends when its descriptor,
 // the only one this process has on that file, is closed. The wait for
-// another process is bounded, for one call of the store in all: the time
-// the call already waited for the store lock (behind another thread that
-// may have waited for the same writer) counts. After it the save fails,
-// its block stays unsaved, and the next tick or Sync tries again. A lock
-// file that cannot be opened as a regular file of its own (a symlink, a
-// directory, no access) does not stop the save: each file still changes by
-// one atomic rename, and the message says so once that rename is done.
+// another process is bounded, for one call of the store in all: what the
+// call already waited, for the store lock (behind another thread that may
+// have waited for the same writer) and for this lock on its earlier files,
+// counts. After it the save fails, its block stays unsaved, and the next
+// tick or Sync tries again. A lock file that cannot be opened as a regular
+// file of its own (a symlink, a directory, no access) does not stop the
+// save: each file still changes by one atomic rename, and the message says
+// so once that rename is done.
 class WritersLock
 {
 public:
@@ -168,20 +171,32 @@ public:
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         const long start = MonotonicMs();
-        const long budget = kWritersLockWaitMs - g_storeIoWaitedMs;
-        const long deadline = start + (budget > 0 ? budget : 0);
+        const long budget = kWritersLockWaitMs - g_callWaitedMs;
+        bool taken = false;
+        int failure = 0;
         for (;;) {
-            if (fcntl(m_fd, F_SETLK, &lock) == 0)
-                return;
-            if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
-                snprintf(m_without, sizeof m_without, "cannot be taken (%s)", strerror(errno));
-                Release();
-                return;
-            }
-            if (MonotonicMs() >= deadline)
+            if (fcntl(m_fd, F_SETLK, &lock) == 0) {
+                taken = true;
                 break;
-            timespec pause = {0, kWritersLockRetryNs};
+            }
+            if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
+                failure = errno;
+                break;
+            }
+            // The last pause ends with the bound, not after it.
+            const long left = budget - (MonotonicMs() - start);
+            if (left <= 0)
+                break;
+            timespec pause = {0, std::min(left, kWritersLockRetryMs) * 1000000L};
             nanosleep(&pause, nullptr);
+        }
+        g_callWaitedMs += MonotonicMs() - start;
+        if (taken)
+            return;
+        if (failure != 0) {
+            snprintf(m_without, sizeof m_without, "cannot be taken (%s)", strerror(failure));
+            Release();
+            return;
         }
         struct flock holder = lock;
         long pid = fcntl(m_fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK
@@ -192,7 +207,7 @@ public:
         g_writersLockTimedOut = true;
         printf("SetupClassBinary: lock %s held by another writer (process %ld) for %ld ms: %s not "
                "saved, left for the next save\n",
-               SETUPCLASS_LOCK_FILE, pid, g_storeIoWaitedMs + MonotonicMs() - start, path);
+               SETUPCLASS_LOCK_FILE, pid, g_callWaitedMs, path);
     }
     ~WritersLock() { Release(); }
     WritersLock(const WritersLock&) = delete;

@@ -2,6 +2,7 @@
 // copy under /tmp/factory/backup), the loss detector, the last-resort restore
 // with the platform's YAFFS2 backup tool, and the storage self-test.
 #include "SetupClassBinary.h"
+#include "SetupStoreIo.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -168,6 +169,9 @@ void QM047_Backup_Etc_to_Factory()
         puts("[tvcode]Etc_to_Factory start ");
         if (!Exists(kBackupDir))
             RunTool("mkdir -p /tmp/factory/backup");
+        // One call: the copies' waits for another process's save share one
+        // bound, and the files it could not wait for stay for the next backup.
+        StoreIoLock io;
         for (size_t i = 0; i < sizeof kBackupSet / sizeof kBackupSet[0]; ++i) {
             char working[128], backup[128];
             Paths(kBackupSet[i], working, backup, sizeof working);
@@ -189,6 +193,7 @@ void QM047_Backup_Etc_to_Factory()
 
 void QM047_Recover_Factory_to_Etc()
 {
+    StoreIoLock io; // one call: one bound for the waits of all its copies
     for (size_t i = kFirstChannelFile; i < kFirstVipFile; ++i)
         RecoverOne(kBackupSet[i]);
     const char vipTable[] = "/usr/local/etc/tavrune/vipTable";

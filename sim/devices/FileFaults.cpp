@@ -1,5 +1,7 @@
-// Power-loss injection for files and the fsync and rename wrappers.
+// Power-loss injection for files, the fsync and rename wrappers, and the
+// nanosleep wrapper with its hook (and the simulated clock its sleeps advance).
 #include "FileFaults.h"
+#include "SimClock.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -104,6 +106,11 @@ int __wrap_nanosleep(const struct timespec* duration, struct timespec* left)
 {
     if (sim::SleepHook hook = sim::g_sleepHook)
         hook(duration);
+    if (sim::SleepOnSimulatedClock(duration)) {
+        if (left != nullptr)
+            *left = timespec{0, 0};
+        return 0;
+    }
     return __real_nanosleep(duration, left);
 }
 

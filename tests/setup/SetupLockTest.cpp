@@ -1,8 +1,9 @@
 // The store's writers in several processes: the lock they take turns with,
-// its bounded wait, a lock file that cannot be had, a folder that takes no
-// new file, and the clean-up of the temporary files that writers leave
-// behind. The other processes are children forked by the test; a child
-// paused inside its save holds what a save holds.
+// its wait, bounded once for all the files of a call, a lock file that
+// cannot be had, a folder that takes no new file, and the clean-up of the
+// temporary files that writers leave behind. The other processes are
+// children forked by the test; a child paused inside its save holds what a
+// save holds.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "FileFaults.h"
+#include "SimClock.h"
 #include "SetupStoreSupport.h"
 
 extern "C" ssize_t __real_write(int fd, const void* buf, size_t count);
@@ -185,6 +187,7 @@ protected:
     }
     void TearDown() override
     {
+        sim::StopSimulatedClock();
         sim::SetSleepHook(nullptr);
         sim::SetWriteHook(nullptr);
         sim::SetOpenHook(nullptr);
@@ -361,6 +364,256 @@ TEST_F(SetupLock, AStoppedWriterHoldsUpTheHostsThreadForOneBoundAtMost)
     ASSERT_EQ(saved.size(), 20292u);
     EXPECT_EQ(Word(saved, 11800), 32);
     EXPECT_TRUE(saved == store.User());
+}
+
+// Another process that takes the writers' lock and lets it go when told,
+// and answers each order once it is carried out.
+class LockHolder
+{
+public:
+    bool Start()
+    {
+        fflush(stdout);
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(kLock, O_RDWR | O_CREAT, 0600);
+            for (char order; (order = NextByte(m_orders.fd[0], 3 * kHangMs)) != 0;) {
+                struct flock lock = {};
+                lock.l_type = order == 't' ? F_WRLCK : F_UNLCK;
+                lock.l_whence = SEEK_SET;
+                if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0 || !m_done.Put(order))
+                    _exit(2);
+            }
+            _exit(0);
+        }
+        return m_pid > 0;
+    }
+    bool Started() const { return m_pid > 0; }
+    // Takes the lock ('t') or lets it go ('g'); true once done.
+    bool Order(char order)
+    {
+        return m_orders.Put(order) && NextByte(m_done.fd[0], kHangMs) == order;
+    }
+    ~LockHolder()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    Pipe m_orders, m_done;
+};
+
+// What the holder does during one call of the store, driven by the call: by
+// the time it has slept (on the simulated clock) and by its opens of the
+// lock file, one for each file it writes.
+const long kNever = -1;
+struct HoldPlan {
+    LockHolder* holder;
+    // Of the call's sleeps: kNever, it keeps the lock; 0, it does not take it.
+    long letGoAfterMs;
+    // Takes it again as the call opens the lock for its second file...
+    bool takeAgain;
+    // ...and lets it go after this much more of the call's sleeps.
+    long letGoAgainAfterMs;
+};
+HoldPlan g_plan;
+long g_sleptMs = 0;      // the call's sleeps in all
+long g_heldSinceMs = -1; // g_sleptMs when the holder took the lock; -1: it does not hold it
+int g_lockOpens = 0;
+bool g_planFailed = false; // the holder did not answer an order
+
+void PlayHolderOnSleep(const timespec* d)
+{
+    g_sleptMs += static_cast<long>(d->tv_sec) * 1000 + d->tv_nsec / 1000000;
+    const long after = g_lockOpens > 1 ? g_plan.letGoAgainAfterMs : g_plan.letGoAfterMs;
+    if (g_heldSinceMs >= 0 && after != kNever && g_sleptMs - g_heldSinceMs >= after) {
+        g_planFailed = !g_plan.holder->Order('g') || g_planFailed;
+        g_heldSinceMs = -1;
+    }
+}
+
+void PlayHolderOnOpen(const char* path, int fd)
+{
+    if (fd < 0 || strcmp(path, kLock) != 0 || ++g_lockOpens != 2 || !g_plan.takeAgain)
+        return;
+    g_planFailed = !g_plan.holder->Order('t') || g_planFailed;
+    g_heldSinceMs = g_sleptMs;
+}
+
+// Runs call on the simulated clock against the holder, which has taken the
+// lock (unless the plan says it does not) and plays the plan; returns what
+// the call printed. g_sleptMs is then how long the call waited.
+std::string PlayAgainst(LockHolder& holder, const HoldPlan& plan, const std::function<void()>& call)
+{
+    g_plan = plan;
+    g_plan.holder = &holder;
+    g_sleptMs = 0;
+    g_heldSinceMs = -1;
+    g_lockOpens = 0;
+    g_planFailed = false;
+    if (plan.letGoAfterMs != 0) {
+        EXPECT_TRUE(holder.Started() || holder.Start());
+        EXPECT_TRUE(holder.Order('t')) << "the holder did not take the lock";
+        g_heldSinceMs = 0;
+    }
+    sim::SetSleepHook(PlayHolderOnSleep);
+    sim::SetOpenHook(PlayHolderOnOpen);
+    sim::RunSimulatedClock();
+    testing::internal::CaptureStdout();
+    call();
+    fflush(stdout);
+    std::string log = testing::internal::GetCapturedStdout();
+    sim::StopSimulatedClock();
+    sim::SetOpenHook(nullptr);
+    sim::SetSleepHook(nullptr);
+    EXPECT_FALSE(g_planFailed) << "the holder did not answer";
+    return log;
+}
+
+// One Sync saves two files, each under the writers' lock; another process
+// holds that lock for a while before each. All the waits of the call share
+// one bound of 5 s: a call whose waits reach it gives up there, with a
+// message, its block unsaved and the files whole; the next call saves once
+// the lock is free. Shorter waits, even on both files, save both. The
+// clock is simulated: the waits are counted, not slept.
+TEST_F(SetupLock, AllTheWaitsOfOneSaveShareOneBound)
+{
+    struct Case {
+        const char* name;
+        HoldPlan plan;
+        HRESULT result;
+        long waitedMs;
+        bool backupSaved, mainSaved;
+    };
+    const Case cases[] = {
+        {"held 4 s, let go, taken again for the second file",
+         {nullptr, 4000, true, kNever},
+         HR_FAIL,
+         5000,
+         true,
+         false},
+        {"held 4 s, let go, taken again for 0.9 s",
+         {nullptr, 4000, true, 900},
+         HR_OK,
+         4900,
+         true,
+         true},
+        {"held 0.3 s for each file", {nullptr, 300, true, 300}, HR_OK, 600, true, true},
+        {"held 0.3 s for the first file only",
+         {nullptr, 300, false, kNever},
+         HR_OK,
+         300,
+         true,
+         true},
+        {"held through the bound on the first file",
+         {nullptr, kNever, false, kNever},
+         HR_FAIL,
+         5000,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        Store store;
+        store.SetVolume(81);
+        ASSERT_EQ(store.Sync(), HR_OK);
+        const std::string before = ReadFile(kMain);
+        store.SetVolume(82);
+        std::string block = store.User();
+        block.replace(20276, 16, Md5(block.substr(0, 20276))); // as a save signs it
+        LockHolder holder;
+        HRESULT r = HR_OK;
+        const std::string log = PlayAgainst(holder, c.plan, [&] { r = store.Sync(); });
+
+        EXPECT_EQ(r, c.result) << log;
+        EXPECT_EQ(g_sleptMs, c.waitedMs) << "the call's waits in all";
+        EXPECT_EQ(Signed(store.User(), 20276), c.result == HR_OK) << "saved, or left for a retry";
+        if (c.result == HR_FAIL) {
+            EXPECT_NE(log.find(std::string(kLock) + " held by another writer"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("for " + std::to_string(c.waitedMs) + " ms"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find(std::string(kMain) + " not saved, left for the next save"),
+                      std::string::npos)
+                << log;
+        }
+        for (const auto& [path, saved] :
+             {std::make_pair(kBak, c.backupSaved), std::make_pair(kMain, c.mainSaved)}) {
+            SCOPED_TRACE(path);
+            const std::string file = ReadFile(path);
+            EXPECT_TRUE(file == (saved ? block : before))
+                << (saved ? "not saved" : "changed") << ", " << file.size() << " bytes";
+        }
+        EXPECT_EQ(PartFiles("/usr/local/etc/tavrune"), std::vector<std::string>());
+
+        // The lock is free: the next call saves both files without a wait.
+        ASSERT_TRUE(holder.Order('g'));
+        PlayAgainst(holder, {nullptr, 0, false, kNever}, [&] { EXPECT_EQ(store.Sync(), HR_OK); });
+        EXPECT_EQ(g_sleptMs, 0);
+        for (const char* path : {kBak, kMain})
+            EXPECT_TRUE(ReadFile(path) == block) << path << " not saved";
+    }
+}
+
+// The backup of the settings folder and its recovery copy one file after
+// another, each under the writers' lock: held 4 s before the first copy and
+// taken again for the second, the call gives up at the bound with the first
+// file copied and the others left as they were for the next call, which
+// copies them at once.
+TEST_F(SetupLock, AllTheWaitsOfOneBackupOrRecoveryShareOneBound)
+{
+    const std::string etc = "/usr/local/etc/tavrune/", backup = "/tmp/factory/backup/";
+    struct Case {
+        const char* name;
+        void (*call)();
+        std::vector<std::pair<std::string, std::string>> copies; // from, to, in order
+    };
+    const Case cases[] = {
+        {"backup",
+         QM047_Backup_Etc_to_Factory,
+         {{kMain, backup + "CadmiraSetup.dat.bak"},
+          {etc + "dtvChannelT.txt", backup + "dtvChannelT.txt.bak"},
+          {etc + "idtvChannelT.bin", backup + "idtvChannelT.bin.bak"}}},
+        {"recovery",
+         QM047_Recover_Factory_to_Etc,
+         {{backup + "dtvChannelT.txt.bak", etc + "dtvChannelT.txt"},
+          {backup + "idtvChannelT.bin.bak", etc + "idtvChannelT.bin"},
+          {backup + "dtvChannelC.txt.bak", etc + "dtvChannelC.txt"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        Store store;
+        ASSERT_EQ(store.Sync(), HR_OK); // a whole settings file to back up
+        for (const auto& [from, to] : c.copies)
+            if (from != kMain)
+                WriteFile(from, "content of " + from);
+
+        LockHolder holder;
+        const std::string log = PlayAgainst(holder, {nullptr, 4000, true, kNever}, c.call);
+        EXPECT_EQ(g_sleptMs, 5000) << "the call's waits in all";
+        EXPECT_NE(log.find(std::string(kLock) + " held by another writer"), std::string::npos)
+            << log;
+        for (size_t i = 0; i < c.copies.size(); ++i) {
+            SCOPED_TRACE(c.copies[i].second);
+            if (i == 0) {
+                EXPECT_TRUE(ReadFile(c.copies[i].second) == ReadFile(c.copies[i].first));
+            } else {
+                EXPECT_FALSE(Exists(c.copies[i].second.c_str()));
+            }
+        }
+
+        ASSERT_TRUE(holder.Order('g'));
+        PlayAgainst(holder, {nullptr, 0, false, kNever}, c.call);
+        EXPECT_EQ(g_sleptMs, 0);
+        for (const auto& [from, to] : c.copies)
+            EXPECT_TRUE(ReadFile(to) == ReadFile(from)) << to;
+    }
 }
 
 // A process forked without exec while this one saves (a helper the host

@@ -1,0 +1,49 @@
+// The simulated monotonic clock and the clock_gettime wrapper that reads it.
+#include "SimClock.h"
+
+#include <atomic>
+
+extern "C" int __real_clock_gettime(clockid_t id, struct timespec* t);
+
+namespace sim
+{
+namespace
+{
+const long long kNsPerSecond = 1000000000LL;
+std::atomic<bool> g_running{false};
+std::atomic<long long> g_nowNs{0};
+} // namespace
+
+void RunSimulatedClock()
+{
+    timespec t;
+    __real_clock_gettime(CLOCK_MONOTONIC, &t);
+    g_nowNs = static_cast<long long>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+    g_running = true;
+}
+
+void StopSimulatedClock()
+{
+    g_running = false;
+}
+
+bool SleepOnSimulatedClock(const timespec* duration)
+{
+    if (!g_running)
+        return false;
+    if (duration != nullptr && duration->tv_sec >= 0 && duration->tv_nsec >= 0)
+        g_nowNs += static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
+    return true;
+}
+
+} // namespace sim
+
+extern "C" int __wrap_clock_gettime(clockid_t id, struct timespec* t)
+{
+    if (id != CLOCK_MONOTONIC || !sim::g_running || t == nullptr)
+        return __real_clock_gettime(id, t);
+    const long long now = sim::g_nowNs;
+    t->tv_sec = static_cast<time_t>(now / sim::kNsPerSecond);
+    t->tv_nsec = static_cast<long>(now % sim::kNsPerSecond);
+    return 0;
+}
