@@ -2,6 +2,7 @@
 #include "SimClock.h"
 
 #include <atomic>
+#include <mutex>
 
 extern "C" int __real_clock_gettime(clockid_t id, struct timespec* t);
 
@@ -11,13 +12,16 @@ namespace
 {
 const long long kNsPerSecond = 1000000000LL;
 std::atomic<bool> g_running{false};
-std::atomic<long long> g_nowNs{0};
+// A mutex, not a 64-bit atomic: the 32-bit targets have no lock-free one.
+std::mutex g_nowLock;
+long long g_nowNs = 0;
 } // namespace
 
 void RunSimulatedClock()
 {
     timespec t;
     __real_clock_gettime(CLOCK_MONOTONIC, &t);
+    std::lock_guard<std::mutex> hold(g_nowLock);
     g_nowNs = static_cast<long long>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
     g_running = true;
 }
@@ -31,6 +35,7 @@ bool SleepOnSimulatedClock(const timespec* duration)
 {
     if (!g_running)
         return false;
+    std::lock_guard<std::mutex> hold(g_nowLock);
     if (duration != nullptr && duration->tv_sec >= 0 && duration->tv_nsec >= 0)
         g_nowNs += static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
     return true;
@@ -42,7 +47,11 @@ extern "C" int __wrap_clock_gettime(clockid_t id, struct timespec* t)
 {
     if (id != CLOCK_MONOTONIC || !sim::g_running || t == nullptr)
         return __real_clock_gettime(id, t);
-    const long long now = sim::g_nowNs;
+    long long now;
+    {
+        std::lock_guard<std::mutex> hold(sim::g_nowLock);
+        now = sim::g_nowNs;
+    }
     t->tv_sec = static_cast<time_t>(now / sim::kNsPerSecond);
     t->tv_nsec = static_cast<long>(now % sim::kNsPerSecond);
     return 0;
