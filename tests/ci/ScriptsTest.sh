@@ -4,7 +4,7 @@
 # suites: scripts/suites on a small CMake project of its own (real ctest:
 #   suites that fail, crash, time out; serial suites alone, beside others and
 #   in a working folder of their own) and with a ctest whose listing fails,
-#   is garbled, lists no test or lists one ctest then does not find;
+#   is garbled, lists no test or lists a suite ctest then does not find;
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
 #   fail, are killed, or end with status 0 having reported an error or run
 #   no input;
@@ -244,10 +244,10 @@ exit $status
 EOF
   local logs="$work/logs"
   expect all-pass 0 "passes   passed" -- bash "$work/run.bash" "$src" "$logs" passes
+  refute all-pass "failed"
   expect one-fails nonzero "fails    FAILED (3)" -- bash "$work/run.bash" "$src" "$logs" passes fails
   expect one-fails nonzero "the wait failed" -- bash "$work/run.bash" "$src" "$logs" passes fails
   expect one-fails nonzero "the table failed" -- bash "$work/run.bash" "$src" "$logs" passes fails
-  refute all-pass "failed"
   expect shell-killed nonzero "dies     FAILED (137)" -- bash "$work/run.bash" "$src" "$logs" dies passes
   expect shell-killed nonzero "passes   passed" -- bash "$work/run.bash" "$src" "$logs" dies passes
   expect waiter-killed nonzero "stage orphaned: FAILED: its shell ended (exit 137) before recording its result" -- \
@@ -285,6 +285,8 @@ EOF
 suites build||nonzero|build    FAILED (3)
 suites build-asan||nonzero|asan     FAILED (3)
 suites build-tsan||nonzero|tsan     FAILED (3)
+cmake -S||nonzero|build    FAILED (3)
+cmake -S||nonzero|asan     FAILED (3)
 cmake -S||nonzero|tsan     FAILED (3)
 cross||nonzero|cross    FAILED (3)
 format||nonzero|format   FAILED (3)
