@@ -27,7 +27,10 @@ for program; do
   before="$(snapshot)"
   rc=0
   echo "== $name"
-  env -u VELQUIN_ISOLATED "$program" --benchmark_min_time=0.0001 --benchmark_color=false </dev/null 2>&1 || rc=$?
+  # (In a sanitized build, what DirectFB keeps at exit is left to the
+  # suites' own leak checks: the benchmarks' programs carry no suppressions.)
+  env -u VELQUIN_ISOLATED ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    "$program" --benchmark_min_time=0.0001 --benchmark_color=false </dev/null 2>&1 || rc=$?
   after="$(snapshot)"
   if [ "$rc" != 0 ]; then
     echo "FAILED  $name: exit $rc"
