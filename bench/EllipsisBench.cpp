@@ -33,10 +33,11 @@ void BM_EllipsisStart(benchmark::State& state)
     bench::Interleaved(
         state, "trim",
         [&] {
-            char* t = renderer.TrimWithEllipsis(&text[0], CHARSET_UTF8, 0, box - 1,
-                                                TEXTSTYLE_ELLIPSIS_START, -1);
-            benchmark::DoNotOptimize(t);
-            free(t);
+            // Freeing the text keeps the call. (DoNotOptimize on the pointer
+            // before free() handed free() another value in GCC's
+            // AddressSanitizer build.)
+            free(renderer.TrimWithEllipsis(&text[0], CHARSET_UTF8, 0, box - 1,
+                                           TEXTSTYLE_ELLIPSIS_START, -1));
         },
         "width",
         [&] {

@@ -121,21 +121,11 @@ BENCHMARK(BM_InitValidFiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SyncUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SyncAfterOneChange)->Unit(benchmark::kMicrosecond);
 
-// The store writes the platform's own paths: run inside the private
-// namespace of the test launcher (tmpfs over /tmp and /usr/local/etc).
+// The store writes the platform's own paths: the program runs inside the
+// private namespace of the test launcher (RunIsolated.cpp), with tmpfs over
+// /tmp and /usr/local/etc.
 int main(int argc, char** argv)
 {
-    if (getenv("VELQUIN_ISOLATED") == nullptr) {
-        std::vector<char*> args;
-        static char launcher[] = VELQUIN_BINARY_DIR "/isolate";
-        args.push_back(launcher);
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(launcher, args.data());
-        perror(launcher);
-        return 1;
-    }
     std::string path = std::string(VELQUIN_SOURCE_DIR "/sim/tools:") + getenv("PATH");
     setenv("PATH", path.c_str(), 1);
     benchmark::Initialize(&argc, argv);

@@ -1,10 +1,12 @@
 # Test helpers. Every test process runs through the isolating launcher (a
 # private mount and IPC namespace with its own /tmp, /usr/local/etc, /sys and
-# /proc/cpuinfo), so product code keeps its literal absolute paths.
+# /proc/cpuinfo), so product code keeps its literal absolute paths. So does
+# every benchmark program (bench/RunIsolated.cpp).
 
 include_guard(GLOBAL)
 
-set(VELQUIN_LAUNCHER ${PROJECT_BINARY_DIR}/isolate)
+# (Cached: the benchmarks, in a folder of their own, start under it too.)
+set(VELQUIN_LAUNCHER ${PROJECT_BINARY_DIR}/isolate CACHE INTERNAL "the isolating launcher")
 configure_file(${PROJECT_SOURCE_DIR}/tests/isolate.in ${VELQUIN_LAUNCHER} @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # Cross builds prepend their emulator (qemu) after the launcher.

@@ -1,7 +1,7 @@
-# Stages of a run side by side (sourced by scripts/test; tests/scripts tries
-# it alone). A stage is a shell function stage_<name>; its output goes to
-# <logs>/<name>.log, shown whole on the terminal when the stage ends, one
-# stage's log at a time.
+# Stages of a run side by side (sourced by scripts/test; tests/ci/ScriptsTest.sh
+# tries it alone and through scripts/test). A stage is a shell function
+# stage_<name>; its output goes to <logs>/<name>.log, shown whole on the
+# terminal when the stage ends, one stage's log at a time.
 #   stages_init <logs folder>    an empty folder for the logs
 #   stage_start <name>...        starts the stages in the background
 #   stage_wait <name>...         waits until each of them has ended; non-zero

@@ -5,7 +5,9 @@ failed run leaves behind.
   GeneratorTest.py resource SRCDIR WORKDIR FONTROOT INPUT...
       gen_resource.py directory reads no file of SRCDIR that is not among
       INPUT (the build rule's inputs: a change to another would not rerun it);
-      an output folder it cannot make is one line
+      an output folder it cannot make is one line; on a disk that fills up
+      (a small tmpfs in a namespace of its own) the run fails with one line
+      naming the file it could not write, and leaves only whole files
   GeneratorTest.py dictionaries SRCDIR WORKDIR RIME FONT OPENCC
       gen_dictionaries.py: each missing input ends the run with one line
       naming its package and nothing written; a write that fails part way
@@ -14,6 +16,7 @@ failed run leaves behind.
       folder it cannot make is one line
 Each case prints "ok" or "FAILED"; the last line counts them.
 """
+import hashlib
 import os
 import shutil
 import subprocess
@@ -88,6 +91,60 @@ def resource(src, work, font_root, inputs):
         r = subprocess.run([sys.executable, generator] + args, capture_output=True, text=True)
         check("resource: %s into a folder that cannot be made is told in one line" % args[0], one_line(r),
               repr(r.stderr[-1500:]))
+
+    full_disk(generator, src, out, font_root, os.path.join(work, "small-disk"))
+
+
+# Runs a command with a tmpfs of SIZE over DISK (in a mount namespace of its
+# own, gone when it ends), then lists each file left there with its SHA-256
+# after "#left".
+ON_SMALL_DISK = r'''
+size="$1" disk="$2"
+shift 2
+mount -t tmpfs -o size="$size" tmpfs "$disk" || exit 125
+rc=0
+"$@" || rc=$?
+echo "#left"
+(cd "$disk" && find . -type f -exec sha256sum {} +)
+exit $rc
+'''
+
+
+def full_disk(generator, src, whole, font_root, disk):
+    """The resource directory written onto a disk too small for it (a third
+    of its size): the disk really fills part way through a file."""
+    fresh(disk)
+    size = sum(os.lstat(os.path.join(d, f)).st_size for d, _, files in os.walk(whole) for f in files
+               if not os.path.islink(os.path.join(d, f)))
+    r = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", ON_SMALL_DISK, "-",
+                        str(size // 3), disk, sys.executable, generator, "directory", src, disk, font_root],
+                       capture_output=True, text=True)
+    if r.returncode == 125 or "#left" not in r.stdout:
+        check("resource: a full disk: the small disk is made", False, r.stderr[-1500:])
+        return
+    check("resource: a full disk fails the run", r.returncode != 0, "exit 0")
+    check("resource: a full disk is told in one line", one_line(r), repr(r.stderr[-1500:]))
+    message = r.stderr.strip()
+    check("resource: the line says the disk is full", "No space left on device" in message, repr(message))
+    named = [p for p in message.split("'") if p.startswith(disk + "/")]
+    check("resource: the line names the file it could not write", len(named) == 1 and
+          os.path.isfile(os.path.join(whole, os.path.relpath(named[0], disk))), repr(message))
+    left = {}
+    for line in r.stdout.split("#left\n", 1)[1].splitlines():
+        digest, name = line.split(None, 1)
+        left[os.path.normpath(name)] = digest
+    tmp = sorted(n for n in left if n.endswith(".tmp"))
+    check("resource: a full disk leaves no temporary file", not tmp, ", ".join(tmp))
+    check("resource: a full disk leaves some files written", bool(left) and len(left) > len(tmp),
+          "nothing written: the disk is too small for the check")
+    broken = []
+    for name, digest in sorted(left.items()):
+        if name in tmp:
+            continue
+        with open(os.path.join(whole, name), "rb") as f:
+            if hashlib.sha256(f.read()).hexdigest() != digest:
+                broken.append(name)
+    check("resource: a full disk leaves every file it wrote whole", not broken, ", ".join(broken))
 
 
 MAPS = ("UTF8-pinyin.map", "UTF8-pinyinSCH.map", "UTF8-pinyinwithtone.map")

@@ -2,13 +2,16 @@
 # The project's own checks fail when they would check nothing:
 #   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
 # suites: scripts/suites on a small CMake project of its own (real ctest:
-#   suites that fail, crash, time out) and with a ctest whose listing fails,
-#   is garbled or lists no test;
+#   suites that fail, crash, time out; serial suites alone, beside others and
+#   in a working folder of their own) and with a ctest whose listing fails,
+#   is garbled, lists no test or lists a suite ctest then does not find;
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
 #   fail, are killed, or end with status 0 having reported an error or run
 #   no input;
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
 #   killed (the run must end, naming them), and a table without a result;
+#   scripts/test, its stages' scripts stand-ins, with each kind of stage
+#   failing;
 # ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
 # format: scripts/format --check in a small repository, with no source in it,
 #   and with names git quotes.
@@ -80,6 +83,12 @@ for a in "\$@"; do
       fails) echo "ctest: cannot list" >&2; exit 2 ;;
       garbled) echo "not a listing"; exit 0 ;;
       empty) echo '{"kind": "ctestInfo", "version": {"major": 1, "minor": 0}, "tests": []}'; exit 0 ;;
+      # A suite the tree does not have: the run that follows finds none.
+      ghost-serial|ghost-other)
+        serial=false; [ "$1" = ghost-serial ] && serial=true
+        echo '{"kind": "ctestInfo", "version": {"major": 1, "minor": 0}, "tests": [{"name": "ghost",' \
+          '"command": ["/bin/true"], "properties": [{"name": "RUN_SERIAL", "value": '"\$serial"'}]}]}'
+        exit 0 ;;
     esac ;;
   esac
 done
@@ -112,6 +121,10 @@ add_test(NAME crashes COMMAND sh -c "kill -SEGV \$\$")
 set_tests_properties(crashes PROPERTIES LABELS crashes RUN_SERIAL TRUE)
 add_test(NAME slow COMMAND sh -c "sleep 30")
 set_tests_properties(slow PROPERTIES LABELS slow TIMEOUT 1)
+# A serial suite that runs in a folder of its own, outside the test files'.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/elsewhere)
+add_test(NAME apart COMMAND sh -c "test \"\$(pwd)\" = ${CMAKE_BINARY_DIR}/elsewhere")
+set_tests_properties(apart PROPERTIES LABELS apart RUN_SERIAL TRUE WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/elsewhere)
 # As cross builds run a program: the launcher, the emulator with its options,
 # then the program, which passes once its target was built.
 set(stubs isolate qemu-stub program)
@@ -148,7 +161,19 @@ EOF
   expect argument-in-tree 0 ": workdir " -- "$suites" "$tree" -L args
   # Under the launcher and an emulator: the program after them is built.
   expect emulated 0 ": emulated " -- "$suites" "$tree" -L emulated
+  # Serial suites only: they run, and a failing one fails the run, named.
+  expect serial-only 0 ": alone " -- "$suites" "$tree" -R '^alone$'
+  expect serial-apart 0 ": apart " -- "$suites" "$tree" -L apart
   expect serial-crashes nonzero "crashes (SEGFAULT)" -- "$suites" "$tree" -L crashes
+  expect serial-crashes nonzero "failed among the suites that ran alone: crashes" -- "$suites" "$tree" -L crashes
+  refute serial-crashes "Usage"
+  # A failing serial suite beside others that pass.
+  expect serial-crashes-beside nonzero "failed among the suites that ran alone: crashes" -- \
+    "$suites" "$tree" -L 'crashes|tsan'
+  expect serial-crashes-beside nonzero ": quick " -- "$suites" "$tree" -L 'crashes|tsan'
+  # A suite listed that ctest then does not find fails the run, in either ctest.
+  expect no-tests-serial nonzero "No tests were found" -- env PATH="$(fake_ctest ghost-serial):$PATH" "$suites" "$tree" -R '^ghost$'
+  expect no-tests-other nonzero "No tests were found" -- env PATH="$(fake_ctest ghost-other):$PATH" "$suites" "$tree" -R '^ghost$'
   expect times-out nonzero "slow (Timeout)" -- "$suites" "$tree" -L slow
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
@@ -212,14 +237,17 @@ stages_init "$2"
 shift 2
 status=0
 stage_start "$@"
-stage_wait "$@" || status=1
+stage_wait "$@" || { echo "== the wait failed"; status=1; }
 echo "== table"
-stage_table "$@" || status=1
+stage_table "$@" || { echo "== the table failed"; status=1; }
 exit $status
 EOF
   local logs="$work/logs"
   expect all-pass 0 "passes   passed" -- bash "$work/run.bash" "$src" "$logs" passes
+  refute all-pass "failed"
   expect one-fails nonzero "fails    FAILED (3)" -- bash "$work/run.bash" "$src" "$logs" passes fails
+  expect one-fails nonzero "the wait failed" -- bash "$work/run.bash" "$src" "$logs" passes fails
+  expect one-fails nonzero "the table failed" -- bash "$work/run.bash" "$src" "$logs" passes fails
   expect shell-killed nonzero "dies     FAILED (137)" -- bash "$work/run.bash" "$src" "$logs" dies passes
   expect shell-killed nonzero "passes   passed" -- bash "$work/run.bash" "$src" "$logs" dies passes
   expect waiter-killed nonzero "stage orphaned: FAILED: its shell ended (exit 137) before recording its result" -- \
@@ -230,6 +258,46 @@ EOF
   # A stage without a result file (never started, its file removed).
   expect no-result nonzero "ghost    FAILED (missing)" -- \
     bash -c '. "$1/scripts/stages.bash"; stages_init "$2"; stage_table ghost' - "$src" "$logs"
+
+  # scripts/test in a tree of its own, the scripts its stages run (and cmake,
+  # ctest) stand-ins that print what they were asked and fail (exit 3) when
+  # it begins with $STANDIN_FAILS ("suites build-asan", say).
+  local root="$work/test-root" bin="$work/bin-test" tool
+  mkdir -p "$root/scripts" "$root/build-tsan" "$bin"
+  cp "$src/scripts/test" "$src/scripts/stages.bash" "$root/scripts/"
+  for tool in "$root"/scripts/{deps,format,suites,fuzz,cross} "$bin"/{cmake,ctest}; do
+    cat >"$tool" <<'EOF'
+#!/bin/sh
+echo "$(basename "$0") $*"
+[ "$(basename "$0")" != ctest ] || echo "Total Tests: 1"
+case "$(basename "$0") $* " in "${STANDIN_FAILS:-(none)} "*) exit 3 ;; esac
+EOF
+    chmod +x "$tool"
+  done
+  local fails args want text
+  # What fails, scripts/test's argument, the exit wanted, the text.
+  while IFS='|' read -r fails args want text; do
+    local name="${fails:-none}"
+    expect "test-${args:+quick-}fails-${name// /-}" "$want" "$text" -- \
+      env PATH="$bin:$PATH" STANDIN_FAILS="$fails" "$root/scripts/test" ${args:+"$args"}
+  done <<'EOF'
+||0|fuzz     passed
+suites build||nonzero|build    FAILED (3)
+suites build-asan||nonzero|asan     FAILED (3)
+suites build-tsan||nonzero|tsan     FAILED (3)
+cmake -S||nonzero|build    FAILED (3)
+cmake -S||nonzero|asan     FAILED (3)
+cmake -S||nonzero|tsan     FAILED (3)
+cross||nonzero|cross    FAILED (3)
+format||nonzero|format   FAILED (3)
+fuzz --build-only||nonzero|the fuzzers do not run
+fuzz --no-build||nonzero|fuzz     FAILED (3)
+|--quick|0|suites build
+suites build|--quick|nonzero|suites build
+format|--quick|nonzero|format --check
+EOF
+  refute test-fails-none "FAILED"
+  refute test-quick-fails-none "stage"
 }
 
 group_ignorelist() {

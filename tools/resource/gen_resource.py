@@ -367,11 +367,21 @@ def check_sizes(src, table):
 
 # ---------------------------------------------------------------- directory
 def write_file(path, data):
+    """Writes path whole or not at all: into path.tmp, renamed over it. A
+    failure (a full disk, say) removes the temporary and raises an OSError
+    naming path."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     tmp = path + '.tmp'
-    with open(tmp, 'wb') as f:
-        f.write(data)
-    os.replace(tmp, path)
+    try:
+        with open(tmp, 'wb') as f:
+            f.write(data)
+        os.replace(tmp, path)
+    except OSError as e:
+        try:
+            os.remove(tmp)
+        except FileNotFoundError:
+            pass
+        raise OSError(e.errno, e.strerror, path) from e
 
 
 def write_strings(src, out):
