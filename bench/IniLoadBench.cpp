@@ -16,10 +16,15 @@
 namespace
 {
 
+// The input's name, kept in plain storage: the exit handler that removes the
+// file runs after the static std::string below is destroyed.
+char g_inputPath[64];
+
 const std::string& InputFile()
 {
     static const std::string path = [] {
         std::string p = "/tmp/bench-ini-" + std::to_string(getpid()) + ".ini";
+        std::snprintf(g_inputPath, sizeof g_inputPath, "%s", p.c_str());
         FILE* f = std::fopen(p.c_str(), "w");
         size_t written = 0;
         for (int s = 0; written < (1u << 20); ++s) {
@@ -30,7 +35,7 @@ const std::string& InputFile()
             written += std::fprintf(f, "\n");
         }
         std::fclose(f);
-        std::atexit([] { std::remove(InputFile().c_str()); });
+        std::atexit([] { std::remove(g_inputPath); });
         return p;
     }();
     return path;

@@ -11,7 +11,8 @@ failed run leaves behind.
   GeneratorTest.py dictionaries SRCDIR WORKDIR RIME FONT OPENCC
       gen_dictionaries.py: each missing input ends the run with one line
       naming its package and nothing written; a write that fails part way
-      leaves every dictionary as it was and no file of its own behind; a
+      is one line naming the dictionary, and leaves every dictionary as it
+      was and no file of its own behind; a
       rename that fails leaves the rule's first output as it was; an output
       folder it cannot make is one line
 Each case prints "ok" or "FAILED"; the last line counts them.
@@ -259,6 +260,8 @@ def dictionaries(src, work, rime, font, opencc):
     wrong = unchanged(out)
     check("dictionaries: a failing write leaves the dictionaries as they were", not wrong, ", ".join(wrong))
     check("dictionaries: a failing write is told in one line", one_line(r), repr(r.stderr[-1500:]))
+    check("dictionaries: the line names the dictionary it could not write",
+          os.path.join(out, MAPS[1]) in r.stderr, repr(r.stderr[-1500:]))
 
     # make judges the rule by its first output: a run stopped between the
     # renames must leave that one as it was, so that the next build reruns.

@@ -233,8 +233,12 @@ def write_maps(out, texts):
         for name, text in texts:
             tmp = os.path.join(out, name + ".tmp")
             written.append(tmp)
-            with open(tmp, "w", encoding="utf-8", newline="\n") as f:
-                f.write(text)
+            try:
+                with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+                    f.write(text)
+            except OSError as e:
+                # A write's error (a full disk) names no file: name the output.
+                raise OSError(e.errno, e.strerror, os.path.join(out, name)) from e
         for name, _ in reversed(texts):
             os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
     finally:
