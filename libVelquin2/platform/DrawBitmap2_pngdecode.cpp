@@ -135,35 +135,71 @@ void PngDecodeStart(PngDecode* d, bool updateInfo)
     d->height = (int)h;
 }
 
-bool PngDecodeBuffers(PngDecode* d)
+} // namespace dg_png
+
+namespace
 {
-    size_t rowBytes = (size_t)d->width * 4;
-    // Decoded from the file: cached for the next draw when the cache takes it
-    // (its size counted in 64 bits: a size_t of 32 would wrap).
+
+using dg_png::PngDecode;
+
+// An interlaced image is held whole: refused (after the message) above
+// kMaxWholeImagePixels.
+bool InterlacedFits(const PngDecode* d)
+{
+    if (d->interlaced && (uint64_t)d->width * (uint64_t)d->height > kMaxWholeImagePixels) {
+        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!");
+        return false;
+    }
+    return true;
+}
+
+// Decoded from the file: gathered for the next draw when the cache takes it
+// (its size counted in 64 bits: a size_t of 32 would wrap). Without memory
+// for it, nothing is cached.
+void StartImageToCache(PngDecode* d)
+{
+    const size_t rowBytes = (size_t)d->width * 4;
     const uint64_t imageBytes = (uint64_t)rowBytes * (uint64_t)d->height;
-    if (!d->cachedImage && d->mayCache && d->width > 0 && d->height > 0 && imageBytes <= SIZE_MAX &&
-        dg_imagecache::Fits((size_t)imageBytes)) {
-        void* data = malloc(rowBytes * (size_t)d->height);
-        if (data)
-            d->imageToCache =
-                new dg_imagecache::Pixels{data, d->width, d->height, (int)rowBytes, DSPF_ARGB};
+    if (d->cachedImage || !d->mayCache || d->width <= 0 || d->height <= 0 ||
+        imageBytes > SIZE_MAX || !dg_imagecache::Fits((size_t)imageBytes))
+        return;
+    if (void* data = malloc(rowBytes * (size_t)d->height))
+        d->imageToCache =
+            new dg_imagecache::Pixels{data, d->width, d->height, (int)rowBytes, DSPF_ARGB};
+}
+
+// The row buffers: one per image row when interlaced, else one.
+bool MakeRowBuffers(PngDecode* d)
+{
+    const size_t rowBytes = (size_t)d->width * 4;
+    if (!d->interlaced) {
+        d->row = static_cast<png_bytep>(malloc(rowBytes));
+        return d->row != nullptr;
     }
-    if (d->interlaced) {
-        if ((uint64_t)d->width * (uint64_t)d->height > kMaxWholeImagePixels) {
-            puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!");
+    d->rows = static_cast<png_bytepp>(calloc((size_t)d->height, sizeof(png_bytep)));
+    if (!d->rows)
+        return false;
+    for (int i = 0; i < d->height; ++i)
+        if (!(d->rows[i] = static_cast<png_bytep>(malloc(rowBytes))))
             return false;
-        }
-        d->rows = static_cast<png_bytepp>(calloc((size_t)d->height, sizeof(png_bytep)));
-        if (!d->rows)
-            return false;
-        for (int i = 0; i < d->height; ++i)
-            if (!(d->rows[i] = static_cast<png_bytep>(malloc(rowBytes))))
-                return false;
+    return true;
+}
+
+} // namespace
+
+namespace dg_png
+{
+
+bool PngDecodeReady(PngDecode* d)
+{
+    if (!InterlacedFits(d))
+        return false;
+    StartImageToCache(d);
+    if (!MakeRowBuffers(d))
+        return false;
+    if (d->interlaced)
         png_read_image(d->png, d->rows);
-        return true;
-    }
-    d->row = static_cast<png_bytep>(malloc(rowBytes));
-    return d->row != nullptr;
+    return true;
 }
 
 png_bytep PngDecodeRow(PngDecode* d)
@@ -185,6 +221,18 @@ png_bytep PngDecodeRow(PngDecode* d)
     else if (toCache)
         RowRgbaToArgb(row, toCache, d->width);
     return row;
+}
+
+const uint32_t* PngDecodeRowArgb(PngDecode* d, uint32_t* scratch)
+{
+    const int r = d->nextRow;
+    png_bytep row = PngDecodeRow(d);
+    if (d->argb)
+        return reinterpret_cast<const uint32_t*>(row);
+    if (d->imageToCache)
+        return PixelRow(d->imageToCache, r); // converted there already
+    RowRgbaToArgb(row, scratch, d->width);
+    return scratch;
 }
 
 void PngDecodeRest(PngDecode* d)
