@@ -53,10 +53,10 @@ void SetTransparentColour(IDirectFBSurface* s)
     s->SetColor(s, kTransparentR, kTransparentG, kTransparentB, kTransparentA);
 }
 
-// Clipped rectangles of a drawing call; false after the message naming fn.
-bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* header, unsigned x,
-               unsigned y, unsigned w, unsigned h, unsigned sx, unsigned sy, unsigned sw,
-               unsigned sh, rect_t* src, rect_t* dst)
+// Clipped rectangles of a drawing call: the source rectangle to the image,
+// the box (on the surface) to the surface; false after the message naming fn.
+bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* header, rect_t box,
+               unsigned sx, unsigned sy, unsigned sw, unsigned sh, rect_t* src, rect_t* visible)
 {
     rect_t image = {0, 0, header->width, header->height};
     rect_t s = {(int)sx, (int)sy, (int)sw, (int)sh};
@@ -67,9 +67,8 @@ bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* heade
     }
     rect_t bounds = {0, 0, 0, 0};
     target->GetSize(target, &bounds.w, &bounds.h);
-    rect_t d = {(int)x, (int)y, (int)w, (int)h};
-    GetIntersectRect(dst, &d, &bounds);
-    if (dst->w <= 0 || dst->h <= 0) {
+    GetIntersectRect(visible, &box, &bounds);
+    if (visible->w <= 0 || visible->h <= 0) {
         printf("%s: Invalid dest rectangle!\n", fn);
         return false;
     }
@@ -540,9 +539,9 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
         job.cachedImageSurface = cachedImageSurface.get();
     }
     job.box = SurfaceBox(x, y, w, h);
-    rect_t src, dst;
-    bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, x, y, w, h, sx, sy, sw, sh, &src,
-                        &dst) &&
+    rect_t src, visible;
+    bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, job.box, sx, sy, sw, sh, &src,
+                        &visible) &&
               (cachedImage || PngDecodeCreate(&job.dec)) && DrawDirect(&job);
     Release(&job.band);
     if (ok) {
@@ -614,20 +613,13 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     std::shared_ptr<const dg_imagecache::Pixels> cachedImage;
     if (!OpenPng(header->filename, header->width, header->height, &job.dec, &stamp, &cachedImage))
         return HR_FAIL;
-    rect_t clipped;
+    // The box keeps its size when the surface cuts it: the image is scaled
+    // to the box and only the part inside the surface is drawn.
+    job.box = SurfaceBox(x, y, w, h);
     bool ok = !Stopped(stop) &&
-              ClipRects("DG_DrawPngCommon", target, header, x, y, w, h, sx, sy, sw, sh, &job.src,
-                        &clipped) &&
+              ClipRects("DG_DrawPngCommon", target, header, job.box, sx, sy, sw, sh, &job.src,
+                        &job.visible) &&
               !Stopped(stop);
-    if (ok) {
-        // The box keeps its size when the surface cuts it: the image is
-        // scaled to the box and only the part inside the surface is drawn.
-        job.box = SurfaceBox(x, y, w, h);
-        rect_t bounds = {0, 0, 0, 0};
-        target->GetSize(target, &bounds.w, &bounds.h);
-        GetIntersectRect(&job.visible, &job.box, &bounds);
-        ok = job.box.w > 0 && job.box.h > 0 && job.visible.w > 0 && job.visible.h > 0;
-    }
     // The box's stretched pixels are cached per file as stamped, source
     // rectangle, box and colour key.
     const bool stamped = job.dec.cachedImage || job.dec.mayCache;

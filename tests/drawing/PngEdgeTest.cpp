@@ -969,3 +969,70 @@ TEST_F(PngEdgeTest, CachedImageTallerThanTheTallestSurfaceDrawsAgain)
         EXPECT_EQ(8 * 64, p.Count(8, 0, 8, 64, kBack));
     }
 }
+
+// A box is drawn where it lies on the surface, after the coordinate scale:
+// a box past the surface's side in widget coordinates that the scale brings
+// onto the surface is drawn, and one the scale takes off it is refused as
+// the box of no visible pixel is, by either drawer.
+TEST_F(PngEdgeTest, BoxIsClippedWhereTheScalePutsItOnTheSurface)
+{
+    const struct {
+        const char* name;
+        Screen scale;
+        int surfaceW, surfaceH;
+        rect_t box, on; // in widget coordinates; on the surface (empty: refused)
+        bool direct;
+    } cases[] = {
+        {"1080p widgets on 720p, own size",
+         {"", 1920, 1280, 1080, 720},
+         1280,
+         720,
+         {1500, 600, 90, 90},
+         {1000, 400, 60, 60},
+         true},
+        {"1080p widgets on 720p, scaled",
+         {"", 1920, 1280, 1080, 720},
+         1280,
+         720,
+         {1500, 600, 120, 60},
+         {1000, 400, 80, 40},
+         false},
+        {"720p widgets on 1080p, own size past the side",
+         {"", 1280, 1920, 720, 1080},
+         1920,
+         1080,
+         {1900, 0, 40, 40},
+         {0, 0, 0, 0},
+         true},
+        {"720p widgets on 1080p, scaled past the side",
+         {"", 1280, 1920, 720, 1080},
+         1920,
+         1080,
+         {1900, 0, 50, 40},
+         {0, 0, 0, 0},
+         false},
+    };
+    DGIMAGEHDR* h = Write("red.png", imagefiles::RgbaPng(60, 60, Solid(kRed)));
+    ASSERT_NE(nullptr, h);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scale::SetCoeff(c.scale.srcX, c.scale.dstX, c.scale.srcY, c.scale.dstY);
+        IDirectFBSurface* s = MakeSurface(c.surfaceW, c.surfaceH, DSPF_ARGB, c.name);
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawPngEx1(s, c.box.x, c.box.y, c.box.w, c.box.h, h, 0, 0, 60, 60,
+                                        COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.direct, out.find("+++++++++++++++++++++++++++++\n") != std::string::npos);
+        Pixels p = ReadPixels(s);
+        const int drawn = c.on.w * c.on.h;
+        if (drawn) {
+            EXPECT_EQ(HR_OK, r);
+            EXPECT_TRUE(p.Solid(c.on.x, c.on.y, c.on.w, c.on.h, kRed));
+        } else {
+            EXPECT_EQ(HR_FAIL, r);
+            EXPECT_NE(std::string::npos, out.find("Invalid dest rectangle!\n")) << out;
+        }
+        EXPECT_EQ(c.surfaceW * c.surfaceH - drawn, p.Count(0, 0, c.surfaceW, c.surfaceH, kBack));
+    }
+}
