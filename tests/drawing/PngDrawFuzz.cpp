@@ -89,8 +89,8 @@ struct RowPacker {
 // An image of four colours in the pattern the input gives: small (at most
 // 64x64), or up to 1024x256 (a strip up to 32768 wide). Its kind byte: the
 // colour type (bits 0-1), interlaced (bit 2), palette (bit 3), another bit
-// depth (bit 4: 16 bits, or 1, 2 or 4 for palettes and grey), tRNS (bit 5),
-// large (bit 6), a strip of at most four rows (bit 7).
+// depth (bit 4: 16; 1, 2 or 4 for palettes; 16, 2, 4 or 1 for grey), tRNS
+// (bit 5), large (bit 6), a strip of at most four rows (bit 7).
 imagefiles::Png AnyImage(Reader& in)
 {
     const uint32_t kind = in.Take(1);
@@ -114,12 +114,13 @@ imagefiles::Png AnyImage(Reader& in)
     p.height = h;
     p.colourType = kind & 0x08 ? 3 : colourTypes[kind % 4];
     p.interlaced = (kind >> 2) & 1;
-    const uint32_t depthChoice = kind & 0x10 ? in.Take(1) % 3 : 0;
-    const bool lowDepth = p.colourType == 3 || p.colourType == 0;
-    p.bitDepth = !(kind & 0x10)                  ? 8
-                 : lowDepth && p.colourType == 3 ? 1 << depthChoice
-                 : lowDepth && depthChoice       ? 1 << depthChoice
-                                                 : 16;
+    if (kind & 0x10) {
+        static const int kPaletteDepths[] = {1, 2, 4}, kGreyDepths[] = {16, 2, 4, 1};
+        const uint32_t choice = in.Take(1);
+        p.bitDepth = p.colourType == 3   ? kPaletteDepths[choice % 3]
+                     : p.colourType == 0 ? kGreyDepths[choice % 4]
+                                         : 16;
+    }
     // Channel values of the four colours: R, G, B, A bytes (grey is red).
     auto channel = [&](uint32_t c, int i) { return (c >> (24 - 8 * i)) & 0xFF; };
     // As many palette entries as the depth reaches (1 bit: two).
