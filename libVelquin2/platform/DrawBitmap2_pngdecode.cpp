@@ -202,15 +202,27 @@ bool PngDecodeReady(PngDecode* d)
     return true;
 }
 
-png_bytep PngDecodeRow(PngDecode* d)
+} // namespace dg_png
+
+namespace
 {
-    int r = d->nextRow++;
-    if (d->cachedImage)
-        return reinterpret_cast<png_bytep>(PixelRow(d->cachedImage, r));
-    uint32_t* toCache = d->imageToCache ? PixelRow(d->imageToCache, r) : nullptr;
+
+// The next image row as the decoder delivers it (R, G, B, A bytes, or ARGB
+// words: argb), and in *argb the same row as ARGB words where one is held
+// (the row itself, or its copy in the image to cache), else null.
+png_bytep NextRow(PngDecode* d, const uint32_t** argb)
+{
+    const int r = d->nextRow++;
+    if (d->cachedImage) {
+        uint32_t* row = dg_png::PixelRow(d->cachedImage, r);
+        *argb = row;
+        return reinterpret_cast<png_bytep>(row);
+    }
+    uint32_t* toCache = d->imageToCache ? dg_png::PixelRow(d->imageToCache, r) : nullptr;
     if (!d->interlaced && d->argb && toCache) {
         // Decoded straight into the image to cache.
         png_read_row(d->png, reinterpret_cast<png_bytep>(toCache), nullptr);
+        *argb = toCache;
         return reinterpret_cast<png_bytep>(toCache);
     }
     png_bytep row = d->rows ? d->rows[r] : d->row;
@@ -219,18 +231,28 @@ png_bytep PngDecodeRow(PngDecode* d)
     if (toCache && d->argb)
         memcpy(toCache, row, (size_t)d->width * 4);
     else if (toCache)
-        RowRgbaToArgb(row, toCache, d->width);
+        dg_png::RowRgbaToArgb(row, toCache, d->width);
+    *argb = d->argb ? reinterpret_cast<const uint32_t*>(row) : toCache;
     return row;
+}
+
+} // namespace
+
+namespace dg_png
+{
+
+png_bytep PngDecodeRow(PngDecode* d)
+{
+    const uint32_t* argb;
+    return NextRow(d, &argb);
 }
 
 const uint32_t* PngDecodeRowArgb(PngDecode* d, uint32_t* scratch)
 {
-    const int r = d->nextRow;
-    png_bytep row = PngDecodeRow(d);
-    if (d->argb)
-        return reinterpret_cast<const uint32_t*>(row);
-    if (d->imageToCache)
-        return PixelRow(d->imageToCache, r); // converted there already
+    const uint32_t* argb;
+    png_bytep row = NextRow(d, &argb);
+    if (argb)
+        return argb;
     RowRgbaToArgb(row, scratch, d->width);
     return scratch;
 }
