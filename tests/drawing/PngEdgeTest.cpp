@@ -937,8 +937,8 @@ TEST_F(PngEdgeTest, ImageWiderThanTheWidestSurfaceIsRefusedUpFront)
             EXPECT_EQ(HR_OK, r);
             EXPECT_EQ(std::string::npos, out.find(refusal));
             EXPECT_TRUE(p.Solid(0, 0, 2, 2, kRed));
-            EXPECT_TRUE(
-                p.Solid(c.box.w > 320 ? 0 : 300 - 2, 0, 2, 2, c.box.w > 320 ? kRed : kBlue));
+            // At its own size the surface shows the left (red) half only.
+            EXPECT_TRUE(p.Solid(c.box.w > 320 ? 318 : 298, 0, 2, 2, c.box.w > 320 ? kRed : kBlue));
         } else {
             EXPECT_EQ(HR_FAIL, r);
             EXPECT_NE(std::string::npos, out.find(refusal)) << out;
