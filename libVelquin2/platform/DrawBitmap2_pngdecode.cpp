@@ -135,46 +135,94 @@ void PngDecodeStart(PngDecode* d, bool updateInfo)
     d->height = (int)h;
 }
 
-bool PngDecodeBuffers(PngDecode* d)
+} // namespace dg_png
+
+namespace
 {
-    size_t rowBytes = (size_t)d->width * 4;
-    // Decoded from the file: cached for the next draw when the cache takes it
-    // (its size counted in 64 bits: a size_t of 32 would wrap).
-    const uint64_t imageBytes = (uint64_t)rowBytes * (uint64_t)d->height;
-    if (!d->cachedImage && d->mayCache && d->width > 0 && d->height > 0 && imageBytes <= SIZE_MAX &&
-        dg_imagecache::Fits((size_t)imageBytes)) {
-        void* data = malloc(rowBytes * (size_t)d->height);
-        if (data)
-            d->imageToCache =
-                new dg_imagecache::Pixels{data, d->width, d->height, (int)rowBytes, DSPF_ARGB};
+
+using dg_png::PngDecode;
+
+// An interlaced image is held whole: refused (after the message) above
+// kMaxWholeImagePixels.
+bool InterlacedFits(const PngDecode* d)
+{
+    if (d->interlaced && (uint64_t)d->width * (uint64_t)d->height > kMaxWholeImagePixels) {
+        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!");
+        return false;
     }
-    if (d->interlaced) {
-        if ((uint64_t)d->width * (uint64_t)d->height > kMaxWholeImagePixels) {
-            puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 2M pixels !!");
-            return false;
-        }
-        d->rows = static_cast<png_bytepp>(calloc((size_t)d->height, sizeof(png_bytep)));
-        if (!d->rows)
-            return false;
-        for (int i = 0; i < d->height; ++i)
-            if (!(d->rows[i] = static_cast<png_bytep>(malloc(rowBytes))))
-                return false;
-        png_read_image(d->png, d->rows);
-        return true;
-    }
-    d->row = static_cast<png_bytep>(malloc(rowBytes));
-    return d->row != nullptr;
+    return true;
 }
 
-png_bytep PngDecodeRow(PngDecode* d)
+// Decoded from the file: gathered for the next draw when the cache takes it
+// (its size counted in 64 bits: a size_t of 32 would wrap). Without memory
+// for it, nothing is cached.
+void StartImageToCache(PngDecode* d)
 {
-    int r = d->nextRow++;
-    if (d->cachedImage)
-        return reinterpret_cast<png_bytep>(PixelRow(d->cachedImage, r));
-    uint32_t* toCache = d->imageToCache ? PixelRow(d->imageToCache, r) : nullptr;
+    const size_t rowBytes = (size_t)d->width * 4;
+    const uint64_t imageBytes = (uint64_t)rowBytes * (uint64_t)d->height;
+    if (d->cachedImage || !d->mayCache || d->width <= 0 || d->height <= 0 ||
+        imageBytes > SIZE_MAX || !dg_imagecache::Fits((size_t)imageBytes))
+        return;
+    if (void* data = malloc(rowBytes * (size_t)d->height))
+        d->imageToCache =
+            new dg_imagecache::Pixels{data, d->width, d->height, (int)rowBytes, DSPF_ARGB};
+}
+
+// The row buffers: one per image row when interlaced, else one.
+bool MakeRowBuffers(PngDecode* d)
+{
+    const size_t rowBytes = (size_t)d->width * 4;
+    if (!d->interlaced) {
+        d->row = static_cast<png_bytep>(malloc(rowBytes));
+        return d->row != nullptr;
+    }
+    d->rows = static_cast<png_bytepp>(calloc((size_t)d->height, sizeof(png_bytep)));
+    if (!d->rows)
+        return false;
+    for (int i = 0; i < d->height; ++i)
+        if (!(d->rows[i] = static_cast<png_bytep>(malloc(rowBytes))))
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace dg_png
+{
+
+bool PngDecodeReady(PngDecode* d)
+{
+    if (!InterlacedFits(d))
+        return false;
+    StartImageToCache(d);
+    if (!MakeRowBuffers(d))
+        return false;
+    if (d->interlaced)
+        png_read_image(d->png, d->rows);
+    return true;
+}
+
+} // namespace dg_png
+
+namespace
+{
+
+// The next image row as the decoder delivers it (R, G, B, A bytes, or ARGB
+// words: argb), and in *argb the same row as ARGB words where one is held
+// (the row itself, or its copy in the image to cache), else null.
+png_bytep NextRow(PngDecode* d, const uint32_t** argb)
+{
+    const int r = d->nextRow++;
+    if (d->cachedImage) {
+        uint32_t* row = dg_png::PixelRow(d->cachedImage, r);
+        *argb = row;
+        return reinterpret_cast<png_bytep>(row);
+    }
+    uint32_t* toCache = d->imageToCache ? dg_png::PixelRow(d->imageToCache, r) : nullptr;
     if (!d->interlaced && d->argb && toCache) {
         // Decoded straight into the image to cache.
         png_read_row(d->png, reinterpret_cast<png_bytep>(toCache), nullptr);
+        *argb = toCache;
         return reinterpret_cast<png_bytep>(toCache);
     }
     png_bytep row = d->rows ? d->rows[r] : d->row;
@@ -183,8 +231,30 @@ png_bytep PngDecodeRow(PngDecode* d)
     if (toCache && d->argb)
         memcpy(toCache, row, (size_t)d->width * 4);
     else if (toCache)
-        RowRgbaToArgb(row, toCache, d->width);
+        dg_png::RowRgbaToArgb(row, toCache, d->width);
+    *argb = d->argb ? reinterpret_cast<const uint32_t*>(row) : toCache;
     return row;
+}
+
+} // namespace
+
+namespace dg_png
+{
+
+png_bytep PngDecodeRow(PngDecode* d)
+{
+    const uint32_t* argb;
+    return NextRow(d, &argb);
+}
+
+const uint32_t* PngDecodeRowArgb(PngDecode* d, uint32_t* scratch)
+{
+    const uint32_t* argb;
+    png_bytep row = NextRow(d, &argb);
+    if (argb)
+        return argb;
+    RowRgbaToArgb(row, scratch, d->width);
+    return scratch;
 }
 
 void PngDecodeRest(PngDecode* d)

@@ -68,12 +68,17 @@ bool PngDecodeCreate(PngDecode* d);
 // Header, transforms and the interlace decision. Must be called from the
 // frame that did setjmp(png_jmpbuf(d->png)) (the cached image: no libpng).
 void PngDecodeStart(PngDecode* d, bool updateInfo);
-// Buffers of a decoding from the file: the whole image when interlaced (at
-// most 2,000,000 pixels), else one row; and the image to cache when the
-// cache takes it. False (after the message) when refused or out of memory.
-bool PngDecodeBuffers(PngDecode* d);
+// Ready to deliver rows decoded from the file: an interlaced image above
+// 2,000,000 pixels refused, the row buffers made (the whole image when
+// interlaced, else one row), the image to cache started when the cache
+// takes it, and an interlaced image read whole. False (after the message)
+// when refused or out of memory. Called from the frame that did setjmp.
+bool PngDecodeReady(PngDecode* d);
 // The next image row as R, G, B, A bytes (as ARGB words: argb).
 png_bytep PngDecodeRow(PngDecode* d);
+// The next image row as ARGB words of a surface: the decoder's own row
+// where it holds them already, else converted into scratch (width words).
+const uint32_t* PngDecodeRowArgb(PngDecode* d, uint32_t* scratch);
 // The rows a drawing did not need, decoded so that the whole image can be
 // cached; an error here only means nothing is cached.
 void PngDecodeRest(PngDecode* d);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -52,10 +53,10 @@ void SetTransparentColour(IDirectFBSurface* s)
     s->SetColor(s, kTransparentR, kTransparentG, kTransparentB, kTransparentA);
 }
 
-// Clipped rectangles of a drawing call; false after the message naming fn.
-bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* header, unsigned x,
-               unsigned y, unsigned w, unsigned h, unsigned sx, unsigned sy, unsigned sw,
-               unsigned sh, rect_t* src, rect_t* dst)
+// Clipped rectangles of a drawing call: the source rectangle to the image,
+// the box (on the surface) to the surface; false after the message naming fn.
+bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* header, rect_t box,
+               unsigned sx, unsigned sy, unsigned sw, unsigned sh, rect_t* src, rect_t* visible)
 {
     rect_t image = {0, 0, header->width, header->height};
     rect_t s = {(int)sx, (int)sy, (int)sw, (int)sh};
@@ -66,13 +67,33 @@ bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* heade
     }
     rect_t bounds = {0, 0, 0, 0};
     target->GetSize(target, &bounds.w, &bounds.h);
-    rect_t d = {(int)x, (int)y, (int)w, (int)h};
-    GetIntersectRect(dst, &d, &bounds);
-    if (dst->w <= 0 || dst->h <= 0) {
+    GetIntersectRect(visible, &box, &bounds);
+    if (visible->w <= 0 || visible->h <= 0) {
         printf("%s: Invalid dest rectangle!\n", fn);
         return false;
     }
     return true;
+}
+
+// The widest image drawn: every drawer decodes into a band surface as wide
+// as the image, and DirectFB makes no surface with a side above this.
+const int kWidestImage = 20480;
+
+// False (after the message naming the limit) for an image too wide to draw,
+// before any surface is made for it.
+bool WidthDrawn(int width)
+{
+    if (width <= kWidestImage)
+        return true;
+    printf("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than %d !!\n", kWidestImage);
+    return false;
+}
+
+// A drawing box on the surface: through the coordinate scale.
+rect_t SurfaceBox(unsigned x, unsigned y, unsigned w, unsigned h)
+{
+    return {Scale::AdjustX((int)x), Scale::AdjustY((int)y), Scale::AdjustW((int)w),
+            Scale::AdjustH((int)h)};
 }
 
 // ---- Direct drawer ----------------------------------------------------------------
@@ -83,45 +104,53 @@ struct DirectJob {
     IDirectFBSurface* band;               // made for decoded rows, released after the draw
     IDirectFBSurface* cachedImageSurface; // over the cached image, held by the caller
     DFBResult cachedSurfaceResult;        // DirectFB's answer when there is no such surface
-    rect_t dst;                           // clipped target rectangle
+    rect_t box;                           // the box on the surface
 };
 
+// The image at its own size from the box's corner, cut by the box and by
+// the surface.
 bool DrawDirect(DirectJob* job)
 {
     PngDecode* d = &job->dec;
-    // The cached image is read in place by one surface over the whole
-    // image; decoded rows go band by band through the band surface.
-    const dg_imagecache::Pixels* cached = d->cachedImage;
-    if (!cached) {
+    if (!d->cachedImage) {
         if (setjmp(png_jmpbuf(d->png)))
             return false;
         PngDecodeStart(d, true);
-        if (!PngDecodeBuffers(d))
+        if (!WidthDrawn(d->width) || !PngDecodeReady(d))
             return false;
     } else {
         PngDecodeStart(d, true);
     }
+    // The cached image is read in place by the surface over it where
+    // DirectFB made one (it makes none taller than its limit); any other
+    // rows go band by band through the band surface.
+    IDirectFBSurface* whole = job->cachedImageSurface;
     DFBResult res = job->cachedSurfaceResult;
-    if (!cached)
+    if (!whole)
         job->band = ArgbSurface(d->width, kBandRows, &res);
-    IDirectFBSurface* band = cached ? job->cachedImageSurface : job->band;
+    IDirectFBSurface* band = whole ? whole : job->band;
     if (!band) {
         printf("create  surface  fail,res=%d\n", (int)res);
         return false;
     }
     IDirectFBSurface* target = job->target;
-    // Bands go next to each other from the scaled origin, in surface pixels.
-    int originX = Scale::AdjustX(job->dst.x), originY = Scale::AdjustY(job->dst.y);
-    DFBRectangle bounds = {0, 0, 0, 0};
-    target->GetSize(target, &bounds.w, &bounds.h);
-    int copyW = d->width < job->dst.w ? d->width : job->dst.w;
-    for (int done = 0; done < job->dst.h && d->nextRow < d->height;) {
+    int boundsW = 0, boundsH = 0;
+    target->GetSize(target, &boundsW, &boundsH);
+    // In 64 bits: the box may reach past the end of the int range.
+    const rect_t& box = job->box;
+    const int copyW = d->width < box.w ? d->width : box.w;
+    const int copyH = d->height < box.h ? d->height : box.h;
+    const int64_t left = box.x > 0 ? box.x : 0;
+    const int64_t right = std::min<int64_t>((int64_t)box.x + copyW, boundsW);
+    const int64_t top = box.y > 0 ? box.y : 0;
+    const int64_t bottom = std::min<int64_t>((int64_t)box.y + copyH, boundsH);
+    for (int done = 0; done < copyH && d->nextRow < d->height;) {
         int rows = d->height - d->nextRow < kBandRows ? d->height - d->nextRow : kBandRows;
         puts("DG_DrawPngCommon_basic 111>>><><>dddd<><>>111");
         // Row of the band surface where this band starts.
         int bandTop = 0;
-        if (cached) {
-            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", cached->pitch);
+        if (whole) {
+            printf("DG_DrawPngCommon_basic 111>><<<<<<<<111ret_pitch=%d\n", d->cachedImage->pitch);
             if (d->nextRow + rows >= d->height)
                 printf("Ysrc_s =%d\n", d->nextRow);
             bandTop = d->nextRow;
@@ -138,27 +167,23 @@ bool DrawDirect(DirectJob* job)
             if (d->nextRow + rows >= d->height)
                 printf("Ysrc_s =%d\n", d->nextRow);
             for (int r = 0; r < rows; ++r) {
-                png_bytep row = PngDecodeRow(d);
                 uint32_t* out =
                     reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
-                // A row of the image to cache is already in surface pixels there.
-                if (d->imageToCache)
-                    memcpy(out, PixelRow(d->imageToCache, d->nextRow - 1), (size_t)d->width * 4);
-                else if (d->argb)
-                    memcpy(out, row, (size_t)d->width * 4);
-                else
-                    RowRgbaToArgb(row, out, d->width);
+                const uint32_t* argb = PngDecodeRowArgb(d, out);
+                if (argb != out)
+                    memcpy(out, argb, (size_t)d->width * 4);
             }
             band->Unlock(band);
         }
-        int copyH = rows < job->dst.h - done ? rows : job->dst.h - done;
-        DFBRectangle to0 = {originX, originY + done, copyW, copyH};
-        DFBRectangle to = DirectFB_GetIntersectRect(&to0, &bounds);
-        if (to.w > 0 && to.h > 0) {
-            DFBRectangle from = {to.x - originX, bandTop + to.y - originY - done, to.w, to.h};
+        // The band's image rows [done, done + rows) on the surface.
+        const int64_t from = std::max<int64_t>(top, (int64_t)box.y + done);
+        const int64_t to = std::min<int64_t>(bottom, (int64_t)box.y + done + rows);
+        if (right > left && to > from) {
+            DFBRectangle rect = {(int)(left - box.x), bandTop + (int)(from - box.y - done),
+                                 (int)(right - left), (int)(to - from)};
             target->SetBlittingFlags(target, DSBLIT_NOFX);
             target->SetPorterDuff(target, DSPD_NONE);
-            target->Blit(target, band, &from, to.x, to.y);
+            target->Blit(target, band, &rect, (int)left, (int)from);
         }
         puts("DG_DrawPngCommon_basic 111>>>222222222>111");
         done += rows;
@@ -416,6 +441,8 @@ bool DrawScaled(ScaledJob* job)
     if (Stopped(job->stop))
         return false;
     PngDecodeStart(d, true);
+    if (!WidthDrawn(d->width))
+        return false;
     // Rows and columns are read only from the image decoded: a header read
     // before its file was replaced may ask for more.
     if ((int64_t)job->src.x + job->src.w > d->width ||
@@ -424,7 +451,7 @@ bool DrawScaled(ScaledJob* job)
                job->header->width, job->header->height, job->header->filename, d->width, d->height);
         return false;
     }
-    if (decoding && !PngDecodeBuffers(d))
+    if (decoding && !PngDecodeReady(d))
         return false;
     // The box is cached when wholly visible (the rows of a stretched image
     // row are laid only where visible).
@@ -475,15 +502,9 @@ bool DrawScaled(ScaledJob* job)
         if (job->band->Lock(job->band, DSLF_WRITE, &pixels, &pitch) != DFB_OK)
             return false;
         for (int r = 0; r < rows; ++r) {
-            png_bytep row = PngDecodeRow(d);
             uint32_t* out =
                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (size_t)r * pitch);
-            const uint32_t* argb = out;
-            if (d->argb)
-                argb = reinterpret_cast<const uint32_t*>(row);
-            else
-                RowRgbaToArgb(row, out, d->width);
-            RowArgbKeyed(argb, out, d->width, key);
+            RowArgbKeyed(PngDecodeRowArgb(d, out), out, d->width, key);
         }
         job->band->Unlock(job->band);
         StretchRows(job, srcDone, 0, rows);
@@ -517,9 +538,10 @@ HRESULT DG_DrawPngCommon_basic(void* handleDes, unsigned x, unsigned y, unsigned
         cachedImageSurface = dg_imagecache::SurfaceOf(cachedImage, &job.cachedSurfaceResult);
         job.cachedImageSurface = cachedImageSurface.get();
     }
-    rect_t src;
-    bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, x, y, w, h, sx, sy, sw, sh, &src,
-                        &job.dst) &&
+    job.box = SurfaceBox(x, y, w, h);
+    rect_t src, visible;
+    bool ok = ClipRects("DG_DrawPngCommon_basic", target, header, job.box, sx, sy, sw, sh, &src,
+                        &visible) &&
               (cachedImage || PngDecodeCreate(&job.dec)) && DrawDirect(&job);
     Release(&job.band);
     if (ok) {
@@ -548,11 +570,20 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
         puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!");
         return HR_FAIL;
     }
-    if (header->width <= 0 || header->height <= 0 || !header->filename)
+    if (header->width <= 0 || header->height <= 0 || !header->filename ||
+        !WidthDrawn(header->width))
         return HR_FAIL;
+    // The direct drawer copies the whole image at its own size: taken only
+    // where that is what the box on the surface shows.
     DFBSurfacePixelFormat format = DSPF_UNKNOWN;
     target->GetPixelFormat(target, &format);
-    if ((unsigned)header->width == w && (unsigned)header->height == h && !keepAspect &&
+    rect_t image = {0, 0, header->width, header->height};
+    rect_t asked = {(int)sx, (int)sy, (int)sw, (int)sh};
+    rect_t source;
+    GetIntersectRect(&source, &asked, &image);
+    const rect_t box = SurfaceBox(x, y, w, h);
+    if (!keepAspect && source.x == 0 && source.y == 0 && source.w == image.w &&
+        source.h == image.h && box.w == image.w && box.h == image.h &&
         getDGSurFormat(format) == PIXELFORMAT_ARGB8888) {
         puts("+++++++++++++++++++++++++++++");
         return DG_DrawPngCommon_basic(handleDes, x, y, w, h, header, sx, sy, sw, sh, keyMode,
@@ -582,21 +613,13 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     std::shared_ptr<const dg_imagecache::Pixels> cachedImage;
     if (!OpenPng(header->filename, header->width, header->height, &job.dec, &stamp, &cachedImage))
         return HR_FAIL;
-    rect_t clipped;
+    // The box keeps its size when the surface cuts it: the image is scaled
+    // to the box and only the part inside the surface is drawn.
+    job.box = SurfaceBox(x, y, w, h);
     bool ok = !Stopped(stop) &&
-              ClipRects("DG_DrawPngCommon", target, header, x, y, w, h, sx, sy, sw, sh, &job.src,
-                        &clipped) &&
+              ClipRects("DG_DrawPngCommon", target, header, job.box, sx, sy, sw, sh, &job.src,
+                        &job.visible) &&
               !Stopped(stop);
-    if (ok) {
-        // The box keeps its size when the surface cuts it: the image is
-        // scaled to the box and only the part inside the surface is drawn.
-        job.box = {Scale::AdjustX((int)x), Scale::AdjustY((int)y), Scale::AdjustW((int)w),
-                   Scale::AdjustH((int)h)};
-        rect_t bounds = {0, 0, 0, 0};
-        target->GetSize(target, &bounds.w, &bounds.h);
-        GetIntersectRect(&job.visible, &job.box, &bounds);
-        ok = job.box.w > 0 && job.box.h > 0 && job.visible.w > 0 && job.visible.h > 0;
-    }
     // The box's stretched pixels are cached per file as stamped, source
     // rectangle, box and colour key.
     const bool stamped = job.dec.cachedImage || job.dec.mayCache;

@@ -27,7 +27,7 @@ bool StreamStart(PngDecode* d)
         puts("########### - SW dec PNG  - =======================> Interlaced !! ");
     else
         puts("########### - SW dec PNG  - =======================> NOT Interlaced !! ");
-    if (!PngDecodeBuffers(d))
+    if (!PngDecodeReady(d))
         return false;
     if (!d->interlaced)
         PngDecodeRow(d); // the first row

@@ -31,6 +31,16 @@ bool WritePng(const std::string& path, const Png& p)
         png_set_PLTE(png, info, pal.data(), (int)pal.size());
     if (!p.trns.empty())
         png_set_tRNS(png, info, p.trns.data(), (int)p.trns.size(), nullptr);
+    if (!p.trnsColour.empty()) {
+        png_color_16 c{};
+        c.gray = p.trnsColour[0];
+        if (p.trnsColour.size() >= 3) {
+            c.red = p.trnsColour[0];
+            c.green = p.trnsColour[1];
+            c.blue = p.trnsColour[2];
+        }
+        png_set_tRNS(png, info, nullptr, 0, &c);
+    }
     png_write_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<png_bytep> rows(p.height);

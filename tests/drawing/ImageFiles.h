@@ -17,9 +17,10 @@ struct Png {
     int colourType = 6; // PNG_COLOR_TYPE_RGBA
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<uint8_t> palette; // r, g, b triples
-    std::vector<uint8_t> trns;
-    std::vector<uint8_t> data; // packed rows, as libpng takes them
+    std::vector<uint8_t> palette;     // r, g, b triples
+    std::vector<uint8_t> trns;        // alpha of the palette's entries
+    std::vector<uint16_t> trnsColour; // grey, or red, green, blue: the colour drawn transparent
+    std::vector<uint8_t> data;        // packed rows, as libpng takes them
 };
 
 // False when libpng refuses.

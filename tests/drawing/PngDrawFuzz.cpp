@@ -1,9 +1,13 @@
 // Fuzz target: the PNG drawers (direct and scaled, keepAspect, colour keys,
-// alpha modes) on small images the input describes, into small surfaces,
-// with boxes and source rectangles from the whole unsigned range. The input
-// also chooses the header's age: the file may be replaced by another image
-// after its header was read, and that image drawn (and kept by the cache)
-// before the old header is used.
+// alpha modes) on images the input describes (any colour type and bit depth,
+// palettes and tRNS, small or large enough that a lowered cache limit evicts),
+// into small surfaces, with boxes and source rectangles from the whole
+// unsigned range and the host's coordinate scale or any other. The input
+// also chooses the header's age (the file may be replaced by another image
+// after its header was read, and that image drawn and kept by the cache
+// before the old header is used), damage to the file (cut short, or a byte
+// changed so that a chunk's CRC fails) and rewrites of the file in place
+// between two draws.
 #include <directfb.h>
 #include <limits.h>
 #include <stdint.h>
@@ -11,7 +15,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../support/FuzzReader.h"
 #include "ImageFiles.h"
@@ -56,48 +62,161 @@ unsigned AnyWidth(Reader& in)
     }
 }
 
-// A small image of four colours in the pattern the input gives.
+// Samples of one row packed at the bit depth, each row to whole bytes.
+struct RowPacker {
+    std::vector<uint8_t>& out;
+    int depth;
+    int bits = 0;
+    void Put(uint32_t sample)
+    {
+        if (depth == 16) {
+            out.push_back((uint8_t)(sample >> 8));
+            out.push_back((uint8_t)sample);
+            return;
+        }
+        if (depth == 8) {
+            out.push_back((uint8_t)sample);
+            return;
+        }
+        if (bits % 8 == 0)
+            out.push_back(0);
+        out.back() |= (uint8_t)((sample & ((1u << depth) - 1)) << (8 - depth - bits % 8));
+        bits += depth;
+    }
+    void EndRow() { bits = 0; }
+};
+
+// An image of four colours in the pattern the input gives: small (at most
+// 64x64), or up to 1024x256 (a strip up to 32768 wide). Its kind byte: the
+// colour type (bits 0-1), interlaced (bit 2), palette (bit 3), another bit
+// depth (bit 4: 16; 1, 2 or 4 for palettes; 16, 2, 4 or 1 for grey), tRNS
+// (bit 5), large (bit 6), a strip of at most four rows (bit 7).
 imagefiles::Png AnyImage(Reader& in)
 {
     const uint32_t kind = in.Take(1);
     int w = 1 + (int)(in.Take(1) % 64), h = 1 + (int)(in.Take(1) % 64);
-    if (kind & 0x80)
-        h = 1 + (h - 1) % 4; // a thin strip
     uint32_t colours[4];
     for (uint32_t& c : colours)
         c = in.Take(4);
     const uint32_t pattern = in.Take(2);
+    if (kind & 0x40 && kind & 0x80) { // a strip up to 32768 wide
+        w = 1 + (int)(((uint32_t)(w - 1) << 16 | in.Take(2)) % 32768);
+        h = 1 + (int)(((uint32_t)(h - 1) << 8 | in.Take(1)) % 256);
+    } else if (kind & 0x40) {
+        w = 1 + (int)(((uint32_t)(w - 1) << 8 | in.Take(1)) % 1024);
+        h = 1 + (int)(((uint32_t)(h - 1) << 8 | in.Take(1)) % 256);
+    }
+    if (kind & 0x80)
+        h = 1 + (h - 1) % 4; // a thin strip
     const int colourTypes[] = {6, 2, 0, 4};
     imagefiles::Png p;
     p.width = w;
     p.height = h;
-    p.colourType = colourTypes[kind % 4];
+    p.colourType = kind & 0x08 ? 3 : colourTypes[kind % 4];
     p.interlaced = (kind >> 2) & 1;
-    const int channels = p.colourType == 6 ? 4 : p.colourType == 2 ? 3 : p.colourType == 4 ? 2 : 1;
-    p.data.resize((size_t)w * h * channels);
-    uint8_t* o = p.data.data();
-    for (int y = 0; y < h; ++y)
+    if (kind & 0x10) {
+        static const int kPaletteDepths[] = {1, 2, 4}, kGreyDepths[] = {16, 2, 4, 1};
+        const uint32_t choice = in.Take(1);
+        p.bitDepth = p.colourType == 3   ? kPaletteDepths[choice % 3]
+                     : p.colourType == 0 ? kGreyDepths[choice % 4]
+                                         : 16;
+    }
+    // Channel values of the four colours: R, G, B, A bytes (grey is red).
+    auto channel = [&](uint32_t c, int i) { return (c >> (24 - 8 * i)) & 0xFF; };
+    // As many palette entries as the depth reaches (1 bit: two).
+    const int entries = std::min(4, 1 << p.bitDepth);
+    if (p.colourType == 3) {
+        for (int e = 0; e < entries; ++e)
+            for (int i = 0; i < 3; ++i)
+                p.palette.push_back((uint8_t)channel(colours[e], i));
+        const int alphas = kind & 0x20 ? (int)(in.Take(1) % (entries + 1)) : 0;
+        for (int i = 0; i < alphas; ++i)
+            p.trns.push_back((uint8_t)channel(colours[i], 3));
+    } else if ((kind & 0x20) && (p.colourType == 0 || p.colourType == 2)) {
+        // The first colour is drawn transparent.
+        const int n = p.colourType == 0 ? 1 : 3;
+        for (int i = 0; i < n; ++i) {
+            const uint32_t v = channel(colours[0], i);
+            p.trnsColour.push_back(
+                (uint16_t)(p.bitDepth == 16 ? v << 8 | (v ^ 0x5A) : v >> (8 - p.bitDepth)));
+        }
+    }
+    static const int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+    static const int kOrder[][4] = {{0}, {}, {0, 1, 2}, {}, {0, 3}, {}, {0, 1, 2, 3}};
+    RowPacker out{p.data, p.bitDepth};
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            uint32_t c =
-                colours[((x * (pattern & 7) + y * ((pattern >> 3) & 7) + (pattern >> 6)) >> 2) & 3];
-            uint8_t rgba[4] = {(uint8_t)(c >> 24), (uint8_t)(c >> 16), (uint8_t)(c >> 8),
-                               (uint8_t)c};
-            if (channels == 4 || channels == 3) {
-                for (int i = 0; i < channels; ++i)
-                    *o++ = rgba[i];
-            } else {
-                *o++ = rgba[0];
-                if (channels == 2)
-                    *o++ = rgba[3];
+            const int index =
+                (int)(((x * (pattern & 7) + y * ((pattern >> 3) & 7) + (pattern >> 6)) >> 2) & 3);
+            if (p.colourType == 3) {
+                out.Put((uint32_t)(index % entries));
+                continue;
+            }
+            for (int i = 0; i < kChannels[p.colourType]; ++i) {
+                const uint32_t v = channel(colours[index], kOrder[p.colourType][i]);
+                out.Put(p.bitDepth == 16 ? v << 8 | (v ^ 0x5A) : v >> (8 - p.bitDepth));
             }
         }
+        out.EndRow();
+    }
     return p;
+}
+
+// The file's bytes as they are now.
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+            bytes.append(buf, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+// Damage in place: the file cut short, or one byte past the signature
+// changed (the CRC of its chunk then fails, or the chunk's length or type is
+// wrong).
+void Damage(Reader& in, const std::string& path)
+{
+    std::string bytes = FileBytes(path);
+    const uint32_t how = in.Take(1), at = in.Take(2), change = in.Take(1) | 1;
+    if (bytes.size() <= 8)
+        return;
+    if (how & 1)
+        bytes.resize(at % bytes.size());
+    else
+        bytes[8 + at % (bytes.size() - 8)] ^= (char)change;
+    if (FILE* f = fopen(path.c_str(), "wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+}
+
+// The coordinate scale: none, the host's (widgets in 1280x720 on 1920x1080),
+// others that enlarge or reduce, or any factors (0 and negative included).
+void AnyScale(Reader& in)
+{
+    static const int kScales[][4] = {
+        {1, 1, 1, 1}, {1280, 1920, 720, 1080}, {2, 3, 2, 3}, {1920, 1280, 1080, 720}};
+    const uint32_t choice = in.Take(1) % 8;
+    if (choice < 4) {
+        const int* c = kScales[choice];
+        Scale::SetCoeff(c[0], c[1], c[2], c[3]);
+        return;
+    }
+    int f[4];
+    for (int& v : f)
+        v = (int8_t)in.Take(1);
+    Scale::SetCoeff(f[0], f[1], f[2], f[3]);
 }
 
 // Work memory is bounded by what is drawn: while a draw runs, no surface
 // the layer makes (other than one over pixels it already holds) is taller
-// or wider than the target surface or a band (the images are at most 64
-// pixels wide).
+// or wider than the target surface or a band (as wide as the widest image
+// the input wrote, among those drawn at all).
+const int kWidestDrawn = 20480; // wider images are refused before any surface is made
 int g_tallestAllowed = INT_MAX;
 int g_widestAllowed = INT_MAX;
 decltype(IDirectFB::CreateSurface) g_createSurface;
@@ -156,12 +275,19 @@ const std::string& Path()
 
 } // namespace
 
+// The input: a flags byte (bit 0: the file replaced after its header was
+// read, bit 1: the replacement drawn first, bit 2: surfaces kept over cached
+// pixels, bit 3: an RGB16 target, bit 4: a coordinate scale, bit 5: the file
+// damaged before the draws, bit 6: a lowered cache limit, bit 7: rewrites
+// between draws), the image, the target's size, the replacement, the scale,
+// the damage, the limit, then the draws.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Reader in{data, size};
     const uint32_t flags = in.Take(1);
     const bool replace = flags & 1, drawReplacement = flags & 2, keepSurfaces = flags & 4,
-               rgb16 = flags & 8;
+               rgb16 = flags & 8, scaled = flags & 0x10, damaged = flags & 0x20,
+               smallCache = flags & 0x40, rewrites = flags & 0x80;
     DG_ImageCacheClear();
     DG_ImageCacheKeepSurfaces(keepSurfaces);
     const std::string& path = Path();
@@ -169,6 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     imagefiles::Png first = AnyImage(in);
     if (!imagefiles::WritePng(path, first))
         return 0;
+    int widest = first.width;
     DGIMAGEHDR* header = nullptr;
     if (DG_GetPngHeader(const_cast<char*>(path.c_str()), &header) != HR_OK)
         return 0;
@@ -176,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        rgb16 ? DSPF_RGB16 : DSPF_ARGB);
     if (replace) {
         imagefiles::Png second = AnyImage(in);
+        widest = std::max(widest, second.width);
         if (imagefiles::WritePng(fresh, second) && rename(fresh.c_str(), path.c_str()) == 0 &&
             drawReplacement) {
             DGIMAGEHDR* now = nullptr;
@@ -185,10 +313,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    if (scaled)
+        AnyScale(in);
+    if (damaged)
+        Damage(in, path);
+    // Down to nothing: every image, or every box, evicts the others.
+    const size_t limit = smallCache ? DG_ImageCacheLimit((size_t)in.Take(2) * 64) : 0;
     int targetW = 0, targetH = 0;
     target->GetSize(target, &targetW, &targetH);
     const int draws = 1 + (int)(in.Take(1) % 4);
     for (int i = 0; i < draws; ++i) {
+        // Between two draws, the file rewritten in place (its old pixels
+        // and header may be kept), the header read again or not.
+        const uint32_t rewrite = rewrites && i > 0 ? in.Take(1) : 0;
+        if (rewrite & 1) {
+            imagefiles::Png next = AnyImage(in);
+            widest = std::max(widest, next.width);
+            imagefiles::WritePng(path, next);
+            DGIMAGEHDR* now = nullptr;
+            if ((rewrite & 2) && DG_GetPngHeader(const_cast<char*>(path.c_str()), &now) == HR_OK) {
+                DG_FreePngHeader(header);
+                header = now;
+            }
+        }
         const uint32_t how = in.Take(1);
         unsigned x = AnyCoord(in), y = AnyCoord(in), w = AnyWidth(in), h = AnyCoord(in);
         unsigned sx = AnyCoord(in), sy = AnyCoord(in), sw = AnyCoord(in), sh = AnyCoord(in);
@@ -209,8 +356,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (how & 0x40)
             key = 0xFF000000u | ((key >> 8) & 0xFFFFFF);
         const _ALPHAMODE alphaMode = (_ALPHAMODE)(in.Take(1) % 4);
-        g_tallestAllowed = targetH > 64 ? targetH : 64;
-        g_widestAllowed = targetW > 64 ? targetW : 64;
+        g_tallestAllowed = std::max(targetH, 64);
+        g_widestAllowed = std::max(targetW, std::min(widest, kWidestDrawn));
         switch (how % 4) {
         case 0:
             DG_DrawPngCommon(target, x, y, w, h, (how >> 2) & 1, header, sx, sy, sw, sh, keyMode,
@@ -236,6 +383,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DG_FreePngHeader(header);
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
+    if (smallCache)
+        DG_ImageCacheLimit(limit);
+    Scale::SetCoeff(1, 1, 1, 1);
     unlink(path.c_str());
     return 0;
 }

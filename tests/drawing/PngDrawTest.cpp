@@ -147,16 +147,18 @@ TEST_F(PngDrawTest, BandsFollowEachOther)
 
 TEST_F(PngDrawTest, BandsStartAtTheScaledOrigin)
 {
+    // A 20x86 box is 30x129 on the surface: the image's own size.
     Scale::SetCoeff(2, 3, 2, 3);
-    DGIMAGEHDR* h = Header("tall.png", imagefiles::RgbaPng(20, 130, Pattern));
+    DGIMAGEHDR* h = Header("tall.png", imagefiles::RgbaPng(30, 129, Pattern));
     IDirectFBSurface* s = MakeSurface(60, 200, DSPF_ARGB, "target");
     FillPixels(s, kBack);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 4, 2, 20, 130, h, COLORKEY_NONE, 0));
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 4, 2, 20, 86, h, COLORKEY_NONE, 0));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStdout().find("+++++++++++++++++++++++++++++\n"));
     Pixels p = ReadPixels(s);
-    ExpectImageAt(p, 6, 3, 20, 130); // no gap and no overlap between bands
-    EXPECT_EQ(60 * 200 - 20 * 130, p.Count(0, 0, 60, 200, kBack));
+    ExpectImageAt(p, 6, 3, 30, 129); // no gap and no overlap between bands
+    EXPECT_EQ(60 * 200 - 30 * 129, p.Count(0, 0, 60, 200, kBack));
 }
 
 TEST_F(PngDrawTest, InterlacedImageReadWithAllPasses)
@@ -552,10 +554,15 @@ TEST_F(PngDrawTest, RectangleChecks)
     DGIMAGEHDR* h = Header("a.png", imagefiles::RgbaPng(10, 10, Pattern));
     IDirectFBSurface* s = MakeSurface(20, 20, DSPF_ARGB);
     testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawPngCommon_basic(s, 0, 0, 10, 10, h, 10, 0, 5, 5, COLORKEY_NONE, 0,
+                                              ALPHAMODE_0, 255, 0));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                     "DG_DrawPngCommon_basic: Invalid source rectangle!\n"));
+    testing::internal::CaptureStdout();
     EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 0, 0, 10, 10, h, 10, 0, 5, 5, COLORKEY_NONE, 0, ALPHAMODE_0,
                                      255, 0, nullptr));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
-                                     "DG_DrawPngCommon_basic: Invalid source rectangle!\n"));
+                                     "DG_DrawPngCommon: Invalid source rectangle!\n"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(HR_FAIL, DG_DrawPngEx1(s, 30, 0, 10, 10, h, 0, 0, 10, 10, COLORKEY_NONE, 0,
                                      ALPHAMODE_0, 255, 0, nullptr));

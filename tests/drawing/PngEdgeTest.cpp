@@ -759,3 +759,280 @@ TEST_F(PngEdgeTest, CacheCallsDirectFBOutsideItsLock)
 }
 
 } // namespace
+
+// ---- Which drawer draws a box --------------------------------------------------------
+
+const uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+
+// 0xRRGGBBAA of an image whose left half is red and right half blue.
+std::function<uint32_t(int, int)> Halves(int width)
+{
+    return [width](int x, int) { return ((x < width / 2 ? kRed : kBlue) << 8) | 0xFFu; };
+}
+
+// The two screens the host draws on: widgets in 1280x720, on a surface of
+// the same size or of 1920x1080.
+struct Screen {
+    const char* name;
+    int srcX, dstX, srcY, dstY;
+};
+const Screen kScreens[] = {{"720p", 1, 1, 1, 1}, {"1080p", 1280, 1920, 720, 1080}};
+
+// The direct drawer copies the whole image at its own size: it draws a box
+// only where the source rectangle is the whole image and the box on the
+// surface (after the coordinate scale) is the image's size. Every other box
+// shows its source rectangle stretched over the box on the surface.
+TEST_F(PngEdgeTest, DirectDrawerOnlyWhereTheBoxOnTheSurfaceIsTheWholeImage)
+{
+    const struct {
+        const char* name;
+        int imageW, imageH;
+        rect_t src;
+        rect_t box;    // in widget coordinates
+        rect_t at720;  // the box on the surface at 720p
+        rect_t at1080; // at 1080p
+        bool direct720, direct1080;
+    } cases[] = {
+        {"right half into the image's size",
+         64,
+         32,
+         {32, 0, 32, 32},
+         {10, 10, 64, 32},
+         {10, 10, 64, 32},
+         {15, 15, 96, 48},
+         false,
+         false},
+        {"right half into one column more",
+         64,
+         32,
+         {32, 0, 32, 32},
+         {10, 10, 65, 32},
+         {10, 10, 65, 32},
+         {15, 15, 97, 48},
+         false,
+         false},
+        {"whole image into its size",
+         100,
+         100,
+         {0, 0, 100, 100},
+         {100, 100, 100, 100},
+         {100, 100, 100, 100},
+         {150, 150, 150, 150},
+         true,
+         false},
+        {"whole image into one column more",
+         100,
+         100,
+         {0, 0, 100, 100},
+         {100, 100, 101, 100},
+         {100, 100, 101, 100},
+         {150, 150, 151, 150},
+         false,
+         false},
+        {"whole image into its size on the 1080p surface",
+         100,
+         100,
+         {0, 0, 100, 100},
+         {100, 100, 67, 67},
+         {100, 100, 67, 67},
+         {150, 150, 100, 100},
+         false,
+         true},
+        {"whole image, cut by the surface's left side",
+         100,
+         100,
+         {0, 0, 100, 100},
+         {-20, 4, 100, 100},
+         {-20, 4, 100, 100},
+         {-30, 6, 150, 150},
+         true,
+         false},
+    };
+    for (const Screen& screen : kScreens)
+        for (auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << screen.name << ", " << c.name);
+            Scale::SetCoeff(screen.srcX, screen.dstX, screen.srcY, screen.dstY);
+            const bool hd = screen.dstX != 1;
+            const rect_t on = hd ? c.at1080 : c.at720;
+            const bool direct = hd ? c.direct1080 : c.direct720;
+            DGIMAGEHDR* h =
+                Write("halves.png", imagefiles::RgbaPng(c.imageW, c.imageH, Halves(c.imageW)));
+            ASSERT_NE(nullptr, h);
+            const int sw = hd ? 1920 : 1280, sh = hd ? 1080 : 720;
+            IDirectFBSurface* s = MakeSurface(sw, sh, DSPF_ARGB, c.name);
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(HR_OK, DG_DrawPngEx1(s, c.box.x, c.box.y, c.box.w, c.box.h, h, c.src.x,
+                                           c.src.y, c.src.w, c.src.h, COLORKEY_NONE, 0, ALPHAMODE_2,
+                                           255, 0, nullptr));
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(direct, out.find("+++++++++++++++++++++++++++++\n") != std::string::npos);
+            // Each pixel of the box shows the half its source column is in
+            // (one column of slack where the halves meet); nothing outside.
+            Pixels p = ReadPixels(s);
+            const int left = std::max(on.x, 0), right = std::min(on.x + on.w, sw);
+            const int top = std::max(on.y, 0), bottom = std::min(on.y + on.h, sh);
+            int wrong = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x) {
+                    const double column = c.src.x + (x - on.x + 0.5) * c.src.w / on.w;
+                    const double fromMiddle = column - c.imageW / 2;
+                    const uint32_t got = p.at(x, y);
+                    const bool ok = std::fabs(fromMiddle) < 1.5
+                                        ? got == kRed || got == kBlue
+                                        : got == (fromMiddle < 0 ? kRed : kBlue);
+                    if (!ok && wrong++ < 5)
+                        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << got;
+                }
+            EXPECT_EQ(0, wrong);
+            EXPECT_EQ(sw * sh - (right - left) * (bottom - top), p.Count(0, 0, sw, sh, kBack));
+            // Where the direct drawer draws, the scaled path (keepAspect on a
+            // box of the image's shape keeps the box) draws the same picture.
+            if (direct) {
+                IDirectFBSurface* scaled = MakeSurface(sw, sh, DSPF_ARGB, "scaled");
+                FillPixels(scaled, kBack);
+                EXPECT_EQ(HR_OK, DrawScaled(scaled, c.box, true, h));
+                EXPECT_TRUE(ReadPixels(scaled).words == p.words);
+            }
+            DG_ImageCacheClear();
+        }
+}
+
+// An image wider than DirectFB's widest surface is refused, by its header
+// or by the file it turned out to be, with the limit named and before any
+// surface is asked for; one of that width is drawn.
+TEST_F(PngEdgeTest, ImageWiderThanTheWidestSurfaceIsRefusedUpFront)
+{
+    const struct {
+        const char* name;
+        int headerW; // of the file when its header was read
+        int imageW;  // of the file drawn
+        rect_t box;
+        bool drawn;
+    } cases[] = {
+        {"30000 wide into 300", 30000, 30000, {0, 0, 300, 2}, false},
+        {"30000 wide at its size", 30000, 30000, {0, 0, 30000, 2}, false},
+        {"header 300 wide, the file 30000", 300, 30000, {0, 0, 200, 2}, false},
+        {"header 300 wide at its size, the file 30000", 300, 30000, {0, 0, 300, 2}, false},
+        {"20480 wide into 300", 20480, 20480, {0, 0, 300, 2}, true},
+        {"20480 wide at its size", 20480, 20480, {0, 0, 20480, 2}, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGIMAGEHDR* h = Write("wide.png", imagefiles::RgbaPng(c.headerW, 2, Halves(c.headerW)));
+        ASSERT_NE(nullptr, h);
+        if (c.imageW != c.headerW)
+            RenameOver(Path("wide.png"), imagefiles::RgbaPng(c.imageW, 2, Halves(c.imageW)));
+        IDirectFBSurface* s = MakeSurface(320, 4, DSPF_ARGB, c.name);
+        FillPixels(s, kBack);
+        SurfaceRequests requests;
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawPngEx1(s, c.box.x, c.box.y, c.box.w, c.box.h, h, 0, 0, c.headerW,
+                                        2, COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string refusal =
+            "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than 20480 !!\n";
+        Pixels p = ReadPixels(s);
+        if (c.drawn) {
+            EXPECT_EQ(HR_OK, r);
+            EXPECT_EQ(std::string::npos, out.find(refusal));
+            EXPECT_TRUE(p.Solid(0, 0, 2, 2, kRed));
+            // At its own size the surface shows the left (red) half only.
+            EXPECT_TRUE(p.Solid(c.box.w > 320 ? 318 : 298, 0, 2, 2, c.box.w > 320 ? kRed : kBlue));
+        } else {
+            EXPECT_EQ(HR_FAIL, r);
+            EXPECT_NE(std::string::npos, out.find(refusal)) << out;
+            EXPECT_TRUE(requests.sizes.empty()) << requests.sizes.size() << " surfaces asked for";
+            EXPECT_EQ(320 * 4, p.Count(0, 0, 320, 4, kBack));
+        }
+        DG_ImageCacheClear();
+    }
+}
+
+// An image taller than DirectFB's tallest surface, drawn at its own size
+// and kept by the cache, is drawn again from the cache band by band.
+TEST_F(PngEdgeTest, CachedImageTallerThanTheTallestSurfaceDrawsAgain)
+{
+    DGIMAGEHDR* h =
+        Write("tall.png",
+              imagefiles::RgbaPng(8, 30000, [](int, int y) { return (RowColour(y) << 8) | 0xFF; }));
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(16, 64, DSPF_ARGB);
+    for (int draw = 0; draw < 3; ++draw) {
+        SCOPED_TRACE(draw);
+        FillPixels(s, kBack);
+        EXPECT_EQ(HR_OK, DrawOwnSize(s, h));
+        EXPECT_GT(DG_ImageCacheBytes(), 8u * 30000 * 4); // kept
+        Pixels p = ReadPixels(s);
+        for (int y = 0; y < 64; ++y)
+            EXPECT_TRUE(p.Solid(0, y, 8, 1, RowColour(y))) << "row " << y;
+        EXPECT_EQ(8 * 64, p.Count(8, 0, 8, 64, kBack));
+    }
+}
+
+// A box is drawn where it lies on the surface, after the coordinate scale:
+// a box past the surface's side in widget coordinates that the scale brings
+// onto the surface is drawn, and one the scale takes off it is refused as
+// the box of no visible pixel is, by either drawer.
+TEST_F(PngEdgeTest, BoxIsClippedWhereTheScalePutsItOnTheSurface)
+{
+    const struct {
+        const char* name;
+        Screen scale;
+        int surfaceW, surfaceH;
+        rect_t box, on; // in widget coordinates; on the surface (empty: refused)
+        bool direct;
+    } cases[] = {
+        {"1080p widgets on 720p, own size",
+         {"", 1920, 1280, 1080, 720},
+         1280,
+         720,
+         {1500, 600, 90, 90},
+         {1000, 400, 60, 60},
+         true},
+        {"1080p widgets on 720p, scaled",
+         {"", 1920, 1280, 1080, 720},
+         1280,
+         720,
+         {1500, 600, 120, 60},
+         {1000, 400, 80, 40},
+         false},
+        {"720p widgets on 1080p, own size past the side",
+         {"", 1280, 1920, 720, 1080},
+         1920,
+         1080,
+         {1900, 0, 40, 40},
+         {0, 0, 0, 0},
+         true},
+        {"720p widgets on 1080p, scaled past the side",
+         {"", 1280, 1920, 720, 1080},
+         1920,
+         1080,
+         {1900, 0, 50, 40},
+         {0, 0, 0, 0},
+         false},
+    };
+    DGIMAGEHDR* h = Write("red.png", imagefiles::RgbaPng(60, 60, Solid(kRed)));
+    ASSERT_NE(nullptr, h);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scale::SetCoeff(c.scale.srcX, c.scale.dstX, c.scale.srcY, c.scale.dstY);
+        IDirectFBSurface* s = MakeSurface(c.surfaceW, c.surfaceH, DSPF_ARGB, c.name);
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawPngEx1(s, c.box.x, c.box.y, c.box.w, c.box.h, h, 0, 0, 60, 60,
+                                        COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.direct, out.find("+++++++++++++++++++++++++++++\n") != std::string::npos);
+        Pixels p = ReadPixels(s);
+        const int drawn = c.on.w * c.on.h;
+        if (drawn) {
+            EXPECT_EQ(HR_OK, r);
+            EXPECT_TRUE(p.Solid(c.on.x, c.on.y, c.on.w, c.on.h, kRed));
+        } else {
+            EXPECT_EQ(HR_FAIL, r);
+            EXPECT_NE(std::string::npos, out.find("Invalid dest rectangle!\n")) << out;
+        }
+        EXPECT_EQ(c.surfaceW * c.surfaceH - drawn, p.Count(0, 0, c.surfaceW, c.surfaceH, kBack));
+    }
+}
