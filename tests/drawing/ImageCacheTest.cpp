@@ -25,7 +25,8 @@
 #endif
 #endif
 #ifdef VELQUIN_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator reports what it hands out (mallinfo does not see it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using dfbtest::DfbTest;
@@ -151,9 +152,9 @@ TEST_F(ImageCacheTest, FileRewrittenWithinItsSecondIsReadAgain)
                 return 1;
             FillPixels(s, kBack);
             testing::internal::CaptureStdout();
-            const HRESULT r = DG_DrawPngCommon(s, 4, 2, boxW, boxH, false, hd, 0, 0, 64, 32,
-                                               COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr,
-                                               false);
+            const HRESULT r =
+                DG_DrawPngCommon(s, 4, 2, boxW, boxH, false, hd, 0, 0, 64, 32, COLORKEY_NONE, 0,
+                                 ALPHAMODE_0, 255, 0, nullptr, false);
             testing::internal::GetCapturedStdout();
             const Pixels p = ReadPixels(s);
             if (r != HR_OK || p.Count(0, 0, 80, 40, kBack) != 80 * 40 - boxW * boxH)
@@ -164,8 +165,8 @@ TEST_F(ImageCacheTest, FileRewrittenWithinItsSecondIsReadAgain)
         // in the rare run whose writes straddle a second.
         bool sameSecond = false;
         for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-            const std::string path = dir + "/" + std::to_string(c.use) + "-" +
-                                     std::to_string(attempt) + ".png";
+            const std::string path =
+                dir + "/" + std::to_string(c.use) + "-" + std::to_string(attempt) + ".png";
             testing_support::WriteFile(path, redBytes);
             struct stat before;
             ASSERT_EQ(0, stat(path.c_str(), &before));
@@ -222,8 +223,8 @@ TEST_F(ImageCacheTest, FileRewrittenWithinItsSecondIsReadAgain)
 // it really held, is within the limit and no more than it counted.
 TEST_F(ImageCacheTest, ManyHeadersStayWithinTheLimitTheyAreCountedAt)
 {
-    const std::string bytes = PngBytes(dir + "/scratch.png",
-                                       imagefiles::RgbaPng(16, 8, Solid(kRed)), 256);
+    const std::string bytes =
+        PngBytes(dir + "/scratch.png", imagefiles::RgbaPng(16, 8, Solid(kRed)), 256);
     const std::string folder = dir + "/DCIM/Holidays in the mountains, summer";
     std::vector<std::string> paths;
     for (int i = 0; i < 4000; ++i) {
@@ -264,16 +265,17 @@ TEST_F(ImageCacheTest, ScreenFrameRedrawsFromTheCache)
         int screenW, screenH;
     } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
     const std::string background = dir + "/background.png";
-    ASSERT_TRUE(imagefiles::WritePng(
-        background, imagefiles::RgbaPng(1920, 1080, [](int x, int y) {
-            return ((uint32_t)(x & 0xFF) << 24) | ((uint32_t)(y & 0xFF) << 16) | 0x80FFu;
-        })));
+    ASSERT_TRUE(imagefiles::WritePng(background, imagefiles::RgbaPng(1920, 1080, [](int x, int y) {
+                                         return ((uint32_t)(x & 0xFF) << 24) |
+                                                ((uint32_t)(y & 0xFF) << 16) | 0x80FFu;
+                                     })));
     std::vector<std::string> icons;
     for (int i = 0; i < 4; ++i) {
         icons.push_back(dir + "/icon" + std::to_string(i) + ".png");
-        ASSERT_TRUE(imagefiles::WritePng(icons.back(), imagefiles::RgbaPng(300, 300, [i](int x, int y) {
-            return ((uint32_t)(x * (i + 1)) << 24) | ((uint32_t)(y & 0xFF) << 8) | 0xFFu;
-        })));
+        ASSERT_TRUE(imagefiles::WritePng(
+            icons.back(), imagefiles::RgbaPng(300, 300, [i](int x, int y) {
+                return ((uint32_t)(x * (i + 1)) << 24) | ((uint32_t)(y & 0xFF) << 8) | 0xFFu;
+            })));
     }
     dfbtest::LetFileTimesSettle();
     for (const auto& screen : screens) {
@@ -291,13 +293,13 @@ TEST_F(ImageCacheTest, ScreenFrameRedrawsFromTheCache)
         auto frame = [&] {
             FillPixels(s, kBack);
             testing::internal::CaptureStdout();
-            EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080,
-                                              COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr,
-                                              false));
+            EXPECT_EQ(HR_OK,
+                      DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080,
+                                       COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false));
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 100 + 250 * i, 400, 200, 200, false,
-                                                  iconHeaders[i], 0, 0, 300, 300, COLORKEY_NONE,
-                                                  0, ALPHAMODE_0, 255, 0, nullptr, false))
+                                                  iconHeaders[i], 0, 0, 300, 300, COLORKEY_NONE, 0,
+                                                  ALPHAMODE_0, 255, 0, nullptr, false))
                     << "icon " << i;
             testing::internal::GetCapturedStdout();
             return ReadPixels(s);
