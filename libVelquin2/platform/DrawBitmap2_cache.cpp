@@ -10,6 +10,7 @@
 // bytes, each counted at what it really holds (pixels, key, bookkeeping),
 // the least recently drawn going first. DirectFB is called outside the
 // cache's lock: surfaces of entries that go are released once it is let go.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -386,8 +387,8 @@ void DrawingInto(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    const size_t bytes = (size_t)width * (size_t)height * 4;
-    const size_t screen = bytes < kLargestScreen ? bytes : kLargestScreen;
+    const uint64_t bytes = (uint64_t)width * (uint64_t)height * 4; // no wrap in 32 bits
+    const size_t screen = bytes < kLargestScreen ? (size_t)bytes : kLargestScreen;
     Cache& c = TheCache();
     Locked lock(c);
     if (screen > c.largestTarget)
