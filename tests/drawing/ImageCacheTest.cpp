@@ -290,18 +290,23 @@ TEST_F(ImageCacheTest, ScreenFrameRedrawsFromTheCache)
             iconHeaders.push_back(ReadHeader(icon));
             ASSERT_NE(nullptr, iconHeaders.back());
         }
+        // The results are checked once the library's output is no longer
+        // captured (a failure's message goes to the same output).
         auto frame = [&] {
             FillPixels(s, kBack);
             testing::internal::CaptureStdout();
-            EXPECT_EQ(HR_OK,
-                      DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080,
-                                       COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false));
+            std::vector<HRESULT> results;
+            results.push_back(DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080,
+                                               COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr,
+                                               false));
             for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, 100 + 250 * i, 400, 200, 200, false,
-                                                  iconHeaders[i], 0, 0, 300, 300, COLORKEY_NONE, 0,
-                                                  ALPHAMODE_0, 255, 0, nullptr, false))
-                    << "icon " << i;
+                results.push_back(DG_DrawPngCommon(s, 100 + 250 * i, 400, 200, 200, false,
+                                                   iconHeaders[i], 0, 0, 300, 300, COLORKEY_NONE, 0,
+                                                   ALPHAMODE_0, 255, 0, nullptr, false));
             testing::internal::GetCapturedStdout();
+            for (size_t i = 0; i < results.size(); ++i)
+                EXPECT_EQ(HR_OK, results[i])
+                    << (i ? "icon " + std::to_string(i - 1) : "background");
             return ReadPixels(s);
         };
         const Pixels first = frame();
