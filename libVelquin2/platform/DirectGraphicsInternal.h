@@ -91,7 +91,8 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
 // The header geometry of the file as stamped; false when none is kept (a
 // stale entry is dropped).
 bool FindPngGeometry(const char* path, const FileStamp& stamp, PngGeometry* out);
-// Keeps the header geometry of the file as stamped, counted as its own size.
+// Keeps the header geometry of the file as stamped, counted with its key and
+// bookkeeping as every entry is.
 void StorePngGeometry(const char* path, const FileStamp& stamp, const PngGeometry& geometry);
 // A surface of this size is drawn into: the limit that follows the screen
 // grows to it.
