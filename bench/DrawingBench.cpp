@@ -1,19 +1,28 @@
 // The drawing layer against the same DirectFB calls made directly, on
 // dummy-system ARGB surfaces. Each iteration times both, interleaved; the
 // counter "ratio" is layer time / direct time (goal: at most 1.05).
+// Beside them, the image cache: a screen's frame drawn afresh against the
+// frames after it, with the process's peak memory, and a PNG header read
+// from the cache among few and among many kept headers (goal: the same time).
 #include <benchmark/benchmark.h>
 #include <directfb.h>
 #include <fcntl.h>
+#include <png.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Interleaved.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
 
 namespace
 {
@@ -145,6 +154,180 @@ BENCHMARK(BM_DrawRectangle)->SIZES;
 BENCHMARK(BM_BitBlt)->SIZES;
 BENCHMARK(BM_AlphaBlt)->SIZES;
 BENCHMARK(BM_Stretch4x)->SIZES;
+
+// ---- Image cache ----------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+// The image files of the cache's cases, written once and older than the
+// file systems' time granule before they are drawn (younger ones are read
+// at every draw).
+struct ImageFiles {
+    std::string dir;
+    std::string background;
+    std::vector<std::string> icons;
+    std::vector<std::string> headers; // small images, one per file
+
+    static const int kHeaderFiles = 10000;
+
+    ImageFiles()
+    {
+        char stem[] = "/tmp/bench_images.XXXXXX";
+        if (!mkdtemp(stem))
+            abort();
+        dir = stem;
+        background = dir + "/background.png";
+        Write(background, 1920, 1080, [](int x, int y) {
+            return ((uint32_t)(x & 0xFF) << 24) | ((uint32_t)(y & 0xFF) << 16) | 0x80FFu;
+        });
+        for (int i = 0; i < 4; ++i) {
+            icons.push_back(dir + "/icon" + std::to_string(i) + ".png");
+            Write(icons.back(), 300, 300, [i](int x, int y) {
+                return ((uint32_t)(x * (i + 1)) << 24) | ((uint32_t)(y & 0xFF) << 8) | 0xFFu;
+            });
+        }
+        Write(dir + "/small.png", 16, 8, [](int x, int y) { return (uint32_t)(x * y) | 0xFFu; });
+        std::ifstream in(dir + "/small.png", std::ios::binary);
+        const std::string small((std::istreambuf_iterator<char>(in)), {});
+        std::filesystem::create_directory(dir + "/DCIM");
+        for (int i = 0; i < kHeaderFiles; ++i) {
+            headers.push_back(dir + "/DCIM/IMG_" + std::to_string(100000 + i) + ".png");
+            std::ofstream(headers.back(), std::ios::binary) << small;
+        }
+        sleep(3);
+    }
+    ~ImageFiles() { std::filesystem::remove_all(dir); }
+
+    // An RGBA PNG; rgba(x, y) gives 0xRRGGBBAA.
+    static void Write(const std::string& path, int w, int h,
+                      const std::function<uint32_t(int, int)>& rgba)
+    {
+        FILE* fp = fopen(path.c_str(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!fp || !info || setjmp(png_jmpbuf(png)))
+            abort();
+        png_init_io(png, fp);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row((size_t)w * 4);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = rgba(x, y);
+                for (int b = 0; b < 4; ++b)
+                    row[(size_t)x * 4 + b] = (png_byte)(v >> (24 - 8 * b));
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        fclose(fp);
+    }
+};
+
+ImageFiles& Files()
+{
+    static ImageFiles files;
+    return files;
+}
+
+DGIMAGEHDR* Header(const std::string& path)
+{
+    DGIMAGEHDR* h = nullptr;
+    if (DG_GetPngHeader(const_cast<char*>(path.c_str()), &h) != HR_OK)
+        abort();
+    return h;
+}
+
+// The process's peak resident memory, in MB.
+double PeakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return atof(line.c_str() + 6) / 1000.0;
+    return 0;
+}
+
+// A screen's frame (a 1920x1080 background over the whole screen, four
+// 300x300 icons into 200x200 boxes) with the host's coefficients, the
+// widgets in 1280x720 on a screen of range(0) x range(1). Each iteration
+// empties the cache and draws four frames: "frame1_ms" is the first,
+// "frames2to4_ms" the mean of the others, which the cache serves.
+void BM_ScreenFrame(benchmark::State& state)
+{
+    const int screenW = state.range(0), screenH = state.range(1);
+    ImageFiles& files = Files();
+    Scale::SetCoeff(1280, screenW, 720, screenH);
+    IDirectFBSurface* s = Surface(screenW, screenH);
+    DGIMAGEHDR* bg = Header(files.background);
+    std::vector<DGIMAGEHDR*> icons;
+    for (const std::string& icon : files.icons)
+        icons.push_back(Header(icon));
+    auto frame = [&] {
+        bool ok = DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080, COLORKEY_NONE,
+                                   0, ALPHAMODE_0, 255, 0, nullptr, false) == HR_OK;
+        for (int i = 0; i < 4; ++i)
+            ok &= DG_DrawPngCommon(s, 100 + 250 * i, 400, 200, 200, false, icons[i], 0, 0, 300, 300,
+                                   COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false) == HR_OK;
+        dfb->WaitIdle(dfb);
+        if (!ok)
+            abort();
+    };
+    double firstNs = 0, laterNs = 0;
+    for (auto _ : state) {
+        DG_ImageCacheClear();
+        const auto t0 = Clock::now();
+        frame();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 3; ++i)
+            frame();
+        const auto t2 = Clock::now();
+        firstNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        laterNs += std::chrono::duration<double, std::nano>(t2 - t1).count() / 3;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double n = state.iterations() ? (double)state.iterations() : 1;
+    state.counters["frame1_ms"] = firstNs / n / 1e6;
+    state.counters["frames2to4_ms"] = laterNs / n / 1e6;
+    state.counters["cache_MB"] = DG_ImageCacheBytes() / 1e6;
+    state.counters["peak_MB"] = PeakMegabytes();
+    DG_ImageCacheClear();
+    for (DGIMAGEHDR* h : icons)
+        DG_FreePngHeader(h);
+    DG_FreePngHeader(bg);
+    s->Release(s);
+    Scale::SetCoeff(1, 1, 1, 1);
+}
+BENCHMARK(BM_ScreenFrame)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The header of a kept file among range(0) kept headers, the files read in
+// turn (so the least recently read one is asked for each time).
+void BM_PngHeaderAmongKept(benchmark::State& state)
+{
+    const int kept = state.range(0);
+    ImageFiles& files = Files();
+    DG_ImageCacheClear();
+    for (int i = 0; i < kept; ++i)
+        DG_FreePngHeader(Header(files.headers[i]));
+    int next = 0;
+    for (auto _ : state) {
+        DG_FreePngHeader(Header(files.headers[next]));
+        next = next + 1 < kept ? next + 1 : 0;
+    }
+    state.counters["cache_MB"] = DG_ImageCacheBytes() / 1e6;
+    DG_ImageCacheClear();
+}
+BENCHMARK(BM_PngHeaderAmongKept)
+    ->Arg(100)
+    ->Arg(ImageFiles::kHeaderFiles)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

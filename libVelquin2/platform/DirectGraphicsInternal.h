@@ -71,7 +71,10 @@ struct Pixels {
     ~Pixels();
 };
 
-// False when the path is no regular file.
+// False when the path is no regular file, or when its modification or
+// change time is not yet clearly past (less than 2 s behind the clock): a
+// write within the file system's time granule could leave the stamp as it
+// is, so such a file is read afresh and nothing of it is kept.
 bool Stamp(const char* path, FileStamp* out);
 // The same for a file already open.
 bool StampOf(int fd, FileStamp* out);
@@ -88,8 +91,12 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
 // The header geometry of the file as stamped; false when none is kept (a
 // stale entry is dropped).
 bool FindPngGeometry(const char* path, const FileStamp& stamp, PngGeometry* out);
-// Keeps the header geometry of the file as stamped, counted as its own size.
+// Keeps the header geometry of the file as stamped, counted with its key and
+// bookkeeping as every entry is.
 void StorePngGeometry(const char* path, const FileStamp& stamp, const PngGeometry& geometry);
+// A surface of this size is drawn into: the limit that follows the screen
+// grows to it.
+void DrawingInto(int width, int height);
 // Whether pixels of this many bytes may be kept at all.
 bool Fits(size_t bytes);
 // A DirectFB surface reading the pixels in place (released by the caller,

@@ -1,20 +1,26 @@
 // Decoded pixels of image files, kept between draws: a redraw of the same
 // file blits what the first draw decoded instead of reading and decoding the
 // file again; beside them, what the PNG header reader found. Entries are
-// keyed by path and the file's device, inode, size, modification and change
-// time (a file written anew is decoded anew) and bounded in bytes, the least
-// recently drawn going first. DirectFB is called outside the cache's lock:
-// surfaces of entries that go are released once it is let go.
+// keyed by path, kind and variant (found through a hash map of the paths,
+// so a lookup costs the same however many entries there are) and stamped
+// with the file's device, inode, size, modification and change time (a file
+// written anew is decoded anew). A stamp taken while those times are not yet
+// clearly past is not kept at all: a file system keeping whole seconds gives
+// a file rewritten within that second the same stamp. Entries are bounded in
+// bytes, each counted at what it really holds (pixels, key, bookkeeping),
+// the least recently drawn going first. DirectFB is called outside the
+// cache's lock: surfaces of entries that go are released once it is let go.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 
-#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "DirectGraphicsInternal.h"
@@ -23,7 +29,16 @@
 namespace
 {
 
-const size_t kDefaultLimit = 8u << 20;
+// The limit while no surface drawn into asks for more; with one, the limit
+// is twice that surface's ARGB pixels: a full-screen image and as much again
+// for the rest of a screen's images.
+const size_t kBaseLimit = 8u << 20;
+const size_t kScreensKept = 2;
+const size_t kLargestScreen = (size_t)3840 * 2160 * 4;
+
+// File times less than this far behind the clock may still be shared by a
+// write to come (FAT keeps 2 s, ext3 and small-inode ext4 whole seconds).
+const long long kTimeGranuleSec = 2;
 
 // What an entry holds: pixels of one of the kinds, or a PNG header's
 // geometry.
@@ -37,9 +52,10 @@ bool operator==(const Content& a, const Content& b)
     return a.header == b.header && (a.header || a.kind == b.kind);
 }
 
+struct PathEntries;
+
 struct Entry {
-    std::string path;
-    size_t pathHash; // compared first: the paths share long prefixes
+    PathEntries* owner; // its path's entries
     dg_imagecache::FileStamp stamp;
     Content content;
     std::string variant;
@@ -51,11 +67,27 @@ struct Entry {
     std::shared_ptr<IDirectFBSurface> surface;
 };
 
+using EntryList = std::list<Entry>; // most recently drawn first
+
+// The entries of one path (a header, an image, stretched boxes: a few).
+struct PathEntries {
+    const std::string* path; // the map's key
+    std::vector<EntryList::iterator> entries;
+    size_t bytes; // the path's own share: map node, path and the vector
+};
+
+using PathMap = std::unordered_map<std::string, PathEntries>;
+
 struct Cache {
     std::mutex mutex;
-    std::list<Entry> entries; // most recently drawn first
+    EntryList entries;
+    PathMap paths;
+    // The entry owning pixels, for their kept surface.
+    std::unordered_map<const dg_imagecache::Pixels*, EntryList::iterator> owners;
+    const std::string* releasedPath = nullptr; // whose entries were unloaded last
     size_t bytes = 0;
-    size_t limit = kDefaultLimit;
+    size_t setLimit = DG_IMAGE_CACHE_BY_SCREEN;
+    size_t largestTarget = 0; // bytes of the largest surface drawn into
     bool keepSurfaces = false;
     // Surfaces of entries gone while the lock was held, released after it.
     std::vector<std::shared_ptr<IDirectFBSurface>> going;
@@ -87,33 +119,113 @@ Cache& TheCache()
     return *cache;
 }
 
-size_t BytesOf(const dg_imagecache::Pixels& p)
+size_t Limit(const Cache& c)
 {
-    return (size_t)p.pitch * (size_t)p.height;
+    if (c.setLimit != DG_IMAGE_CACHE_BY_SCREEN)
+        return c.setLimit;
+    const size_t screens =
+        c.largestTarget <= SIZE_MAX / kScreensKept ? c.largestTarget * kScreensKept : SIZE_MAX;
+    return screens > kBaseLimit ? screens : kBaseLimit;
 }
 
-size_t HashOf(const char* path)
+// ---- What an entry really holds ----------------------------------------------------
+
+// A heap block of n bytes as the allocator hands it out: a word of header,
+// rounded to 16 bytes.
+size_t Block(size_t n)
 {
-    return std::hash<std::string_view>()(std::string_view(path));
+    const size_t b = (n + sizeof(size_t) + 15) & ~(size_t)15;
+    return b < 32 ? 32 : b;
 }
 
-bool SamePath(const Entry& e, size_t hash, const char* path)
+// The heap a string holds beyond its object (none while short).
+size_t HeapOf(const std::string& s)
 {
-    return e.pathHash == hash && e.path == path;
+    static const size_t inPlace = std::string().capacity();
+    return s.capacity() > inPlace ? Block(s.capacity() + 1) : 0;
 }
 
-void Erase(Cache& c, std::list<Entry>::iterator it)
+// A list node and a hash node: the value and two links (a bucket's share
+// counted as one more).
+template <typename T> size_t NodeOf()
 {
+    return Block(sizeof(T) + 2 * sizeof(void*)) + sizeof(void*);
+}
+
+size_t BytesOf(const Entry& e)
+{
+    size_t n = NodeOf<Entry>() + HeapOf(e.variant);
+    if (e.pixels) {
+        // The pixels, their record and the shared pointer's control block,
+        // and their owner's index node.
+        n += Block((size_t)e.pixels->pitch * (size_t)e.pixels->height) +
+             Block(sizeof(dg_imagecache::Pixels)) + Block(4 * sizeof(void*)) +
+             NodeOf<std::pair<const dg_imagecache::Pixels*, EntryList::iterator>>();
+    }
+    return n;
+}
+
+size_t BytesOf(const PathEntries& p)
+{
+    return NodeOf<PathMap::value_type>() + HeapOf(*p.path) +
+           (p.entries.capacity() ? Block(p.entries.capacity() * sizeof(EntryList::iterator)) : 0);
+}
+
+// Recounts the path's own share after its vector changed.
+void Recount(Cache& c, PathEntries& p)
+{
+    c.bytes -= p.bytes;
+    p.bytes = BytesOf(p);
+    c.bytes += p.bytes;
+}
+
+void Erase(Cache& c, EntryList::iterator it)
+{
+    PathEntries& p = *it->owner;
     c.bytes -= it->bytes;
     if (it->surface)
         c.going.push_back(std::move(it->surface));
+    if (it->pixels)
+        c.owners.erase(it->pixels.get());
+    for (auto at = p.entries.begin(); at != p.entries.end(); ++at)
+        if (*at == it) {
+            p.entries.erase(at);
+            break;
+        }
     c.entries.erase(it);
+    if (p.entries.empty()) {
+        c.bytes -= p.bytes;
+        if (c.releasedPath == p.path)
+            c.releasedPath = nullptr;
+        c.paths.erase(*p.path);
+    } else {
+        Recount(c, p);
+    }
+    if (c.entries.empty())
+        PathMap().swap(c.paths); // its buckets too
 }
 
 void Trim(Cache& c)
 {
-    while (c.bytes > c.limit && !c.entries.empty())
+    const size_t limit = Limit(c);
+    while (c.bytes > limit && !c.entries.empty())
         Erase(c, std::prev(c.entries.end()));
+}
+
+PathEntries* EntriesOf(Cache& c, const char* path)
+{
+    auto it = c.paths.find(path);
+    return it == c.paths.end() ? nullptr : &it->second;
+}
+
+// The entry of the path with the content and variant, or end.
+EntryList::iterator Match(Cache& c, PathEntries* p, Content content, const std::string& variant)
+{
+    if (p)
+        for (EntryList::iterator it : p->entries)
+            if (it->content == content && it->variant == variant)
+                return it;
+    return c.entries.end();
 }
 
 } // namespace
@@ -128,9 +240,24 @@ Pixels::~Pixels()
 
 namespace
 {
+
+// Whether t is more than the file system's time granule before now.
+bool ClearlyBefore(const struct timespec& t, const struct timespec& now)
+{
+    const long long settled = (long long)now.tv_sec - kTimeGranuleSec;
+    return (long long)t.tv_sec < settled ||
+           ((long long)t.tv_sec == settled && t.tv_nsec < now.tv_nsec);
+}
+
 bool StampFrom(const struct stat& st, FileStamp* out)
 {
     if (!S_ISREG(st.st_mode))
+        return false;
+    // Taken while a write could still leave both times as they are, the
+    // stamp could not tell that write: the file is read as it is.
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !ClearlyBefore(st.st_mtim, now) ||
+        !ClearlyBefore(st.st_ctim, now))
         return false;
     out->device = (unsigned long long)st.st_dev;
     out->inode = (unsigned long long)st.st_ino;
@@ -141,6 +268,7 @@ bool StampFrom(const struct stat& st, FileStamp* out)
     out->ctimeNsec = (long)st.st_ctim.tv_nsec;
     return true;
 }
+
 } // namespace
 
 bool operator==(const FileStamp& a, const FileStamp& b)
@@ -170,35 +298,43 @@ namespace
 Entry* Lookup(Cache& c, const char* path, const FileStamp& stamp, Content content,
               const std::string& variant)
 {
-    const size_t hash = HashOf(path);
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (!(it->content == content) || !SamePath(*it, hash, path) || it->variant != variant)
-            continue;
-        if (!(it->stamp == stamp)) {
-            Erase(c, it); // the file changed since
-            return nullptr;
-        }
-        it->released = false;
-        c.entries.splice(c.entries.begin(), c.entries, it);
-        return &c.entries.front();
+    const EntryList::iterator it = Match(c, EntriesOf(c, path), content, variant);
+    if (it == c.entries.end())
+        return nullptr;
+    if (!(it->stamp == stamp)) {
+        Erase(c, it); // the file changed since
+        return nullptr;
     }
-    return nullptr;
+    it->released = false;
+    c.entries.splice(c.entries.begin(), c.entries, it);
+    return &c.entries.front();
 }
 
 // Keeps the entry (replacing the earlier one of its path, content and
 // variant) unless it alone exceeds the limit. Called with the lock held.
-void Insert(Cache& c, Entry entry)
+void Insert(Cache& c, const char* path, Entry entry)
 {
-    if (entry.bytes > c.limit)
+    if (PathEntries* p = EntriesOf(c, path)) {
+        const EntryList::iterator old = Match(c, p, entry.content, entry.variant);
+        if (old != c.entries.end())
+            Erase(c, old);
+    }
+    entry.bytes = BytesOf(entry);
+    // Alone over the limit (with its path's share): not kept.
+    if (entry.bytes > Limit(c))
         return;
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-        if (it->content == entry.content && SamePath(*it, entry.pathHash, entry.path.c_str()) &&
-            it->variant == entry.variant) {
-            Erase(c, it);
-            break;
-        }
-    c.bytes += entry.bytes;
+    auto slot = c.paths.try_emplace(path, PathEntries{nullptr, {}, 0});
+    PathEntries& p = slot.first->second;
+    if (slot.second)
+        p.path = &slot.first->first;
     c.entries.push_front(std::move(entry));
+    const EntryList::iterator it = c.entries.begin();
+    it->owner = &p;
+    p.entries.push_back(it);
+    if (it->pixels)
+        c.owners[it->pixels.get()] = it;
+    c.bytes += it->bytes;
+    Recount(c, p);
     Trim(c);
 }
 
@@ -220,10 +356,10 @@ void Store(const char* path, const FileStamp& stamp, Kind kind, std::unique_ptr<
         return;
     Cache& c = TheCache();
     Locked lock(c);
-    const size_t bytes = BytesOf(*pixels);
-    Insert(c, Entry{path, HashOf(path), stamp, Content{false, kind}, variant,
-                    std::shared_ptr<const Pixels>(pixels.release()), PngGeometry{}, bytes, false,
-                    nullptr});
+    Insert(c, path,
+           Entry{nullptr, stamp, Content{false, kind}, variant,
+                 std::shared_ptr<const Pixels>(pixels.release()), PngGeometry{}, 0, false,
+                 nullptr});
 }
 
 bool FindPngGeometry(const char* path, const FileStamp& stamp, PngGeometry* out)
@@ -242,8 +378,21 @@ void StorePngGeometry(const char* path, const FileStamp& stamp, const PngGeometr
         return;
     Cache& c = TheCache();
     Locked lock(c);
-    Insert(c, Entry{path, HashOf(path), stamp, Content{true, Kind::Png}, std::string(), nullptr,
-                    geometry, sizeof(PngGeometry), false, nullptr});
+    Insert(c, path,
+           Entry{nullptr, stamp, Content{true, Kind::Png}, std::string(), nullptr, geometry, 0,
+                 false, nullptr});
+}
+
+void DrawingInto(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const uint64_t bytes = (uint64_t)width * (uint64_t)height * 4; // no wrap in 32 bits
+    const size_t screen = bytes < kLargestScreen ? (size_t)bytes : kLargestScreen;
+    Cache& c = TheCache();
+    Locked lock(c);
+    if (screen > c.largestTarget)
+        c.largestTarget = screen;
 }
 
 } // namespace dg_imagecache
@@ -252,20 +401,28 @@ void DG_ImageCacheRelease(const char* path)
 {
     if (!path)
         return;
-    const size_t hash = HashOf(path);
     Cache& c = TheCache();
     Locked lock(c);
     // Images released before go now; this one stays until another image is
     // released, so an image loaded, drawn and released at every draw (the
     // edit box's background) is still decoded only once.
-    for (auto it = c.entries.begin(); it != c.entries.end();) {
-        auto next = std::next(it);
-        if (SamePath(*it, hash, path))
-            it->released = true;
-        else if (it->released)
-            Erase(c, it);
-        it = next;
+    PathEntries* p = EntriesOf(c, path);
+    if (c.releasedPath && (!p || c.releasedPath != p->path)) {
+        PathEntries* before = EntriesOf(c, c.releasedPath->c_str());
+        c.releasedPath = nullptr;
+        std::vector<EntryList::iterator> going;
+        for (EntryList::iterator it : before->entries)
+            if (it->released)
+                going.push_back(it);
+        for (EntryList::iterator it : going)
+            Erase(c, it); // the last one takes the path's entries with it
+        p = EntriesOf(c, path);
     }
+    if (!p)
+        return;
+    for (EntryList::iterator it : p->entries)
+        it->released = true;
+    c.releasedPath = p->path;
 }
 
 void DG_ImageCacheClear()
@@ -280,8 +437,8 @@ size_t DG_ImageCacheLimit(size_t bytes)
 {
     Cache& c = TheCache();
     Locked lock(c);
-    size_t old = c.limit;
-    c.limit = bytes;
+    size_t old = c.setLimit;
+    c.setLimit = bytes;
     Trim(c);
     return old;
 }
@@ -315,7 +472,7 @@ bool Fits(size_t bytes)
 {
     Cache& c = TheCache();
     Locked lock(c);
-    return bytes <= c.limit;
+    return bytes <= Limit(c);
 }
 
 IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result)
@@ -346,11 +503,10 @@ namespace
 // with the lock held.
 Entry* OwnerOf(Cache& c, const std::shared_ptr<const Pixels>& p)
 {
-    if (c.keepSurfaces)
-        for (Entry& e : c.entries)
-            if (e.pixels == p)
-                return &e;
-    return nullptr;
+    if (!c.keepSurfaces)
+        return nullptr;
+    auto it = c.owners.find(p.get());
+    return it == c.owners.end() ? nullptr : &*it->second;
 }
 } // namespace
 

@@ -451,14 +451,18 @@ bool DrawScaled(ScaledJob* job)
                job->header->width, job->header->height, job->header->filename, d->width, d->height);
         return false;
     }
-    if (decoding && !PngDecodeReady(d))
-        return false;
     // The box is cached when wholly visible (the rows of a stretched image
-    // row are laid only where visible).
+    // row are laid only where visible); then the decoded image is not: a
+    // full-screen box beside its image would take the room of two.
     const bool wholeBox = job->visible.x == job->box.x && job->visible.y == job->box.y &&
                           job->visible.w == job->box.w && job->visible.h == job->box.h;
+    const bool stamped = d->mayCache || d->cachedImage;
+    if (wholeBox)
+        d->mayCache = false;
+    if (decoding && !PngDecodeReady(d))
+        return false;
     const uint64_t boxBytes = (uint64_t)job->box.w * 4 * (uint64_t)job->box.h;
-    if ((d->mayCache || d->cachedImage) && wholeBox && boxBytes <= SIZE_MAX) {
+    if (stamped && wholeBox && boxBytes <= SIZE_MAX) {
         if (dg_imagecache::Fits((size_t)boxBytes)) {
             void* data = malloc(boxBytes);
             if (data)
@@ -561,6 +565,9 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     IDirectFBSurface* target = static_cast<IDirectFBSurface*>(handleDes);
     if (!target || !header)
         return HR_FAIL;
+    int targetW = 0, targetH = 0;
+    if (target->GetSize(target, &targetW, &targetH) == DFB_OK)
+        dg_imagecache::DrawingInto(targetW, targetH); // the cache's room follows the screen
     if (w == 0 || h == 0) {
         printf("[%s:%d]:%s()- target [w, h] = [%d, %d] can NOT display!!!!!\n", kSource, 1012,
                "DG_DrawPngCommon", w, h);

@@ -10,6 +10,7 @@
 
 #include "DfbFixture.h"
 #include "FileBlock.h"
+#include "FileClock.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -25,6 +26,8 @@ namespace
 {
 
 const uint32_t kBack = 0xFF203040;
+// More than a cache entry takes besides its pixels.
+const size_t kBookkeeping = 1024;
 
 // 0xRRGGBBAA of the test pattern: every pixel different, alpha varied.
 uint32_t Pattern(int x, int y)
@@ -63,6 +66,7 @@ protected:
             DG_ImageCacheLimit(oldLimit);
         if (surfacesKept)
             DG_ImageCacheKeepSurfaces(false);
+        dfbtest::ResetClock();
         DfbTest::TearDown();
     }
     // Sets the image cache's byte limit until the test ends.
@@ -73,17 +77,26 @@ protected:
             oldLimit = old;
         limitLowered = true;
     }
+    // The cache holds one entry of these pixels, with its key and
+    // bookkeeping.
+    void ExpectCacheHolds(size_t pixelBytes)
+    {
+        EXPECT_GT(DG_ImageCacheBytes(), pixelBytes);
+        EXPECT_LT(DG_ImageCacheBytes(), pixelBytes + kBookkeeping);
+    }
     // Keeps surfaces over cached pixels until the test ends.
     void KeepSurfaces()
     {
         DG_ImageCacheKeepSurfaces(true);
         surfacesKept = true;
     }
-    // Writes the PNG and reads its header (freed by the fixture).
+    // Writes the PNG and reads its header (freed by the fixture); the file
+    // is then drawn as one written long before.
     DGIMAGEHDR* Header(const std::string& name, const imagefiles::Png& png)
     {
         std::string path = dir + "/" + name;
         EXPECT_TRUE(imagefiles::WritePng(path, png));
+        dfbtest::LetFileTimesSettle();
         DGIMAGEHDR* h = nullptr;
         testing::internal::CaptureStdout();
         EXPECT_EQ(HR_OK, DG_GetPngHeader(const_cast<char*>(path.c_str()), &h));
@@ -777,7 +790,7 @@ TEST_F(PngDrawTest, ScaledRedrawOfAnUnchangedFileUsesTheStretchedImage)
     DGIMAGEHDR* h = Header("scaled.png", imagefiles::RgbaPng(70, 90, Noise));
     IDirectFBSurface* s = MakeSurface(80, 100, DSPF_ARGB, "target");
     DG_ImageCacheClear();
-    LimitCache(35 * 45 * 4 + 100);
+    LimitCache(35 * 45 * 4 + kBookkeeping);
     struct Draw {
         unsigned w, h, sx, sy, sw, sh;
         _COLORKEYMODE keyMode;
@@ -794,7 +807,7 @@ TEST_F(PngDrawTest, ScaledRedrawOfAnUnchangedFileUsesTheStretchedImage)
     ASSERT_EQ(HR_OK, draw(kept));
     const Pixels first = ReadPixels(s);
     EXPECT_EQ(80 * 100 - 35 * 45, first.Count(0, 0, 80, 100, kBack));
-    EXPECT_EQ(35u * 45 * 4, DG_ImageCacheBytes());
+    ExpectCacheHolds(35 * 45 * 4);
     SpoilKeepingStamp(h->filename);
     ASSERT_EQ(HR_OK, draw(kept));
     const Pixels again = ReadPixels(s);
@@ -824,6 +837,7 @@ TEST_F(PngDrawTest, HeaderOfAnUnchangedFileIsReadOnce)
         SCOPED_TRACE(interlaced);
         const std::string path = dir + "/h" + std::to_string((int)interlaced) + ".png";
         ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(33, 17, Pattern, interlaced)));
+        dfbtest::LetFileTimesSettle();
         auto read = [&](DGIMAGEHDR* got, bool* flag) {
             DGIMAGEHDR* h = nullptr;
             testing::internal::CaptureStdout();
@@ -860,12 +874,12 @@ TEST_F(PngDrawTest, DecodedImagesStayWithinTheByteLimit)
     DGIMAGEHDR* c = Header("c.png", imagefiles::RgbaPng(40, 30, Pattern));
     IDirectFBSurface* s = MakeSurface(40, 30, DSPF_ARGB, "target");
     DG_ImageCacheClear();
-    LimitCache(40 * 30 * 4 + 100); // one image
+    LimitCache(40 * 30 * 4 + kBookkeeping); // one image
     testing::internal::CaptureStdout();
     EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, a, COLORKEY_NONE, 0));
-    EXPECT_EQ(40u * 30 * 4, DG_ImageCacheBytes());
+    ExpectCacheHolds(40 * 30 * 4);
     EXPECT_EQ(HR_OK, DG_DrawBitmapEx(s, 0, 0, 40, 30, b, COLORKEY_NONE, 0));
-    EXPECT_EQ(40u * 30 * 4, DG_ImageCacheBytes());
+    ExpectCacheHolds(40 * 30 * 4);
     // a made room for b: a is read from its file again.
     SpoilKeepingStamp(a->filename);
     SpoilKeepingStamp(b->filename);

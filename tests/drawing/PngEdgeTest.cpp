@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "DfbFixture.h"
+#include "FileClock.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -110,12 +111,15 @@ protected:
         // Probes still waiting for the cache's lock end once it is free.
         for (auto& f : probes)
             f.wait();
+        dfbtest::ResetClock();
         DfbTest::TearDown();
     }
     std::string Path(const std::string& name) { return dir + "/" + name; }
-    // Reads the header of the file as it is now (freed by the fixture).
+    // Reads the header of the file as it is now (freed by the fixture); the
+    // file is then drawn as one written long before.
     DGIMAGEHDR* Header(const std::string& path)
     {
+        dfbtest::LetFileTimesSettle();
         DGIMAGEHDR* h = nullptr;
         testing::internal::CaptureStdout();
         EXPECT_EQ(HR_OK, DG_GetPngHeader(const_cast<char*>(path.c_str()), &h));
@@ -745,6 +749,7 @@ TEST_F(PngEdgeTest, CacheCallsDirectFBOutsideItsLock)
                 break;
             case FileReplaced:
                 RenameOver(path, imagefiles::RgbaPng(20, 10, Solid(0xFF998877)));
+                dfbtest::LetFileTimesSettle();
                 EXPECT_EQ(HR_OK, DrawOwnSize(s, h));
                 break;
             }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
+#include "FileClock.h"
 #include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KeyboardStartMenu.h"
@@ -208,6 +209,7 @@ TEST_F(KeyboardEntryTest, ClosingReleasesTheSurfacesMadeWhileShown)
     const std::string picture = testing_support::MakeTempDir("kbd-picture") + "/own.png";
     testing_support::WriteFile(
         picture, ReadFile("Resource/ui_script/QM047_ADTV/image/VKBD/IMAGE_KBDBTN_FOCUS_NEW.png"));
+    dfbtest::LetFileTimesSettle(); // drawn as a picture written long before
     DGIMAGEHDR* header = nullptr;
     ASSERT_EQ(HR_OK, DG_GetPngHeader(const_cast<char*>(picture.c_str()), &header));
     MadeSurfaces surfaces;
@@ -227,6 +229,7 @@ TEST_F(KeyboardEntryTest, ClosingReleasesTheSurfacesMadeWhileShown)
     DG_FreePngHeader(header);
     EXPECT_GT(MadeSurfaces::made, 0);
     EXPECT_TRUE(MadeSurfaces::live.empty()) << MadeSurfaces::live.size() << " left";
+    dfbtest::ResetClock();
 }
 
 TEST_F(KeyboardEntryTest, MainRoadByDirectFBEvents)

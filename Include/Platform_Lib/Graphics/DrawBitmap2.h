@@ -37,13 +37,18 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header);
 
 // ---- Decoded-image cache (the library's own, not exported) -------------------
 // Images are decoded once and redrawn from memory while their file is the
-// same (device and inode) with the same size, modification and change time. The resource manager
-// tells when an image is unloaded (its pixels go once another image is unloaded after it); a full
-// close of the keyboard empties the cache.
+// same (device and inode) with the same size, modification and change time, those times taken
+// when they were more than 2 s past (a file younger than that is read at every draw). The
+// resource manager tells when an image is unloaded (its pixels go once another image is unloaded
+// after it); a full close of the keyboard empties the cache.
 void DG_ImageCacheRelease(const char* path);
 void DG_ImageCacheClear();
-// Sets the byte limit (default 8 MiB) and returns the previous one.
+// The limit that follows the screen (the default): twice the ARGB pixels of the largest surface
+// drawn into (at most 3840x2160), at least 8 MiB.
+const size_t DG_IMAGE_CACHE_BY_SCREEN = (size_t)-1;
+// Sets the byte limit (or DG_IMAGE_CACHE_BY_SCREEN) and returns the previous setting.
 size_t DG_ImageCacheLimit(size_t bytes);
+// Bytes held, every entry counted with its key and bookkeeping.
 size_t DG_ImageCacheBytes();
 // While on, the DirectFB surface over an entry's pixels is made at its first
 // draw and kept with the entry; off (the default) releases them and each draw
