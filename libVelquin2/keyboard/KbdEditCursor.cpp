@@ -14,9 +14,9 @@ const unsigned kCursorImageKey = 0x38220C;
 } // namespace
 
 KbdEditCursor::KbdEditCursor(int cursorColour, int eraseColour, int underlineY)
-    : m_nUnderlineSpan(0), m_bCursorPhase(true), m_nCursorColour(cursorColour),
-      m_nEraseColour(eraseColour), m_nCursorImage(-1), m_nUnderlineY(underlineY),
-      m_nUnderlineHeight(1), m_pImageHeader(nullptr), m_pResMgr(nullptr)
+    : m_nUnderlineSpan(0), m_bSpanAsDrawn(false), m_bCursorPhase(true),
+      m_nCursorColour(cursorColour), m_nEraseColour(eraseColour), m_nCursorImage(-1),
+      m_nUnderlineY(underlineY), m_nUnderlineHeight(1), m_pImageHeader(nullptr), m_pResMgr(nullptr)
 {
 }
 
@@ -43,15 +43,19 @@ void KbdEditCursor::ToggleCursor(void* surface, KbdEditText& text)
 {
     text.ReflashCursorPos();
     if (m_bCursorPhase) {
+        int x = text.CursorX();
         int w = text.CursorCellWidth();
-        int k = m_nUnderlineSpan;
-        if (k > 0)
-            DG_DrawRectangle(surface, text.CursorX() - w * k, m_nUnderlineY,
-                             w * (k - 1) + kEndCursorWidth, m_nUnderlineHeight, m_nCursorColour,
-                             nullptr);
-        else
-            DG_DrawRectangle(surface, text.CursorX(), m_nUnderlineY, w, m_nUnderlineHeight,
-                             m_nCursorColour, nullptr);
+        const int k = m_nUnderlineSpan;
+        const int spanX = k > 0 && m_bSpanAsDrawn ? text.DrawnX(text.GetCursorIndex() - k) : x;
+        if (spanX < x) {
+            w = x - spanX;
+            x = spanX;
+        } else if (k > 0 && !m_bSpanAsDrawn) {
+            x -= w * k;
+            w = w * (k - 1) + kEndCursorWidth;
+        }
+        DG_DrawRectangle(surface, x, m_nUnderlineY, w, m_nUnderlineHeight, m_nCursorColour,
+                         nullptr);
     } else if (m_pImageHeader && m_pImageHeader->ENUM_IMG_TYPE == IMG_TYPE_PNG) {
         // The image's own pixels under the line, unscaled: DG_DrawBitmapEx
         // would scale a PNG of another size than the line (the layouts' is

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "KeyboardUtil.h"
 
@@ -383,27 +384,30 @@ void KbdEditText::setShowkeyIn(bool show)
 
 int KbdEditText::GetCursorStartPos()
 {
+    return DrawnX(m_nCursorIndex);
+}
+
+int KbdEditText::DrawnX(int index)
+{
     int count = list_number();
     if (count == 0)
         return m_nLineX;
-    if (m_nCursorIndex >= count)
+    if (index >= count)
         return m_nLineX + GetStrWidth(m_pDisplay);
     if (!m_bShowKeys) {
-        // The drawn stars and the clear character up to the cursor.
-        size_t bytes = DisplayBytesBefore(m_nCursorIndex);
+        // The drawn stars and the clear character up to index, measured on
+        // a copy: the display stays as it is.
+        size_t bytes = DisplayBytesBefore(index);
         if (bytes == 0)
             return m_nLineX;
-        char keep = m_pDisplay[bytes];
-        m_pDisplay[bytes] = '\0';
-        int w = GetStrWidth(m_pDisplay);
-        m_pDisplay[bytes] = keep;
-        return m_nLineX + w;
+        std::string drawn(m_pDisplay, bytes);
+        return m_nLineX + GetStrWidth(&drawn[0]);
     }
-    // The characters from the first visible one up to the cursor, in one
-    // walk (the cursor lies before the end here).
+    // The characters from the first visible one up to index, in one walk
+    // (index lies before the end here).
     int w = 0;
     NodeAt at(m_pHead);
-    for (int i = m_nFirstVisible; i < m_nCursorIndex; ++i)
+    for (int i = m_nFirstVisible; i < index; ++i)
         w += at.WidthOf(i);
     return m_nLineX + w;
 }
@@ -501,6 +505,148 @@ struct Window {
     }
 };
 
+// Works out the visible window of a text for one cursor move into a Window:
+// which characters it shows and the first of them. A character fits while
+// the window's width plus its own stays below the usable width.
+class WindowBuilder
+{
+public:
+    WindowBuilder(STRING_INFOR* head, int count, int cursor, int usable, Window& win)
+        : m_at(head), m_count(count), m_cursor(cursor), m_usable(usable), m_win(win)
+    {
+        m_win.Reset();
+    }
+
+    // Masked: a text whose stars all fit, or the cursor at its end, shows
+    // the last stars that fit, so the box fills up to the end of the text.
+    // False for any other masked text; else *first is the window's start.
+    bool MaskedTail(int* first)
+    {
+        int n = 0;
+        while (n < m_count && Fits((n + 1) * m_win.star, 0))
+            ++n;
+        if (n != m_count && m_cursor != m_count)
+            return false;
+        for (int k = m_count - n; k < m_count && m_win.Append(Node(k)); ++k) {
+        }
+        *first = m_count - n;
+        return true;
+    }
+
+    // The window that holds the cursor, moved from previous, for a window
+    // that started at first. False: the window is to stay as it was.
+    bool Follow(int first, int previous, int* out)
+    {
+        if (first > m_cursor)
+            first = m_cursor;
+        if (first < 0)
+            first = 0;
+        // From first visible up to the cursor and the previous cursor.
+        int i = first;
+        while (i < m_count && i < previous && i < m_cursor && Fits(m_win.width, WidthOf(i)) &&
+               m_win.Append(Node(i)))
+            ++i;
+        if (i >= m_count && i < m_cursor) {
+            std::printf(" maybe move right from the last place to last place or  sth is wrong ! ");
+            return false;
+        }
+        if (i < m_count && i < previous && i < m_cursor) {
+            *out = EndAtCursor();
+            return true;
+        }
+        if (m_cursor >= previous)
+            return MovedRight(i, first, out);
+        *out = MovedLeft(first, previous);
+        return true;
+    }
+
+private:
+    bool Fits(int shown, int w) const { return shown + w < m_usable; }
+    STRING_INFOR* Node(int i) { return m_at(i + 1); }
+    int WidthOf(int i) { return m_win.masked ? m_win.star : m_at.WidthOf(i); }
+    // Appends the characters from `from` while they fit.
+    void AppendWhileFits(int from)
+    {
+        for (int k = from; k < m_count && Fits(m_win.width, WidthOf(k)) && m_win.Append(Node(k));
+             ++k) {
+        }
+    }
+    // Appends the characters from `from` up to `to`, fitting or not.
+    void AppendRange(int from, int to)
+    {
+        for (int k = from; k < to && m_win.Append(Node(k)); ++k) {
+        }
+    }
+    int WidthOfRange(int from, int to)
+    {
+        int w = 0;
+        for (int k = from; k < to; ++k)
+            w += WidthOf(k);
+        return w;
+    }
+
+    // The cursor left the window: it ends at the cursor, with as many
+    // characters before it as fit. Returns the window's start.
+    int EndAtCursor()
+    {
+        m_win.Reset();
+        int first = m_cursor;
+        for (int k = m_cursor - 1;
+             k >= 0 && Fits(m_win.width, WidthOf(k)) && m_win.Prepend(Node(k)); --k)
+            first = k;
+        return first;
+    }
+
+    // Moved right or stayed, the window holding the characters up to i: the
+    // characters up to the cursor are added; when they no longer fit, the
+    // start moves on until they do and the window ends at the cursor, else
+    // the characters after the cursor follow while they fit.
+    bool MovedRight(int i, int first, int* out)
+    {
+        int total = m_win.width + WidthOfRange(i, m_cursor);
+        if (Fits(total, 0)) {
+            AppendRange(i, m_cursor);
+            AppendWhileFits(m_cursor);
+            *out = first;
+            return true;
+        }
+        while (!Fits(total, 0)) {
+            if (first >= m_count)
+                return false;
+            total -= WidthOf(first);
+            ++first;
+        }
+        m_win.Reset();
+        AppendRange(first, m_cursor);
+        *out = first;
+        return true;
+    }
+
+    // Moved left: when the characters from the cursor to previous no longer
+    // fit, the window starts at the cursor; else they are added, the
+    // characters after them follow while they fit and then those before the
+    // start while they fit. Returns the window's start.
+    int MovedLeft(int first, int previous)
+    {
+        const int last = previous < m_count ? previous : m_count;
+        if (!Fits(m_win.width + WidthOfRange(m_cursor, last), 0)) {
+            AppendWhileFits(m_cursor);
+            return first;
+        }
+        AppendRange(m_cursor, last);
+        AppendWhileFits(last);
+        while (first > 0 && Fits(m_win.width, WidthOf(first - 1)) && m_win.Prepend(Node(first - 1)))
+            --first;
+        return first;
+    }
+
+    NodeAt m_at;
+    const int m_count;
+    const int m_cursor;
+    const int m_usable;
+    Window& m_win;
+};
+
 } // namespace
 
 void KbdEditText::ExamStringLength(int previous)
@@ -512,12 +658,6 @@ void KbdEditText::ExamStringLength(int previous)
     const bool masked = !m_bShowKeys;
     const int star = masked ? GetStrWidth(kAsterisk) : 0;
     const int usable = m_nLineWidth - kCursorRoom + (masked ? 1 : 0);
-    const int count = list_number();
-    const int cursor = m_nCursorIndex;
-    auto fits = [&](int shown, int w) { return shown + w < usable; };
-    NodeAt at(m_pHead);
-    auto node = [&](int i) { return at(i + 1); };
-    auto widthOf = [&](int i) { return masked ? star : at.WidthOf(i); };
 
     // Built in a scratch copy, so a window left as it was stays intact; the
     // copy is on the stack for the usual maximum of 256 bytes.
@@ -532,92 +672,18 @@ void KbdEditText::ExamStringLength(int previous)
             return;
     }
     Window win = {scratch, cap, 0, 0, masked, star};
-    win.Reset();
-    if (masked) {
-        // A masked text that fits, or the cursor at its end: the last stars
-        // that fit, so the box fills up to the end of the text.
-        int n = 0;
-        while (n < count && fits((n + 1) * star, 0))
-            ++n;
-        if (n == count || cursor == count) {
-            for (int k = count - n; k < count && win.Append(node(k)); ++k) {
-            }
-            m_nFirstVisible = count - n;
-            std::memcpy(m_pDisplay, scratch, win.len + 1);
-            Mask();
-            Publish();
-            return;
-        }
-    }
-    int first = m_nFirstVisible > cursor ? cursor : m_nFirstVisible;
-    if (first < 0)
-        first = 0;
-
-    // 1. From first visible up to the cursor and the previous cursor.
-    int i = first;
-    while (i < count && i < previous && i < cursor && fits(win.width, widthOf(i)) &&
-           win.Append(node(i)))
-        ++i;
-    if (i >= count && i < cursor) {
-        std::printf(" maybe move right from the last place to last place or  sth is wrong ! ");
+    WindowBuilder build(m_pHead, list_number(), m_nCursorIndex, usable, win);
+    int first = 0;
+    if (!(masked && build.MaskedTail(&first)) && !build.Follow(m_nFirstVisible, previous, &first))
         return;
-    }
-    bool stopped = i < count && i < previous && i < cursor;
+    ShowWindow(scratch, win.len, first);
+}
 
-    if (stopped) {
-        // 2. The window ends at the cursor.
-        win.Reset();
-        first = cursor;
-        for (int k = cursor - 1; k >= 0 && fits(win.width, widthOf(k)) && win.Prepend(node(k)); --k)
-            first = k;
-    } else if (cursor >= previous) {
-        // 3. Moved right or stayed.
-        int total = win.width;
-        for (int k = i; k < cursor; ++k)
-            total += widthOf(k);
-        if (!fits(total, 0)) {
-            while (!fits(total, 0)) {
-                if (first >= count) {
-                    return;
-                }
-                total -= widthOf(first);
-                ++first;
-            }
-            win.Reset();
-            for (int k = first; k < cursor && win.Append(node(k)); ++k) {
-            }
-        } else {
-            for (int k = i; k < cursor && win.Append(node(k)); ++k) {
-            }
-            for (int k = cursor; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
-                 ++k) {
-            }
-        }
-    } else {
-        // 4. Moved left.
-        int total = win.width;
-        int last = previous < count ? previous : count;
-        for (int k = cursor; k < last; ++k)
-            total += widthOf(k);
-        if (!fits(total, 0)) {
-            for (int k = cursor; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
-                 ++k) {
-            }
-        } else {
-            for (int k = cursor; k < last && win.Append(node(k)); ++k) {
-            }
-            for (int k = last; k < count && fits(win.width, widthOf(k)) && win.Append(node(k));
-                 ++k) {
-            }
-            while (first > 0 && fits(win.width, widthOf(first - 1)) && win.Prepend(node(first - 1)))
-                --first;
-        }
-    }
-
+void KbdEditText::ShowWindow(const char* built, size_t len, int first)
+{
     m_nFirstVisible = first;
-    std::memcpy(m_pDisplay, scratch, win.len + 1);
-    if (masked)
+    std::memcpy(m_pDisplay, built, len + 1);
+    if (!m_bShowKeys)
         Mask();
-    // 5.
     Publish();
 }

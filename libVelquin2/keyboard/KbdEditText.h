@@ -55,6 +55,9 @@ public:
     bool FocusOnLastPlaceFlag();
     void ReflashCursorPos();
     int GetCursorStartPos();
+    // x at which the character at index is drawn: the line's start for one
+    // before the window, the end of the drawn text for index at the count.
+    int DrawnX(int index);
     void ExamStringLength(int previousCursor);
     void setShowkeyIn(bool show);
 
@@ -113,6 +116,9 @@ private:
     // Bytes of the display before the character at index.
     size_t DisplayBytesBefore(int index);
     void Publish();
+    // A window built for ExamStringLength (len bytes starting with character
+    // first) becomes the display: masked, then published.
+    void ShowWindow(const char* built, size_t len, int first);
 };
 
 #endif

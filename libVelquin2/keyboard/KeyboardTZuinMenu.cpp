@@ -9,7 +9,6 @@
 #include "KbdCandidateBar.h"
 #include "KeyboardGlobals.h"
 #include "PinyinDict.h"
-#include "Platform_Lib/Graphics/TextButton.h"
 
 namespace
 {
@@ -31,19 +30,12 @@ KeyboardTZuinMenu::KeyboardTZuinMenu(void* surface, int x, int y, int w, int h, 
                               KeyboardContext::GetInstance()->m_pWndTable, parent),
       m_ZuinLength(0), m_CurPage(0), m_ZuinShownCount(0), m_bQuickMode(true), m_PendingEnd(0)
 {
-    for (int i = 0; i <= CTRL_QUICK_LAST; ++i)
-        if (DGAbstractTextButton* button = TextButtonAt(i)) {
-            button->SetText(FOCUS_STATUS_NORMAL, const_cast<char*>(s_ZuinButtonLabel[i]));
-            button->SetText(FOCUS_STATUS_FOCUSED, const_cast<char*>(s_ZuinButtonLabel[i]));
-        }
-    // The text rectangle stays as the table gives it.
-    m_pEditBox = dynamic_cast<ExtraEditBox*>(GetContainedControlAt(KBD_EDITBOX_INDEX));
-    if (m_pEditBox) {
-        m_pEditBox->m_imageId = 127;
-        m_pEditBox->SetCharFlag(0x100010);
-        m_pEditBox->SetCursorImage(128);
-        m_pEditBox->SetTextHeight(29);
-    }
+    // The edit box as in the other layouts: its text inside the field.
+    SetUpLayout(s_ZuinButtonLabel);
+    // The pending mark runs under the pending symbols as drawn: a tone mark
+    // is far narrower than a symbol.
+    if (m_pEditBox)
+        m_pEditBox->m_cursor.m_bSpanAsDrawn = true;
     m_ZuinEditText[0] = '\0';
     Clearboard();
     memset(m_InputString, 0, sizeof m_InputString);
@@ -345,7 +337,7 @@ int KeyboardTZuinMenu::getInputstringNum()
 {
     EndPendingIfMoved();
     if (m_pEditBox)
-        m_pEditBox->m_cursor.m_nUnderlineSpan = (m_ZuinLength + 1) * 2 / 3;
+        m_pEditBox->m_cursor.m_nUnderlineSpan = m_ZuinShownCount;
     return 0;
 }
 
