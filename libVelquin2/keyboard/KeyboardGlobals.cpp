@@ -44,11 +44,9 @@ KeyboardContext* KeyboardContext::GetInstance()
 
 MSG_TABLE* KeyboardContext::NavigationTableFor(int)
 {
-    // Every style draws the one grid of keys the default table moves over.
-    // The tables kept for styles 3-4 and 5-6 fit other grids: over this one
-    // they leave keys out of reach (in the masked style most letters) and
-    // lead to the bar's label. The styles differ in what keys do, not in
-    // where they stand.
+    // Every style draws the one grid of keys this table moves over: the
+    // styles differ in what keys do, not in where they stand. (Tables laid
+    // out for other grids left keys out of reach and led to the bar's label.)
     return g_KbdNavDefault;
 }
 

@@ -119,8 +119,8 @@ public:
     int m_nCtrlCount;       // 70 once the tables are chosen
     int m_nKbdStyle;        // _kbd_style_btn given to the start menu
 
-    // The navigation table of a keyboard style: the default table for every
-    // style (70 rows).
+    // The navigation table of a keyboard style: one table (70 rows) for
+    // every style, which all draw the same grid; the style chooses nothing.
     static MSG_TABLE* NavigationTableFor(int style);
     // The button table of a layout index: indexes 3, 4 and 5 have their own,
     // any other index the default table's rows.

@@ -9,6 +9,7 @@
 
 #include "IKeyboardSuggestion.h"
 #include "KbdCandidateBar.h"
+#include "KbdPendingInput.h"
 #include "KeyboardUtil.h"
 #include "PinyinDict.h"
 #include "PlatformAssert.h"
@@ -286,7 +287,32 @@ int KeyboardSubAbstractMenu::NextInputMethod()
     return CM_CLOSE;
 }
 
+void KeyboardSubAbstractMenu::EndMovedPendingInput()
+{
+    if (KbdPendingInput* pending = dynamic_cast<KbdPendingInput*>(this))
+        pending->EndPendingIfMoved(*this);
+}
+
 // ---- DGContainerMenu operations ----
+
+// Before: the host may have moved the cursor since the last command. After:
+// the command may have moved it, and the bar and the edit box's underline
+// are to show the input as it now stands.
+int KeyboardSubAbstractMenu::MenuProc(char code)
+{
+    EndMovedPendingInput();
+    const int result = DGContainerMenu::MenuProc(code);
+    EndMovedPendingInput();
+    return result;
+}
+
+int KeyboardSubAbstractMenu::MenuProc(_command_buffer* cmd)
+{
+    EndMovedPendingInput();
+    const int result = DGContainerMenu::MenuProc(cmd);
+    EndMovedPendingInput();
+    return result;
+}
 
 int KeyboardSubAbstractMenu::DefMenuProc(_command_buffer* cmd)
 {

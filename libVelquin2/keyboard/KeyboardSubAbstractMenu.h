@@ -79,6 +79,10 @@ public:
     ~KeyboardSubAbstractMenu() override;
 
     void MenuMove(int oldIndex, int newIndex) override;
+    // Every command a layout runs: a layout's pending input (KbdPendingInput)
+    // ends before and after it where the cursor has left it.
+    int MenuProc(char code) override;
+    int MenuProc(_command_buffer* cmd) override;
     int OnSelect() override;
     int OnLeft() override;
     int OnRight() override;
@@ -238,6 +242,9 @@ private:
     // The codes the base answers itself (cursor moves, confirm, update, case
     // toggle, colour keys) into *result; false for any other code.
     bool BaseCommand(int code, int* result);
+    // Ends this layout's pending input, if it has any, where the cursor has
+    // left it.
+    void EndMovedPendingInput();
     // The green key and the input-method button: closes for the next input
     // method (CM_CLOSE), the text kept; 0 in the styles without input-method
     // changes (3 to 6).

@@ -24,7 +24,7 @@ KbdPinyinMenu::KbdPinyinMenu(void* surface, int x, int y, int w, int h, int styl
                               KeyboardContext::GetInstance()->m_pMsgTable,
                               KeyboardContext::GetInstance()->m_pWndTable, parent),
       m_bReferShown(false), m_LetterCount(0), m_ShownLetterCount(0), m_CurPage(0),
-      m_bQuickMode(true), m_PendingEnd(0), m_bSimplified(simplified),
+      m_bQuickMode(true), m_bSimplified(simplified),
       m_pDictPath(simplified ? "./UTF8-pinyinSCH.map" : "./UTF8-pinyin.map"),
       m_pLabels(simplified ? SChinesekbd_string : TChinesekbd_string)
 {
@@ -92,23 +92,14 @@ int KbdPinyinMenu::PendingCount() const
     return m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount;
 }
 
-void KbdPinyinMenu::NotePending()
+void KbdPinyinMenu::ForgetPending()
 {
-    m_PendingEnd = m_pEditBox ? m_pEditBox->GetCursorIndex() : 0;
-}
-
-void KbdPinyinMenu::EndPendingIfMoved()
-{
-    if (PendingCount() == 0 || !m_pEditBox || m_pEditBox->GetCursorIndex() == m_PendingEnd)
-        return;
     m_LetterCount = 0;
     m_ShownLetterCount = 0;
     m_InputString[0] = '\0';
     ReferClear();
     m_bReferShown = false;
     m_CurEntry = -1;
-    if (m_ReferBarIndex == REFER_BAR_HANZI)
-        SetTextButtonText();
 }
 
 bool KbdPinyinMenu::CandidateOf(int k, char out[4]) const
@@ -171,7 +162,7 @@ void KbdPinyinMenu::OnSelectPro(char c)
         m_ShownLetterCount = shown;
         return;
     }
-    NotePending();
+    NotePendingEnd(*this);
     if (m_bReferShown) {
         ReferClear();
         m_bReferShown = false;
@@ -209,8 +200,7 @@ void KbdPinyinMenu::SelectByDigit(char digit, bool onScreen)
 
 bool KbdPinyinMenu::ReplaceLetters(const char* text)
 {
-    const int standing = m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount;
-    if (!VkbdReplaceBeforeCursor(this, standing, text))
+    if (!VkbdReplaceBeforeCursor(this, PendingCount(), text))
         return false;
     m_LetterCount = 0;
     m_ShownLetterCount = 0;
@@ -237,7 +227,6 @@ int KbdPinyinMenu::OnSelectDefBtn()
         printf("\n[%s,%s,%d]m_InputString =%s\n", "KeyboardTChineseMenu", "OnSelectDefBtn", 1012,
                m_InputString);
     m_bHistoryShown = false;
-    EndPendingIfMoved();
     int focus = GetCurrentFocusedIndex();
     if ((focus >= 39 && focus <= 43) || (focus >= 45 && focus <= 56)) {
         OnSelectSpeCharBtn();
@@ -265,7 +254,6 @@ int KbdPinyinMenu::OnSelectEuropeLangIndex()
 void KbdPinyinMenu::dealCmdDelete()
 {
     m_bHistoryShown = false;
-    EndPendingIfMoved();
     if (NoLettersTyped()) {
         VkbdDeleteEditChars(this, 1, EDITBOX_DEL_AFTER_CURSOR);
         VkbdRefreshSuggestions(this);
@@ -274,7 +262,7 @@ void KbdPinyinMenu::dealCmdDelete()
     int deleted = VkbdPinyinDeleteLetter(m_InputString, &m_LetterCount, &m_ShownLetterCount);
     // The letters stand before the cursor.
     VkbdDeleteEditChars(this, deleted, EDITBOX_DEL_BEFORE_CURSOR);
-    NotePending();
+    NotePendingEnd(*this);
     if (m_LetterCount == 0) {
         m_bReferShown = false;
         ReferClear();
@@ -310,7 +298,6 @@ int KbdPinyinMenu::OnSelectQuickBtn()
 {
     if (m_bQuickMode)
         return KeyboardSubAbstractMenu::OnSelectQuickBtn();
-    EndPendingIfMoved();
     int focus = GetCurrentFocusedIndex();
     if (focus == kHistoryKey) {
         m_LetterCount = 0;
@@ -337,7 +324,6 @@ int KbdPinyinMenu::OnSelectQuickBtn()
 
 int KbdPinyinMenu::SubDefMenuProc(char code)
 {
-    EndPendingIfMoved();
     int c = DGCommandCode(code);
     if (c >= CMD_DIGIT_0 && c <= CMD_DIGIT_9)
         SelectByDigit(static_cast<char>(c + 20), false);
@@ -351,7 +337,6 @@ int KbdPinyinMenu::SubDefMenuProc(char code)
 
 int KbdPinyinMenu::SubDefMenuProc(_command_buffer* cmd)
 {
-    EndPendingIfMoved();
     int c = cmd ? DGCommandCode(cmd) : 0;
     if (c >= CMD_DIGIT_0 && c <= CMD_DIGIT_9)
         SelectByDigit(static_cast<char>(c + 20), false);
@@ -368,7 +353,6 @@ int KbdPinyinMenu::GetKeyMappingBtnID(char* key)
 
 int KbdPinyinMenu::getInputstringNum()
 {
-    EndPendingIfMoved();
     if (m_pEditBox)
         m_pEditBox->m_cursor.m_nUnderlineSpan = m_ShownLetterCount;
     return 0;
@@ -404,7 +388,6 @@ void KbdPinyinMenu::AddReferenceIndexChange(unsigned char& index)
 
 void KbdPinyinMenu::ShowReference()
 {
-    EndPendingIfMoved();
     if (m_ReferBarIndex == 0) {
         ShowHistory(true);
     } else if (m_ReferBarIndex == 2) {
@@ -416,11 +399,7 @@ void KbdPinyinMenu::ShowReference()
 
 void KbdPinyinMenu::ClearInputStringInEditbox()
 {
-    EndPendingIfMoved();
-    if (m_LetterCount > 0 || m_ShownLetterCount > 0)
-        VkbdDeleteEditChars(this,
-                            m_LetterCount > m_ShownLetterCount ? m_LetterCount : m_ShownLetterCount,
-                            EDITBOX_DEL_BEFORE_CURSOR);
+    VkbdDeleteEditChars(this, PendingCount(), EDITBOX_DEL_BEFORE_CURSOR);
     m_LetterCount = 0;
     m_ShownLetterCount = 0;
 }

@@ -5,10 +5,13 @@
 #ifndef KEYBOARD_TCHINESEMENU_H
 #define KEYBOARD_TCHINESEMENU_H
 
+#include "KbdPendingInput.h"
 #include "KeyboardSubAbstractMenu.h"
 #include "PinyinDict.h"
 
-class KbdPinyinMenu : public KeyboardSubAbstractMenu, public PinyinDictionary
+class KbdPinyinMenu : public KeyboardSubAbstractMenu,
+                      public PinyinDictionary,
+                      public KbdPendingInput
 {
 public:
     HRESULT DrawImpl(void* surface) override;
@@ -66,20 +69,13 @@ private:
     bool ReplaceLetters(const char* text);
     bool NoLettersTyped() const;
     // Letters of the spelling standing in the edit box before the cursor.
-    int PendingCount() const;
-    // The spelling stands before the cursor as it is now.
-    void NotePending();
-    // Where the cursor has left the spelling (moved by the host or the
-    // viewer), the spelling ends there: its letters stay as typed text, its
-    // candidates go. So a choice, a delete or a new letter never acts on
-    // characters that happen to stand before the cursor's new place.
-    void EndPendingIfMoved();
+    int PendingCount() const override;
+    // The spelling ends: no letters typed, no candidates.
+    void ForgetPending() override;
     // Looks the typed letters up and shows the result (typing steps 6 and 7).
     void LookUpTyped();
     const char* Label(int control) const;
 
-    // Cursor index just after the standing spelling (while PendingCount()).
-    int m_PendingEnd;
     bool m_bSimplified;
     const char* m_pDictPath;
     const char* const* m_pLabels;

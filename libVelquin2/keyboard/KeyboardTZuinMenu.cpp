@@ -28,7 +28,7 @@ KeyboardTZuinMenu::KeyboardTZuinMenu(void* surface, int x, int y, int w, int h, 
                               KeyboardContext::GetInstance()->m_nCtrlCount,
                               KeyboardContext::GetInstance()->m_pMsgTable,
                               KeyboardContext::GetInstance()->m_pWndTable, parent),
-      m_ZuinLength(0), m_CurPage(0), m_ZuinShownCount(0), m_bQuickMode(true), m_PendingEnd(0)
+      m_ZuinLength(0), m_CurPage(0), m_ZuinShownCount(0), m_bQuickMode(true)
 {
     // The edit box as in the other layouts: its text inside the field.
     SetUpLayout(s_ZuinButtonLabel);
@@ -87,17 +87,13 @@ int KeyboardTZuinMenu::PendingCount() const
     return chars > m_ZuinShownCount ? chars : m_ZuinShownCount;
 }
 
-void KeyboardTZuinMenu::EndPendingIfMoved()
+void KeyboardTZuinMenu::ForgetPending()
 {
-    if (PendingCount() == 0 || !m_pEditBox || m_pEditBox->GetCursorIndex() == m_PendingEnd)
-        return;
     m_ZuinLength = 0;
     m_ZuinShownCount = 0;
     m_ZuinEditText[0] = '\0';
     m_InputString[0] = '\0';
     Clearboard();
-    if (m_ReferBarIndex == REFER_BAR_HANZI)
-        SetTextButtonText();
 }
 
 int KeyboardTZuinMenu::dotposition(const char* text)
@@ -144,7 +140,7 @@ bool KeyboardTZuinMenu::ShowPendingInEditbox(const char* pending)
         return false;
     snprintf(m_ZuinEditText, sizeof m_ZuinEditText, "%s", pending);
     m_ZuinShownCount = PendingChars(static_cast<int>(strlen(m_ZuinEditText)));
-    m_PendingEnd = m_pEditBox->GetCursorIndex();
+    NotePendingEnd(*this);
     return true;
 }
 
@@ -159,7 +155,6 @@ bool KeyboardTZuinMenu::ReplacePending(const char* text)
 
 int KeyboardTZuinMenu::OnSelectDefBtn()
 {
-    EndPendingIfMoved();
     int focus = GetCurrentFocusedIndex();
     if (focus == kSpaceKey) {
         if (m_ZuinShownCount == 0 && m_pEditBox) {
@@ -247,7 +242,6 @@ void KeyboardTZuinMenu::SelectByDigit(char digit, bool record)
 
 int KeyboardTZuinMenu::SubDefMenuProc(char code)
 {
-    EndPendingIfMoved();
     int c = DGCommandCode(code);
     if (c >= CMD_DIGIT_0 && c <= CMD_DIGIT_9)
         SelectByDigit(static_cast<char>(c + 20), false);
@@ -259,7 +253,6 @@ int KeyboardTZuinMenu::SubDefMenuProc(char code)
 
 int KeyboardTZuinMenu::SubDefMenuProc(_command_buffer* cmd)
 {
-    EndPendingIfMoved();
     int c = cmd ? DGCommandCode(cmd) : 0;
     if (c >= CMD_DIGIT_0 && c <= CMD_DIGIT_9)
         SelectByDigit(static_cast<char>(c + 20), true);
@@ -273,7 +266,6 @@ int KeyboardTZuinMenu::OnSelectQuickBtn()
 {
     if (m_bQuickMode)
         return KeyboardSubAbstractMenu::OnSelectQuickBtn();
-    EndPendingIfMoved();
     int focus = GetCurrentFocusedIndex();
     if (focus == kHistoryKey) {
         m_bHistoryShown = true;
@@ -306,7 +298,6 @@ int KeyboardTZuinMenu::OnSelectFuncBtn()
 
 void KeyboardTZuinMenu::dealCmdDelete()
 {
-    EndPendingIfMoved();
     if (PendingInput()) {
         ClearInputStringInEditbox();
         m_InputString[0] = '\0';
@@ -335,7 +326,6 @@ int KeyboardTZuinMenu::GetKeyMappingBtnID(char* key)
 
 int KeyboardTZuinMenu::getInputstringNum()
 {
-    EndPendingIfMoved();
     if (m_pEditBox)
         m_pEditBox->m_cursor.m_nUnderlineSpan = m_ZuinShownCount;
     return 0;
@@ -369,7 +359,6 @@ void KeyboardTZuinMenu::AddReferenceIndexChange(unsigned char& index)
 
 void KeyboardTZuinMenu::ClearInputStringInEditbox()
 {
-    EndPendingIfMoved();
     VkbdDeleteEditChars(this, PendingChars(m_ZuinLength), EDITBOX_DEL_BEFORE_CURSOR);
     m_ZuinLength = 0;
     m_ZuinShownCount = 0;

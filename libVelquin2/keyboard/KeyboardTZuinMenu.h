@@ -4,10 +4,13 @@
 #ifndef KEYBOARD_TZUINMENU_H
 #define KEYBOARD_TZUINMENU_H
 
+#include "KbdPendingInput.h"
 #include "KeyboardSubAbstractMenu.h"
 #include "ZuinDict.h"
 
-class KeyboardTZuinMenu : public KeyboardSubAbstractMenu, public ZuinDictionary
+class KeyboardTZuinMenu : public KeyboardSubAbstractMenu,
+                          public ZuinDictionary,
+                          public KbdPendingInput
 {
 public:
     KeyboardTZuinMenu(void* surface, int x, int y, int w, int h, int style,
@@ -68,15 +71,9 @@ private:
     bool CandidateOf(int k, char out[4]) const;
     bool PendingInput() const;
     // Symbols of the pending input standing in the edit box before the cursor.
-    int PendingCount() const;
-    // Where the cursor has left the pending symbols (moved by the host or
-    // the viewer), the pending input ends there: its symbols stay as typed
-    // text, its candidates go. So a choice, a delete or a new symbol never
-    // acts on characters that happen to stand before the cursor's new place.
-    void EndPendingIfMoved();
-
-    // Cursor index just after the pending symbols (while PendingCount()).
-    int m_PendingEnd;
+    int PendingCount() const override;
+    // The pending input ends: no symbols, no candidates.
+    void ForgetPending() override;
 };
 
 // param: the layout's BasicBgImageParam (rectangle, then the background).

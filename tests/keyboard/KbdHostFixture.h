@@ -34,6 +34,15 @@ protected:
         lang_id = -1;
         inputStrLength = 255;
     }
+    // A keyboard started in the input method lang (readWritelangId's codes).
+    void StartIn(int lang)
+    {
+        Configure();
+        readWritelangId(lang, true);
+        Start();
+        ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+        ASSERT_NE(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+    }
 };
 
 // The label of a control of the layout now shown ("" when it has none).

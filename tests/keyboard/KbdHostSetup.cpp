@@ -159,6 +159,25 @@ std::string LayoutText()
     return text ? text : "";
 }
 
+std::vector<uint32_t> SurfaceRows(int y, int h)
+{
+    IDirectFBSurface* s = Host().surface;
+    int width = 0, height = 0;
+    void* data = nullptr;
+    int pitch = 0;
+    std::vector<uint32_t> out;
+    if (!s || y < 0 || h < 0 || s->GetSize(s, &width, &height) != DFB_OK || y + h > height ||
+        s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+        return out;
+    for (int j = y; j < y + h; ++j) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<char*>(data) + j * pitch);
+        out.insert(out.end(), row, row + width);
+    }
+    s->Unlock(s);
+    return out;
+}
+
 std::string Output(int* result)
 {
     std::vector<char> out(KBD_TEXT_BUFFER_SIZE, 'x');

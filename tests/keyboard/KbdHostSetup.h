@@ -7,8 +7,10 @@
 
 #include <directfb.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "KeyboardEntry.h"
 
@@ -49,6 +51,10 @@ int Key(int code);
 
 // The text of the layout now shown (empty when none).
 std::string LayoutText();
+
+// Rows y to y + h - 1 of the keyboard's surface as they stand, one ARGB word
+// per pixel; empty when the surface cannot be read.
+std::vector<uint32_t> SurfaceRows(int y, int h);
 
 // outputKeyboardValue's text; its result in *result when given.
 std::string Output(int* result = nullptr);

@@ -20,8 +20,6 @@ struct NavCase {
 
 const NavCase kNavTables[] = {
     {"default", g_KbdNavDefault, 70},
-    {"styles 3 and 4", g_KbdNavStyle34, 61},
-    {"styles 5 and 6", g_KbdNavStyle56, 67},
 };
 
 struct Rect {

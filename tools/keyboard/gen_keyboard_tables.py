@@ -3,9 +3,9 @@
 
 Usage: gen_keyboard_tables.py <data dir> <output dir>
 Writes KeyboardTables.h and KeyboardTables.cpp: the button records of the
-four layout tables, the kind of factory of every control, the three
-navigation tables (each padded to the 70 controls of a layout with empty
-rows) and the hint bar records; KeyboardWndTables.h and KeyboardWndTables.cpp:
+four layout tables, the kind of factory of every control, the navigation
+table every keyboard style moves with (padded to the 70 controls of a layout
+with empty rows) and the hint bar records; KeyboardWndTables.h and KeyboardWndTables.cpp:
 the control tables (WND_DATA) of the layouts, the hint bar and the start menu,
 which name the factory of every row; and KeyboardLabels.h and
 KeyboardLabels.cpp: the exported key label tables of the Latin and symbol
@@ -293,10 +293,7 @@ def main():
     data, outdir = sys.argv[1], sys.argv[2]
     default, kinds = read_buttons(os.path.join(data, "buttons.txt"))
     variants = read_variants(os.path.join(data, "button_variants.txt"), default)
-    navs = [(n, read_nav(os.path.join(data, f))) for n, f in (
-        ("g_KbdNavDefault", "nav_default.txt"),
-        ("g_KbdNavStyle34", "nav_style34.txt"),
-        ("g_KbdNavStyle56", "nav_style56.txt"))]
+    navs = [("g_KbdNavDefault", read_nav(os.path.join(data, "nav_default.txt")))]
     hint1, hint2 = read_hint(os.path.join(data, "hint.txt"))
     labels = read_labels(os.path.join(data, "labels.txt"))
     os.makedirs(outdir, exist_ok=True)
@@ -328,7 +325,7 @@ def main():
         "extern KBD_TABLE_DATA DG_PARAM_WORD g_KbdBtnParamTChinese[KBD_CONTROL_COUNT][KBD_RECORD_WORDS];",
         "extern KBD_TABLE_DATA DG_PARAM_WORD g_KbdBtnParamSChinese[KBD_CONTROL_COUNT][KBD_RECORD_WORDS];",
         "",
-        "// Navigation tables by keyboard style; rows beyond those given are empty.",
+        "// The navigation table of every keyboard style; rows beyond those given are empty.",
     ]
     for n, rows in navs:
         h.append("extern KBD_TABLE_DATA MSG_TABLE %s[KBD_CONTROL_COUNT]; // %d rows given" % (n, len(rows)))

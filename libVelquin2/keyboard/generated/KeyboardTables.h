@@ -21,10 +21,8 @@ extern KBD_TABLE_DATA DG_PARAM_WORD g_KbdBtnParamZhuyin[KBD_CONTROL_COUNT][KBD_R
 extern KBD_TABLE_DATA DG_PARAM_WORD g_KbdBtnParamTChinese[KBD_CONTROL_COUNT][KBD_RECORD_WORDS];
 extern KBD_TABLE_DATA DG_PARAM_WORD g_KbdBtnParamSChinese[KBD_CONTROL_COUNT][KBD_RECORD_WORDS];
 
-// Navigation tables by keyboard style; rows beyond those given are empty.
+// The navigation table of every keyboard style; rows beyond those given are empty.
 extern KBD_TABLE_DATA MSG_TABLE g_KbdNavDefault[KBD_CONTROL_COUNT]; // 70 rows given
-extern KBD_TABLE_DATA MSG_TABLE g_KbdNavStyle34[KBD_CONTROL_COUNT]; // 61 rows given
-extern KBD_TABLE_DATA MSG_TABLE g_KbdNavStyle56[KBD_CONTROL_COUNT]; // 67 rows given
 
 // Hint bar records by menu type.
 extern KBD_TABLE_DATA DG_PARAM_WORD g_HintParamType1[3][KBD_HINT_RECORD_WORDS];
