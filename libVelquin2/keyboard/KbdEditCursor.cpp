@@ -56,16 +56,9 @@ void KbdEditCursor::ToggleCursor(void* surface, KbdEditText& text)
         }
         DG_DrawRectangle(surface, x, m_nUnderlineY, w, m_nUnderlineHeight, m_nCursorColour,
                          nullptr);
-    } else if (m_pImageHeader && m_pImageHeader->ENUM_IMG_TYPE == IMG_TYPE_PNG) {
-        // The image's own pixels under the line, unscaled: DG_DrawBitmapEx
-        // would scale a PNG of another size than the line (the layouts' is
-        // 700x4 for a 700x1 line) through the drawing layer's scaled path,
-        // which draws nothing over DirectFB, and the underline would stay.
-        DG_DrawPngCommon_basic(
-            surface, unsigned(text.LineX()), unsigned(m_nUnderlineY), unsigned(text.LineWidth()),
-            unsigned(m_nUnderlineHeight), m_pImageHeader, 0, 0, unsigned(text.LineWidth()),
-            unsigned(m_nUnderlineHeight), COLORKEY_SRC, kCursorImageKey, ALPHAMODE_2, 255, 0);
     } else if (m_pImageHeader) {
+        // The image stretched over the line as the line is scaled, so the
+        // erase covers the underline under the host's coordinate scale too.
         DG_DrawBitmapEx(surface, unsigned(text.LineX()), unsigned(m_nUnderlineY),
                         unsigned(text.LineWidth()), unsigned(m_nUnderlineHeight), m_pImageHeader,
                         COLORKEY_SRC, kCursorImageKey);

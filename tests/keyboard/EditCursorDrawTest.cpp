@@ -1,13 +1,18 @@
 // The edit box's blinking underline cursor, pixel by pixel on DirectFB's
 // dummy system: drawn under the character at the cursor, 15 pixels wide at
 // the end, over the composed letters with an underline span (in cells, or
-// under the characters as drawn), and erased across the whole line.
+// under the characters as drawn), and erased across the whole line, with
+// the line's image under the host's coordinate scale too.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "DfbFixture.h"
+#include "ImageFiles.h"
 #include "KbdEditCursor.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+#include "Platform_Lib/Graphics/Scale.h"
+#include "TestFiles.h"
 
 namespace
 {
@@ -128,4 +133,47 @@ TEST_F(EditCursorDraw, MaskedCursorIsOneStarWide)
     KbdEditCursor cursor(int(kCursor), int(kErase), kUnderY);
     cursor.ToggleCursor(s, text);
     EXPECT_EQ(Runs(s, kCursor), "[10,19]");
+}
+
+// The off phase with the layouts' line image (of the line's width in widget
+// pixels, 4 rows for a 1-row line) erases what the on phase drew, at the
+// widget scale and under the host's 1280x720-on-1920x1080 scale.
+TEST_F(EditCursorDraw, LineImageErasesTheUnderlineAtEveryScale)
+{
+    const std::string path = testing_support::MakeTempDir("cursor") + "/line.png";
+    ASSERT_TRUE(imagefiles::WritePng(
+        path, imagefiles::RgbaPng(kLineWidth, 4, [](int, int) { return 0x080C19FFu; })));
+    DGIMAGEHDR* header = nullptr;
+    testing::internal::CaptureStdout();
+    const int got = DG_GetPngHeader(const_cast<char*>(path.c_str()), &header);
+    testing::internal::GetCapturedStdout(); // the drawing layer's trace
+    ASSERT_EQ(HR_OK, got);
+    const struct {
+        int dstX, dstY; // the surface's size for a 1280x720 widget space
+        int lineX0, lineX1, underY;
+    } cases[] = {
+        {1280, 720, 10, 209, kUnderY},
+        {1920, 1080, 15, 314, kUnderY * 3 / 2},
+    };
+    for (const auto& c : cases) {
+        Scale::SetCoeff(1280, c.dstX, 720, c.dstY);
+        IDirectFBSurface* s = MakeSurface(400, 100);
+        dfbtest::FillPixels(s, kBlack);
+        FixedText text;
+        text.InsertOneWord(const_cast<char*>("abcdefghijklmnop")); // cursor at 170
+        KbdEditCursor cursor(int(kCursor), int(kErase), kUnderY);
+        cursor.m_pImageHeader = header;
+        cursor.ToggleCursor(s, text);
+        const int drawn = dfbtest::ReadPixels(s).Count(0, 0, 400, 100, kCursor);
+        testing::internal::CaptureStdout();
+        cursor.ToggleCursor(s, text);
+        testing::internal::GetCapturedStdout();
+        dfbtest::Pixels off = dfbtest::ReadPixels(s);
+        EXPECT_GT(drawn, 0) << c.dstX;
+        EXPECT_EQ(0, off.Count(0, 0, 400, 100, kCursor)) << c.dstX << ": of " << drawn;
+        EXPECT_TRUE(off.Solid(c.lineX0, c.underY, c.lineX1 - c.lineX0 + 1, 1, kErase)) << c.dstX;
+        EXPECT_EQ(kBlack, off.at(c.lineX1 + 1, c.underY)) << c.dstX;
+    }
+    Scale::SetCoeff(1, 1, 1, 1);
+    DG_FreePngHeader(header);
 }
