@@ -36,6 +36,11 @@ const size_t kBaseLimit = 8u << 20;
 const size_t kScreensKept = 2;
 const size_t kLargestScreen = (size_t)3840 * 2160 * 4;
 
+// What DirectFB holds for a surface kept over an entry's pixels (its
+// interface, core surface, buffer and lock records; 3 to 6 KiB seen on the
+// dummy system), counted with the entry while the surface is kept.
+const size_t kKeptSurfaceBytes = 8u << 10;
+
 // File times less than this far behind the clock may still be shared by a
 // write to come (FAT keeps 2 s, ext3 and small-inode ext4 whole seconds).
 const long long kTimeGranuleSec = 2;
@@ -452,8 +457,11 @@ void DG_ImageCacheKeepSurfaces(bool on)
         c.keepSurfaces = on;
         if (!on)
             for (Entry& e : c.entries)
-                if (e.surface)
+                if (e.surface) {
                     going.push_back(std::move(e.surface));
+                    e.bytes -= kKeptSurfaceBytes;
+                    c.bytes -= kKeptSurfaceBytes;
+                }
     }
     // Released here, outside the lock; a draw still holding one keeps it.
 }
@@ -536,6 +544,9 @@ std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>&
         if (owner->surface)
             return owner->surface;
         owner->surface = made;
+        owner->bytes += kKeptSurfaceBytes;
+        c.bytes += kKeptSurfaceBytes;
+        Trim(c); // the least recently drawn go; this draw holds its own reference
     }
     return made;
 }

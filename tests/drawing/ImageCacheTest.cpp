@@ -253,6 +253,50 @@ TEST_F(ImageCacheTest, ManyHeadersStayWithinTheLimitTheyAreCountedAt)
     EXPECT_EQ(0u, DG_ImageCacheBytes());
 }
 
+// Many small icons drawn twice while surfaces are kept (the keyboard's
+// mode): DirectFB's surface over each kept image is counted with it, so the
+// limit bounds what clearing the cache gives back to the heap.
+TEST_F(ImageCacheTest, KeptSurfacesAreCountedWithTheirImages)
+{
+    const std::string bytes =
+        PngBytes(dir + "/scratch.png", imagefiles::RgbaPng(8, 8, Solid(kRed)), 256);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2000; ++i) {
+        paths.push_back(dir + "/icons/icon" + std::to_string(i) + ".png");
+        testing_support::WriteFile(paths.back(), bytes);
+    }
+    dfbtest::LetFileTimesSettle();
+    IDirectFBSurface* s = MakeSurface(64, 64, DSPF_ARGB, "target");
+    const size_t limit = 1 << 20;
+    DG_ImageCacheLimit(limit);
+    DG_ImageCacheClear();
+    DG_ImageCacheKeepSurfaces(true);
+    for (const std::string& p : paths) {
+        DGIMAGEHDR* h = ReadHeader(p);
+        ASSERT_NE(nullptr, h) << p;
+        for (int round = 0; round < 2; ++round) { // decoded, then from the cache
+            testing::internal::CaptureStdout();
+            const HRESULT r = DG_DrawPngCommon(s, 4, 4, 8, 8, false, h, 0, 0, 8, 8, COLORKEY_NONE,
+                                               0, ALPHAMODE_0, 255, 0, nullptr, false);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(HR_OK, r) << p;
+        }
+    }
+    for (DGIMAGEHDR* h : headers)
+        DG_FreePngHeader(h);
+    headers.clear();
+    const size_t counted = DG_ImageCacheBytes();
+    const size_t full = HeapInUse();
+    DG_ImageCacheKeepSurfaces(false);
+    DG_ImageCacheClear();
+    const size_t held = full - HeapInUse();
+    EXPECT_LE(counted, limit);
+    EXPECT_LE(held, limit);
+    EXPECT_GE(counted, held);
+    EXPECT_GT(held, limit / 2); // the cache did fill its room
+    EXPECT_EQ(0u, DG_ImageCacheBytes());
+}
+
 // A screen's frame: a background over the whole screen (a 1920x1080 image
 // into the 1280x720 the widgets work in) and four 300x300 icons into
 // 200x200 boxes, at 720p and with the host's coefficients on a 1920x1080
