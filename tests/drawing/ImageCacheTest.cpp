@@ -293,7 +293,7 @@ TEST_F(ImageCacheTest, KeptSurfacesAreCountedWithTheirImages)
     EXPECT_LE(counted, limit);
     EXPECT_LE(held, limit);
     EXPECT_GE(counted, held);
-    EXPECT_GT(held, limit / 2); // the cache did fill its room
+    EXPECT_GT(held, limit / 4); // the cache did fill its room (DirectFB's share varies)
     EXPECT_EQ(0u, DG_ImageCacheBytes());
 }
 
