@@ -343,6 +343,13 @@ const std::string& Path()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const uint32_t settles = size > 1 ? data[size - 1] : 0;
+    // Each input starts from the kernel's clock and gives it back when done
+    // (the fuzzer times its inputs by it); nothing of one input's files is
+    // kept into the next.
+    struct ClockBack {
+        ~ClockBack() { dfbtest::ResetClock(); }
+    } clockBack;
+    dfbtest::ResetClock();
     Reader in{data, size > 1 ? size - 1 : size};
     const uint32_t flags = in.Take(1);
     const bool replace = flags & 1, drawReplacement = flags & 2, keepSurfaces = flags & 4,
