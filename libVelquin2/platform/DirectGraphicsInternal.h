@@ -72,9 +72,9 @@ struct Pixels {
 };
 
 // False when the path is no regular file, or when its modification or
-// change time is not yet clearly past (less than 2 s behind the clock): a
-// write within the file system's time granule could leave the stamp as it
-// is, so such a file is read afresh and nothing of it is kept.
+// change time is within 2 s of the clock, before or after it: a write
+// within the file system's time granule could leave the stamp as it is, so
+// such a file is read afresh and nothing of it is kept.
 bool Stamp(const char* path, FileStamp* out);
 // The same for a file already open.
 bool StampOf(int fd, FileStamp* out);

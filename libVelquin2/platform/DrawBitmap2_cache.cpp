@@ -4,9 +4,12 @@
 // keyed by path, kind and variant (found through a hash map of the paths,
 // so a lookup costs the same however many entries there are) and stamped
 // with the file's device, inode, size, modification and change time (a file
-// written anew is decoded anew). A stamp taken while those times are not yet
-// clearly past is not kept at all: a file system keeping whole seconds gives
-// a file rewritten within that second the same stamp. Entries are bounded in
+// written anew is decoded anew). A stamp taken while either time is within
+// 2 s of the clock, on either side, is not kept at all: a file system
+// keeping whole seconds gives a file rewritten within that second the same
+// stamp. Times far from the clock (old files, or a clock not yet set at
+// boot, before which every file looks written in the future) could not be
+// shared by a write to come, so those files are kept. Entries are bounded in
 // bytes, each counted at what it really holds (pixels, key, bookkeeping),
 // the least recently drawn going first. DirectFB is called outside the
 // cache's lock: surfaces of entries that go are released once it is let go.
@@ -41,7 +44,7 @@ const size_t kLargestScreen = (size_t)3840 * 2160 * 4;
 // dummy system), counted with the entry while the surface is kept.
 const size_t kKeptSurfaceBytes = 8u << 10;
 
-// File times less than this far behind the clock may still be shared by a
+// File times less than this far from the clock may still be shared by a
 // write to come (FAT keeps 2 s, ext3 and small-inode ext4 whole seconds).
 const long long kTimeGranuleSec = 2;
 
@@ -246,12 +249,17 @@ Pixels::~Pixels()
 namespace
 {
 
-// Whether t is more than the file system's time granule before now.
-bool ClearlyBefore(const struct timespec& t, const struct timespec& now)
+// Whether t is at least the file system's time granule away from now, on
+// either side: a write to come (at the clock's time) cannot then leave it
+// as it is.
+bool FarFrom(const struct timespec& t, const struct timespec& now)
 {
-    const long long settled = (long long)now.tv_sec - kTimeGranuleSec;
-    return (long long)t.tv_sec < settled ||
-           ((long long)t.tv_sec == settled && t.tv_nsec < now.tv_nsec);
+    const long long secs = (long long)t.tv_sec - (long long)now.tv_sec; // in 64 bits: no wrap
+    if (secs > kTimeGranuleSec || secs < -kTimeGranuleSec - 1)
+        return true;
+    const long long nanos = secs * 1000000000LL + ((long long)t.tv_nsec - (long long)now.tv_nsec);
+    const long long granule = kTimeGranuleSec * 1000000000LL;
+    return nanos >= granule || nanos <= -granule;
 }
 
 bool StampFrom(const struct stat& st, FileStamp* out)
@@ -261,8 +269,8 @@ bool StampFrom(const struct stat& st, FileStamp* out)
     // Taken while a write could still leave both times as they are, the
     // stamp could not tell that write: the file is read as it is.
     struct timespec now;
-    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !ClearlyBefore(st.st_mtim, now) ||
-        !ClearlyBefore(st.st_ctim, now))
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !FarFrom(st.st_mtim, now) ||
+        !FarFrom(st.st_ctim, now))
         return false;
     out->device = (unsigned long long)st.st_dev;
     out->inode = (unsigned long long)st.st_ino;

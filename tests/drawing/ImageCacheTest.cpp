@@ -218,6 +218,67 @@ TEST_F(ImageCacheTest, FileRewrittenWithinItsSecondIsReadAgain)
     }
 }
 
+// Whether a file is kept depends on how far its times are from the clock,
+// on either side: a file written well after the clock's time (a clock not
+// yet set at boot makes every file look so) or well before it is kept, its
+// header and its decoded image served while the file cannot be read; one
+// whose times are within 2 s of the clock, after or before, is read again.
+TEST_F(ImageCacheTest, FilesAreKeptOnlyWhenTheirTimesAreFarFromTheClock)
+{
+    const int kDay = 24 * 3600;
+    const struct {
+        const char* name;
+        int clockMoved; // seconds the clock is moved after the file is written
+        bool kept;
+    } cases[] = {
+        {"file written a day after the clock's time", -kDay, true},
+        {"file written a day before the clock's time", kDay, true},
+        {"file written 1 s after the clock's time", -1, false},
+        {"file written 1 s before the clock's time", 1, false},
+        {"file just written", 0, false},
+    };
+    enum Use { Header, Image };
+    IDirectFBSurface* s = MakeSurface(64, 32, DSPF_ARGB, "target");
+    int n = 0;
+    for (const auto& c : cases)
+        for (Use use : {Header, Image}) {
+            SCOPED_TRACE(std::string(c.name) + (use == Header ? ", header" : ", image"));
+            const std::string path = dir + "/clock-" + std::to_string(n++) + ".png";
+            ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(64, 32, Solid(kRed))));
+            dfbtest::AdvanceClock(c.clockMoved);
+            // The header, and the image drawn at its own size; 0 when either
+            // fails, else the drawn colour.
+            auto draw = [&](DGIMAGEHDR* hd) -> uint32_t {
+                FillPixels(s, kBack);
+                testing::internal::CaptureStdout();
+                const HRESULT r =
+                    DG_DrawPngCommon(s, 0, 0, 64, 32, false, hd, 0, 0, 64, 32, COLORKEY_NONE, 0,
+                                     ALPHAMODE_0, 255, 0, nullptr, false);
+                testing::internal::GetCapturedStdout();
+                const Pixels p = ReadPixels(s);
+                return r == HR_OK && p.Solid(0, 0, 64, 32, p.at(0, 0)) ? p.at(0, 0) : 0;
+            };
+            DGIMAGEHDR* first = ReadHeader(path);
+            ASSERT_NE(nullptr, first);
+            if (use == Image) {
+                ASSERT_EQ(kRed, draw(first));
+            }
+            dfbtest::BlockFileReads(path);
+            if (use == Header) {
+                DGIMAGEHDR* again = ReadHeader(path);
+                EXPECT_EQ(c.kept, again != nullptr);
+                if (again) {
+                    EXPECT_EQ(64, again->width);
+                    EXPECT_EQ(32, again->height);
+                }
+            } else {
+                EXPECT_EQ(c.kept ? kRed : 0, draw(first));
+            }
+            dfbtest::UnblockFileReads();
+            dfbtest::ResetClock();
+        }
+}
+
 // Headers of many distinct files (a photo folder): the cache's count stays
 // within its limit, and what clearing it gives back to the heap, the bytes
 // it really held, is within the limit and no more than it counted.

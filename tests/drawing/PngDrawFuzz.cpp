@@ -7,12 +7,21 @@
 // after its header was read, and that image drawn and kept by the cache
 // before the old header is used), damage to the file (cut short, or a byte
 // changed so that a chunk's CRC fails) and rewrites of the file in place
-// between two draws.
+// between two draws, and when the file's times settle (the clock moved past
+// the file system's time granule, so that the cache keeps what is drawn):
+// before the header is read, before a draw, or not at all, a rewrite then
+// falling within the second of a kept draw. File times are kept in whole
+// seconds and follow the clock as the library reads it. A redraw after a
+// rewrite is compared with a draw of a fresh copy of the file.
 #include <directfb.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +29,7 @@
 #include <vector>
 
 #include "../support/FuzzReader.h"
+#include "FileClock.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -162,6 +172,26 @@ imagefiles::Png AnyImage(Reader& in)
     return p;
 }
 
+// The file's times set to the clock as the library reads it (moved ahead
+// by every settle), in whole seconds as the file system keeps them: a file
+// written after a settle looks as new as it is.
+void TimesFromTheClock(const std::string& path)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+bool Write(const std::string& path, const imagefiles::Png& png)
+{
+    if (!imagefiles::WritePng(path, png))
+        return false;
+    TimesFromTheClock(path);
+    return true;
+}
+
 // The file's bytes as they are now.
 std::string FileBytes(const std::string& path)
 {
@@ -173,6 +203,15 @@ std::string FileBytes(const std::string& path)
         fclose(f);
     }
     return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    if (FILE* f = fopen(path.c_str(), "wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    TimesFromTheClock(path);
 }
 
 // Damage in place: the file cut short, or one byte past the signature
@@ -188,10 +227,7 @@ void Damage(Reader& in, const std::string& path)
         bytes.resize(at % bytes.size());
     else
         bytes[8 + at % (bytes.size() - 8)] ^= (char)change;
-    if (FILE* f = fopen(path.c_str(), "wb")) {
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
+    WriteBytes(path, bytes);
 }
 
 // The coordinate scale: none, the host's (widgets in 1280x720 on 1920x1080),
@@ -246,6 +282,7 @@ IDirectFB* Dfb()
         if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&made) != DFB_OK)
             abort();
         dfb = made;
+        dfbtest::WholeSecondFileTimes(true);
         g_createSurface = made->CreateSurface;
         made->CreateSurface = CreateSurfaceChecked;
         return made;
@@ -267,6 +304,25 @@ IDirectFBSurface* Surface(int w, int h, DFBSurfacePixelFormat format)
     return s;
 }
 
+// The surface's pixels as bytes, row by row.
+std::string Bytes(IDirectFBSurface* s)
+{
+    int w = 0, h = 0;
+    DFBSurfacePixelFormat format = DSPF_UNKNOWN;
+    s->GetSize(s, &w, &h);
+    s->GetPixelFormat(s, &format);
+    void* data = nullptr;
+    int pitch = 0;
+    std::string bytes;
+    if (s->Lock(s, DSLF_READ, &data, &pitch) != DFB_OK)
+        abort();
+    for (int y = 0; y < h; ++y)
+        bytes.append(static_cast<const char*>(data) + (size_t)y * pitch,
+                     (size_t)DFB_BYTES_PER_LINE(format, w));
+    s->Unlock(s);
+    return bytes;
+}
+
 const std::string& Path()
 {
     static const std::string path = "/tmp/velquin-fuzz-draw-" + std::to_string(getpid()) + ".png";
@@ -280,10 +336,21 @@ const std::string& Path()
 // pixels, bit 3: an RGB16 target, bit 4: a coordinate scale, bit 5: the file
 // damaged before the draws, bit 6: a lowered cache limit, bit 7: rewrites
 // between draws), the image, the target's size, the replacement, the scale,
-// the damage, the limit, then the draws.
+// the damage, the limit, then the draws. The input's last byte says when
+// the file's times settle: bit 0 after the first image is written, bit 1
+// after the replacement is, bits 2-5 before each draw; bit 6: every draw
+// (not only those after a rewrite) compared with a draw of a fresh copy.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in{data, size};
+    const uint32_t settles = size > 1 ? data[size - 1] : 0;
+    // Each input starts from the kernel's clock and gives it back when done
+    // (the fuzzer times its inputs by it); nothing of one input's files is
+    // kept into the next.
+    struct ClockBack {
+        ~ClockBack() { dfbtest::ResetClock(); }
+    } clockBack;
+    dfbtest::ResetClock();
+    Reader in{data, size > 1 ? size - 1 : size};
     const uint32_t flags = in.Take(1);
     const bool replace = flags & 1, drawReplacement = flags & 2, keepSurfaces = flags & 4,
                rgb16 = flags & 8, scaled = flags & 0x10, damaged = flags & 0x20,
@@ -292,10 +359,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DG_ImageCacheKeepSurfaces(keepSurfaces);
     const std::string& path = Path();
     const std::string fresh = path + ".new";
+    const std::string copy = path + ".copy";
     imagefiles::Png first = AnyImage(in);
-    if (!imagefiles::WritePng(path, first))
+    if (!Write(path, first))
         return 0;
+    if (settles & 1)
+        dfbtest::LetFileTimesSettle();
     int widest = first.width;
+    imagefiles::Png last = first; // what the file holds, undamaged
+    // Whether the header is that of the file as it is now.
+    bool headerCurrent = true;
     DGIMAGEHDR* header = nullptr;
     if (DG_GetPngHeader(const_cast<char*>(path.c_str()), &header) != HR_OK)
         return 0;
@@ -304,8 +377,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (replace) {
         imagefiles::Png second = AnyImage(in);
         widest = std::max(widest, second.width);
-        if (imagefiles::WritePng(fresh, second) && rename(fresh.c_str(), path.c_str()) == 0 &&
-            drawReplacement) {
+        const bool replaced = Write(fresh, second) && rename(fresh.c_str(), path.c_str()) == 0;
+        if (replaced) {
+            last = second;
+            headerCurrent = false;
+            if (settles & 2)
+                dfbtest::LetFileTimesSettle();
+        }
+        if (replaced && drawReplacement) {
             DGIMAGEHDR* now = nullptr;
             if (DG_GetPngHeader(const_cast<char*>(path.c_str()), &now) == HR_OK) {
                 DG_DrawPng(target, 0, 0, now, nullptr); // kept by the cache
@@ -315,8 +394,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (scaled)
         AnyScale(in);
-    if (damaged)
+    if (damaged) {
         Damage(in, path);
+        headerCurrent = false;
+    }
     // Down to nothing: every image, or every box, evicts the others.
     const size_t limit = smallCache ? DG_ImageCacheLimit((size_t)in.Take(2) * 64) : 0;
     int targetW = 0, targetH = 0;
@@ -324,18 +405,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int draws = 1 + (int)(in.Take(1) % 4);
     for (int i = 0; i < draws; ++i) {
         // Between two draws, the file rewritten in place (its old pixels
-        // and header may be kept), the header read again or not.
+        // and header may be kept), the header read again or not; the new
+        // image another, or the last one with other colours (a palette's
+        // keeps the file's size: only the stamp's times can tell them).
         const uint32_t rewrite = rewrites && i > 0 ? in.Take(1) : 0;
         if (rewrite & 1) {
-            imagefiles::Png next = AnyImage(in);
+            imagefiles::Png next = last;
+            if (rewrite & 4) {
+                const uint32_t change = in.Take(1) | 1;
+                for (uint8_t& b : next.palette.empty() ? next.data : next.palette)
+                    b ^= (uint8_t)change;
+            } else {
+                next = AnyImage(in);
+            }
             widest = std::max(widest, next.width);
-            imagefiles::WritePng(path, next);
+            if (Write(path, next)) {
+                last = next;
+                headerCurrent = false;
+            }
             DGIMAGEHDR* now = nullptr;
             if ((rewrite & 2) && DG_GetPngHeader(const_cast<char*>(path.c_str()), &now) == HR_OK) {
                 DG_FreePngHeader(header);
                 header = now;
+                headerCurrent = true;
             }
         }
+        if (settles & (4u << i))
+            dfbtest::LetFileTimesSettle();
         const uint32_t how = in.Take(1);
         unsigned x = AnyCoord(in), y = AnyCoord(in), w = AnyWidth(in), h = AnyCoord(in);
         unsigned sx = AnyCoord(in), sy = AnyCoord(in), sw = AnyCoord(in), sh = AnyCoord(in);
@@ -358,24 +454,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const _ALPHAMODE alphaMode = (_ALPHAMODE)(in.Take(1) % 4);
         g_tallestAllowed = std::max(targetH, 64);
         g_widestAllowed = std::max(targetW, std::min(widest, kWidestDrawn));
-        switch (how % 4) {
-        case 0:
-            DG_DrawPngCommon(target, x, y, w, h, (how >> 2) & 1, header, sx, sy, sw, sh, keyMode,
-                             key, alphaMode, 255, 0, nullptr, false);
-            break;
-        case 1:
-            DG_DrawPngCommon_basic(target, x, y, w, h, header, sx, sy, sw, sh, keyMode, key,
-                                   alphaMode, 255, 0);
-            break;
-        case 2:
-            DG_DrawPngEx1(target, x, y, w, h, header, sx, sy, sw, sh, keyMode, key, alphaMode, 255,
-                          0, nullptr);
-            break;
-        default:
-            DG_DrawPngFileEx1(target, const_cast<char*>(path.c_str()), x, y, w, h, (how >> 2) & 1,
-                              sx % 101, sy % 101, sw % 101, sh % 101, keyMode, key, alphaMode, 255,
-                              0, nullptr);
-            break;
+        auto draw = [&](IDirectFBSurface* into, DGIMAGEHDR* hd, const std::string& file) {
+            switch (how % 4) {
+            case 0:
+                return DG_DrawPngCommon(into, x, y, w, h, (how >> 2) & 1, hd, sx, sy, sw, sh,
+                                        keyMode, key, alphaMode, 255, 0, nullptr, false);
+            case 1:
+                return DG_DrawPngCommon_basic(into, x, y, w, h, hd, sx, sy, sw, sh, keyMode, key,
+                                              alphaMode, 255, 0);
+            case 2:
+                return DG_DrawPngEx1(into, x, y, w, h, hd, sx, sy, sw, sh, keyMode, key, alphaMode,
+                                     255, 0, nullptr);
+            default:
+                return DG_DrawPngFileEx1(into, const_cast<char*>(file.c_str()), x, y, w, h,
+                                         (how >> 2) & 1, sx % 101, sy % 101, sw % 101, sh % 101,
+                                         keyMode, key, alphaMode, 255, 0, nullptr);
+            }
+        };
+        draw(target, header, path);
+        // The redraw (from the cache where it kept the file) against a draw
+        // of a copy written just now, which nothing kept: the same picture.
+        // A header older than the file draws with its old geometry, which
+        // the copy's would not have.
+        if (((rewrite & 1) || (settles & 0x40)) && (headerCurrent || how % 4 == 3)) {
+            const std::string bytes = FileBytes(path);
+            WriteBytes(copy, bytes);
+            DGIMAGEHDR* copyHeader = nullptr;
+            if (DG_GetPngHeader(const_cast<char*>(copy.c_str()), &copyHeader) == HR_OK) {
+                const DFBSurfacePixelFormat format = rgb16 ? DSPF_RGB16 : DSPF_ARGB;
+                IDirectFBSurface* again = Surface(targetW, targetH, format);
+                IDirectFBSurface* fromCopy = Surface(targetW, targetH, format);
+                again->Clear(again, 0x20, 0x30, 0x40, 0x80);
+                fromCopy->Clear(fromCopy, 0x20, 0x30, 0x40, 0x80);
+                const HRESULT r1 = draw(again, header, path);
+                const HRESULT r2 = draw(fromCopy, copyHeader, copy);
+                if (r1 != r2 || Bytes(again) != Bytes(fromCopy)) {
+                    fprintf(stderr, "redraw (%d) differs from a fresh copy's draw (%d)\n", (int)r1,
+                            (int)r2);
+                    abort();
+                }
+                again->Release(again);
+                fromCopy->Release(fromCopy);
+                DG_FreePngHeader(copyHeader);
+            }
+            unlink(copy.c_str());
         }
         g_tallestAllowed = g_widestAllowed = INT_MAX;
     }
