@@ -8,15 +8,13 @@
 
 namespace
 {
-// Width of the cursor at the end of the text.
-const int kEndCursorWidth = 15;
 const unsigned kCursorImageKey = 0x38220C;
 } // namespace
 
 KbdEditCursor::KbdEditCursor(int cursorColour, int eraseColour, int underlineY)
-    : m_nUnderlineSpan(0), m_bSpanAsDrawn(false), m_bCursorPhase(true),
-      m_nCursorColour(cursorColour), m_nEraseColour(eraseColour), m_nCursorImage(-1),
-      m_nUnderlineY(underlineY), m_nUnderlineHeight(1), m_pImageHeader(nullptr), m_pResMgr(nullptr)
+    : m_nUnderlineSpan(0), m_bCursorPhase(true), m_nCursorColour(cursorColour),
+      m_nEraseColour(eraseColour), m_nCursorImage(-1), m_nUnderlineY(underlineY),
+      m_nUnderlineHeight(1), m_pImageHeader(nullptr), m_pResMgr(nullptr)
 {
 }
 
@@ -45,14 +43,14 @@ void KbdEditCursor::ToggleCursor(void* surface, KbdEditText& text)
     if (m_bCursorPhase) {
         int x = text.CursorX();
         int w = text.CursorCellWidth();
+        // The letters being composed are underlined from where the first of
+        // them is drawn up to the cursor: a tone mark is far narrower than a
+        // letter, and the text's characters differ in width.
         const int k = m_nUnderlineSpan;
-        const int spanX = k > 0 && m_bSpanAsDrawn ? text.DrawnX(text.GetCursorIndex() - k) : x;
+        const int spanX = k > 0 ? text.DrawnX(text.GetCursorIndex() - k) : x;
         if (spanX < x) {
             w = x - spanX;
             x = spanX;
-        } else if (k > 0 && !m_bSpanAsDrawn) {
-            x -= w * k;
-            w = w * (k - 1) + kEndCursorWidth;
         }
         DG_DrawRectangle(surface, x, m_nUnderlineY, w, m_nUnderlineHeight, m_nCursorColour,
                          nullptr);

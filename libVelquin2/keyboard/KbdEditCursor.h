@@ -21,11 +21,7 @@ public:
     void SetCursorImage(int id);
 
     int m_nUnderlineSpan; // characters before the cursor the underline covers
-    // true: the span is underlined from where its first character is drawn
-    // up to the cursor; false: it is measured in cells of the character at
-    // the cursor.
-    bool m_bSpanAsDrawn;
-    bool m_bCursorPhase; // true: the next toggle draws
+    bool m_bCursorPhase;  // true: the next toggle draws
     int m_nCursorColour;
     int m_nEraseColour;
     int m_nCursorImage;

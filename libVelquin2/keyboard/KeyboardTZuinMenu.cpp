@@ -32,10 +32,6 @@ KeyboardTZuinMenu::KeyboardTZuinMenu(void* surface, int x, int y, int w, int h, 
 {
     // The edit box as in the other layouts: its text inside the field.
     SetUpLayout(s_ZuinButtonLabel);
-    // The pending mark runs under the pending symbols as drawn: a tone mark
-    // is far narrower than a symbol.
-    if (m_pEditBox)
-        m_pEditBox->m_cursor.m_bSpanAsDrawn = true;
     m_ZuinEditText[0] = '\0';
     Clearboard();
     memset(m_InputString, 0, sizeof m_InputString);

@@ -1,8 +1,7 @@
 // The edit box's blinking underline cursor, pixel by pixel on DirectFB's
 // dummy system: drawn under the character at the cursor, 15 pixels wide at
-// the end, over the composed letters with an underline span (in cells, or
-// under the characters as drawn), and erased across the whole line, with
-// the line's image under the host's coordinate scale too.
+// the end, under the composed letters as they are drawn, and erased across
+// the whole line, with the line's image under the host's scale too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,29 +79,25 @@ TEST_F(EditCursorDraw, BlinkDrawsUnderCursorAndErasesLine)
     const struct {
         int cursorIndex;
         int span;
-        bool asDrawn;
         const char* drawn;
     } cases[] = {
-        {3, 0, false, "[50,64]"}, // end of text: 15 pixels after a(10) + 中(20) + b(10)
-        {1, 0, false, "[20,39]"}, // under 中: its 20 pixels
-        {0, 0, false, "[10,19]"}, // under a
-        {3, 2, false, "[20,49]"}, // composing two letters: from 2·15 back, 15 + 15 wide
-        {2, 1, false, "[30,44]"}, // one letter composed, cursor before b (width 10)
+        {3, 0, "[50,64]"}, // end of text: 15 pixels after a(10) + 中(20) + b(10)
+        {1, 0, "[20,39]"}, // under 中: its 20 pixels
+        {0, 0, "[10,19]"}, // under a
         // The span under its characters as drawn, up to the cursor.
-        {3, 1, true, "[40,49]"}, // b
-        {2, 2, true, "[10,39]"}, // a中, cursor before b
-        {1, 0, true, "[20,39]"}, // no span: the cursor as ever
-        {1, 3, true, "[10,19]"}, // a span beyond the start: from the start
+        {3, 2, "[20,49]"}, // 中b composed, at the end
+        {3, 1, "[40,49]"}, // b
+        {2, 1, "[20,39]"}, // 中 composed, cursor before b
+        {2, 2, "[10,39]"}, // a中, cursor before b
+        {1, 3, "[10,19]"}, // a span beyond the start: from the start
     };
     for (const auto& c : cases) {
         dfbtest::FillPixels(s, kBlack);
         text.SetCursorIndex(c.cursorIndex);
         cursor.m_nUnderlineSpan = c.span;
-        cursor.m_bSpanAsDrawn = c.asDrawn;
         ASSERT_TRUE(cursor.m_bCursorPhase);
         cursor.ToggleCursor(s, text);
-        EXPECT_EQ(Runs(s, kCursor), c.drawn)
-            << "cursor " << c.cursorIndex << " span " << c.span << (c.asDrawn ? " as drawn" : "");
+        EXPECT_EQ(Runs(s, kCursor), c.drawn) << "cursor " << c.cursorIndex << " span " << c.span;
         cursor.ToggleCursor(s, text);
         EXPECT_EQ(Runs(s, kErase), "[10,209]");
         EXPECT_EQ(Runs(s, kCursor), "");

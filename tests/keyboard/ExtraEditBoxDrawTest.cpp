@@ -360,8 +360,9 @@ TEST_F(ExtraEditBoxDraw, CursorBlinksUnderTheCharacterAtTheCursor)
         {"under W", 1, 0, kLineX + Width("a"), Width("W")},
         {"under the first", 0, 0, kLineX, Width("a")},
         {"under the wide one", 2, 0, kLineX + Width("aW"), Width("\xE4\xB8\xAD")},
-        // Two letters being composed before the cursor at the end.
-        {"composed", 3, 2, kLineX + Width("aW\xE4\xB8\xAD") - 2 * 15, 15 + 15},
+        // Two characters being composed before the cursor at the end: under
+        // them as they are drawn.
+        {"composed", 3, 2, kLineX + Width("a"), Width("W\xE4\xB8\xAD")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -226,40 +226,59 @@ TEST_F(KeyboardEditBoxView, TextAndCaretInsideTheField)
     }
 }
 
-// 他 confirmed, ㄏ ㄠ ˇ pending: the mark runs under the pending symbols,
-// from the first one's ink to the tone mark's, and not under 他.
-TEST_F(KeyboardEditBoxView, ZhuyinPendingMarkUnderThePendingSymbolsOnly)
+// A character confirmed, a spelling pending after it (他 and ㄏ ㄠ ˇ in
+// Zhuyin, 嗎 or 吗 and "m a" in pinyin): the mark runs under the pending
+// symbols, from the first one's ink to the last one's, and not under the
+// confirmed character.
+TEST_F(KeyboardEditBoxView, PendingMarkUnderThePendingSymbolsOnly)
 {
-    StartIn(1);
-    ASSERT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), 3);
-    Type("ㄊ");
-    Type("ㄚ");
-    int candidate = 0;
-    for (int b = 61; b <= 65 && !candidate; ++b)
-        if (ButtonText(b).find("他") != std::string::npos)
-            candidate = b;
-    ASSERT_NE(candidate, 0) << "他 among the candidates of ㄊㄚ";
-    Type("@" + std::to_string(candidate));
-    ASSERT_EQ(LayoutText(), "他");
-    const Rect confirmed = Ink();
-    const Picture before = Take(m_surface);
-    Type("ㄏ");
-    Type("ㄠ");
-    Type("ˇ");
-    ASSERT_EQ(LayoutText(), "他ㄏㄠˇ");
-    const Rect pending = Changed(before, Take(m_surface), m_box);
-    ASSERT_GT(pending.x0, confirmed.x1);
+    const struct {
+        int lang;
+        int layout;
+        std::vector<std::string> first; // spelled, then chosen
+        const char* chosen;
+        std::vector<std::string> pending;
+        const char* text;
+    } cases[] = {
+        {1, 3, {"ㄊ", "ㄚ"}, "他", {"ㄏ", "ㄠ", "ˇ"}, "他ㄏㄠˇ"},
+        {2, 4, {"m", "a"}, "嗎", {"m", "a"}, "嗎ma"},
+        {3, 5, {"m", "a"}, "吗", {"m", "a"}, "吗ma"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StartIn(c.lang);
+        ASSERT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), c.layout);
+        for (const std::string& k : c.first)
+            Type(k);
+        int candidate = 0;
+        for (int b = 61; b <= 65 && !candidate; ++b)
+            if (ButtonText(b).find(c.chosen) != std::string::npos)
+                candidate = b;
+        ASSERT_NE(candidate, 0) << c.chosen << " among the candidates";
+        Type("@" + std::to_string(candidate));
+        ASSERT_EQ(LayoutText(), c.chosen);
+        const Rect confirmed = Ink();
+        const Picture before = Take(m_surface);
+        for (const std::string& k : c.pending)
+            Type(k);
+        ASSERT_EQ(LayoutText(), c.text);
+        const Rect pending = Changed(before, Take(m_surface), m_box);
+        ASSERT_GT(pending.x0, confirmed.x1);
 
-    const Rect mark = Caret();
-    ExpectUnderline(mark, Ink(), "the pending mark");
-    EXPECT_GT(mark.x0, confirmed.x1)
-        << "the mark " << mark.Str() << " under 他 " << confirmed.Str();
-    EXPECT_LE(mark.x0, pending.x0) << "the mark " << mark.Str() << ", ㄏㄠˇ " << pending.Str();
-    EXPECT_GE(mark.x1, pending.x1) << "the mark " << mark.Str() << ", ㄏㄠˇ " << pending.Str();
-    // It ends with the tone mark's cell: no further than a narrow character
-    // beyond its ink.
-    EXPECT_LE(mark.x1, pending.x1 + (pending.x1 - pending.x0) / 6)
-        << "the mark " << mark.Str() << ", ㄏㄠˇ " << pending.Str();
+        const Rect mark = Caret();
+        ExpectUnderline(mark, Ink(), "the pending mark");
+        EXPECT_GT(mark.x0, confirmed.x1)
+            << "the mark " << mark.Str() << " under " << c.chosen << " " << confirmed.Str();
+        EXPECT_LE(mark.x0, pending.x0)
+            << "the mark " << mark.Str() << ", pending " << pending.Str();
+        EXPECT_GE(mark.x1, pending.x1)
+            << "the mark " << mark.Str() << ", pending " << pending.Str();
+        // It ends with the last symbol's cell: no further than a narrow
+        // character beyond its ink.
+        EXPECT_LE(mark.x1, pending.x1 + (pending.x1 - pending.x0) / 6)
+            << "the mark " << mark.Str() << ", pending " << pending.Str();
+        closeKeyboard(true);
+    }
 }
 
 } // namespace
