@@ -14,7 +14,8 @@
 namespace
 {
 
-std::atomic<long long> g_aheadSec{0};
+// int, not a 64-bit atomic: the 32-bit targets have no lock-free one.
+std::atomic<int> g_aheadSec{0};
 std::atomic<bool> g_wholeSeconds{false};
 
 template <typename Fn> Fn Next(const char* name)
