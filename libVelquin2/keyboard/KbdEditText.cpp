@@ -598,9 +598,10 @@ private:
     }
 
     // Moved right or stayed, the window holding the characters up to i: the
-    // characters up to the cursor are added; when they no longer fit, the
-    // start moves on until they do and the window ends at the cursor, else
-    // the characters after the cursor follow while they fit.
+    // characters up to the cursor are added while the window holds them;
+    // when it cannot, the start moves on until it does and the window ends
+    // at the cursor, else the characters after the cursor follow while they
+    // fit.
     bool MovedRight(int i, int first, int* out)
     {
         int total = m_win.width + WidthOfRange(i, m_cursor);
@@ -622,8 +623,8 @@ private:
         return true;
     }
 
-    // Moved left: when the characters from the cursor to previous no longer
-    // fit, the window starts at the cursor; else they are added, the
+    // Moved left: when the characters from the cursor to previous do not
+    // fit beside the window, it starts at the cursor; else they are added, the
     // characters after them follow while they fit and then those before the
     // start while they fit. Returns the window's start.
     int MovedLeft(int first, int previous)

@@ -395,8 +395,8 @@ TEST_F(ImageCacheTest, ScreenFrameRedrawsFromTheCache)
             iconHeaders.push_back(ReadHeader(icon));
             ASSERT_NE(nullptr, iconHeaders.back());
         }
-        // The results are checked once the library's output is no longer
-        // captured (a failure's message goes to the same output).
+        // The results are checked outside the capture of the library's
+        // output (a failure's message goes to the same output).
         auto frame = [&] {
             FillPixels(s, kBack);
             testing::internal::CaptureStdout();
