@@ -33,6 +33,7 @@ using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
+using imagefiles::Solid;
 
 namespace
 {
@@ -40,11 +41,6 @@ namespace
 const uint32_t kBack = 0xFF203040;
 const uint32_t kRed = 0xFFFF0000;
 const uint32_t kBlue = 0xFF0000FF;
-
-std::function<uint32_t(int, int)> Solid(uint32_t argb)
-{
-    return [argb](int, int) { return (argb << 8) | 0xFFu; };
-}
 
 // Bytes the process's heap hands out now.
 size_t HeapInUse()

@@ -53,6 +53,11 @@ bool WritePng(const std::string& path, const Png& p)
     return true;
 }
 
+std::function<uint32_t(int, int)> Solid(uint32_t argb)
+{
+    return [argb](int, int) { return (argb << 8) | 0xFFu; };
+}
+
 Png RgbaPng(int width, int height, const std::function<uint32_t(int, int)>& rgba, bool interlaced)
 {
     Png p;

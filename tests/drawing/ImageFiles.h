@@ -28,6 +28,8 @@ bool WritePng(const std::string& path, const Png& png);
 // An 8-bit RGBA image; rgba(x, y) gives 0xRRGGBBAA.
 Png RgbaPng(int width, int height, const std::function<uint32_t(int, int)>& rgba,
             bool interlaced = false);
+// rgba of RgbaPng for a solid image of an opaque ARGB colour.
+std::function<uint32_t(int, int)> Solid(uint32_t argb);
 
 // Bitmap file bytes: "BM" header, 40-byte DIB header (or 12-byte when
 // core), pixel rows bottom-up padded to 4 bytes. pixel(x, y) gives the

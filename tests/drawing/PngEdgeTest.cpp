@@ -30,17 +30,12 @@ using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
+using imagefiles::Solid;
 
 namespace
 {
 
 const uint32_t kBack = 0xFF203040;
-
-// 0xRRGGBBAA of a solid image of an opaque ARGB colour.
-std::function<uint32_t(int, int)> Solid(uint32_t argb)
-{
-    return [argb](int, int) { return (argb << 8) | 0xFFu; };
-}
 
 // Opaque colour of source row r: every row its own.
 uint32_t RowColour(int r)
