@@ -111,7 +111,8 @@ TEST_F(BitmapDrawTest, SizesThePngDrawersRefuseAreRefusedBeforeAnySurface)
 {
     const std::string kBigger =
         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!\n";
-    const std::string kWider = "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than 20480 !!\n";
+    const std::string kWider =
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than 20480 !!\n";
     const std::string kTaller =
         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is taller than 1000000 !!\n";
     const struct {
@@ -143,8 +144,8 @@ TEST_F(BitmapDrawTest, SizesThePngDrawersRefuseAreRefusedBeforeAnySurface)
         EXPECT_EQ(c.message, testing::internal::GetCapturedStdout());
         const long after = PeakKiB();
         EXPECT_TRUE(requests.sizes.empty())
-            << requests.sizes.size() << " surfaces, the first "
-            << requests.sizes[0].first << "x" << requests.sizes[0].second;
+            << requests.sizes.size() << " surfaces, the first " << requests.sizes[0].first << "x"
+            << requests.sizes[0].second;
         EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
         // The peak measured: the draw adds nothing to it (a few MiB of slack).
         printf("[ peak     ] %s: VmHWM %ld KiB before, %ld KiB after%s\n", c.name, before, after,
@@ -164,7 +165,7 @@ TEST_F(BitmapDrawTest, SizesWithinTheLimitsAreDrawn)
     for (auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
         DGIMAGEHDR* h = Header("edge.bmp", imagefiles::Bmp(size.width, size.height, 24, false,
-                                                            [&](int, int) { return kImage; }));
+                                                           [&](int, int) { return kImage; }));
         ASSERT_NE(nullptr, h);
         IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
         FillPixels(s, kBack);
