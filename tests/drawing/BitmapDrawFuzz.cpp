@@ -64,9 +64,8 @@ IDirectFB* Dfb()
 // A side of a lying header: small, at and around the limits, or any value.
 int32_t AnySide(FuzzReader& in)
 {
-    static const int32_t kSides[] = {0,    1,        4096,     4097,      20480,   20481,
-                                     65535, 1000000, 1000001, INT32_MAX, -1,      -4097,
-                                     -20000, INT32_MIN};
+    static const int32_t kSides[] = {0,       1,       4096,      4097, 20480, 20481,  65535,
+                                     1000000, 1000001, INT32_MAX, -1,   -4097, -20000, INT32_MIN};
     switch (in.Take(1) % 4) {
     case 0:
         return kSides[in.Take(1) % (sizeof kSides / sizeof kSides[0])];
@@ -146,7 +145,8 @@ std::string WholeDrawn(const std::string& whole, IDirectFBSurface* target, int x
     copy->SetBlittingFlags(copy, DSBLIT_NOFX);
     copy->Blit(copy, target, nullptr, 0, 0);
     DGIMAGEHDR* header = nullptr;
-    if (DG_GetBmpHeader(path.c_str(), &header) != HR_OK || DG_DrawBitmap(copy, x, y, header) != HR_OK)
+    if (DG_GetBmpHeader(path.c_str(), &header) != HR_OK ||
+        DG_DrawBitmap(copy, x, y, header) != HR_OK)
         abort(); // a well-formed bitmap draws
     DG_FreeBmpHeader(header);
     unlink(path.c_str());
@@ -178,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file = CutBitmap(in, &whole);
         break;
     }
-    const std::string path = FuzzInputFile(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    const std::string path =
+        FuzzInputFile(reinterpret_cast<const uint8_t*>(file.data()), file.size());
     IDirectFB* d = Dfb();
     DGIMAGEHDR* header = nullptr;
     if (DG_GetBmpHeader(path.c_str(), &header) != HR_OK) {
@@ -192,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (refused || w * h <= (1 << 22)) {
         DFBSurfaceDescription desc;
         memset(&desc, 0, sizeof desc);
-        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+        desc.flags =
+            (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
         desc.width = 96;
         desc.height = 64;
         desc.pixelformat = DSPF_ARGB;

@@ -196,6 +196,7 @@ Usage Stop()
     Usage u;
     u.peakBytes = (size_t)(g_peak.load() > 0 ? g_peak.load() : 0);
     u.allocations = g_count.load();
+    u.heldBytes = g_live.load();
     return u;
 }
 

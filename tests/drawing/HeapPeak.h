@@ -13,8 +13,9 @@ namespace heappeak
 {
 
 struct Usage {
-    size_t peakBytes = 0;   // above what was held at Start
-    size_t allocations = 0; // blocks handed out
+    size_t peakBytes = 0;    // above what was held at Start
+    size_t allocations = 0;  // blocks handed out
+    long long heldBytes = 0; // still held at Stop, above what was held at Start
 };
 
 void Start();

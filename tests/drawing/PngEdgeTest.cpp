@@ -1061,10 +1061,12 @@ TEST_F(PngEdgeTest, InterlacedImageCostsItsPixelsAndItsRowTable)
             testing::internal::GetCapturedStderr();
             testing::internal::GetCapturedStdout();
             EXPECT_EQ(complete ? HR_OK : HR_FAIL, result);
-            printf("[ heap     ] %s, %s: peak %zu bytes, %zu allocations\n", r.name,
-                   complete ? "whole file" : "header only", used.peakBytes, used.allocations);
+            printf("[ heap     ] %s, %s: peak %zu bytes, %zu allocations, %lld bytes kept\n",
+                   r.name, complete ? "whole file" : "header only", used.peakBytes,
+                   used.allocations, used.heldBytes);
             EXPECT_LE(used.peakBytes, kPixels + kTable + (1u << 20));
             EXPECT_LT(used.allocations, 10000u);
+            EXPECT_LT(used.heldBytes, 64 << 10); // all given back
             if (complete && r.reading == Reading::Direct) {
                 const Pixels p = ReadPixels(s);
                 for (int y = 0; y < 720; ++y)
