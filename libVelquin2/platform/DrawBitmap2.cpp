@@ -256,12 +256,13 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
             }
         }
     }
-    IDirectFBImageProvider* provider = nullptr;
-    DFBResult res = dfb ? dfb->CreateImageProvider(dfb, header->filename, &provider) : DFB_THIZNULL;
-    if (res != DFB_OK) {
-        printf("CreateImageProvider failed!res%d\n", (int)res);
+    if (!dfb) {
+        printf("CreateImageProvider failed!res%d\n", (int)DFB_THIZNULL);
         return HR_FAIL;
     }
+    // The surface is made first, so that a provider is made only where it
+    // renders: DirectFB's bitmap provider released before it has rendered
+    // reads memory nobody set, and crashes where that memory is not zero.
     DFBSurfaceDescription d;
     memset(&d, 0, sizeof d);
     d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
@@ -270,7 +271,13 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
     IDirectFBSurface* temp = nullptr;
     if (dfb->CreateSurface(dfb, &d, &temp) != DFB_OK) {
         puts("create surface failed!");
-        provider->Release(provider);
+        return HR_FAIL;
+    }
+    IDirectFBImageProvider* provider = nullptr;
+    const DFBResult res = dfb->CreateImageProvider(dfb, header->filename, &provider);
+    if (res != DFB_OK) {
+        printf("CreateImageProvider failed!res%d\n", (int)res);
+        temp->Release(temp);
         return HR_FAIL;
     }
     // A provider that fails (a file cut short, rows missing) has written

@@ -45,7 +45,7 @@ DFBResult CreateSurfaceCounted(IDirectFB* self, const DFBSurfaceDescription* des
 IDirectFB* Dfb()
 {
     static IDirectFB* d = [] {
-        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
+        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720,no-sighandler", 1);
         int argc = 1;
         char arg0[] = "velquin-fuzz";
         char* argvBuf[] = {arg0, nullptr};

@@ -1,6 +1,7 @@
 // Bitmaps drawn through DirectFB's image provider (DG_DrawBitmap) from files
 // that lie about their size or lack their pixel rows.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -177,6 +178,33 @@ TEST_F(BitmapDrawTest, SizesWithinTheLimitsAreDrawn)
         const int w = std::min(size.width, 4), hh = std::min(size.height, 4);
         EXPECT_TRUE(p.Solid(60, 44, w, hh, 0xFF000000u | kImage));
         EXPECT_EQ(64 * 48 - w * hh, p.Count(0, 0, 64, 48, kBack));
+    }
+}
+
+// A bitmap DirectFB makes no surface for (a side above 20480 rows) fails
+// without a crash: nothing is asked of DirectFB's provider, which, released
+// before it has rendered, reads memory nobody set. Memory is handed out
+// filled with a pattern during the draw, as a long-running program's heap
+// may hold anything.
+TEST_F(BitmapDrawTest, BitmapTallerThanTheTallestSurfaceFailsWithoutACrash)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 20481}, {30, 30000}};
+    IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+    for (auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        DGIMAGEHDR* h = Header("tall.bmp", imagefiles::Bmp(size.width, size.height, 24, false,
+                                                           [](int, int) { return 0x123456u; }));
+        ASSERT_NE(nullptr, h);
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        mallopt(M_PERTURB, 0x5A);
+        const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+        mallopt(M_PERTURB, 0);
+        EXPECT_EQ("create surface failed!\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ(HR_FAIL, r);
+        EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
     }
 }
 
