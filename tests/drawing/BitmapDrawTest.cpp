@@ -208,6 +208,61 @@ TEST_F(BitmapDrawTest, BitmapTallerThanTheTallestSurfaceFailsWithoutACrash)
     }
 }
 
+// Surfaces released, counted through the Release of those given to Watch.
+int g_released = 0;
+decltype(IDirectFBSurface::Release) g_release = nullptr;
+
+DirectResult CountedRelease(IDirectFBSurface* self)
+{
+    ++g_released;
+    return g_release(self);
+}
+
+void Watch(IDirectFBSurface* s)
+{
+    g_release = s->Release;
+    s->Release = CountedRelease;
+}
+
+// A file DirectFB has no provider for (an "MV" image) fails after its
+// surface was made, and the surface is released.
+TEST_F(BitmapDrawTest, FileWithoutAProviderLeavesNoSurfaceBehind)
+{
+    DGIMAGEHDR* h = Header("image.mv", imagefiles::Mvt(5, 100, 100, 100, 100, 0, 0, 0));
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    g_released = 0;
+    SurfaceRequests requests;
+    requests.onCreate = [](const DFBSurfaceDescription*, IDirectFBSurface* made) { Watch(made); };
+    testing::internal::CaptureStdout();
+    const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+    EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("CreateImageProvider failed!res"));
+    EXPECT_EQ(HR_FAIL, r);
+    EXPECT_EQ(1u, requests.sizes.size());
+    EXPECT_EQ(1, g_released);
+    EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
+}
+
+// Before the host has handed over its IDirectFB, a draw fails without
+// reaching DirectFB.
+TEST_F(BitmapDrawTest, WithoutDirectFBNothingIsDrawn)
+{
+    DGIMAGEHDR* h =
+        Header("small.bmp", imagefiles::Bmp(4, 4, 24, false, [](int, int) { return 0x123456u; }));
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(8, 8, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    dfb = nullptr;
+    testing::internal::CaptureStdout();
+    const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+    const std::string out = testing::internal::GetCapturedStdout();
+    dfb = dfbtest::Dfb();
+    EXPECT_EQ(HR_FAIL, r);
+    EXPECT_EQ("CreateImageProvider failed!res" + std::to_string((int)DFB_THIZNULL) + "\n", out);
+    EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 8, 8, kBack));
+}
+
 // The two screens the host draws on: widgets in 1280x720, on a surface of
 // the same size or of 1920x1080.
 struct Screen {

@@ -27,6 +27,7 @@ std::atomic<bool> g_on{false};
 std::atomic<long long> g_live{0};
 std::atomic<long long> g_peak{0};
 std::atomic<size_t> g_count{0};
+std::atomic<size_t> g_refuseFrom{0};
 
 void Added(long long bytes)
 {
@@ -76,6 +77,11 @@ void Start()
     g_on = true;
 }
 
+bool CanRefuse()
+{
+    return false;
+}
+
 } // namespace heappeak
 
 #else
@@ -102,6 +108,13 @@ void* Counted(void* p)
     return p;
 }
 
+// An allocation of this size fails now.
+bool Refused(size_t n)
+{
+    const size_t from = g_refuseFrom.load(std::memory_order_relaxed);
+    return from != 0 && n >= from && g_on.load(std::memory_order_relaxed);
+}
+
 void Uncounted(void* p)
 {
     if (p && g_on.load(std::memory_order_relaxed))
@@ -114,16 +127,18 @@ extern "C" {
 
 void* malloc(size_t n)
 {
-    return Counted(__libc_malloc(n));
+    return Refused(n) ? nullptr : Counted(__libc_malloc(n));
 }
 
 void* calloc(size_t n, size_t size)
 {
-    return Counted(__libc_calloc(n, size));
+    return size != 0 && Refused(n * size) ? nullptr : Counted(__libc_calloc(n, size));
 }
 
 void* realloc(void* p, size_t n)
 {
+    if (Refused(n))
+        return nullptr;
     Uncounted(p);
     void* q = __libc_realloc(p, n);
     if (!q && n != 0 && p) {
@@ -183,6 +198,11 @@ void Start()
     g_on = true;
 }
 
+bool CanRefuse()
+{
+    return true;
+}
+
 } // namespace heappeak
 
 #endif
@@ -190,9 +210,15 @@ void Start()
 namespace heappeak
 {
 
+void RefuseFrom(size_t bytes)
+{
+    g_refuseFrom = bytes;
+}
+
 Usage Stop()
 {
     g_on = false;
+    g_refuseFrom = 0;
     Usage u;
     u.peakBytes = (size_t)(g_peak.load() > 0 ? g_peak.load() : 0);
     u.allocations = g_count.load();

@@ -21,4 +21,11 @@ struct Usage {
 void Start();
 Usage Stop();
 
+// Whether allocations can be made to fail (not under a sanitizer, whose
+// allocator is not replaced).
+bool CanRefuse();
+// While a measurement runs, every allocation of at least this many bytes
+// fails (0: none), as on a set without the memory.
+void RefuseFrom(size_t bytes);
+
 } // namespace heappeak

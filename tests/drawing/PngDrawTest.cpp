@@ -464,6 +464,23 @@ TEST_F(PngDrawTest, SizeLimits)
     EXPECT_EQ(
         "[DrawBitmap2:1012]:DG_DrawPngCommon()- target [w, h] = [0, 10] can NOT display!!!!!\n",
         testing::internal::GetCapturedStdout());
+
+    // The streaming decoder refuses both sides above 4096 too (a 1-bit grey
+    // file of 4097 x 4097).
+    imagefiles::Png big;
+    big.width = big.height = 4097;
+    big.colourType = 0;
+    big.bitDepth = 1;
+    big.data.assign((size_t)(4097 + 7) / 8 * 4097, 0x55);
+    DGIMAGEHDR* bigHeader = Header("big.png", big);
+    ASSERT_NE(nullptr, bigHeader);
+    dec_info_sw state;
+    memset(&state, 0, sizeof state);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, open_decompress_PNG_File(bigHeader->filename, &state, 0, 0, 0, 0));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStdout().find(
+                  "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!\n"));
 }
 
 TEST_F(PngDrawTest, InterlacedAboveTwoMillionPixelsRefused)

@@ -1075,6 +1075,41 @@ TEST_F(PngEdgeTest, InterlacedImageCostsItsPixelsAndItsRowTable)
         }
 }
 
+// Without memory for an interlaced image's block of pixels, or for its
+// table of rows, the reading fails and gives back what it took.
+TEST_F(PngEdgeTest, InterlacedImageWithoutMemoryForItsRowsFails)
+{
+    if (!heappeak::CanRefuse())
+        GTEST_SKIP() << "allocations cannot be refused under a sanitizer";
+    const int kRows = 100000; // pixels 400,000 bytes, the table 800,000
+    const std::string path = Path("interlaced.png");
+    ASSERT_TRUE(imagefiles::WritePng(
+        path, imagefiles::RgbaPng(
+                  1, kRows, [](int, int y) { return (RowColour(y) << 8) | 0xFF; }, true)));
+    DG_ImageCacheLimit(0);
+    IDirectFBSurface* s = MakeSurface(16, 720, DSPF_ARGB);
+    const struct {
+        const char* name;
+        size_t refusedFrom;
+    } shortages[] = {{"no block of pixels", 300000}, {"no table of rows", 500000}};
+    for (auto& shortage : shortages)
+        for (auto& r : kReadings) {
+            SCOPED_TRACE(std::string(r.name) + ", " + shortage.name);
+            DGIMAGEHDR* h = Header(path);
+            ASSERT_NE(nullptr, h);
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            heappeak::Start();
+            heappeak::RefuseFrom(shortage.refusedFrom);
+            const HRESULT result = ReadImage(r.reading, s, h);
+            const heappeak::Usage used = heappeak::Stop();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(HR_FAIL, result);
+            EXPECT_LT(used.heldBytes, 64 << 10); // all given back
+            EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 16, 720, kBack));
+        }
+}
+
 // libpng reads no image of more than 1,000,000 rows. The library refuses
 // one, with its own message naming the limit, before libpng is asked: the
 // header reader and the streaming decoder on such a file, and the drawers
