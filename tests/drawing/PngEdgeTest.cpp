@@ -1066,7 +1066,9 @@ TEST_F(PngEdgeTest, InterlacedImageCostsItsPixelsAndItsRowTable)
                    used.allocations, used.heldBytes);
             EXPECT_LE(used.peakBytes, kPixels + kTable + (1u << 20));
             EXPECT_LT(used.allocations, 10000u);
-            EXPECT_LT(used.heldBytes, 64 << 10); // all given back
+            // The pixels are given back (DirectFB's own threads allocate
+            // meanwhile: some slack).
+            EXPECT_LT(used.heldBytes, 1 << 20);
             if (complete && r.reading == Reading::Direct) {
                 const Pixels p = ReadPixels(s);
                 for (int y = 0; y < 720; ++y)
@@ -1081,7 +1083,7 @@ TEST_F(PngEdgeTest, InterlacedImageWithoutMemoryForItsRowsFails)
 {
     if (!heappeak::CanRefuse())
         GTEST_SKIP() << "allocations cannot be refused under a sanitizer";
-    const int kRows = 100000; // pixels 400,000 bytes, the table 800,000
+    const int kRows = 250000; // pixels 1,000,000 bytes, the table 2,000,000
     const std::string path = Path("interlaced.png");
     ASSERT_TRUE(imagefiles::WritePng(
         path, imagefiles::RgbaPng(
@@ -1091,7 +1093,7 @@ TEST_F(PngEdgeTest, InterlacedImageWithoutMemoryForItsRowsFails)
     const struct {
         const char* name;
         size_t refusedFrom;
-    } shortages[] = {{"no block of pixels", 300000}, {"no table of rows", 500000}};
+    } shortages[] = {{"no block of pixels", 700000}, {"no table of rows", 1500000}};
     for (auto& shortage : shortages)
         for (auto& r : kReadings) {
             SCOPED_TRACE(std::string(r.name) + ", " + shortage.name);
@@ -1105,7 +1107,7 @@ TEST_F(PngEdgeTest, InterlacedImageWithoutMemoryForItsRowsFails)
             const heappeak::Usage used = heappeak::Stop();
             testing::internal::GetCapturedStdout();
             EXPECT_EQ(HR_FAIL, result);
-            EXPECT_LT(used.heldBytes, 64 << 10); // all given back
+            EXPECT_LT(used.heldBytes, 512 << 10); // the pixels given back
             EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 16, 720, kBack));
         }
 }
