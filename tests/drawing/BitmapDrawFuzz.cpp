@@ -23,6 +23,7 @@
 #include <string>
 
 #include "../support/FuzzReader.h"
+#include "DfbFuzzCommon.h"
 #include "ImageFiles.h"
 #include "ImageFuzzCommon.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
@@ -44,21 +45,10 @@ DFBResult CreateSurfaceCounted(IDirectFB* self, const DFBSurfaceDescription* des
 
 IDirectFB* Dfb()
 {
-    static IDirectFB* d = [] {
-        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720,no-sighandler", 1);
-        int argc = 1;
-        char arg0[] = "velquin-fuzz";
-        char* argvBuf[] = {arg0, nullptr};
-        char** argv = argvBuf;
-        IDirectFB* made = nullptr;
-        if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&made) != DFB_OK)
-            abort();
-        dfb = made;
+    return FuzzDirectFB([](IDirectFB* made) {
         g_createSurface = made->CreateSurface;
         made->CreateSurface = CreateSurfaceCounted;
-        return made;
-    }();
-    return d;
+    });
 }
 
 // A side of a lying header: small, at and around the limits, or any value.
