@@ -17,7 +17,11 @@
 #endif
 
 #ifdef VELQUIN_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator interface (not every compiler ships its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace
@@ -59,7 +63,7 @@ void MallocHook(const volatile void* p, size_t size)
 void FreeHook(const volatile void* p)
 {
     if (p && g_on.load(std::memory_order_relaxed))
-        Removed((long long)__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+        Removed((long long)__sanitizer_get_allocated_size(p));
 }
 
 } // namespace
