@@ -29,6 +29,24 @@ bool ScaleAndClip(IDirectFBSurface* s, int x, int y, int w, int h, DFBRectangle*
 // directory without reading it.
 int OpenImageFile(const char* path);
 
+// The largest images drawn. DirectFB makes no surface with a side above
+// kWidestImage, and the PNG drawers decode through a band as wide as the
+// image; libpng reads no image of more than kTallestImage rows (its own
+// user limit).
+const int kWidestImage = 20480;
+const int kTallestImage = 1000000;
+// False (after the message naming the limit) for an image both wider and
+// taller than 4096 pixels.
+bool ImageAreaDrawn(long long width, long long height);
+// False (after the message naming the limit) for more than kTallestImage
+// rows.
+bool ImageHeightDrawn(long long height);
+// False (after the message naming the limit) for an image too large to
+// draw, before any surface or buffer is made for it: the 4096 x 4096 rule,
+// wider than kWidestImage or taller than kTallestImage. Sides are taken
+// without their sign (a bitmap stored top-down has a negative height).
+bool ImageSizeDrawn(long long width, long long height);
+
 } // namespace dg_internal
 
 // Decoded pixels of image files kept between draws (DrawBitmap2_cache.cpp).

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -132,6 +133,37 @@ int dg_internal::OpenImageFile(const char* path)
     return fd;
 }
 
+bool dg_internal::ImageAreaDrawn(long long width, long long height)
+{
+    if (llabs(width) > 4096 && llabs(height) > 4096) {
+        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!");
+        return false;
+    }
+    return true;
+}
+
+bool dg_internal::ImageSizeDrawn(long long width, long long height)
+{
+    if (!ImageAreaDrawn(width, height))
+        return false;
+    if (llabs(width) > kWidestImage) {
+        printf("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than %d !!\n",
+               kWidestImage);
+        return false;
+    }
+    return ImageHeightDrawn(height);
+}
+
+bool dg_internal::ImageHeightDrawn(long long height)
+{
+    if (llabs(height) > kTallestImage) {
+        printf("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is taller than %d !!\n",
+               kTallestImage);
+        return false;
+    }
+    return true;
+}
+
 HRESULT DG_GetBmpHeader(const char* path, DGIMAGEHDR** out)
 {
     printf("DG_GetBmpHeader enter1111 filename=%s!\n", path ? path : "(null)");
@@ -197,6 +229,10 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
         printf("%s: Invalid source rectangle!\n", "DG_DrawBitmap");
         return HR_FAIL;
     }
+    // The temporary surface is of the size the header claims: refused
+    // before it is made where the PNG drawers refuse.
+    if (!dg_internal::ImageSizeDrawn(header->ori_width, header->ori_height))
+        return HR_FAIL;
     if (!target || !header->filename)
         return HR_FAIL;
     // DirectFB's provider opens the path itself and would wait on a FIFO
@@ -220,12 +256,13 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
             }
         }
     }
-    IDirectFBImageProvider* provider = nullptr;
-    DFBResult res = dfb ? dfb->CreateImageProvider(dfb, header->filename, &provider) : DFB_THIZNULL;
-    if (res != DFB_OK) {
-        printf("CreateImageProvider failed!res%d\n", (int)res);
+    if (!dfb) {
+        printf("CreateImageProvider failed!res%d\n", (int)DFB_THIZNULL);
         return HR_FAIL;
     }
+    // The surface is made first, so that a provider is made only where it
+    // renders: DirectFB's bitmap provider released before it has rendered
+    // reads memory nobody set, and crashes where that memory is not zero.
     DFBSurfaceDescription d;
     memset(&d, 0, sizeof d);
     d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
@@ -234,12 +271,26 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
     IDirectFBSurface* temp = nullptr;
     if (dfb->CreateSurface(dfb, &d, &temp) != DFB_OK) {
         puts("create surface failed!");
-        provider->Release(provider);
         return HR_FAIL;
     }
+    IDirectFBImageProvider* provider = nullptr;
+    const DFBResult res = dfb->CreateImageProvider(dfb, header->filename, &provider);
+    if (res != DFB_OK) {
+        printf("CreateImageProvider failed!res%d\n", (int)res);
+        temp->Release(temp);
+        return HR_FAIL;
+    }
+    // A provider that fails (a file cut short, rows missing) has written
+    // what it decoded and left the rest of the surface as it was made:
+    // nothing of it is drawn.
     const DFBResult rendered = provider->RenderTo(provider, temp, nullptr);
     provider->Release(provider);
-    if (stamped && rendered == DFB_OK)
+    if (rendered != DFB_OK) {
+        printf("RenderTo failed!res%d\n", (int)rendered);
+        temp->Release(temp);
+        return HR_FAIL;
+    }
+    if (stamped)
         dg_imagecache::Store(header->filename, stamp, dg_imagecache::Kind::Provider,
                              dg_imagecache::CopyOf(temp));
     target->Blit(target, temp, nullptr, x, y);

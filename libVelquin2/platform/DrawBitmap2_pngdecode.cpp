@@ -22,6 +22,9 @@ namespace
 
 const uint64_t kMaxWholeImagePixels = 2000000;
 
+// The library names libpng's own limit of rows.
+static_assert(PNG_USER_HEIGHT_MAX == dg_internal::kTallestImage, "libpng's limit of rows");
+
 png_structp CreateReadStruct()
 {
     // Built against libpng 1.6.7; any 1.6 library reads for it.
@@ -91,8 +94,7 @@ void PngDecodeFree(PngDecode* d)
     d->png = nullptr;
     d->info = nullptr;
     if (d->rows) {
-        for (int i = 0; i < d->height; ++i)
-            free(d->rows[i]);
+        free(d->rows[0]); // the block of every row
         free(d->rows);
         d->rows = nullptr;
     }
@@ -168,7 +170,9 @@ void StartImageToCache(PngDecode* d)
             new dg_imagecache::Pixels{data, d->width, d->height, (int)rowBytes, DSPF_ARGB};
 }
 
-// The row buffers: one per image row when interlaced, else one.
+// The row buffers: when interlaced, one block of the whole image and a
+// table of pointers to its rows (no allocation per row); else one row.
+// (InterlacedFits keeps the block within 2,000,000 pixels.)
 bool MakeRowBuffers(PngDecode* d)
 {
     const size_t rowBytes = (size_t)d->width * 4;
@@ -176,12 +180,15 @@ bool MakeRowBuffers(PngDecode* d)
         d->row = static_cast<png_bytep>(malloc(rowBytes));
         return d->row != nullptr;
     }
-    d->rows = static_cast<png_bytepp>(calloc((size_t)d->height, sizeof(png_bytep)));
-    if (!d->rows)
+    png_bytep block = static_cast<png_bytep>(malloc(rowBytes * (size_t)d->height));
+    d->rows =
+        block ? static_cast<png_bytepp>(malloc((size_t)d->height * sizeof(png_bytep))) : nullptr;
+    if (!d->rows) {
+        free(block);
         return false;
+    }
     for (int i = 0; i < d->height; ++i)
-        if (!(d->rows[i] = static_cast<png_bytep>(malloc(rowBytes))))
-            return false;
+        d->rows[i] = block + (size_t)i * rowBytes;
     return true;
 }
 
@@ -364,6 +371,19 @@ bool ReadPngHeader(PngHeaderJob* job)
     return true;
 }
 
+// False (after the library's message naming the limit) for a PNG whose
+// header claims more rows than libpng reads, before libpng is asked (it
+// would refuse with a message of its own). Anything else is judged by
+// libpng.
+bool HeightRead(int fd)
+{
+    unsigned char b[24]; // signature, then the IHDR chunk: length, type, width, height
+    if (pread(fd, b, sizeof b, 0) != (ssize_t)sizeof b || png_sig_cmp(b, 0, 8) != 0 ||
+        memcmp(b + 12, "IHDR", 4) != 0)
+        return true;
+    return dg_internal::ImageHeightDrawn(png_get_uint_32(b + 20));
+}
+
 // A header as the reader makes it, from the geometry an earlier reading of
 // the unchanged file found.
 HRESULT HeaderFrom(const dg_imagecache::PngGeometry& g, const char* path, DGIMAGEHDR** out,
@@ -410,7 +430,7 @@ HRESULT DG_GetPngHeader_int(const char* path, DGIMAGEHDR** out, bool* interlaced
         close(fd);
         return HeaderFrom(cachedGeometry, path, out, interlaced);
     }
-    FILE* fp = fdopen(fd, "rb");
+    FILE* fp = HeightRead(fd) ? fdopen(fd, "rb") : nullptr;
     if (!fp) {
         close(fd);
         return HR_FAIL;

@@ -48,7 +48,7 @@ struct PngDecode {
     int height;
     bool interlaced;
     png_bytep row;                            // one row (not interlaced)
-    png_bytepp rows;                          // the whole image (interlaced)
+    png_bytepp rows;                          // the whole image, rows into one block (interlaced)
     int nextRow;                              // next row PngDecodeRow delivers
     const dg_imagecache::Pixels* cachedImage; // rows come from here (held by the caller)
     dg_imagecache::Pixels* imageToCache;      // rows decoded from the file gathered here

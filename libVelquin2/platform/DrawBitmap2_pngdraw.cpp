@@ -75,20 +75,6 @@ bool ClipRects(const char* fn, IDirectFBSurface* target, const DGIMAGEHDR* heade
     return true;
 }
 
-// The widest image drawn: every drawer decodes into a band surface as wide
-// as the image, and DirectFB makes no surface with a side above this.
-const int kWidestImage = 20480;
-
-// False (after the message naming the limit) for an image too wide to draw,
-// before any surface is made for it.
-bool WidthDrawn(int width)
-{
-    if (width <= kWidestImage)
-        return true;
-    printf("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than %d !!\n", kWidestImage);
-    return false;
-}
-
 // A drawing box on the surface: through the coordinate scale.
 rect_t SurfaceBox(unsigned x, unsigned y, unsigned w, unsigned h)
 {
@@ -116,7 +102,7 @@ bool DrawDirect(DirectJob* job)
         if (setjmp(png_jmpbuf(d->png)))
             return false;
         PngDecodeStart(d, true);
-        if (!WidthDrawn(d->width) || !PngDecodeReady(d))
+        if (!dg_internal::ImageSizeDrawn(d->width, d->height) || !PngDecodeReady(d))
             return false;
     } else {
         PngDecodeStart(d, true);
@@ -441,7 +427,7 @@ bool DrawScaled(ScaledJob* job)
     if (Stopped(job->stop))
         return false;
     PngDecodeStart(d, true);
-    if (!WidthDrawn(d->width))
+    if (!dg_internal::ImageSizeDrawn(d->width, d->height))
         return false;
     // Rows and columns are read only from the image decoded: a header read
     // before its file was replaced may ask for more.
@@ -573,12 +559,8 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
                "DG_DrawPngCommon", w, h);
         return HR_FAIL;
     }
-    if (header->width > 4096 && header->height > 4096) {
-        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!");
-        return HR_FAIL;
-    }
-    if (header->width <= 0 || header->height <= 0 || !header->filename ||
-        !WidthDrawn(header->width))
+    if (!dg_internal::ImageSizeDrawn(header->width, header->height) || header->width <= 0 ||
+        header->height <= 0 || !header->filename)
         return HR_FAIL;
     // The direct drawer copies the whole image at its own size: taken only
     // where that is what the box on the surface shows.

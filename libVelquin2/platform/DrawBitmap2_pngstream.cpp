@@ -76,8 +76,7 @@ HRESULT open_decompress_PNG_File(char* path, dec_info_sw* state, int, int, int, 
     DGIMAGEHDR* header = nullptr;
     if (DG_GetPngHeader(path, &header) != HR_OK)
         return HR_FAIL;
-    if (header->width > 4096 && header->height > 4096) {
-        puts("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!");
+    if (!dg_internal::ImageAreaDrawn(header->width, header->height)) {
         DG_FreePngHeader(header);
         return HR_FAIL;
     }
@@ -159,7 +158,6 @@ HRESULT close_PNG_File(dec_info_sw* state)
     if (!state)
         return HR_OK;
     png_dec_context* ctx = state->ctx;
-    int height = state->geometry ? state->geometry->height : 0;
     if (ctx && ctx->png) {
         PngDecode d;
         memset(&d, 0, sizeof d);
@@ -169,9 +167,7 @@ HRESULT close_PNG_File(dec_info_sw* state)
         png_destroy_read_struct(&ctx->png, ctx->info ? &ctx->info : nullptr, nullptr);
     }
     if (state->rows) {
-        int n = ctx && ctx->interlaced ? height : 1;
-        for (int i = 0; i < n; ++i)
-            free(state->rows[i]);
+        free(state->rows[0]); // the one block of every row's pixels, or the one row
         free(state->rows);
     }
     free(state->geometry);

@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -119,6 +120,50 @@ private:
         return e.callback(e.original, self, args...);
     }
     Iface* m_instance;
+};
+
+// Every surface the process's IDirectFB is asked for while this lives, with
+// its size; callbacks may look at each request before and after DirectFB
+// answers it.
+struct SurfaceRequests {
+    SurfaceRequests()
+        : hook(dfbtest::Dfb(), [this](auto original, IDirectFB* self,
+                                      const DFBSurfaceDescription* desc, IDirectFBSurface** out) {
+              sizes.emplace_back(desc->width, desc->height);
+              if (beforeCreate)
+                  beforeCreate(desc);
+              DFBResult r = original(self, desc, out);
+              if (r == DFB_OK && onCreate)
+                  onCreate(desc, *out);
+              return r;
+          })
+    {
+    }
+    int TallestHeight() const
+    {
+        int h = 0;
+        for (auto& s : sizes)
+            h = std::max(h, s.second);
+        return h;
+    }
+    long long LargestPixels() const
+    {
+        long long n = 0;
+        for (auto& s : sizes)
+            n = std::max(n, (long long)s.first * s.second);
+        return n;
+    }
+    long long AllPixels() const
+    {
+        long long n = 0;
+        for (auto& s : sizes)
+            n += (long long)s.first * s.second;
+        return n;
+    }
+    std::vector<std::pair<int, int>> sizes;
+    std::function<void(const DFBSurfaceDescription*)> beforeCreate;
+    std::function<void(const DFBSurfaceDescription*, IDirectFBSurface*)> onCreate;
+    DfbHook<&IDirectFB::CreateSurface> hook;
 };
 
 } // namespace dfbtest

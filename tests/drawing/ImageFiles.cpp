@@ -21,6 +21,9 @@ bool WritePng(const std::string& path, const Png& p)
         return false;
     }
     png_init_io(png, fp);
+    // Any size the format holds, beyond what libpng reads (the readers'
+    // refusals are tested on such files).
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colourType,
                  p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -83,16 +86,15 @@ void Put(std::string& s, size_t at, uint32_t v, int bytes)
 }
 } // namespace
 
-std::string Bmp(int width, int height, int bpp, bool core,
-                const std::function<uint32_t(int, int)>& pixel)
+std::string BmpHeader(int width, int height, int bpp, bool core)
 {
     int dib = core ? 12 : 40;
     int offset = 14 + dib;
-    int pitch = ((bpp / 8) * width + 3) & ~3;
-    int rows = height < 0 ? -height : height;
-    std::string s(offset + (size_t)pitch * rows, '\0');
+    uint32_t pitch = (uint32_t)(((bpp / 8) * (int64_t)width + 3) & ~3);
+    uint32_t rows = height < 0 ? 0u - (uint32_t)height : (uint32_t)height;
+    std::string s(offset, '\0');
     s[0] = 'B', s[1] = 'M';
-    Put(s, 2, (uint32_t)s.size(), 4);
+    Put(s, 2, (uint32_t)offset + pitch * rows, 4);
     Put(s, 10, offset, 4);
     Put(s, 14, dib, 4);
     if (core) {
@@ -105,8 +107,19 @@ std::string Bmp(int width, int height, int bpp, bool core,
         Put(s, 22, (uint32_t)height, 4);
         Put(s, 26, 1, 2);
         Put(s, 28, bpp, 2);
-        Put(s, 34, (uint32_t)pitch * rows, 4);
+        Put(s, 34, pitch * rows, 4);
     }
+    return s;
+}
+
+std::string Bmp(int width, int height, int bpp, bool core,
+                const std::function<uint32_t(int, int)>& pixel)
+{
+    std::string s = BmpHeader(width, height, bpp, core);
+    const size_t offset = s.size();
+    const int pitch = ((bpp / 8) * width + 3) & ~3;
+    const int rows = height < 0 ? -height : height;
+    s.resize(offset + (size_t)pitch * rows, '\0');
     if (pixel && bpp >= 8) {
         for (int y = 0; y < rows; ++y) {
             int fileRow = height < 0 ? y : rows - 1 - y; // bottom-up unless negative

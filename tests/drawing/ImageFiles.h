@@ -36,6 +36,9 @@ std::function<uint32_t(int, int)> Solid(uint32_t argb);
 // bytes of one pixel, blue first.
 std::string Bmp(int width, int height, int bpp, bool core = false,
                 const std::function<uint32_t(int, int)>& pixel = nullptr);
+// The headers of that file alone, the sizes it gives included (its pixel
+// rows are not made: any size may be asked for).
+std::string BmpHeader(int width, int height, int bpp, bool core = false);
 // 32-byte "MV" header followed by nothing.
 std::string Mvt(uint32_t format, int width, int height, int oriWidth, int oriHeight, uint32_t size1,
                 uint32_t size2, uint32_t size3);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "../support/FuzzReader.h"
+#include "DfbFuzzCommon.h"
 #include "FileClock.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
@@ -272,22 +273,11 @@ DFBResult CreateSurfaceChecked(IDirectFB* self, const DFBSurfaceDescription* des
 
 IDirectFB* Dfb()
 {
-    static IDirectFB* d = [] {
-        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
-        int argc = 1;
-        char arg0[] = "velquin-fuzz";
-        char* argvBuf[] = {arg0, nullptr};
-        char** argv = argvBuf;
-        IDirectFB* made = nullptr;
-        if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&made) != DFB_OK)
-            abort();
-        dfb = made;
+    return FuzzDirectFB([](IDirectFB* made) {
         dfbtest::WholeSecondFileTimes(true);
         g_createSurface = made->CreateSurface;
         made->CreateSurface = CreateSurfaceChecked;
-        return made;
-    }();
-    return d;
+    });
 }
 
 IDirectFBSurface* Surface(int w, int h, DFBSurfacePixelFormat format)

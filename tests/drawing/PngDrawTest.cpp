@@ -184,6 +184,74 @@ TEST_F(PngDrawTest, InterlacedImageReadWithAllPasses)
     ExpectImageAt(ReadPixels(s), 0, 0, 40, 100);
 }
 
+// Every colour type at every bit depth, as a test suite of PNG files has
+// them: the interlaced file draws what the same image not interlaced draws,
+// at its own size and scaled, and the streaming decoder delivers the same
+// bytes.
+TEST_F(PngDrawTest, InterlacedFilesDrawAsTheirPlainTwins)
+{
+    const struct {
+        int colourType, channels;
+        std::vector<int> depths;
+    } types[] = {
+        {PNG_COLOR_TYPE_GRAY, 1, {1, 2, 4, 8, 16}}, {PNG_COLOR_TYPE_RGB, 3, {8, 16}},
+        {PNG_COLOR_TYPE_PALETTE, 1, {1, 2, 4, 8}},  {PNG_COLOR_TYPE_GRAY_ALPHA, 2, {8, 16}},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 4, {8, 16}},
+    };
+    const int kW = 13, kH = 11; // every Adam7 pass partly filled
+    auto drawn = [&](DGIMAGEHDR* h) {
+        std::string out;
+        IDirectFBSurface* own = MakeSurface(kW, kH, DSPF_ARGB);
+        IDirectFBSurface* scaled = MakeSurface(2 * kW + 3, 2 * kH + 3, DSPF_ARGB);
+        FillPixels(own, kBack);
+        FillPixels(scaled, kBack);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_DrawPng(own, 0, 0, h, nullptr));
+        EXPECT_EQ(HR_OK, DG_DrawPngCommon(scaled, 1, 1, 2 * kW, 2 * kH, false, h, 0, 0, kW, kH,
+                                          COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr, false));
+        dec_info_sw st;
+        memset(&st, 0, sizeof st);
+        EXPECT_EQ(HR_OK, open_decompress_PNG_File(h->filename, &st, 0, 0, 0, 0));
+        char buf[4096];
+        int n;
+        while ((n = read_PNG_Data(&st, buf, sizeof buf)) > 0)
+            out.append(buf, n);
+        close_PNG_File(&st);
+        testing::internal::GetCapturedStdout();
+        for (IDirectFBSurface* surface : {own, scaled})
+            for (uint32_t v : ReadPixels(surface).words)
+                out.append(reinterpret_cast<const char*>(&v), 4);
+        return out;
+    };
+    for (auto& t : types)
+        for (int depth : t.depths) {
+            SCOPED_TRACE(testing::Message()
+                         << "colour type " << t.colourType << ", depth " << depth);
+            imagefiles::Png png;
+            png.width = kW;
+            png.height = kH;
+            png.colourType = t.colourType;
+            png.bitDepth = depth;
+            const size_t rowBytes = ((size_t)kW * t.channels * depth + 7) / 8;
+            for (size_t i = 0; i < rowBytes * kH; ++i)
+                png.data.push_back((uint8_t)Noise((int)i, depth));
+            if (t.colourType == PNG_COLOR_TYPE_PALETTE) {
+                for (int i = 0; i < (1 << depth) * 3; ++i)
+                    png.palette.push_back((uint8_t)Noise(i, 7));
+                png.trns = {0x00, 0x80};
+            }
+            DGIMAGEHDR* plain = Header("plain.png", png);
+            ASSERT_NE(nullptr, plain);
+            png.interlaced = true;
+            DGIMAGEHDR* interlaced = Header("interlaced.png", png);
+            ASSERT_NE(nullptr, interlaced);
+            const std::string expected = drawn(plain);
+            ASSERT_EQ((size_t)8 + kW * kH * 4 + (kW * kH + (2 * kW + 3) * (2 * kH + 3)) * 4,
+                      expected.size());
+            EXPECT_TRUE(expected == drawn(interlaced));
+        }
+}
+
 TEST_F(PngDrawTest, OtherColourTypesBecomeArgb)
 {
     imagefiles::Png grey;
@@ -464,6 +532,23 @@ TEST_F(PngDrawTest, SizeLimits)
     EXPECT_EQ(
         "[DrawBitmap2:1012]:DG_DrawPngCommon()- target [w, h] = [0, 10] can NOT display!!!!!\n",
         testing::internal::GetCapturedStdout());
+
+    // The streaming decoder refuses both sides above 4096 too (a 1-bit grey
+    // file of 4097 x 4097).
+    imagefiles::Png big;
+    big.width = big.height = 4097;
+    big.colourType = 0;
+    big.bitDepth = 1;
+    big.data.assign((size_t)(4097 + 7) / 8 * 4097, 0x55);
+    DGIMAGEHDR* bigHeader = Header("big.png", big);
+    ASSERT_NE(nullptr, bigHeader);
+    dec_info_sw state;
+    memset(&state, 0, sizeof state);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, open_decompress_PNG_File(bigHeader->filename, &state, 0, 0, 0, 0));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStdout().find(
+                  "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!\n"));
 }
 
 TEST_F(PngDrawTest, InterlacedAboveTwoMillionPixelsRefused)

@@ -20,6 +20,7 @@
 
 #include "DfbFixture.h"
 #include "FileClock.h"
+#include "HeapPeak.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -30,6 +31,7 @@ using dfbtest::DfbTest;
 using dfbtest::FillPixels;
 using dfbtest::Pixels;
 using dfbtest::ReadPixels;
+using dfbtest::SurfaceRequests;
 using imagefiles::Solid;
 
 namespace
@@ -43,48 +45,6 @@ uint32_t RowColour(int r)
     return 0xFF000000u | ((uint32_t)(r * 37 + 11) & 0xFF) << 16 |
            ((uint32_t)(r * 91 + 5) & 0xFF) << 8 | ((uint32_t)(r * 13 + 200) & 0xFF);
 }
-
-// Every DirectFB surface a draw asks for, with its size.
-struct SurfaceRequests {
-    SurfaceRequests()
-        : hook(dfbtest::Dfb(), [this](auto original, IDirectFB* self,
-                                      const DFBSurfaceDescription* desc, IDirectFBSurface** out) {
-              sizes.emplace_back(desc->width, desc->height);
-              if (beforeCreate)
-                  beforeCreate(desc);
-              DFBResult r = original(self, desc, out);
-              if (r == DFB_OK && onCreate)
-                  onCreate(desc, *out);
-              return r;
-          })
-    {
-    }
-    int TallestHeight() const
-    {
-        int h = 0;
-        for (auto& s : sizes)
-            h = std::max(h, s.second);
-        return h;
-    }
-    long long LargestPixels() const
-    {
-        long long n = 0;
-        for (auto& s : sizes)
-            n = std::max(n, (long long)s.first * s.second);
-        return n;
-    }
-    long long AllPixels() const
-    {
-        long long n = 0;
-        for (auto& s : sizes)
-            n += (long long)s.first * s.second;
-        return n;
-    }
-    std::vector<std::pair<int, int>> sizes;
-    std::function<void(const DFBSurfaceDescription*)> beforeCreate;
-    std::function<void(const DFBSurfaceDescription*, IDirectFBSurface*)> onCreate;
-    DfbHook<&IDirectFB::CreateSurface> hook;
-};
 
 class PngEdgeTest : public DfbTest
 {
@@ -1035,4 +995,198 @@ TEST_F(PngEdgeTest, BoxIsClippedWhereTheScalePutsItOnTheSurface)
         }
         EXPECT_EQ(c.surfaceW * c.surfaceH - drawn, p.Count(0, 0, c.surfaceW, c.surfaceH, kBack));
     }
+}
+
+// The three ways an image file is read: the direct drawer, the scaled path
+// and the streaming decoder.
+enum class Reading { Direct, Scaled, Stream };
+const struct {
+    const char* name;
+    Reading reading;
+} kReadings[] = {
+    {"direct drawer", Reading::Direct},
+    {"scaled path", Reading::Scaled},
+    {"streaming decoder", Reading::Stream},
+};
+
+HRESULT ReadImage(Reading reading, IDirectFBSurface* s, DGIMAGEHDR* h)
+{
+    switch (reading) {
+    case Reading::Direct:
+        return DG_DrawPng(s, 0, 0, h, nullptr);
+    case Reading::Scaled:
+        return DG_DrawPngCommon(s, 0, 0, 1, 100, false, h, 0, 0, (unsigned)h->width,
+                                (unsigned)h->height, COLORKEY_NONE, 0, ALPHAMODE_2, 255, 0, nullptr,
+                                false);
+    case Reading::Stream:
+        dec_info_sw state;
+        memset(&state, 0, sizeof state);
+        if (open_decompress_PNG_File(h->filename, &state, 0, 0, 0, 0) != HR_OK)
+            return HR_FAIL;
+        close_PNG_File(&state);
+        return HR_OK;
+    }
+    return HR_FAIL;
+}
+
+// An interlaced image is held whole while it is read: its pixels in one
+// block and a table of pointers to its rows, whatever its shape. A
+// 1 x 1,000,000 image costs its 4 MB of pixels and an 8 MB table, and no
+// more than that where the file holds its header only (libpng finds the
+// rows missing after the buffers are made).
+TEST_F(PngEdgeTest, InterlacedImageCostsItsPixelsAndItsRowTable)
+{
+    const int kRows = 1000000;
+    const std::string whole = Path("interlaced.png"), cut = Path("header-only.png");
+    ASSERT_TRUE(imagefiles::WritePng(
+        whole, imagefiles::RgbaPng(
+                   1, kRows, [](int, int y) { return (RowColour(y) << 8) | 0xFF; }, true)));
+    // Signature, IHDR, and the first 28 bytes of the first IDAT.
+    testing_support::WriteFile(cut, testing_support::ReadFile(whole).substr(0, 69));
+    DG_ImageCacheLimit(0); // the reading's own memory: nothing kept
+    const size_t kPixels = (size_t)kRows * 4, kTable = (size_t)kRows * sizeof(void*);
+    IDirectFBSurface* s = MakeSurface(16, 720, DSPF_ARGB);
+    for (const std::string& path : {whole, cut})
+        for (auto& r : kReadings) {
+            const bool complete = path == whole;
+            SCOPED_TRACE(std::string(r.name) + (complete ? ", whole file" : ", header only"));
+            DGIMAGEHDR* h = Header(path);
+            ASSERT_NE(nullptr, h);
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            heappeak::Start();
+            const HRESULT result = ReadImage(r.reading, s, h);
+            const heappeak::Usage used = heappeak::Stop();
+            testing::internal::GetCapturedStderr();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(complete ? HR_OK : HR_FAIL, result);
+            printf("[ heap     ] %s, %s: peak %zu bytes, %zu allocations, %lld bytes kept\n",
+                   r.name, complete ? "whole file" : "header only", used.peakBytes,
+                   used.allocations, used.heldBytes);
+            EXPECT_LE(used.peakBytes, kPixels + kTable + (1u << 20));
+            EXPECT_LT(used.allocations, 10000u);
+            // The pixels are given back (DirectFB's own threads allocate
+            // meanwhile: some slack).
+            EXPECT_LT(used.heldBytes, 1 << 20);
+            if (complete && r.reading == Reading::Direct) {
+                const Pixels p = ReadPixels(s);
+                for (int y = 0; y < 720; ++y)
+                    EXPECT_EQ(RowColour(y), p.at(0, y)) << "row " << y;
+            }
+        }
+}
+
+// Without memory for an interlaced image's block of pixels, or for its
+// table of rows, the reading fails and gives back what it took.
+TEST_F(PngEdgeTest, InterlacedImageWithoutMemoryForItsRowsFails)
+{
+    if (!heappeak::CanRefuse())
+        GTEST_SKIP() << "allocations cannot be refused under a sanitizer";
+    const int kRows = 250000; // pixels 1,000,000 bytes, the table 2,000,000
+    const std::string path = Path("interlaced.png");
+    ASSERT_TRUE(imagefiles::WritePng(
+        path, imagefiles::RgbaPng(
+                  1, kRows, [](int, int y) { return (RowColour(y) << 8) | 0xFF; }, true)));
+    DG_ImageCacheLimit(0);
+    IDirectFBSurface* s = MakeSurface(16, 720, DSPF_ARGB);
+    const struct {
+        const char* name;
+        size_t refusedFrom;
+    } shortages[] = {{"no block of pixels", 700000}, {"no table of rows", 1500000}};
+    for (auto& shortage : shortages)
+        for (auto& r : kReadings) {
+            SCOPED_TRACE(std::string(r.name) + ", " + shortage.name);
+            DGIMAGEHDR* h = Header(path);
+            ASSERT_NE(nullptr, h);
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            heappeak::Start();
+            heappeak::RefuseFrom(shortage.refusedFrom);
+            const HRESULT result = ReadImage(r.reading, s, h);
+            const heappeak::Usage used = heappeak::Stop();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(HR_FAIL, result);
+            EXPECT_LT(used.heldBytes, 512 << 10); // the pixels given back
+            EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 16, 720, kBack));
+        }
+}
+
+// libpng reads no image of more than 1,000,000 rows. The library refuses
+// one, with its own message naming the limit, before libpng is asked: the
+// header reader and the streaming decoder on such a file, and the drawers
+// on a header that claims it. An image of 1,000,000 rows is drawn.
+TEST_F(PngEdgeTest, ImageTallerThanLibpngReadsIsRefusedWithTheLimitNamed)
+{
+    const std::string kTaller =
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is taller than 1000000 !!\n";
+    auto rows = [](int, int y) { return (RowColour(y) << 8) | 0xFF; };
+    const std::string tall = Path("tall.png"), limit = Path("limit.png");
+    ASSERT_TRUE(imagefiles::WritePng(tall, imagefiles::RgbaPng(1, 1000001, rows)));
+    ASSERT_TRUE(imagefiles::WritePng(limit, imagefiles::RgbaPng(1, 1000000, rows)));
+    {
+        SCOPED_TRACE("header reader and streaming decoder");
+        DGIMAGEHDR* h = nullptr;
+        dec_info_sw state;
+        memset(&state, 0, sizeof state);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(HR_FAIL, DG_GetPngHeader(const_cast<char*>(tall.c_str()), &h));
+        EXPECT_EQ(HR_FAIL,
+                  open_decompress_PNG_File(const_cast<char*>(tall.c_str()), &state, 0, 0, 0, 0));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(nullptr, h);
+        EXPECT_NE(std::string::npos, out.find(kTaller + "DG_GetPngHeader_int")) << out;
+        EXPECT_EQ(kTaller.size(), out.size() - out.rfind(kTaller)) << out;
+        EXPECT_EQ("", err); // libpng was not asked
+    }
+    // Drawn: the header of the 1,000,000-row image; refused: the same
+    // header claiming one row more.
+    IDirectFBSurface* s = MakeSurface(16, 720, DSPF_ARGB);
+    for (bool claimsMore : {false, true})
+        for (auto& r : kReadings) {
+            if (r.reading == Reading::Stream)
+                continue; // reads its own header: above
+            SCOPED_TRACE(std::string(r.name) + (claimsMore ? ", 1000001 rows" : ", 1000000 rows"));
+            DGIMAGEHDR* h = Header(limit);
+            ASSERT_NE(nullptr, h);
+            if (claimsMore)
+                h->height = h->ori_height = 1000001;
+            FillPixels(s, kBack);
+            SurfaceRequests requests;
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            const HRESULT result = ReadImage(r.reading, s, h);
+            const std::string err = testing::internal::GetCapturedStderr();
+            const std::string out = testing::internal::GetCapturedStdout();
+            const Pixels p = ReadPixels(s);
+            EXPECT_EQ("", err);
+            if (claimsMore) {
+                EXPECT_EQ(HR_FAIL, result);
+                EXPECT_EQ(kTaller, out);
+                EXPECT_TRUE(requests.sizes.empty());
+                EXPECT_TRUE(p.Solid(0, 0, 16, 720, kBack));
+            } else {
+                EXPECT_EQ(HR_OK, result) << out;
+                EXPECT_EQ(std::string::npos, out.find(kTaller));
+                // At its own size, rows 0-719 as they are; scaled, the box
+                // of 100 rows filled.
+                const bool scaled = r.reading == Reading::Scaled;
+                for (int y = 0; y < 720 && !scaled; ++y)
+                    EXPECT_EQ(RowColour(y), p.at(0, y)) << "row " << y;
+                EXPECT_EQ(scaled ? 100 : 720, 720 - p.Count(0, 0, 1, 720, kBack));
+            }
+            DG_ImageCacheClear();
+        }
+    // And through DirectFB's provider, a header claiming a tall image.
+    DGIMAGEHDR* h = Header(limit);
+    ASSERT_NE(nullptr, h);
+    h->height = h->ori_height = 1000001;
+    FillPixels(s, kBack);
+    SurfaceRequests requests;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, h));
+    EXPECT_EQ(kTaller, testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(requests.sizes.empty());
 }

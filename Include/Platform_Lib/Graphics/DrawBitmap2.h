@@ -127,7 +127,7 @@ static_assert(sizeof(png_dec_geometry) == 60, "geometry record is 60 bytes");
 typedef struct _dec_info_sw {
     FILE* file;
     png_dec_context* ctx;
-    unsigned char** rows; // one buffer per row (interlaced) or one buffer
+    unsigned char** rows; // a pointer per row into one block (interlaced) or one row
     png_dec_geometry* geometry;
     int geometrySize;  // 60
     int sizeDelivered; // the 8-byte size header went out

@@ -1,0 +1,357 @@
+// Bitmaps drawn through DirectFB's image provider (DG_DrawBitmap) from files
+// that lie about their size or lack their pixel rows.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DfbFixture.h"
+#include "ImageFiles.h"
+#include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/DrawBitmap2.h"
+#include "TestFiles.h"
+
+using dfbtest::DfbHook;
+using dfbtest::DfbTest;
+using dfbtest::FillPixels;
+using dfbtest::Pixels;
+using dfbtest::ReadPixels;
+using dfbtest::SurfaceRequests;
+
+namespace
+{
+
+const uint32_t kBack = 0xFF203040;
+
+// The process's peak resident memory (VmHWM) in KiB, or -1.
+long PeakKiB()
+{
+    FILE* f = fopen("/proc/self/status", "r");
+    char line[256];
+    long v = -1;
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, "VmHWM:", 6) == 0)
+            v = atol(line + 6);
+    if (f)
+        fclose(f);
+    return v;
+}
+
+// Lowers the peak to the memory resident now, where the kernel lets the
+// process do so; false otherwise.
+bool ResetPeak()
+{
+    FILE* f = fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = fputs("5", f) >= 0;
+    return fclose(f) == 0 && ok;
+}
+
+// The headers of a bitmap and nothing after them (54 bytes with the 40-byte
+// DIB header), or of a tagged bitmap: "MV" at bytes 8-9 and its original
+// width at 6-7.
+std::string HeaderOnlyBmp(int width, int height, int bpp, int taggedWidth = 0)
+{
+    std::string s = imagefiles::BmpHeader(width, height, bpp);
+    if (taggedWidth) {
+        s[0] = s[1] = '\0';
+        s[6] = (char)taggedWidth, s[7] = (char)(taggedWidth >> 8);
+        s[8] = 'M', s[9] = 'V';
+    }
+    return s;
+}
+
+std::string CoreHeaderOnlyBmp(int width, int height, int bpp)
+{
+    return imagefiles::BmpHeader(width, height, bpp, true);
+}
+
+class BitmapDrawTest : public DfbTest
+{
+protected:
+    void SetUp() override
+    {
+        DfbTest::SetUp();
+        dir = testing_support::MakeTempDir("bitmap");
+        DG_ImageCacheClear();
+    }
+    void TearDown() override
+    {
+        for (DGIMAGEHDR* h : headers)
+            DG_FreeBmpHeader(h);
+        DG_ImageCacheClear();
+        DfbTest::TearDown();
+    }
+    // The header of a file with these bytes (freed by the fixture).
+    DGIMAGEHDR* Header(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir + "/" + name;
+        testing_support::WriteFile(path, bytes);
+        DGIMAGEHDR* h = nullptr;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_GetBmpHeader(path.c_str(), &h));
+        testing::internal::GetCapturedStdout();
+        if (h)
+            headers.push_back(h);
+        return h;
+    }
+    std::string dir;
+    std::vector<DGIMAGEHDR*> headers;
+};
+
+// A header that claims a size the PNG drawers refuse is refused the same
+// way, before any surface is made: a 54-byte file costs no memory.
+TEST_F(BitmapDrawTest, SizesThePngDrawersRefuseAreRefusedBeforeAnySurface)
+{
+    const std::string kBigger =
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!\n";
+    const std::string kWider =
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than 20480 !!\n";
+    const std::string kTaller =
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is taller than 1000000 !!\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const std::string& message;
+    } cases[] = {
+        {"20000 x 20000, 32 bits", HeaderOnlyBmp(20000, 20000, 32), kBigger},
+        {"4097 x 4097, 24 bits", HeaderOnlyBmp(4097, 4097, 24), kBigger},
+        {"20000 x 20000 stored top-down", HeaderOnlyBmp(20000, -20000, 24), kBigger},
+        {"12-byte header, 30000 x 4097", CoreHeaderOnlyBmp(30000, 4097, 24), kBigger},
+        {"20481 x 1", HeaderOnlyBmp(20481, 1, 24), kWider},
+        {"12-byte header, 65535 x 2", CoreHeaderOnlyBmp(65535, 2, 8), kWider},
+        {"tagged, original width 30000 x 100", HeaderOnlyBmp(100, 100, 24, 30000), kWider},
+        {"1 x 1000001", HeaderOnlyBmp(1, 1000001, 24), kTaller},
+    };
+    IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+    const bool peakReset = ResetPeak();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGIMAGEHDR* h = Header("lying.bmp", c.bytes);
+        ASSERT_NE(nullptr, h);
+        FillPixels(s, kBack);
+        ResetPeak();
+        const long before = PeakKiB();
+        SurfaceRequests requests;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 3, 2, h));
+        EXPECT_EQ(c.message, testing::internal::GetCapturedStdout());
+        const long after = PeakKiB();
+        EXPECT_TRUE(requests.sizes.empty())
+            << requests.sizes.size() << " surfaces, the first " << requests.sizes[0].first << "x"
+            << requests.sizes[0].second;
+        EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
+        // The peak measured: the draw adds nothing to it (a few MiB of slack).
+        printf("[ peak     ] %s: VmHWM %ld KiB before, %ld KiB after%s\n", c.name, before, after,
+               peakReset ? "" : " (the peak could not be reset)");
+        EXPECT_LT(after - before, 8 * 1024);
+    }
+}
+
+// Where one side alone is above 4096, or the width is at the limit, the
+// image is drawn.
+TEST_F(BitmapDrawTest, SizesWithinTheLimitsAreDrawn)
+{
+    const uint32_t kImage = 0x0055AA33; // blue 0x33, green 0xAA, red 0x55
+    const struct {
+        int width, height;
+    } sizes[] = {{20480, 2}, {2, 4200}};
+    for (auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        DGIMAGEHDR* h = Header("edge.bmp", imagefiles::Bmp(size.width, size.height, 24, false,
+                                                           [&](int, int) { return kImage; }));
+        ASSERT_NE(nullptr, h);
+        IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HR_OK, DG_DrawBitmap(s, 60, 44, h));
+        EXPECT_EQ("", testing::internal::GetCapturedStdout());
+        const Pixels p = ReadPixels(s);
+        // Cut by the surface: 4 x 2 or 2 x 4 pixels from (60, 44).
+        const int w = std::min(size.width, 4), hh = std::min(size.height, 4);
+        EXPECT_TRUE(p.Solid(60, 44, w, hh, 0xFF000000u | kImage));
+        EXPECT_EQ(64 * 48 - w * hh, p.Count(0, 0, 64, 48, kBack));
+    }
+}
+
+// A bitmap DirectFB makes no surface for (a side above 20480 rows) fails
+// without a crash: nothing is asked of DirectFB's provider, which, released
+// before it has rendered, reads memory nobody set. Memory is handed out
+// filled with a pattern during the draw, as a long-running program's heap
+// may hold anything.
+TEST_F(BitmapDrawTest, BitmapTallerThanTheTallestSurfaceFailsWithoutACrash)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 20481}, {30, 30000}};
+    IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+    for (auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        DGIMAGEHDR* h = Header("tall.bmp", imagefiles::Bmp(size.width, size.height, 24, false,
+                                                           [](int, int) { return 0x123456u; }));
+        ASSERT_NE(nullptr, h);
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        mallopt(M_PERTURB, 0x5A);
+        const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+        mallopt(M_PERTURB, 0);
+        EXPECT_EQ("create surface failed!\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ(HR_FAIL, r);
+        EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
+    }
+}
+
+// Surfaces released, counted through the Release of those given to Watch.
+int g_released = 0;
+decltype(IDirectFBSurface::Release) g_release = nullptr;
+
+DirectResult CountedRelease(IDirectFBSurface* self)
+{
+    ++g_released;
+    return g_release(self);
+}
+
+void Watch(IDirectFBSurface* s)
+{
+    g_release = s->Release;
+    s->Release = CountedRelease;
+}
+
+// A file DirectFB has no provider for (an "MV" image) fails after its
+// surface was made, and the surface is released.
+TEST_F(BitmapDrawTest, FileWithoutAProviderLeavesNoSurfaceBehind)
+{
+    DGIMAGEHDR* h = Header("image.mv", imagefiles::Mvt(5, 100, 100, 100, 100, 0, 0, 0));
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    g_released = 0;
+    SurfaceRequests requests;
+    requests.onCreate = [](const DFBSurfaceDescription*, IDirectFBSurface* made) { Watch(made); };
+    testing::internal::CaptureStdout();
+    const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+    EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("CreateImageProvider failed!res"));
+    EXPECT_EQ(HR_FAIL, r);
+    EXPECT_EQ(1u, requests.sizes.size());
+    EXPECT_EQ(1, g_released);
+    EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
+}
+
+// Before the host has handed over its IDirectFB, a draw fails without
+// reaching DirectFB.
+TEST_F(BitmapDrawTest, WithoutDirectFBNothingIsDrawn)
+{
+    DGIMAGEHDR* h =
+        Header("small.bmp", imagefiles::Bmp(4, 4, 24, false, [](int, int) { return 0x123456u; }));
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(8, 8, DSPF_ARGB, "target");
+    FillPixels(s, kBack);
+    dfb = nullptr;
+    testing::internal::CaptureStdout();
+    const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+    const std::string out = testing::internal::GetCapturedStdout();
+    dfb = dfbtest::Dfb();
+    EXPECT_EQ(HR_FAIL, r);
+    EXPECT_EQ("CreateImageProvider failed!res" + std::to_string((int)DFB_THIZNULL) + "\n", out);
+    EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 8, 8, kBack));
+}
+
+// The two screens the host draws on: widgets in 1280x720, on a surface of
+// the same size or of 1920x1080.
+struct Screen {
+    const char* name;
+    int srcX, dstX, srcY, dstY, width, height;
+};
+const Screen kScreens[] = {{"720p", 1, 1, 1, 1, 1280, 720},
+                           {"1080p", 1280, 1920, 720, 1080, 1920, 1080}};
+
+// A bitmap cut short (no rows, some rows, part of a row, one byte missing):
+// DirectFB's provider fails on it, having written what it decoded and left
+// the rest of its surface as it found it. Nothing is drawn and the call
+// fails: the target keeps every pixel, even where a surface of the same
+// size was freed just before with other pixels in it.
+TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
+{
+    const uint32_t kStale = 0xFF5A0F7E; // in no file and not the target's
+    auto pixel = [](int x, int y) {
+        return (uint32_t)(x * 5) | ((uint32_t)(y * 7) << 8) | (0x33u << 16);
+    };
+    const struct {
+        const char* name;
+        int bpp;
+        int width;
+    } formats[] = {{"24 bits", 24, 40}, {"32 bits", 32, 40}, {"24 bits, rows padded", 24, 37}};
+    const int kH = 30, kX = 100, kY = 50;
+    for (const Screen& screen : kScreens)
+        for (auto& f : formats) {
+            SCOPED_TRACE(testing::Message() << screen.name << ", " << f.name);
+            Scale::SetCoeff(screen.srcX, screen.dstX, screen.srcY, screen.dstY);
+            const int kW = f.width;
+            const std::string whole = imagefiles::Bmp(kW, kH, f.bpp, false, pixel);
+            const size_t pitch = (size_t)((f.bpp / 8 * kW + 3) & ~3);
+            const size_t rows = whole.size() - pitch * kH; // where the rows start
+            IDirectFBSurface* s = MakeSurface(screen.width, screen.height, DSPF_ARGB, f.name);
+            // The whole file draws: its pixels are the colours a draw may show.
+            DGIMAGEHDR* h = Header("whole.bmp", whole);
+            ASSERT_NE(nullptr, h);
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            const HRESULT r = DG_DrawBitmap(s, kX, kY, h);
+            const std::string out = testing::internal::GetCapturedStdout();
+            ASSERT_EQ(HR_OK, r) << out;
+            const Pixels drawn = ReadPixels(s);
+            std::set<uint32_t> fileColours;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    fileColours.insert(drawn.at(kX + x, kY + y));
+            ASSERT_EQ(0u, fileColours.count(kBack));
+            ASSERT_EQ(0u, fileColours.count(kStale));
+            const struct {
+                const char* name;
+                size_t size;
+            } cuts[] = {
+                {"no rows", rows},
+                {"10 rows", rows + 10 * pitch},
+                {"10 rows and 5 bytes", rows + 10 * pitch + 5},
+                {"one byte short", whole.size() - 1},
+            };
+            for (auto& cut : cuts) {
+                SCOPED_TRACE(cut.name);
+                DGIMAGEHDR* cutHeader = Header(std::string("cut.bmp"), whole.substr(0, cut.size));
+                ASSERT_NE(nullptr, cutHeader);
+                // A surface of the image's size, freed with other pixels in it.
+                IDirectFBSurface* freed = nullptr;
+                DFBSurfaceDescription d;
+                memset(&d, 0, sizeof d);
+                d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
+                d.width = kW;
+                d.height = kH;
+                ASSERT_EQ(DFB_OK, dfbtest::Dfb()->CreateSurface(dfbtest::Dfb(), &d, &freed));
+                FillPixels(freed, kStale);
+                freed->Release(freed);
+                FillPixels(s, kBack);
+                testing::internal::CaptureStdout();
+                EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, kX, kY, cutHeader));
+                EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("RenderTo failed!res"));
+                const Pixels p = ReadPixels(s);
+                int unwritten = 0, fromFile = 0;
+                for (uint32_t v : p.words) {
+                    if (v != kBack && !fileColours.count(v))
+                        ++unwritten;
+                    else if (v != kBack)
+                        ++fromFile;
+                }
+                EXPECT_EQ(0, unwritten) << "pixels nobody wrote";
+                EXPECT_EQ(0, fromFile) << "pixels of a failed draw";
+            }
+        }
+}
+
+} // namespace
