@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -632,6 +633,94 @@ TEST_F(KeyboardKeys, WordsWithTheLettersThatHaveAccentsAreTyped)
         }
         EXPECT_EQ(Confirmed(), typed);
         closeKeyboard(true);
+    }
+}
+
+// ---- The upper-case accents ----
+
+// Ink rows of a bar button's text: the rows (from the button's top) of the
+// first glyph (the digit) and of the last one (the letter), told apart by the
+// blank columns between them. What is ink is what differs from the same
+// button drawn blank. False when the button shows fewer than two glyphs.
+bool GlyphTops(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& blank,
+               const DGFocusControl* c, int width, int* digitTop, int* letterTop)
+{
+    std::vector<int> top(size_t(c->m_w), -1); // topmost ink row of each column
+    for (int x = 0; x < c->m_w; ++x)
+        for (int y = c->m_h - 1; y >= 0; --y) {
+            const size_t at = size_t(c->m_y + y) * width + c->m_x + x;
+            if (at < screen.size() && screen[at] != blank[at])
+                top[x] = y;
+        }
+    // Runs of inked columns: the first is the digit, the last the letter.
+    std::vector<int> runTops;
+    for (int x = 0; x < c->m_w; ++x) {
+        if (top[x] < 0)
+            continue;
+        if (x == 0 || top[x - 1] < 0)
+            runTops.push_back(top[x]);
+        else
+            runTops.back() = std::min(runTops.back(), top[x]);
+    }
+    if (runTops.size() < 2)
+        return false;
+    *digitTop = runTops.front();
+    *letterTop = runTops.back();
+    return true;
+}
+
+// OK on each letter with accents in the upper-case layout: the bar offers
+// the capitals with their accents, each drawn with its mark above the
+// capital's height (higher than the digit beside it: not a "?", a box or
+// nothing), and OK on one puts that capital into the confirmed text in place
+// of the plain letter.
+TEST_F(KeyboardKeys, UpperCaseAccentsAreOfferedDrawnAndTyped)
+{
+    const struct {
+        int key;
+        const char* letter;
+        std::vector<std::string> bar; // 61-65
+    } cases[] = {
+        {11, "A", {"À", "Á", "Ä", "Â", "Ã"}}, {15, "E", {"È", "É", "Ë", "Ê", " "}},
+        {19, "I", {"Ì", "Í", "Ï", "Î", " "}}, {25, "N", {"Ñ", " ", " ", " ", " "}},
+        {26, "O", {"Ò", "Ó", "Ö", "Ô", "Õ"}}, {30, "S", {"Š", " ", " ", " ", " "}},
+        {33, "U", {"Ù", "Ú", "Ü", "Û", " "}}, {37, "Y", {"Ý", "Ÿ", " ", " ", " "}},
+        {38, "Z", {"Ž", " ", " ", " ", " "}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> shown = {"1/1"};
+        for (int j = 0; j < 5; ++j)
+            shown.push_back(c.bar[j] == " " ? " " : std::to_string(j + 1) + "." + c.bar[j]);
+        for (int j = 0; j < 5 && c.bar[j] != " "; ++j) {
+            SCOPED_TRACE(testing::Message() << c.letter << ", button " << 61 + j);
+            StoreHistory({});
+            Start(KBD_STYLE_FULL);
+            ASSERT_TRUE(Press({54}));
+            ASSERT_EQ(Layout(), 1);
+            ASSERT_TRUE(ArrowTo(c.key)) << "focus on " << Focus();
+            const std::vector<uint32_t> blank = Screen();
+            ASSERT_EQ(Key(CMD_SELECT), 0);
+            EXPECT_EQ(LayoutText(), c.letter);
+            ASSERT_EQ(BarTexts(), shown);
+            const std::vector<uint32_t> screen = Screen();
+            for (int k = 0; k < 5 && j == 0; ++k) {
+                if (c.bar[k] == " ")
+                    continue;
+                const DGFocusControl* button =
+                    m_pVKeyBoardMenu->CurrentLayout()->GetContainedControlAt(61 + k);
+                int digitTop = -1, letterTop = -1;
+                ASSERT_TRUE(GlyphTops(screen, blank, button, ScreenWidth(), &digitTop, &letterTop))
+                    << c.bar[k] << " is not drawn beside its digit";
+                EXPECT_LE(letterTop + 2, digitTop)
+                    << c.bar[k] << ": no mark drawn above the capital (rows " << letterTop
+                    << " and " << digitTop << ")";
+            }
+            ASSERT_TRUE(ArrowTo(61 + j)) << "focus on " << Focus();
+            ASSERT_EQ(Key(CMD_SELECT), 0);
+            EXPECT_EQ(LayoutText(), c.bar[j]);
+            EXPECT_EQ(Confirmed(), c.bar[j]);
+            closeKeyboard(true);
+        }
     }
 }
 
