@@ -724,4 +724,71 @@ TEST_F(KeyboardKeys, UpperCaseAccentsAreOfferedDrawnAndTyped)
     }
 }
 
+// ---- Readings filed where the layouts spell them ----
+
+// Every candidate the bar offers for the input typed, page after page (the
+// right arrow on the last candidate button turns the page).
+std::vector<std::string> AllCandidates()
+{
+    std::vector<std::string> out;
+    const std::string label = BarTexts()[0];
+    const size_t slash = label.find('/');
+    const int pages = slash == std::string::npos ? 0 : atoi(label.c_str() + slash + 1);
+    for (int page = 0; page < pages; ++page) {
+        for (int i = KeyboardSubAbstractMenu::CTRL_QUICK_FIRST;
+             i <= KeyboardSubAbstractMenu::CTRL_QUICK_LAST; ++i) {
+            const std::string text = BarTexts()[i - KeyboardSubAbstractMenu::CTRL_BAR_LABEL];
+            const size_t dot = text.find('.');
+            if (dot != std::string::npos)
+                out.push_back(text.substr(dot + 1));
+        }
+        m_pVKeyBoardMenu->CurrentLayout()->setFocusBtnId(KeyboardSubAbstractMenu::CTRL_QUICK_LAST);
+        if (Key(CMD_RIGHT) != 0)
+            break;
+    }
+    return out;
+}
+
+// The readings the layouts cannot spell as the Rime data writes them are
+// typed where the dictionaries file them: simplified 噷 (hm, which the
+// lookup never finds) under h e n, Zhuyin 欸 (eh) under ㄝ and the erhua 兒
+// (r) under ㄦ; 咯 (lo, which the layout refuses) under its other reading
+// ㄍㄜ. 啪 (pia), 嗲 (dia4) and 挼 (rua2) stay where they are: their
+// symbols come in when a final takes the place of the one before (ㄝ, then
+// ㄚ in its place).
+TEST_F(KeyboardKeys, ReadingsTheLayoutsCannotSpellAreTypedWhereTheyAreFiled)
+{
+    const struct {
+        int lang; // 1 Zhuyin, 3 simplified pinyin
+        std::vector<std::string> keys;
+        const char* pending; // what stands in the edit box
+        const char* wanted;  // on a page of the candidates; null: none offered
+    } cases[] = {
+        {3, {"h", "m"}, "hm", nullptr},
+        {3, {"h", "e", "n"}, "hen", "噷"},
+        {1, {"ㄝ"}, "ㄝ", "欸"},
+        {1, {"ㄦ"}, "ㄦ", "兒"},
+        {1, {"ㄍ", "ㄜ"}, "ㄍㄜ", "咯"},
+        {1, {"ㄆ", "一", "ㄝ", "ㄚ"}, "ㄆ一ㄚ", "啪"},
+        {1, {"ㄉ", "一", "ㄝ", "ㄚ", "ˇ"}, "ㄉ一ㄚˇ", "嗲"},
+        {1, {"ㄖ", "ㄨ", "ㄛ", "ㄚ", "ˊ"}, "ㄖㄨㄚˊ", "挼"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pending);
+        Start(KBD_STYLE_FULL, c.lang);
+        ASSERT_EQ(Layout(), c.lang == 1 ? 3 : 5);
+        for (const std::string& key : c.keys)
+            ASSERT_EQ(kbdhost::OkOnKey(m_pVKeyBoardMenu->CurrentLayout(), key), 0) << key;
+        EXPECT_EQ(LayoutText(), c.pending);
+        const std::vector<std::string> offered = AllCandidates();
+        if (c.wanted == nullptr) {
+            EXPECT_TRUE(offered.empty()) << offered.size() << " candidates offered";
+        } else {
+            EXPECT_NE(std::find(offered.begin(), offered.end(), c.wanted), offered.end())
+                << c.wanted << " is not among the " << offered.size() << " candidates";
+        }
+        closeKeyboard(true);
+    }
+}
+
 } // namespace
