@@ -306,6 +306,27 @@ def dictionaries(src, work, rime, font, opencc, reach):
     wrong = unchanged(out)
     check("dictionaries: an unreachable reading writes nothing", not wrong, ", ".join(wrong))
 
+    # The check itself: "FILE: KEY" for each entry it cannot type (exit 1),
+    # exit 2 for a file it cannot read or a wrong use, which the generator
+    # takes for a failure, not for a pass.
+    bad = os.path.join(work, "bad.map")
+    with open(bad, "w", encoding="utf-8") as f:
+        f.write("".join("%sa\t\u554a\n" % c for c in "abcdefghjklmnopqrstwxyz") + "zm\t\u554a\n")
+    r = subprocess.run(reach + ["pinyin", bad], capture_output=True, text=True)
+    check("kbd_dict_reach: an entry it cannot type is named, exit 1",
+          r.returncode == 1 and bad + ": zm" in r.stdout.splitlines(), "exit %d: %r" % (r.returncode, r.stdout))
+    for name, args in (("an unreadable file", ["zhuyin", os.path.join(work, "absent.map")]),
+                       ("a wrong use", ["tones", bad])):
+        r = subprocess.run(reach + args, capture_output=True, text=True)
+        check("kbd_dict_reach: %s exits 2" % name, r.returncode == 2, "exit %d" % r.returncode)
+    out = fresh(os.path.join(work, "out"))
+    sentinels(out)
+    r = subprocess.run([sys.executable, generator, rime, font, opencc, out, "false"], capture_output=True, text=True)
+    check("dictionaries: a check that fails without naming entries fails the run in one line",
+          one_line(r) and "kbd_dict_reach failed" in r.stderr, repr(r.stderr[-1500:]))
+    wrong = unchanged(out)
+    check("dictionaries: a failing check writes nothing", not wrong, ", ".join(wrong))
+
     out = fresh(os.path.join(work, "out"))
     sentinels(out)
     r = subprocess.run([sys.executable, generator, rime, font, opencc, out] + reach, capture_output=True, text=True)

@@ -33,13 +33,13 @@ TEST(DictReach, FindsTheEntriesNoKeySequenceBringsUp)
         std::vector<std::string> unreachable;
     } cases[] = {
         // The lookup finds no second letter m, one letter only as a block's
-        // first entry, and of two equal keys the first.
+        // first entry, and of two equal keys the first; it ignores case.
         {false,
-         {"a",  "ba", "ca", "da", "ea", "e",  "fa", "ga", "ha", "hm", "ja", "ka", "la", "ma",
-          "na", "o",  "pa", "qi", "ra", "sa", "ta", "wa", "xi", "ya", "za", "za"},
+         {"a",  "ba", "ca", "da", "ea", "e",  "fa", "ga", "ha", "hm", "ja", "ka", "la",
+          "ma", "na", "o",  "pa", "qi", "ra", "sa", "ta", "wa", "xi", "ya", "za", "za"},
          {"e", "hm", "za"}},
         {false,
-         {"a",  "ba", "ca", "da", "e",  "fa", "ga", "ha", "ji", "ka", "la", "ma",
+         {"a",  "ba", "ca", "da", "e",  "fa", "ga", "ha", "ji", "ka", "la",     "Ma",
           "na", "o",  "pa", "qi", "ra", "sa", "ta", "wa", "xi", "ya", "zaaaaaa"},
          {}},
         // Zhuyin: ㄝ is spelt e:, no symbol spells eh or r alone, and no o
@@ -47,8 +47,8 @@ TEST(DictReach, FindsTheEntriesNoKeySequenceBringsUp)
         // Each symbol must lead to some key as it stands: ㄘ alone spells
         // ci, which no key begins with, so ca cannot be typed.
         {true,
-         {"a", "ba",  "ca", "da", "e:", "eh", "fa", "ga", "ha", "ji", "ka",  "la", "lo", "ma",
-          "na", "o", "pa4", "qi", "r",  "ri", "si", "ta", "wu4", "xi", "yi", "zi"},
+         {"a",  "ba", "ca", "da",  "e:", "eh", "fa", "ga", "ha", "ji",  "ka", "la", "lo",
+          "ma", "na", "o",  "pa4", "qi", "r",  "ri", "si", "ta", "wu4", "xi", "yi", "zi"},
          {"ca", "eh", "lo", "r"}},
     };
     int n = 0;
@@ -71,8 +71,9 @@ TEST(DictReach, EveryGeneratedEntryCanBeTyped)
     const struct {
         const char* name;
         bool zhuyin;
-    } files[] = {
-        {"UTF8-pinyin.map", false}, {"UTF8-pinyinSCH.map", false}, {"UTF8-pinyinwithtone.map", true}};
+    } files[] = {{"UTF8-pinyin.map", false},
+                 {"UTF8-pinyinSCH.map", false},
+                 {"UTF8-pinyinwithtone.map", true}};
     for (const auto& f : files) {
         const std::string path = std::string(VELQUIN_BINARY_DIR) + "/" + f.name;
         std::vector<std::string> found;

@@ -784,7 +784,7 @@ TEST_F(KeyboardKeys, ReadingsTheLayoutsCannotSpellAreTypedWhereTheyAreFiled)
         if (c.wanted == nullptr) {
             EXPECT_TRUE(offered.empty()) << offered.size() << " candidates offered";
         } else {
-            EXPECT_NE(std::find(offered.begin(), offered.end(), c.wanted), offered.end())
+            EXPECT_TRUE(std::find(offered.begin(), offered.end(), c.wanted) != offered.end())
                 << c.wanted << " is not among the " << offered.size() << " candidates";
         }
         closeKeyboard(true);

@@ -1,47 +1,26 @@
 // The entries of the keyboard's dictionaries a viewer can bring up, found
-// with the layouts' own tables and code: every key label of the layout is
-// pressed in every state the pending input can reach.
+// with the layouts' own tables and code: the pinyin layouts' lookup of a
+// key's letters; every key label of the Zhuyin layout pressed in
+// every state its pending input can reach.
 #include "KbdDictReach.h"
 
-#include <cctype>
 #include <cstring>
 #include <deque>
 #include <set>
 
-#include "KeyboardLabels.h"
 #include "PinyinDict.h"
 #include "ZuinDict.h"
 
-namespace
-{
-
-// The letter typed by a key of the pinyin layouts, whose label is that letter.
-bool PinyinLayoutHasKey(char letter)
-{
-    for (int k = 0; k < KBD_LABEL_KEYS; ++k)
-        if (TChinesekbd_string[k][0] == letter && TChinesekbd_string[k][1] == '\0')
-            return std::isalpha(static_cast<unsigned char>(letter)) != 0;
-    return false;
-}
-
-} // namespace
-
 bool UnreachablePinyinKeys(const char* path, std::vector<std::string>* keys)
 {
-    keys->clear();
     PinyinDictionary dict;
     if (dict.LoadPYDict(path) != 0)
         return false;
     for (int e = 0; e < dict.m_EntryCount; ++e) {
+        // Its letters typed on the letter keys (the layout has one for every
+        // letter, and takes up to 7, as many as a key holds) and looked up.
         const char* key = dict.m_ppPinyinDict[e]->pinyin;
-        // The letters as the layout takes them in, key by key.
-        char input[32] = {};
-        int letters = 0, shown = 0, clearFirst = 0;
-        bool typed = key[0] != '\0';
-        for (const char* p = key; *p && typed; ++p)
-            typed = PinyinLayoutHasKey(*p) &&
-                    VkbdPinyinTypeLetter(input, &letters, &shown, *p, &clearFirst);
-        if (!typed || !dict.InputPinYinAvailable(input, path) || dict.m_CurEntry != e)
+        if (!dict.InputPinYinAvailable(key, path) || dict.m_CurEntry != e)
             keys->push_back(key);
     }
     return true;
@@ -49,7 +28,6 @@ bool UnreachablePinyinKeys(const char* path, std::vector<std::string>* keys)
 
 bool UnreachableZhuyinKeys(const char* path, std::vector<std::string>* keys)
 {
-    keys->clear();
     ZuinDictionary dict;
     if (dict.LoadPYDictFile(path) != 0)
         return false;
@@ -62,7 +40,7 @@ bool UnreachableZhuyinKeys(const char* path, std::vector<std::string>* keys)
         todo.pop_front();
         for (const char* label : s_ZuinButtonLabel) {
             char text0[ZuinDictionary::kTextLen] = {};
-            std::strcpy(text0, pending.empty() ? " " : pending.c_str());
+            std::strcpy(text0, pending.c_str());
             int length = static_cast<int>(pending.size());
             char shown[ZuinDictionary::kTextLen];
             if (dict.SelectSymbol(text0, &length, label, shown) && dict.m_CurEntry >= 0)

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-// The keys of a pinyin dictionary ("UTF8-pinyin.map", "UTF8-pinyinSCH.map")
-// that typing their letters on the pinyin layout's keys does not bring up.
-// False when the file cannot be read.
+// Appends to keys those of a pinyin dictionary ("UTF8-pinyin.map",
+// "UTF8-pinyinSCH.map") that typing their letters on the pinyin layout's
+// keys does not bring up. False when the file cannot be read.
 bool UnreachablePinyinKeys(const char* path, std::vector<std::string>* keys);
 
-// The keys of the Zhuyin dictionary ("UTF8-pinyinwithtone.map") that no
-// sequence of the Zhuyin layout's keys brings up. False when the file
-// cannot be read.
+// Appends to keys those of the Zhuyin dictionary ("UTF8-pinyinwithtone.map")
+// that no sequence of the Zhuyin layout's keys brings up. False when the
+// file cannot be read.
 bool UnreachableZhuyinKeys(const char* path, std::vector<std::string>* keys);
 
 #endif

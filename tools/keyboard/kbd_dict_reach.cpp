@@ -20,8 +20,8 @@ int main(int argc, char** argv)
     int status = 0;
     for (int i = 2; i < argc; ++i) {
         std::vector<std::string> keys;
-        const bool read = pinyin ? UnreachablePinyinKeys(argv[i], &keys)
-                                 : UnreachableZhuyinKeys(argv[i], &keys);
+        const bool read =
+            pinyin ? UnreachablePinyinKeys(argv[i], &keys) : UnreachableZhuyinKeys(argv[i], &keys);
         if (!read) {
             std::fprintf(stderr, "kbd_dict_reach: cannot read %s\n", argv[i]);
             return 2;
