@@ -264,7 +264,7 @@ def check_reach(command, paths):
         raise Unreachable("entries the layout cannot type (place them in UNTYPABLE): " + "; ".join(found))
 
 
-def write_maps(out, texts, check=None):
+def write_maps(out, texts, check):
     """Each dictionary written whole beside its place (NAME.tmp), then, once
     all are made and check (given the paths written) passes, renamed over
     it: a failure leaves every file as it was. The
@@ -282,8 +282,7 @@ def write_maps(out, texts, check=None):
             except OSError as e:
                 # A write's error (a full disk) names no file: name the output.
                 raise OSError(e.errno, e.strerror, os.path.join(out, name)) from e
-        if check:
-            check(written)
+        check(written)
         for name, _ in reversed(texts):
             os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
     finally:
