@@ -8,13 +8,15 @@ failed run leaves behind.
       an output folder it cannot make is one line; on a disk that fills up
       (a small tmpfs in a namespace of its own) the run fails with one line
       naming the file it could not write, and leaves only whole files
-  GeneratorTest.py dictionaries SRCDIR WORKDIR RIME FONT OPENCC
-      gen_dictionaries.py: each missing input ends the run with one line
+  GeneratorTest.py dictionaries SRCDIR WORKDIR RIME FONT OPENCC CHECK...
+      gen_dictionaries.py (CHECK... the command of kbd_dict_reach): each
+      missing input ends the run with one line
       naming its package and nothing written; a write that fails part way
       is one line naming the dictionary, and leaves every dictionary as it
       was and no file of its own behind; a
       rename that fails leaves the rule's first output as it was; an output
-      folder it cannot make is one line
+      folder it cannot make is one line; a reading the layout cannot type
+      fails the run in one line naming it, and writes nothing
 Each case prints "ok" or "FAILED"; the last line counts them.
 """
 import hashlib
@@ -220,7 +222,7 @@ runpy.run_path(sys.argv[0], run_name="__main__")
 """
 
 
-def dictionaries(src, work, rime, font, opencc):
+def dictionaries(src, work, rime, font, opencc, reach):
     generator = os.path.join(src, "tools", "keyboard", "gen_dictionaries.py")
     # Inputs by where they come from: (the missing file, folder, package named).
     cases = [("luna_pinyin.dict.yaml", "rime", "rime-data-luna-pinyin"),
@@ -242,7 +244,7 @@ def dictionaries(src, work, rime, font, opencc):
         font_path = os.path.join(work, "absent", "LCUIL.ttf") if where == "font" else font
         out = fresh(os.path.join(work, "out"))
         sentinels(out)
-        r = subprocess.run([sys.executable, generator, dirs["rime"], font_path, dirs["opencc"], out],
+        r = subprocess.run([sys.executable, generator, dirs["rime"], font_path, dirs["opencc"], out] + reach,
                            capture_output=True, text=True)
         lines = r.stderr.strip().splitlines()
         name = "dictionaries: without %s" % missing
@@ -254,7 +256,7 @@ def dictionaries(src, work, rime, font, opencc):
 
     out = fresh(os.path.join(work, "out"))
     sentinels(out)
-    r = subprocess.run([sys.executable, "-c", FAILING_WRITES, out, generator, rime, font, opencc, out],
+    r = subprocess.run([sys.executable, "-c", FAILING_WRITES, out, generator, rime, font, opencc, out] + reach,
                        capture_output=True, text=True)
     check("dictionaries: a failing write fails the run", r.returncode != 0, "exit 0")
     wrong = unchanged(out)
@@ -267,7 +269,7 @@ def dictionaries(src, work, rime, font, opencc):
     # renames must leave that one as it was, so that the next build reruns.
     out = fresh(os.path.join(work, "out"))
     sentinels(out)
-    r = subprocess.run([sys.executable, "-c", FAILING_RENAMES, generator, rime, font, opencc, out],
+    r = subprocess.run([sys.executable, "-c", FAILING_RENAMES, generator, rime, font, opencc, out] + reach,
                        capture_output=True, text=True)
     check("dictionaries: a failing rename fails the run", r.returncode != 0, "exit 0")
     with open(os.path.join(out, MAPS[0])) as f:
@@ -279,14 +281,55 @@ def dictionaries(src, work, rime, font, opencc):
     blocked = os.path.join(work, "blocked")
     with open(blocked, "w") as f:
         f.write("a file\n")
-    r = subprocess.run([sys.executable, generator, rime, font, opencc, os.path.join(blocked, "out")],
+    r = subprocess.run([sys.executable, generator, rime, font, opencc, os.path.join(blocked, "out")] + reach,
                        capture_output=True, text=True)
     check("dictionaries: an output folder that cannot be made is told in one line", one_line(r),
           repr(r.stderr[-1500:]))
 
+    # A toned reading the Zhuyin layout cannot spell (ㄌㄛˊ: it takes no ㄛ
+    # after ㄌ), beside the real data: the run fails and names it.
+    fixture = fresh(os.path.join(work, "in-rime"))
+    for f in os.listdir(rime):
+        if f != "terra_pinyin.dict.yaml":
+            os.symlink(os.path.join(rime, f), os.path.join(fixture, f))
+    with open(os.path.join(rime, "terra_pinyin.dict.yaml"), encoding="utf-8") as f:
+        terra = f.read()
+    with open(os.path.join(fixture, "terra_pinyin.dict.yaml"), "w", encoding="utf-8") as f:
+        f.write(terra.rstrip("\n") + "\n\u54af\tlo2\n")
     out = fresh(os.path.join(work, "out"))
     sentinels(out)
-    r = subprocess.run([sys.executable, generator, rime, font, opencc, out], capture_output=True, text=True)
+    r = subprocess.run([sys.executable, generator, fixture, font, opencc, out] + reach, capture_output=True,
+                       text=True)
+    check("dictionaries: a reading the layout cannot type fails the run", r.returncode != 0, "exit 0")
+    check("dictionaries: the unreachable reading is named in one line",
+          one_line(r) and "UTF8-pinyinwithtone.map: lo2" in r.stderr, repr(r.stderr[-1500:]))
+    wrong = unchanged(out)
+    check("dictionaries: an unreachable reading writes nothing", not wrong, ", ".join(wrong))
+
+    # The check itself: "FILE: KEY" for each entry it cannot type (exit 1),
+    # exit 2 for a file it cannot read or a wrong use, which the generator
+    # takes for a failure, not for a pass.
+    bad = os.path.join(work, "bad.map")
+    with open(bad, "w", encoding="utf-8") as f:
+        f.write("".join("%sa\t\u554a\n" % c for c in "abcdefghjklmnopqrstwxyz") + "zm\t\u554a\n")
+    r = subprocess.run(reach + ["pinyin", bad], capture_output=True, text=True)
+    check("kbd_dict_reach: an entry it cannot type is named, exit 1",
+          r.returncode == 1 and bad + ": zm" in r.stdout.splitlines(), "exit %d: %r" % (r.returncode, r.stdout))
+    for name, args in (("an unreadable file", ["zhuyin", os.path.join(work, "absent.map")]),
+                       ("a wrong use", ["tones", bad])):
+        r = subprocess.run(reach + args, capture_output=True, text=True)
+        check("kbd_dict_reach: %s exits 2" % name, r.returncode == 2, "exit %d" % r.returncode)
+    out = fresh(os.path.join(work, "out"))
+    sentinels(out)
+    r = subprocess.run([sys.executable, generator, rime, font, opencc, out, "false"], capture_output=True, text=True)
+    check("dictionaries: a check that fails without naming entries fails the run in one line",
+          one_line(r) and "kbd_dict_reach failed" in r.stderr, repr(r.stderr[-1500:]))
+    wrong = unchanged(out)
+    check("dictionaries: a failing check writes nothing", not wrong, ", ".join(wrong))
+
+    out = fresh(os.path.join(work, "out"))
+    sentinels(out)
+    r = subprocess.run([sys.executable, generator, rime, font, opencc, out] + reach, capture_output=True, text=True)
     check("dictionaries: a whole run replaces all three", r.returncode == 0 and
           all(os.path.getsize(os.path.join(out, m)) > 10000 for m in MAPS) and
           sorted(os.listdir(out)) == sorted(MAPS), r.stderr[-1500:] + " " + str(os.listdir(out)))
@@ -298,7 +341,7 @@ def main():
     if group == "resource":
         resource(src, work, sys.argv[4], sys.argv[5:])
     elif group == "dictionaries":
-        dictionaries(src, work, *sys.argv[4:7])
+        dictionaries(src, work, *sys.argv[4:7], sys.argv[7:])
     else:
         sys.exit("unknown group " + group)
     print("%d passed, %d failed" % (results["passed"], results["failed"]))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -631,6 +632,161 @@ TEST_F(KeyboardKeys, WordsWithTheLettersThatHaveAccentsAreTyped)
             EXPECT_EQ(typed, std::string(c.word) + "ccbbb");
         }
         EXPECT_EQ(Confirmed(), typed);
+        closeKeyboard(true);
+    }
+}
+
+// ---- The upper-case accents ----
+
+// Ink rows of a bar button's text: the rows (from the button's top) of the
+// first glyph (the digit) and of the last one (the letter), told apart by the
+// blank columns between them. What is ink is what differs from the same
+// button drawn blank. False when the button shows fewer than two glyphs.
+bool GlyphTops(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& blank,
+               const DGFocusControl* c, int width, int* digitTop, int* letterTop)
+{
+    std::vector<int> top(size_t(c->m_w), -1); // topmost ink row of each column
+    for (int x = 0; x < c->m_w; ++x)
+        for (int y = c->m_h - 1; y >= 0; --y) {
+            const size_t at = size_t(c->m_y + y) * width + c->m_x + x;
+            if (at < screen.size() && screen[at] != blank[at])
+                top[x] = y;
+        }
+    // Runs of inked columns: the first is the digit, the last the letter.
+    std::vector<int> runTops;
+    for (int x = 0; x < c->m_w; ++x) {
+        if (top[x] < 0)
+            continue;
+        if (x == 0 || top[x - 1] < 0)
+            runTops.push_back(top[x]);
+        else
+            runTops.back() = std::min(runTops.back(), top[x]);
+    }
+    if (runTops.size() < 2)
+        return false;
+    *digitTop = runTops.front();
+    *letterTop = runTops.back();
+    return true;
+}
+
+// OK on each letter with accents in the upper-case layout: the bar offers
+// the capitals with their accents, each drawn with its mark above the
+// capital's height (higher than the digit beside it: not a "?", a box or
+// nothing), and OK on one puts that capital into the confirmed text in place
+// of the plain letter.
+TEST_F(KeyboardKeys, UpperCaseAccentsAreOfferedDrawnAndTyped)
+{
+    const struct {
+        int key;
+        const char* letter;
+        std::vector<std::string> bar; // 61-65
+    } cases[] = {
+        {11, "A", {"À", "Á", "Ä", "Â", "Ã"}}, {15, "E", {"È", "É", "Ë", "Ê", " "}},
+        {19, "I", {"Ì", "Í", "Ï", "Î", " "}}, {25, "N", {"Ñ", " ", " ", " ", " "}},
+        {26, "O", {"Ò", "Ó", "Ö", "Ô", "Õ"}}, {30, "S", {"Š", " ", " ", " ", " "}},
+        {33, "U", {"Ù", "Ú", "Ü", "Û", " "}}, {37, "Y", {"Ý", "Ÿ", " ", " ", " "}},
+        {38, "Z", {"Ž", " ", " ", " ", " "}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> shown = {"1/1"};
+        for (int j = 0; j < 5; ++j)
+            shown.push_back(c.bar[j] == " " ? " " : std::to_string(j + 1) + "." + c.bar[j]);
+        for (int j = 0; j < 5 && c.bar[j] != " "; ++j) {
+            SCOPED_TRACE(testing::Message() << c.letter << ", button " << 61 + j);
+            StoreHistory({});
+            Start(KBD_STYLE_FULL);
+            ASSERT_TRUE(Press({54}));
+            ASSERT_EQ(Layout(), 1);
+            ASSERT_TRUE(ArrowTo(c.key)) << "focus on " << Focus();
+            const std::vector<uint32_t> blank = Screen();
+            ASSERT_EQ(Key(CMD_SELECT), 0);
+            EXPECT_EQ(LayoutText(), c.letter);
+            ASSERT_EQ(BarTexts(), shown);
+            const std::vector<uint32_t> screen = Screen();
+            for (int k = 0; k < 5 && j == 0; ++k) {
+                if (c.bar[k] == " ")
+                    continue;
+                const DGFocusControl* button =
+                    m_pVKeyBoardMenu->CurrentLayout()->GetContainedControlAt(61 + k);
+                int digitTop = -1, letterTop = -1;
+                ASSERT_TRUE(GlyphTops(screen, blank, button, ScreenWidth(), &digitTop, &letterTop))
+                    << c.bar[k] << " is not drawn beside its digit";
+                EXPECT_LE(letterTop + 2, digitTop)
+                    << c.bar[k] << ": no mark drawn above the capital (rows " << letterTop
+                    << " and " << digitTop << ")";
+            }
+            ASSERT_TRUE(ArrowTo(61 + j)) << "focus on " << Focus();
+            ASSERT_EQ(Key(CMD_SELECT), 0);
+            EXPECT_EQ(LayoutText(), c.bar[j]);
+            EXPECT_EQ(Confirmed(), c.bar[j]);
+            closeKeyboard(true);
+        }
+    }
+}
+
+// ---- Readings filed where the layouts spell them ----
+
+// Every candidate the bar offers for the input typed, page after page (the
+// right arrow on the last candidate button turns the page).
+std::vector<std::string> AllCandidates()
+{
+    std::vector<std::string> out;
+    const std::string label = BarTexts()[0];
+    const size_t slash = label.find('/');
+    const int pages = slash == std::string::npos ? 0 : atoi(label.c_str() + slash + 1);
+    for (int page = 0; page < pages; ++page) {
+        for (int i = KeyboardSubAbstractMenu::CTRL_QUICK_FIRST;
+             i <= KeyboardSubAbstractMenu::CTRL_QUICK_LAST; ++i) {
+            const std::string text = BarTexts()[i - KeyboardSubAbstractMenu::CTRL_BAR_LABEL];
+            const size_t dot = text.find('.');
+            if (dot != std::string::npos)
+                out.push_back(text.substr(dot + 1));
+        }
+        m_pVKeyBoardMenu->CurrentLayout()->setFocusBtnId(KeyboardSubAbstractMenu::CTRL_QUICK_LAST);
+        if (Key(CMD_RIGHT) != 0)
+            break;
+    }
+    return out;
+}
+
+// The readings the layouts cannot spell as the Rime data writes them are
+// typed where the dictionaries file them: simplified 噷 (hm, which the
+// lookup never finds) under h e n, Zhuyin 欸 (eh) under ㄝ and the erhua 兒
+// (r) under ㄦ; 咯 (lo, which the layout refuses) under its other reading
+// ㄍㄜ. 啪 (pia), 嗲 (dia4) and 挼 (rua2) stay where they are: their
+// symbols come in when a final takes the place of the one before (ㄝ, then
+// ㄚ in its place).
+TEST_F(KeyboardKeys, ReadingsTheLayoutsCannotSpellAreTypedWhereTheyAreFiled)
+{
+    const struct {
+        int lang; // 1 Zhuyin, 3 simplified pinyin
+        std::vector<std::string> keys;
+        const char* pending; // what stands in the edit box
+        const char* wanted;  // on a page of the candidates; null: none offered
+    } cases[] = {
+        {3, {"h", "m"}, "hm", nullptr},
+        {3, {"h", "e", "n"}, "hen", "噷"},
+        {1, {"ㄝ"}, "ㄝ", "欸"},
+        {1, {"ㄦ"}, "ㄦ", "兒"},
+        {1, {"ㄍ", "ㄜ"}, "ㄍㄜ", "咯"},
+        {1, {"ㄆ", "一", "ㄝ", "ㄚ"}, "ㄆ一ㄚ", "啪"},
+        {1, {"ㄉ", "一", "ㄝ", "ㄚ", "ˇ"}, "ㄉ一ㄚˇ", "嗲"},
+        {1, {"ㄖ", "ㄨ", "ㄛ", "ㄚ", "ˊ"}, "ㄖㄨㄚˊ", "挼"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pending);
+        Start(KBD_STYLE_FULL, c.lang);
+        ASSERT_EQ(Layout(), c.lang == 1 ? 3 : 5);
+        for (const std::string& key : c.keys)
+            ASSERT_EQ(kbdhost::OkOnKey(m_pVKeyBoardMenu->CurrentLayout(), key), 0) << key;
+        EXPECT_EQ(LayoutText(), c.pending);
+        const std::vector<std::string> offered = AllCandidates();
+        if (c.wanted == nullptr) {
+            EXPECT_TRUE(offered.empty()) << offered.size() << " candidates offered";
+        } else {
+            EXPECT_TRUE(std::find(offered.begin(), offered.end(), c.wanted) != offered.end())
+                << c.wanted << " is not among the " << offered.size() << " candidates";
+        }
         closeKeyboard(true);
     }
 }

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
+#include <clocale>
+#include <cwchar>
+#include <cstring>
+#include <cwctype>
 #include <set>
 #include <string>
 
@@ -14,6 +19,25 @@ namespace
 
 // Key of the letter whose accents variant v (1-9) shows.
 const int kAccentKey[10] = {-1, 11, 15, 19, 25, 26, 30, 33, 37, 38};
+
+// The one character of a UTF-8 label as a wide character; L'\0' when the
+// label is not exactly one character.
+wchar_t OneCharacter(const char* label)
+{
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    const size_t n = std::strlen(label);
+    const size_t used = std::mbrtowc(&wc, label, n, &state);
+    return used == n && n > 0 ? wc : L'\0';
+}
+
+std::string Utf8(wchar_t wc)
+{
+    char out[MB_LEN_MAX + 1] = {};
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(out, wc, &state);
+    return n == static_cast<size_t>(-1) ? std::string() : std::string(out, n);
+}
 
 } // namespace
 
@@ -65,6 +89,38 @@ TEST(KeyboardLabels, AccentListFollowsTheAccentKeys)
     for (int j = 0; j < 5; ++j)
         EXPECT_STREQ(EuropeLangData[j], EngLowerkbd_string[1][61 + j]);
     EXPECT_STREQ(EngLowerkbd_string[2][62], "\xC3\xA9"); // é on the bar of e
+}
+
+// The accented letters on the bar: every place holds a letter or a blank
+// (no "?" left where a letter was lost), and each upper-case label is the
+// upper case of the lower-case label at the same place.
+TEST(KeyboardLabels, AccentsAreLettersAndUpperIsLowerRaised)
+{
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    int letters = 0;
+    for (int v = 1; v < KBD_LATIN_VARIANTS; ++v)
+        for (int k = 61; k <= 65; ++k) {
+            const char* lower = EngLowerkbd_string[v][k];
+            const char* upper = EngUpperkbd_string[v][k];
+            if (std::strcmp(lower, " ") == 0) {
+                EXPECT_STREQ(upper, " ") << v << "/" << k;
+                continue;
+            }
+            const wchar_t wc = OneCharacter(lower);
+            ASSERT_NE(wc, L'\0') << v << "/" << k << " \"" << lower << "\"";
+            EXPECT_TRUE(std::iswalpha(wc) && std::iswlower(wc))
+                << v << "/" << k << " \"" << lower << "\"";
+            EXPECT_EQ(std::string(upper), Utf8(std::towupper(wc))) << v << "/" << k;
+            EXPECT_TRUE(std::iswupper(OneCharacter(upper))) << v << "/" << k;
+            ++letters;
+        }
+    EXPECT_EQ(letters, 27);
+    for (int i = 0; i < 45; ++i)
+        EXPECT_STRNE(EngLowerkbd_EuropeLanguageSymbol[i], "?") << i;
+    EXPECT_STREQ(EngLowerkbd_string[1][61], "\xC3\xA0"); // à
+    EXPECT_STREQ(EuropeLangData[0], "\xC3\xA0");
+    EXPECT_STREQ(EngUpperkbd_string[1][61], "\xC3\x80"); // À
+    setlocale(LC_CTYPE, "C");
 }
 
 TEST(KeyboardLabels, AllNumberAndSymbolTables)

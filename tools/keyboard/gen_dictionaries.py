@@ -2,7 +2,12 @@
 # Writes the keyboard's dictionaries ("UTF8-pinyin.map", "UTF8-pinyinSCH.map",
 # "UTF8-pinyinwithtone.map") from Debian's Rime data packages.
 #
-# usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR
+# usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR CHECK...
+#
+# CHECK... is the command of kbd_dict_reach (the build's program, behind an
+# emulator in a cross build): every dictionary is checked with it before it
+# replaces the old one, and an entry the layout reading it cannot bring up
+# fails the run.
 #
 # The layouts read the files with fixed line buffers and fixed tables, so the
 # generator keeps every line and count inside them: pinyin lines below 350
@@ -18,7 +23,8 @@
 # what they leave goes to the readings without one in proportion to how the
 # dictionary's own phrases, weighted by the essay, read the character, evenly
 # where no phrase does. Each reading the layouts cannot spell with a tone key
-# (the light tone) is filed under the key without a digit.
+# (the light tone) is filed under the key without a digit; the few other
+# readings the layouts cannot spell are placed by UNTYPABLE.
 import collections
 import os
 import re
@@ -42,6 +48,20 @@ TONED_ENTRIES_MAX = 2000
 # The toned layout spells the dipping tone "4" and the falling tone "3"; the
 # first tone has no digit, and the light tone, which no key enters, goes with it.
 TONE_DIGIT = {"1": "", "2": "2", "3": "4", "4": "3", "5": ""}
+
+# Readings of each dictionary that its layout cannot spell (kbd_dict_reach
+# finds them), and where each goes: the spelling the layout enters for the
+# same sound, or None, left out, where the characters are kept under their
+# other readings.
+UNTYPABLE = {
+    # The layouts look up no second letter m: 噷 goes where it is also read.
+    "UTF8-pinyinSCH.map": {"hm": "hen"},
+    "UTF8-pinyinwithtone.map": {
+        "eh": "e:",  # ê (欸) is the symbol the layout spells e:
+        "r": "er",  # the erhua 兒 in the light tone: the symbol er
+        "lo": None,  # the layout takes no o after l; 咯 is also ge and luo3
+    },
+}
 
 # Why a candidate is left out, in the order the reasons are tried.
 NOT_HAN = "not Han"
@@ -197,12 +217,14 @@ def toned_key(reading):
     return letters + TONE_DIGIT[m.group(2)]
 
 
-def build(rows_scored, key_max, line_max, keep):
+def build(rows_scored, key_max, line_max, keep, untypable):
     """{key: [characters by falling score]} with each line cut to line_max;
-    a character listed once under a key (its readings' scores added)."""
+    a character listed once under a key (its readings' scores added). A key
+    of untypable is replaced by its spelling there, or left out."""
     table = collections.defaultdict(dict)
     for ch, key, score in rows_scored:
-        if len(key.encode()) > key_max or key[0] not in INITIALS or not keep(ch, key):
+        key = untypable.get(key, key)
+        if key is None or len(key.encode()) > key_max or key[0] not in INITIALS or not keep(ch, key):
             continue
         table[key][ch] = table[key].get(ch, 0.0) + score
     out = {}
@@ -222,9 +244,30 @@ def map_text(table):
     return "".join(key + "\t" + "".join(table[key]) + "\n" for key in keys)
 
 
-def write_maps(out, texts):
-    """Each dictionary written whole beside its place (NAME.tmp), then renamed
-    over it, once all are made: a failure leaves every file as it was. The
+class Unreachable(Exception):
+    pass
+
+
+def check_reach(command, paths):
+    """Runs kbd_dict_reach on the dictionaries written: raises Unreachable
+    naming the entries no key sequence of their layout brings up."""
+    found = []
+    for mode, path in paths:
+        r = subprocess.run(command + [mode, path], capture_output=True, text=True, errors="replace")
+        # The layouts' loaders talk on standard output too: only its own lines count.
+        keys = [line[len(path) + 2:] for line in r.stdout.splitlines() if line.startswith(path + ": ")]
+        if r.returncode not in (0, 1) or (r.returncode == 1) != bool(keys):
+            raise OSError("kbd_dict_reach failed on %s (exit %d): %s" % (path, r.returncode, r.stderr.strip()))
+        if keys:
+            found.append("%s: %s" % (os.path.basename(path)[:-len(".tmp")], " ".join(keys)))
+    if found:
+        raise Unreachable("entries the layout cannot type (place them in UNTYPABLE): " + "; ".join(found))
+
+
+def write_maps(out, texts, check):
+    """Each dictionary written whole beside its place (NAME.tmp), then, once
+    all are made and check (given the paths written) passes, renamed over
+    it: a failure leaves every file as it was. The
     first is renamed last: the build's rule lists it first, and make judges
     the rule by that file alone, so a run stopped between the renames leaves
     it older than the inputs and the next build runs the rule again."""
@@ -239,6 +282,7 @@ def write_maps(out, texts):
             except OSError as e:
                 # A write's error (a full disk) names no file: name the output.
                 raise OSError(e.errno, e.strerror, os.path.join(out, name)) from e
+        check(written)
         for name, _ in reversed(texts):
             os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
     finally:
@@ -276,9 +320,10 @@ def report(name, table, flt):
 
 
 def main():
-    if len(sys.argv) != 5:
-        sys.exit("usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR")
-    rime, font, opencc, out = sys.argv[1:]
+    if len(sys.argv) < 6:
+        sys.exit("usage: gen_dictionaries.py RIME_DATA_DIR FONT OPENCC_DATA_DIR OUT_DIR CHECK...")
+    rime, font, opencc, out = sys.argv[1:5]
+    reach = sys.argv[5:]
     check_inputs(rime, font, opencc)
     try:
         os.makedirs(out, exist_ok=True)
@@ -294,7 +339,7 @@ def main():
     luna = read_rime_dict(os.path.join(rime, "luna_pinyin.dict.yaml"))
     rows = [(c, r, s) for c, r, s in split_by_reading(luna, essay) if pinyin.fullmatch(r)]
     flt = Filter(drawable, simplified_only)
-    table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep)
+    table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep, UNTYPABLE.get("UTF8-pinyin.map", {}))
     texts.append(("UTF8-pinyin.map", map_text(table)))
     report("UTF8-pinyin.map", table, flt)
 
@@ -303,7 +348,7 @@ def main():
     rows = [(c, r, float(w) if w.isdigit() else 0.0)
             for c, r, w in simp if len(c) == 1 and pinyin.fullmatch(r)]
     flt = Filter(drawable, traditional_only)
-    table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep)
+    table = build(rows, PINYIN_KEY_MAX, PINYIN_LINE_MAX, flt.keep, UNTYPABLE.get("UTF8-pinyinSCH.map", {}))
     texts.append(("UTF8-pinyinSCH.map", map_text(table)))
     report("UTF8-pinyinSCH.map", table, flt)
 
@@ -314,7 +359,7 @@ def main():
         if key:
             rows.append((c, key, s))
     flt = Filter(drawable, simplified_only)
-    table = build(rows, TONED_KEY_MAX, TONED_LINE_MAX, flt.keep)
+    table = build(rows, TONED_KEY_MAX, TONED_LINE_MAX, flt.keep, UNTYPABLE.get("UTF8-pinyinwithtone.map", {}))
     if len(table) > TONED_ENTRIES_MAX:
         # Keep the syllables in most use.
         use = {k: sum(essay.get(c, 0) for c in v) for k, v in table.items()}
@@ -322,8 +367,15 @@ def main():
         table = {k: table[k] for k in keep}
     texts.append(("UTF8-pinyinwithtone.map", map_text(table)))
     report("UTF8-pinyinwithtone.map", table, flt)
+    layouts = {"UTF8-pinyin.map": "pinyin", "UTF8-pinyinSCH.map": "pinyin", "UTF8-pinyinwithtone.map": "zhuyin"}
+
+    def check(paths):
+        check_reach(reach, [(layouts[os.path.basename(p)[:-len(".tmp")]], p) for p in paths])
+
     try:
-        write_maps(out, texts)
+        write_maps(out, texts, check)
+    except Unreachable as e:
+        sys.exit("gen_dictionaries: %s" % e)
     except OSError as e:
         sys.exit("gen_dictionaries: cannot write the dictionaries: %s" % e)
 

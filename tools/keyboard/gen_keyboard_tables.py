@@ -201,17 +201,24 @@ def read_labels(path):
         if current is None or ":" not in line:
             fail("%s: label line outside a table" % where)
         head, rest = line.split(":", 1)
-        labels = [json.loads(t) for t in token.findall(rest)]
-        if not labels or token.sub("", rest).strip():
-            fail("%s: labels must be JSON strings" % where)
-        if "-" in head:
+        raised = re.fullmatch(r"\s*upper of (\w+)\s*", rest)
+        if raised:
+            # The upper case of another table's labels at the same places.
             a, b = (int(v) for v in head.split("-"))
-            if len(labels) != 1:
-                fail("%s: a range takes one label" % where)
-            idx, labels = list(range(a, b + 1)), labels * (b - a + 1)
+            idx = list(range(a, b + 1))
+            labels = [tables[raised.group(1)][i].upper() for i in idx]
         else:
-            start = int(head)
-            idx = list(range(start, start + len(labels)))
+            labels = [json.loads(t) for t in token.findall(rest)]
+            if not labels or token.sub("", rest).strip():
+                fail("%s: labels must be JSON strings" % where)
+            if "-" in head:
+                a, b = (int(v) for v in head.split("-"))
+                if len(labels) != 1:
+                    fail("%s: a range takes one label" % where)
+                idx, labels = list(range(a, b + 1)), labels * (b - a + 1)
+            else:
+                start = int(head)
+                idx = list(range(start, start + len(labels)))
         if idx[-1] >= LABEL_KEYS:
             fail("%s: label index beyond %d" % (where, LABEL_KEYS - 1))
         for i, text in zip(idx, labels):
