@@ -140,12 +140,13 @@ size_t Limit(const Cache& c)
 
 // ---- What an entry really holds ----------------------------------------------------
 //
-// The heap blocks below are modelled on glibc's allocator and libstdc++'s
-// containers (a block's word of header and 16-byte granules; the nodes'
-// links; the hash tables' bucket arrays counted as they are): an estimate
-// of their overhead, not a measure. Another allocator or library, or a
-// large block the allocator maps on its own (rounded to pages), differs by
-// a few bytes per block.
+// The heap blocks below are modelled on glibc's allocator on 64-bit targets
+// and libstdc++'s containers (a block's word of header and 16-byte
+// granules; the nodes' links; the hash tables' bucket arrays counted as
+// they are): an estimate of their overhead, not a measure. Another
+// allocator or library, or a large block the allocator maps on its own
+// (rounded to pages), differs by a few bytes per block; 32-bit targets'
+// smaller blocks are counted at more than they take.
 
 // A heap block of n bytes as the allocator hands it out: a word of header,
 // rounded to 16 bytes.

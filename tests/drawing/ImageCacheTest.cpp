@@ -1,7 +1,9 @@
 // The decoded-image cache from outside: files rewritten within their file
-// system's second, the bytes many entries really take, and a screen's frame
-// (a full-screen background and a handful of icons) redrawn from it at 720p
-// and under the host's 1080p coordinate scale.
+// system's second, the bytes many entries really take, a screen's frame (a
+// full-screen background, a full-screen overlay and a handful of icons)
+// redrawn from it at 720p and under the host's 1080p and 4K coordinate
+// scales, one stretched box kept for an icon drawn at many places, and an
+// entry too large for the cache leaving the others kept.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <fcntl.h>
@@ -545,8 +547,8 @@ TEST_F(ImageCacheTest, ScaledDrawKeepsItsStretchedPixelsOnly)
 
 // Icons of many files, each stretched into a box (surfaces not kept): what
 // clearing the cache gives back to the heap, the bytes it really held, is
-// within 8 bytes per file of what it counted, either way (the allocator's
-// overhead is estimated; the heap's count has some slack of its own): each
+// within 8 bytes per file of what it counted (the allocator's overhead is
+// estimated; the heap's count has some slack of its own): each
 // box is counted with its key, its record and its index as with its
 // pixels, each over 8 bytes.
 TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
@@ -575,7 +577,11 @@ TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
     DG_ImageCacheClear();
     const size_t held = full - HeapInUse();
     EXPECT_GE(counted + 8 * paths.size(), held);
+#if __SIZEOF_POINTER__ == 8 && !defined(VELQUIN_ASAN)
+    // The allocator the estimate is modelled on (the sanitizer's reports the
+    // bytes asked for, 32-bit targets' blocks are smaller): no more either.
     EXPECT_LE(counted, held + 8 * paths.size());
+#endif
     EXPECT_GT(held, paths.size() * 12 * 6 * 4); // every box kept
 }
 
