@@ -132,9 +132,8 @@ size_t Limit(const Cache& c)
 {
     if (c.setLimit != DG_IMAGE_CACHE_BY_SCREEN)
         return c.setLimit;
-    const size_t screens = c.largestTarget <= SIZE_MAX / kHalfScreensKept
-                               ? c.largestTarget * kHalfScreensKept / 2
-                               : SIZE_MAX;
+    // largestTarget is at most kLargestScreen: no wrap, in 32 bits either.
+    const size_t screens = c.largestTarget * kHalfScreensKept / 2;
     return screens > kBaseLimit ? screens : kBaseLimit;
 }
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -55,6 +56,21 @@ size_t HeapInUse()
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 #endif
+}
+
+// The heap in use once it stays the same for 20 ms: DirectFB releases the
+// surfaces of a draw on a thread of its own, after the draw.
+size_t SettledHeapInUse()
+{
+    size_t now = HeapInUse();
+    for (int i = 0; i < 250; ++i) {
+        usleep(20000);
+        const size_t later = HeapInUse();
+        if (later == now)
+            break;
+        now = later;
+    }
+    return now;
 }
 
 class ImageCacheTest : public DfbTest
@@ -573,9 +589,9 @@ TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
         DG_FreePngHeader(hd);
     headers.clear();
     const size_t counted = DG_ImageCacheBytes();
-    const size_t full = HeapInUse();
+    const size_t full = SettledHeapInUse();
     DG_ImageCacheClear();
-    const size_t held = full - HeapInUse();
+    const size_t held = full - SettledHeapInUse();
     EXPECT_GE(counted + 8 * paths.size(), held);
 #if __SIZEOF_POINTER__ == 8 && !defined(VELQUIN_ASAN)
     // The allocator the estimate is modelled on (the sanitizer's reports the
@@ -631,6 +647,41 @@ TEST_F(ImageCacheTest, EntryOverTheLimitLeavesTheOthersKept)
             EXPECT_EQ(HR_OK, DrawInto(s, hd, 0, 0, 16, 16));
         EXPECT_EQ(HR_FAIL, DrawInto(s, hl, 0, 0, 256, 256));
         dfbtest::UnblockFileReads();
+    }
+}
+
+// Drawn into a 3840x2160 surface (or a larger one: the room stops there),
+// the cache holds two and a half times its pixels, 82,944,000 bytes, and no
+// more: many images of 4 MiB each drawn at their own size fill it to within
+// one image, the least recently drawn going.
+TEST_F(ImageCacheTest, CacheHoldsTwoAndAHalfOfTheLargestScreen)
+{
+    const size_t room = (size_t)3840 * 2160 * 4 * 5 / 2;
+    const size_t image = 1024 * 1024 * 4;
+    const std::string bytes = PngBytes(
+        dir + "/scratch.png",
+        imagefiles::RgbaPng(1024, 1024, [](int x, int y) { return IconRgba(x, y) ^ (x * y) << 8; }),
+        1 << 22);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 24; ++i) {
+        paths.push_back(dir + "/photo" + std::to_string(i) + ".png");
+        testing_support::WriteFile(paths.back(), bytes);
+    }
+    dfbtest::LetFileTimesSettle();
+    for (const int width : {3840, 4096}) {
+        SCOPED_TRACE(width);
+        IDirectFBSurface* s = MakeSurface(width, width * 9 / 16, DSPF_ARGB, "screen");
+        DG_ImageCacheClear();
+        for (const std::string& p : paths) {
+            DGIMAGEHDR* h = ReadHeader(p);
+            ASSERT_NE(nullptr, h) << p;
+            ASSERT_EQ(HR_OK, DrawInto(s, h, 0, 0, 1024, 1024)) << p;
+        }
+        EXPECT_LE(DG_ImageCacheBytes(), room);
+        EXPECT_GT(DG_ImageCacheBytes(), room - image - image / 8);
+        for (DGIMAGEHDR* h : headers)
+            DG_FreePngHeader(h);
+        headers.clear();
     }
 }
 
