@@ -165,6 +165,7 @@ using Clock = std::chrono::steady_clock;
 struct ImageFiles {
     std::string dir;
     std::string background;
+    std::string overlay; // a 1x720 strip, its top half the layer's transparent colour
     std::vector<std::string> icons;
     std::vector<std::string> headers; // small images, one per file
 
@@ -179,6 +180,10 @@ struct ImageFiles {
         background = dir + "/background.png";
         Write(background, 1920, 1080, [](int x, int y) {
             return ((uint32_t)(x & 0xFF) << 24) | ((uint32_t)(y & 0xFF) << 16) | 0x80FFu;
+        });
+        overlay = dir + "/overlay.png";
+        Write(overlay, 1, 720, [](int, int y) {
+            return y < 360 ? 0x38220C00u : 0x10000000u | (uint32_t)(y & 0xFF) << 8 | 0xFFu;
         });
         for (int i = 0; i < 4; ++i) {
             icons.push_back(dir + "/icon" + std::to_string(i) + ".png");
@@ -251,23 +256,29 @@ double PeakMegabytes()
     return 0;
 }
 
-// A screen's frame (a 1920x1080 background over the whole screen, four
-// 300x300 icons into 200x200 boxes) with the host's coefficients, the
-// widgets in 1280x720 on a screen of range(0) x range(1). Each iteration
-// empties the cache and draws four frames: "frame1_ms" is the first,
-// "frames2to4_ms" the mean of the others, which the cache serves.
+// A screen's frame (a 1920x1080 background over the whole screen; when
+// range(2) is 1, a full-screen overlay over it, a 1x720 strip stretched
+// over the screen; four 300x300 icons into 200x200 boxes) with the host's
+// coefficients, the widgets in 1280x720 on a screen of range(0) x range(1).
+// Each iteration empties the cache and draws five frames: "frame1_ms" is
+// the first, "frames2to5_ms" the mean of the others, which the cache serves.
 void BM_ScreenFrame(benchmark::State& state)
 {
     const int screenW = state.range(0), screenH = state.range(1);
+    const bool withOverlay = state.range(2) != 0;
     ImageFiles& files = Files();
     Scale::SetCoeff(1280, screenW, 720, screenH);
     IDirectFBSurface* s = Surface(screenW, screenH);
     DGIMAGEHDR* bg = Header(files.background);
+    DGIMAGEHDR* overlay = Header(files.overlay);
     std::vector<DGIMAGEHDR*> icons;
     for (const std::string& icon : files.icons)
         icons.push_back(Header(icon));
     auto frame = [&] {
         bool ok = DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080, COLORKEY_NONE,
+                                   0, ALPHAMODE_0, 255, 0, nullptr, false) == HR_OK;
+        if (withOverlay)
+            ok &= DG_DrawPngCommon(s, 0, 0, 1280, 720, false, overlay, 0, 0, 1, 720, COLORKEY_NONE,
                                    0, ALPHAMODE_0, 255, 0, nullptr, false) == HR_OK;
         for (int i = 0; i < 4; ++i)
             ok &= DG_DrawPngCommon(s, 100 + 250 * i, 400, 200, 200, false, icons[i], 0, 0, 300, 300,
@@ -282,28 +293,31 @@ void BM_ScreenFrame(benchmark::State& state)
         const auto t0 = Clock::now();
         frame();
         const auto t1 = Clock::now();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             frame();
         const auto t2 = Clock::now();
         firstNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        laterNs += std::chrono::duration<double, std::nano>(t2 - t1).count() / 3;
+        laterNs += std::chrono::duration<double, std::nano>(t2 - t1).count() / 4;
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
     const double n = state.iterations() ? (double)state.iterations() : 1;
     state.counters["frame1_ms"] = firstNs / n / 1e6;
-    state.counters["frames2to4_ms"] = laterNs / n / 1e6;
+    state.counters["frames2to5_ms"] = laterNs / n / 1e6;
     state.counters["cache_MB"] = DG_ImageCacheBytes() / 1e6;
     state.counters["peak_MB"] = PeakMegabytes();
     DG_ImageCacheClear();
     for (DGIMAGEHDR* h : icons)
         DG_FreePngHeader(h);
+    DG_FreePngHeader(overlay);
     DG_FreePngHeader(bg);
     s->Release(s);
     Scale::SetCoeff(1, 1, 1, 1);
 }
 BENCHMARK(BM_ScreenFrame)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
+    ->ArgNames({"w", "h", "overlay"})
+    ->ArgsProduct({{1280}, {720}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{3840}, {2160}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -33,10 +33,11 @@ namespace
 {
 
 // The limit while no surface drawn into asks for more; with one, the limit
-// is twice that surface's ARGB pixels: a full-screen image and as much again
-// for the rest of a screen's images.
+// is two and a half times that surface's ARGB pixels: two full-screen
+// layers (a background and an overlay over it) and half a screen for the
+// rest of a screen's images (icons, headers) and the bookkeeping.
 const size_t kBaseLimit = 8u << 20;
-const size_t kScreensKept = 2;
+const size_t kHalfScreensKept = 5;
 const size_t kLargestScreen = (size_t)3840 * 2160 * 4;
 
 // What DirectFB holds for a surface kept over an entry's pixels (its
@@ -131,12 +132,20 @@ size_t Limit(const Cache& c)
 {
     if (c.setLimit != DG_IMAGE_CACHE_BY_SCREEN)
         return c.setLimit;
-    const size_t screens =
-        c.largestTarget <= SIZE_MAX / kScreensKept ? c.largestTarget * kScreensKept : SIZE_MAX;
+    // largestTarget is at most kLargestScreen: no wrap, in 32 bits either.
+    const size_t screens = c.largestTarget * kHalfScreensKept / 2;
     return screens > kBaseLimit ? screens : kBaseLimit;
 }
 
 // ---- What an entry really holds ----------------------------------------------------
+//
+// The heap blocks below are modelled on glibc's allocator on 64-bit targets
+// and libstdc++'s containers (a block's word of header and 16-byte
+// granules; the nodes' links; the hash tables' bucket arrays counted as
+// they are): an estimate of their overhead, not a measure. Another
+// allocator or library, or a large block the allocator maps on its own
+// (rounded to pages), differs by a few bytes per block; 32-bit targets'
+// smaller blocks are counted at more than they take.
 
 // A heap block of n bytes as the allocator hands it out: a word of header,
 // rounded to 16 bytes.
@@ -153,30 +162,53 @@ size_t HeapOf(const std::string& s)
     return s.capacity() > inPlace ? Block(s.capacity() + 1) : 0;
 }
 
-// A list node and a hash node: the value and two links (a bucket's share
-// counted as one more).
-template <typename T> size_t NodeOf()
+// A list node: the value and two links.
+template <typename T> size_t ListNodeOf()
 {
-    return Block(sizeof(T) + 2 * sizeof(void*)) + sizeof(void*);
+    return Block(sizeof(T) + 2 * sizeof(void*));
 }
+
+// A hash node: the value, a link and, where the key's hash is slow (a
+// string), the hash kept beside it.
+template <typename T> size_t HashNodeOf(bool hashKept)
+{
+    return Block(sizeof(T) + sizeof(void*) + (hashKept ? sizeof(size_t) : 0));
+}
+
+// A hash table's bucket array (one bucket lives in the table itself).
+size_t BucketsOf(size_t buckets)
+{
+    return buckets > 1 ? Block(buckets * sizeof(void*)) : 0;
+}
+
+// The block shared_ptr makes beside an object it is given: the deleter's
+// table, the two counts and the object's address.
+const size_t kSharedCountBytes = 2 * sizeof(void*) + 2 * sizeof(int);
 
 size_t BytesOf(const Entry& e)
 {
-    size_t n = NodeOf<Entry>() + HeapOf(e.variant);
+    size_t n = ListNodeOf<Entry>() + HeapOf(e.variant);
     if (e.pixels) {
         // The pixels, their record and the shared pointer's control block,
         // and their owner's index node.
         n += Block((size_t)e.pixels->pitch * (size_t)e.pixels->height) +
-             Block(sizeof(dg_imagecache::Pixels)) + Block(4 * sizeof(void*)) +
-             NodeOf<std::pair<const dg_imagecache::Pixels*, EntryList::iterator>>();
+             Block(sizeof(dg_imagecache::Pixels)) + Block(kSharedCountBytes) +
+             HashNodeOf<std::pair<const dg_imagecache::Pixels* const, EntryList::iterator>>(false);
     }
     return n;
 }
 
 size_t BytesOf(const PathEntries& p)
 {
-    return NodeOf<PathMap::value_type>() + HeapOf(*p.path) +
+    return HashNodeOf<PathMap::value_type>(true) + HeapOf(*p.path) +
            (p.entries.capacity() ? Block(p.entries.capacity() * sizeof(EntryList::iterator)) : 0);
+}
+
+// Everything the cache holds: its entries, their paths and the bucket
+// arrays of its two tables.
+size_t Total(const Cache& c)
+{
+    return c.bytes + BucketsOf(c.paths.bucket_count()) + BucketsOf(c.owners.bucket_count());
 }
 
 // Recounts the path's own share after its vector changed.
@@ -209,14 +241,16 @@ void Erase(Cache& c, EntryList::iterator it)
     } else {
         Recount(c, p);
     }
-    if (c.entries.empty())
-        PathMap().swap(c.paths); // its buckets too
+    if (c.entries.empty()) { // their buckets too
+        PathMap().swap(c.paths);
+        decltype(c.owners)().swap(c.owners);
+    }
 }
 
 void Trim(Cache& c)
 {
     const size_t limit = Limit(c);
-    while (c.bytes > limit && !c.entries.empty())
+    while (Total(c) > limit && !c.entries.empty())
         Erase(c, std::prev(c.entries.end()));
 }
 
@@ -478,7 +512,7 @@ size_t DG_ImageCacheBytes()
 {
     Cache& c = TheCache();
     Locked lock(c);
-    return c.bytes;
+    return Total(c);
 }
 
 namespace dg_imagecache

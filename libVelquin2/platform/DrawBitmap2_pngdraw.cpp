@@ -1,7 +1,8 @@
 // PNG images drawn into DirectFB surfaces: the direct drawer (an image at its
 // own size into an ARGB surface, band by band, or from the whole image the
 // cache holds) and the scaled path (bands stretched to a box and laid over
-// the target, the stretched box cached per file, box and key).
+// the target, the stretched box cached per file, source rectangle, box size
+// and key).
 #include <png.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -258,14 +259,14 @@ void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from
 }
 
 // What the stretched pixels of a box depend on besides the file: the source
-// rectangle, the box's size and the colour key. The box's place is part of
-// the key too, so that each place a screen draws the image at keeps its own.
+// rectangle, the box's size on the surface and the colour key. Not its
+// place: a box is kept only when wholly visible, and then stretched whole,
+// so a draw of the same box elsewhere lays the same pixels.
 std::string ScaledVariant(const ScaledJob& job)
 {
-    char text[128];
-    snprintf(text, sizeof text, "%d,%d,%d,%d>%d,%d,%dx%d:%d:%08x", job.src.x, job.src.y, job.src.w,
-             job.src.h, job.box.x, job.box.y, job.box.w, job.box.h, job.keyed ? 1 : 0,
-             job.keyed ? job.colorKey : 0u);
+    char text[96];
+    snprintf(text, sizeof text, "%d,%d,%d,%d>%dx%d:%d:%08x", job.src.x, job.src.y, job.src.w,
+             job.src.h, job.box.w, job.box.h, job.keyed ? 1 : 0, job.keyed ? job.colorKey : 0u);
     return text;
 }
 
@@ -563,7 +564,10 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
         header->height <= 0 || !header->filename)
         return HR_FAIL;
     // The direct drawer copies the whole image at its own size: taken only
-    // where that is what the box on the surface shows.
+    // where that is what the box on the surface shows, the source rectangle
+    // clipped to the image being the whole image (of its size, so from its
+    // corner) and the box on the surface of the image's size. The caller's
+    // colour key and alpha take no part in it, at every scale.
     DFBSurfacePixelFormat format = DSPF_UNKNOWN;
     target->GetPixelFormat(target, &format);
     rect_t image = {0, 0, header->width, header->height};
@@ -571,9 +575,8 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     rect_t source;
     GetIntersectRect(&source, &asked, &image);
     const rect_t box = SurfaceBox(x, y, w, h);
-    if (!keepAspect && source.x == 0 && source.y == 0 && source.w == image.w &&
-        source.h == image.h && box.w == image.w && box.h == image.h &&
-        getDGSurFormat(format) == PIXELFORMAT_ARGB8888) {
+    if (!keepAspect && source.w == image.w && source.h == image.h && box.w == image.w &&
+        box.h == image.h && getDGSurFormat(format) == PIXELFORMAT_ARGB8888) {
         puts("+++++++++++++++++++++++++++++");
         return DG_DrawPngCommon_basic(handleDes, x, y, w, h, header, sx, sy, sw, sh, keyMode,
                                       colorKey, alphaMode, alpha1, alpha2);
@@ -610,7 +613,7 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
                         &job.visible) &&
               !Stopped(stop);
     // The box's stretched pixels are cached per file as stamped, source
-    // rectangle, box and colour key.
+    // rectangle, box size and colour key.
     const bool stamped = job.dec.cachedImage || job.dec.mayCache;
     std::string variant;
     std::shared_ptr<const dg_imagecache::Pixels> cachedBox;

@@ -1,10 +1,15 @@
 // The decoded-image cache from outside: files rewritten within their file
-// system's second, the bytes many entries really take, and a screen's frame
-// (a full-screen background and a handful of icons) redrawn from it at 720p
-// and under the host's 1080p coordinate scale.
+// system's second, the bytes many entries really take, a screen's frame (a
+// full-screen background, a full-screen overlay and a handful of icons)
+// redrawn from it at 720p and under the host's 1080p and 4K coordinate
+// scales, one stretched box kept for an icon drawn at many places, and an
+// entry too large for the cache leaving the others kept.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -51,6 +56,21 @@ size_t HeapInUse()
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 #endif
+}
+
+// The heap in use once it stays the same for 20 ms: DirectFB releases the
+// surfaces of a draw on a thread of its own, after the draw.
+size_t SettledHeapInUse()
+{
+    size_t now = HeapInUse();
+    for (int i = 0; i < 250; ++i) {
+        usleep(20000);
+        const size_t later = HeapInUse();
+        if (later == now)
+            break;
+        now = later;
+    }
+    return now;
 }
 
 class ImageCacheTest : public DfbTest
@@ -117,15 +137,23 @@ struct statx_timestamp ChangeTime(const std::string& path)
 // within the same second with a blue one of the same file size (the header
 // case: another geometry): device, inode, size and both times stay as they
 // were. The file's times are not clearly past when the first stamp is
-// taken, so the second use reads the file again. Once its times are 3 s
-// past, the file is kept and served from the cache again.
+// taken, so the second use reads the file again. So too where the writer
+// puts the modification time back to a day before after each write (as a
+// copy keeping times does): the change time alone is recent. Once the
+// times are 3 s past, the file is kept and served from the cache again.
 TEST_F(ImageCacheTest, FileRewrittenWithinItsSecondIsReadAgain)
 {
     enum Use { OwnSize, Scaled, Header };
     const struct {
         const char* name;
         Use use;
-    } cases[] = {{"drawn at its own size", OwnSize}, {"drawn scaled", Scaled}, {"header", Header}};
+        bool oldModificationTime; // put back to a day before after each write
+    } cases[] = {{"drawn at its own size", OwnSize, false},
+                 {"drawn scaled", Scaled, false},
+                 {"header", Header, false},
+                 {"drawn at its own size, modification time put back", OwnSize, true},
+                 {"drawn scaled, modification time put back", Scaled, true},
+                 {"header, modification time put back", Header, true}};
     IDirectFBSurface* s = MakeSurface(80, 40, DSPF_ARGB, "target");
     dfbtest::WholeSecondFileTimes(true);
     for (const auto& c : cases) {
@@ -160,16 +188,24 @@ TEST_F(ImageCacheTest, FileRewrittenWithinItsSecondIsReadAgain)
         // Both writes within one second of the kernel's clock; tried again
         // in the rare run whose writes straddle a second.
         bool sameSecond = false;
+        const struct timespec dayBefore = {time(nullptr) - 24 * 3600, 0};
+        auto write = [&](const std::string& path, const std::string& bytes) {
+            testing_support::WriteFile(path, bytes);
+            const struct timespec times[2] = {{0, UTIME_OMIT}, dayBefore};
+            if (c.oldModificationTime) {
+                ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+            }
+        };
         for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
             const std::string path =
-                dir + "/" + std::to_string(c.use) + "-" + std::to_string(attempt) + ".png";
-            testing_support::WriteFile(path, redBytes);
+                dir + "/" + std::to_string(&c - cases) + "-" + std::to_string(attempt) + ".png";
+            write(path, redBytes);
             struct stat before;
             ASSERT_EQ(0, stat(path.c_str(), &before));
             const struct statx_timestamp written = ChangeTime(path);
             int w = 0, h = 0;
             const uint32_t first = use(path, &w, &h);
-            testing_support::WriteFile(path, blueBytes);
+            write(path, blueBytes);
             struct stat after;
             ASSERT_EQ(0, stat(path.c_str(), &after));
             sameSecond = ChangeTime(path).tv_sec == written.tv_sec;
@@ -355,20 +391,28 @@ TEST_F(ImageCacheTest, KeptSurfacesAreCountedWithTheirImages)
 }
 
 // A screen's frame: a background over the whole screen (a 1920x1080 image
-// into the 1280x720 the widgets work in) and four 300x300 icons into
-// 200x200 boxes, at 720p and with the host's coefficients on a 1920x1080
-// surface. The first frame keeps what it drew: the next one comes whole
-// from the cache, while no file can be read, and is the same picture.
+// into the 1280x720 the widgets work in), with or without a full-screen
+// overlay over it (a 1x720 strip stretched over the screen, its top half
+// the layer's transparent colour), and four 300x300 icons into 200x200
+// boxes, at 720p and with the host's coefficients on a 1920x1080 and a
+// 3840x2160 surface. The first frame keeps what it drew: the next one comes
+// whole from the cache, while no file can be read, and is the same picture.
 TEST_F(ImageCacheTest, ScreenFrameRedrawsFromTheCache)
 {
     const struct {
         const char* name;
         int screenW, screenH;
-    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
+    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}, {"4K", 3840, 2160}};
     const std::string background = dir + "/background.png";
     ASSERT_TRUE(imagefiles::WritePng(background, imagefiles::RgbaPng(1920, 1080, [](int x, int y) {
                                          return ((uint32_t)(x & 0xFF) << 24) |
                                                 ((uint32_t)(y & 0xFF) << 16) | 0x80FFu;
+                                     })));
+    const std::string overlay = dir + "/overlay.png";
+    ASSERT_TRUE(imagefiles::WritePng(overlay, imagefiles::RgbaPng(1, 720, [](int, int y) {
+                                         return y < 360 ? (DG_TRANSPARENT_COLOR & 0xFFFFFFu) << 8
+                                                        : 0x10000000u | (uint32_t)(y & 0xFF) << 8 |
+                                                              0xFFu;
                                      })));
     std::vector<std::string> icons;
     for (int i = 0; i < 4; ++i) {
@@ -379,45 +423,265 @@ TEST_F(ImageCacheTest, ScreenFrameRedrawsFromTheCache)
             })));
     }
     dfbtest::LetFileTimesSettle();
+    for (const auto& screen : screens)
+        for (bool withOverlay : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << screen.name << (withOverlay ? ", with the overlay" : ""));
+            Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+            IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
+            DG_ImageCacheClear();
+            DGIMAGEHDR* bg = ReadHeader(background);
+            ASSERT_NE(nullptr, bg);
+            DGIMAGEHDR* over = ReadHeader(overlay);
+            ASSERT_NE(nullptr, over);
+            std::vector<DGIMAGEHDR*> iconHeaders;
+            for (const std::string& icon : icons) {
+                iconHeaders.push_back(ReadHeader(icon));
+                ASSERT_NE(nullptr, iconHeaders.back());
+            }
+            // The results are checked outside the capture of the library's
+            // output (a failure's message goes to the same output).
+            auto frame = [&] {
+                FillPixels(s, kBack);
+                testing::internal::CaptureStdout();
+                std::vector<HRESULT> results;
+                results.push_back(DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080,
+                                                   COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr,
+                                                   false));
+                if (withOverlay)
+                    results.push_back(DG_DrawPngCommon(s, 0, 0, 1280, 720, false, over, 0, 0, 1,
+                                                       720, COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0,
+                                                       nullptr, false));
+                for (int i = 0; i < 4; ++i)
+                    results.push_back(DG_DrawPngCommon(
+                        s, 100 + 250 * i, 400, 200, 200, false, iconHeaders[i], 0, 0, 300, 300,
+                        COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false));
+                testing::internal::GetCapturedStdout();
+                for (size_t i = 0; i < results.size(); ++i)
+                    EXPECT_EQ(HR_OK, results[i]) << "image " << i << " of the frame";
+                return ReadPixels(s);
+            };
+            const Pixels first = frame();
+            EXPECT_EQ(0, first.Count(0, 0, screen.screenW, screen.screenH, kBack));
+            // The overlay's lower half is over the background; its upper half
+            // leaves the background as it is.
+            auto overlaid = [&](int y) { return (first.at(0, y) & 0xFFFFFF00u) == 0xFF100000u; };
+            EXPECT_EQ(withOverlay, overlaid(screen.screenH * 3 / 4));
+            EXPECT_FALSE(overlaid(screen.screenH / 4));
+            for (const std::string& path : {background, overlay})
+                dfbtest::BlockFileReads(path);
+            for (const std::string& icon : icons)
+                dfbtest::BlockFileReads(icon);
+            const Pixels again = frame();
+            EXPECT_TRUE(first.words == again.words);
+            dfbtest::UnblockFileReads();
+        }
+}
+
+// Opaque colour of source pixel (x, y) of an icon: rows and columns apart.
+uint32_t IconRgba(int x, int y)
+{
+    return ((uint32_t)(x * 5 & 0xFF) << 24) | ((uint32_t)(y * 3 & 0xFF) << 16) | 0x40FFu;
+}
+
+// Draws the header's whole image into the box; the library's output is
+// dropped.
+HRESULT DrawInto(IDirectFBSurface* s, DGIMAGEHDR* h, int x, int y, int w, int h2)
+{
+    testing::internal::CaptureStdout();
+    const HRESULT r = DG_DrawPngCommon(s, x, y, w, h2, false, h, 0, 0, h->width, h->height,
+                                       COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false);
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+
+// One icon drawn into boxes of one size at six places of the screen, at
+// 720p and under the host's 1080p scale, keeps one stretched box: the cache
+// holds no more after the sixth place than after the first, the other five
+// are served from it while the file cannot be read, and each place shows
+// the icon as a draw with nothing kept shows it there.
+TEST_F(ImageCacheTest, IconDrawnAtSixPlacesIsKeptOnce)
+{
+    const struct {
+        const char* name;
+        int screenW, screenH;
+    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
+    const int places[6][2] = {{0, 0}, {250, 0}, {500, 101}, {37, 401}, {999, 333}, {1119, 559}};
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);
         Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
-        IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
+        // Each place drawn with nothing kept.
+        IDirectFBSurface* expected =
+            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "expected");
+        FillPixels(expected, kBack);
+        DG_ImageCacheLimit(0);
+        for (const auto& at : places)
+            ASSERT_EQ(HR_OK, DrawInto(expected, h, at[0], at[1], 160, 160));
+        DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
         DG_ImageCacheClear();
-        DGIMAGEHDR* bg = ReadHeader(background);
-        ASSERT_NE(nullptr, bg);
-        std::vector<DGIMAGEHDR*> iconHeaders;
+        IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
+        FillPixels(s, kBack);
+        ASSERT_EQ(HR_OK, DrawInto(s, h, places[0][0], places[0][1], 160, 160));
+        const size_t once = DG_ImageCacheBytes();
+        const size_t box = (size_t)Scale::AdjustW(160) * Scale::AdjustH(160) * 4;
+        EXPECT_GE(once, box);
+        EXPECT_LT(once, 2 * box);
+        dfbtest::BlockFileReads(path);
+        for (int i = 1; i < 6; ++i)
+            EXPECT_EQ(HR_OK, DrawInto(s, h, places[i][0], places[i][1], 160, 160)) << "place " << i;
+        dfbtest::UnblockFileReads();
+        EXPECT_EQ(once, DG_ImageCacheBytes());
+        EXPECT_TRUE(ReadPixels(expected).words == ReadPixels(s).words);
+    }
+}
+
+// A scaled draw keeps the box's stretched pixels only, not the whole
+// decoded image beside them: the cache holds less than both, a redraw of
+// the box is served while the file cannot be read, a draw at the image's
+// own size is not.
+TEST_F(ImageCacheTest, ScaledDrawKeepsItsStretchedPixelsOnly)
+{
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    IDirectFBSurface* s = MakeSurface(400, 400, DSPF_ARGB, "target");
+    ASSERT_EQ(HR_OK, DrawInto(s, h, 10, 10, 160, 160));
+    const size_t box = 160 * 160 * 4, image = 300 * 300 * 4;
+    EXPECT_GE(DG_ImageCacheBytes(), box);
+    EXPECT_LT(DG_ImageCacheBytes(), box + image);
+    dfbtest::BlockFileReads(path);
+    EXPECT_EQ(HR_OK, DrawInto(s, h, 10, 10, 160, 160));
+    EXPECT_EQ(HR_FAIL, DrawInto(s, h, 10, 10, 300, 300));
+}
+
+// Icons of many files, each stretched into a box (surfaces not kept): what
+// clearing the cache gives back to the heap, the bytes it really held, is
+// within 8 bytes per file of what it counted (the allocator's overhead is
+// estimated; the heap's count has some slack of its own): each
+// box is counted with its key, its record and its index as with its
+// pixels, each over 8 bytes.
+TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
+{
+    const std::string bytes =
+        PngBytes(dir + "/scratch.png", imagefiles::RgbaPng(8, 8, IconRgba), 512);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2000; ++i) {
+        paths.push_back(dir + "/icons/icon" + std::to_string(1000 + i) + ".png");
+        testing_support::WriteFile(paths.back(), bytes);
+    }
+    dfbtest::LetFileTimesSettle();
+    IDirectFBSurface* s = MakeSurface(32, 32, DSPF_ARGB, "target");
+    DG_ImageCacheLimit(64 << 20);
+    DG_ImageCacheClear();
+    for (const std::string& p : paths) {
+        DGIMAGEHDR* h = ReadHeader(p);
+        ASSERT_NE(nullptr, h) << p;
+        ASSERT_EQ(HR_OK, DrawInto(s, h, 1, 1, 12, 6)) << p;
+    }
+    for (DGIMAGEHDR* hd : headers)
+        DG_FreePngHeader(hd);
+    headers.clear();
+    const size_t counted = DG_ImageCacheBytes();
+    const size_t full = SettledHeapInUse();
+    DG_ImageCacheClear();
+    const size_t held = full - SettledHeapInUse();
+    EXPECT_GE(counted + 8 * paths.size(), held);
+#if __SIZEOF_POINTER__ == 8 && !defined(VELQUIN_ASAN)
+    // The allocator the estimate is modelled on (the sanitizer's reports the
+    // bytes asked for, 32-bit targets' blocks are smaller): no more either.
+    EXPECT_LE(counted, held + 8 * paths.size());
+#endif
+    EXPECT_GT(held, paths.size() * 12 * 6 * 4); // every box kept
+}
+
+// An image whose entry alone is over the limit (its pixels within it, its
+// record and key past it), at its own size or stretched, is not kept, and
+// the images kept before it stay.
+TEST_F(ImageCacheTest, EntryOverTheLimitLeavesTheOthersKept)
+{
+    const struct {
+        const char* name;
+        int imageW, imageH;
+    } cases[] = {{"at its own size", 256, 256}, {"stretched", 128, 128}};
+    const size_t limit = 256 * 256 * 4;
+    std::vector<std::string> icons;
+    for (int i = 0; i < 4; ++i) {
+        icons.push_back(dir + "/small" + std::to_string(i) + ".png");
+        ASSERT_TRUE(imagefiles::WritePng(icons.back(), imagefiles::RgbaPng(16, 16, IconRgba)));
+    }
+    auto largePath = [&](const auto& c) {
+        return dir + "/large" + std::to_string(&c - cases) + ".png";
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(
+            imagefiles::WritePng(largePath(c), imagefiles::RgbaPng(c.imageW, c.imageH, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    IDirectFBSurface* s = MakeSurface(300, 300, DSPF_ARGB, "target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DG_ImageCacheLimit(limit);
+        DG_ImageCacheClear();
+        std::vector<DGIMAGEHDR*> small;
         for (const std::string& icon : icons) {
-            iconHeaders.push_back(ReadHeader(icon));
-            ASSERT_NE(nullptr, iconHeaders.back());
+            small.push_back(ReadHeader(icon));
+            ASSERT_NE(nullptr, small.back());
+            ASSERT_EQ(HR_OK, DrawInto(s, small.back(), 0, 0, 16, 16));
         }
-        // The results are checked outside the capture of the library's
-        // output (a failure's message goes to the same output).
-        auto frame = [&] {
-            FillPixels(s, kBack);
-            testing::internal::CaptureStdout();
-            std::vector<HRESULT> results;
-            results.push_back(DG_DrawPngCommon(s, 0, 0, 1280, 720, false, bg, 0, 0, 1920, 1080,
-                                               COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr,
-                                               false));
-            for (int i = 0; i < 4; ++i)
-                results.push_back(DG_DrawPngCommon(s, 100 + 250 * i, 400, 200, 200, false,
-                                                   iconHeaders[i], 0, 0, 300, 300, COLORKEY_NONE, 0,
-                                                   ALPHAMODE_0, 255, 0, nullptr, false));
-            testing::internal::GetCapturedStdout();
-            for (size_t i = 0; i < results.size(); ++i)
-                EXPECT_EQ(HR_OK, results[i])
-                    << (i ? "icon " + std::to_string(i - 1) : "background");
-            return ReadPixels(s);
-        };
-        const Pixels first = frame();
-        EXPECT_EQ(0, first.Count(0, 0, screen.screenW, screen.screenH, kBack));
-        dfbtest::BlockFileReads(background);
+        const std::string large = largePath(c);
+        DGIMAGEHDR* hl = ReadHeader(large);
+        ASSERT_NE(nullptr, hl);
+        const size_t before = DG_ImageCacheBytes();
+        ASSERT_EQ(HR_OK, DrawInto(s, hl, 0, 0, 256, 256));
+        EXPECT_EQ(before, DG_ImageCacheBytes());
+        dfbtest::BlockFileReads(large);
         for (const std::string& icon : icons)
             dfbtest::BlockFileReads(icon);
-        const Pixels again = frame();
-        EXPECT_TRUE(first.words == again.words);
+        for (DGIMAGEHDR* hd : small)
+            EXPECT_EQ(HR_OK, DrawInto(s, hd, 0, 0, 16, 16));
+        EXPECT_EQ(HR_FAIL, DrawInto(s, hl, 0, 0, 256, 256));
         dfbtest::UnblockFileReads();
+    }
+}
+
+// Drawn into a 3840x2160 surface (or a larger one: the room stops there),
+// the cache holds two and a half times its pixels, 82,944,000 bytes, and no
+// more: many images of 4 MiB each drawn at their own size fill it to within
+// one image, the least recently drawn going.
+TEST_F(ImageCacheTest, CacheHoldsTwoAndAHalfOfTheLargestScreen)
+{
+    const size_t room = (size_t)3840 * 2160 * 4 * 5 / 2;
+    const size_t image = 1024 * 1024 * 4;
+    const std::string bytes = PngBytes(
+        dir + "/scratch.png",
+        imagefiles::RgbaPng(1024, 1024, [](int x, int y) { return IconRgba(x, y) ^ (x * y) << 8; }),
+        1 << 22);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 24; ++i) {
+        paths.push_back(dir + "/photo" + std::to_string(i) + ".png");
+        testing_support::WriteFile(paths.back(), bytes);
+    }
+    dfbtest::LetFileTimesSettle();
+    for (const int width : {3840, 4096}) {
+        SCOPED_TRACE(width);
+        IDirectFBSurface* s = MakeSurface(width, width * 9 / 16, DSPF_ARGB, "screen");
+        DG_ImageCacheClear();
+        for (const std::string& p : paths) {
+            DGIMAGEHDR* h = ReadHeader(p);
+            ASSERT_NE(nullptr, h) << p;
+            ASSERT_EQ(HR_OK, DrawInto(s, h, 0, 0, 1024, 1024)) << p;
+        }
+        EXPECT_LE(DG_ImageCacheBytes(), room);
+        EXPECT_GT(DG_ImageCacheBytes(), room - image - image / 8);
+        for (DGIMAGEHDR* h : headers)
+            DG_FreePngHeader(h);
+        headers.clear();
     }
 }
 

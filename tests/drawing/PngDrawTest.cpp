@@ -331,6 +331,9 @@ TEST_F(PngDrawTest, ScaledSolidImageFillsTheFittedBox)
         SCOPED_TRACE(c.name);
         IDirectFBSurface* s = MakeSurface(320, 160, DSPF_ARGB, c.name);
         FillPixels(s, kBack);
+        // Each case decodes: a box of an earlier case's size, wherever it
+        // lies, would be laid from the cache.
+        DG_ImageCacheClear();
         CreatedSurfaces created(dfb);
         testing::internal::CaptureStdout();
         EXPECT_EQ(HR_OK, DG_DrawPngCommon(s, c.x, c.y, c.w, c.h, c.keepAspect, h, 0, 0, 100, 50,

@@ -730,6 +730,18 @@ std::function<uint32_t(int, int)> Halves(int width)
     return [width](int x, int) { return ((x < width / 2 ? kRed : kBlue) << 8) | 0xFFu; };
 }
 
+// The ARGB colour of each quarter of an image: top left, top right, bottom
+// left, bottom right.
+const uint32_t kQuarters[4] = {kRed, kBlue, 0xFF00FF00, 0xFFFFFFFF};
+
+// 0xRRGGBBAA of an image of those quarters.
+std::function<uint32_t(int, int)> Quarters(int width, int height)
+{
+    return [width, height](int x, int y) {
+        return (kQuarters[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)] << 8) | 0xFFu;
+    };
+}
+
 // The two screens the host draws on: widgets in 1280x720, on a surface of
 // the same size or of 1920x1080.
 struct Screen {
@@ -741,7 +753,8 @@ const Screen kScreens[] = {{"720p", 1, 1, 1, 1}, {"1080p", 1280, 1920, 720, 1080
 // The direct drawer copies the whole image at its own size: it draws a box
 // only where the source rectangle is the whole image and the box on the
 // surface (after the coordinate scale) is the image's size. Every other box
-// shows its source rectangle stretched over the box on the surface.
+// (the top half of an image into a box of the image's size too) shows its
+// source rectangle stretched over the box on the surface.
 TEST_F(PngEdgeTest, DirectDrawerOnlyWhereTheBoxOnTheSurfaceIsTheWholeImage)
 {
     const struct {
@@ -769,6 +782,15 @@ TEST_F(PngEdgeTest, DirectDrawerOnlyWhereTheBoxOnTheSurfaceIsTheWholeImage)
          {10, 10, 65, 32},
          {10, 10, 65, 32},
          {15, 15, 97, 48},
+         false,
+         false},
+        {"top half into the image's size",
+         64,
+         32,
+         {0, 0, 64, 16},
+         {10, 10, 64, 32},
+         {10, 10, 64, 32},
+         {15, 15, 96, 48},
          false,
          false},
         {"whole image into its size",
@@ -816,7 +838,8 @@ TEST_F(PngEdgeTest, DirectDrawerOnlyWhereTheBoxOnTheSurfaceIsTheWholeImage)
             const rect_t on = hd ? c.at1080 : c.at720;
             const bool direct = hd ? c.direct1080 : c.direct720;
             DGIMAGEHDR* h =
-                Write("halves.png", imagefiles::RgbaPng(c.imageW, c.imageH, Halves(c.imageW)));
+                Write("quarters.png",
+                      imagefiles::RgbaPng(c.imageW, c.imageH, Quarters(c.imageW, c.imageH)));
             ASSERT_NE(nullptr, h);
             const int sw = hd ? 1920 : 1280, sh = hd ? 1080 : 720;
             IDirectFBSurface* s = MakeSurface(sw, sh, DSPF_ARGB, c.name);
@@ -827,8 +850,9 @@ TEST_F(PngEdgeTest, DirectDrawerOnlyWhereTheBoxOnTheSurfaceIsTheWholeImage)
                                            255, 0, nullptr));
             const std::string out = testing::internal::GetCapturedStdout();
             EXPECT_EQ(direct, out.find("+++++++++++++++++++++++++++++\n") != std::string::npos);
-            // Each pixel of the box shows the half its source column is in
-            // (one column of slack where the halves meet); nothing outside.
+            // Each pixel of the box shows the quarter its source column and
+            // row are in (one column or row of slack where they meet);
+            // nothing outside.
             Pixels p = ReadPixels(s);
             const int left = std::max(on.x, 0), right = std::min(on.x + on.w, sw);
             const int top = std::max(on.y, 0), bottom = std::min(on.y + on.h, sh);
@@ -836,11 +860,16 @@ TEST_F(PngEdgeTest, DirectDrawerOnlyWhereTheBoxOnTheSurfaceIsTheWholeImage)
             for (int y = top; y < bottom; ++y)
                 for (int x = left; x < right; ++x) {
                     const double column = c.src.x + (x - on.x + 0.5) * c.src.w / on.w;
+                    const double row = c.src.y + (y - on.y + 0.5) * c.src.h / on.h;
                     const double fromMiddle = column - c.imageW / 2;
+                    const double fromCentreRow = row - c.imageH / 2;
                     const uint32_t got = p.at(x, y);
-                    const bool ok = std::fabs(fromMiddle) < 1.5
-                                        ? got == kRed || got == kBlue
-                                        : got == (fromMiddle < 0 ? kRed : kBlue);
+                    const bool edge = std::fabs(fromMiddle) < 1.5 || std::fabs(fromCentreRow) < 1.5;
+                    const bool ok =
+                        edge
+                            ? std::count(kQuarters, kQuarters + 4, got) == 1
+                            : got ==
+                                  kQuarters[(fromCentreRow < 0 ? 0 : 2) + (fromMiddle < 0 ? 0 : 1)];
                     if (!ok && wrong++ < 5)
                         ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << got;
                 }
@@ -854,6 +883,57 @@ TEST_F(PngEdgeTest, DirectDrawerOnlyWhereTheBoxOnTheSurfaceIsTheWholeImage)
                 EXPECT_EQ(HR_OK, DrawScaled(scaled, c.box, true, h));
                 EXPECT_TRUE(ReadPixels(scaled).words == p.words);
             }
+            DG_ImageCacheClear();
+        }
+}
+
+// The caller's colour key takes no part where the direct drawer draws, at
+// every scale: a keyed draw whose box on the surface is the image's size
+// copies every pixel, the key colour included; in every other box the key
+// colour's pixels leave the target as it was. Under the host's 1080p scale
+// that is a 300x300 image drawn into a 200x200 widget box; a 300x300 box
+// leaves them out.
+TEST_F(PngEdgeTest, KeyedDrawAtTheImagesSurfaceSizeCopiesTheKeyColour)
+{
+    const uint32_t kMagenta = 0xFFFF00FF;
+    const struct {
+        const char* name;
+        int box; // widget coordinates, square
+        bool keyCopied720, keyCopied1080;
+    } cases[] = {{"200x200 box", 200, false, true}, {"300x300 box", 300, true, false}};
+    // The left third magenta, the rest red.
+    DGIMAGEHDR* h = Write("keyed.png", imagefiles::RgbaPng(300, 300, [](int x, int) {
+                              return ((x < 100 ? kMagenta : kRed) << 8) | 0xFFu;
+                          }));
+    ASSERT_NE(nullptr, h);
+    for (const Screen& screen : kScreens)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << screen.name << ", " << c.name);
+            Scale::SetCoeff(screen.srcX, screen.dstX, screen.srcY, screen.dstY);
+            const bool hd = screen.dstX != 1;
+            const int sw = hd ? 1920 : 1280, sh = hd ? 1080 : 720;
+            IDirectFBSurface* s = MakeSurface(sw, sh, DSPF_ARGB, c.name);
+            FillPixels(s, kBack);
+            testing::internal::CaptureStdout();
+            const HRESULT r = DG_DrawPngEx1(s, 20, 20, c.box, c.box, h, 0, 0, 300, 300,
+                                            COLORKEY_SRC, kMagenta, ALPHAMODE_2, 255, 0, nullptr);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(HR_OK, r);
+            const int on = Scale::AdjustW(c.box), at = Scale::AdjustX(20);
+            Pixels p = ReadPixels(s);
+            const int magenta = p.Count(0, 0, sw, sh, kMagenta);
+            const int red = p.Count(0, 0, sw, sh, kRed);
+            if (hd ? c.keyCopied1080 : c.keyCopied720) {
+                EXPECT_EQ(100 * 300, magenta);
+                EXPECT_EQ(200 * 300, red);
+                EXPECT_TRUE(p.Solid(at, at, 100, 300, kMagenta));
+            } else {
+                EXPECT_EQ(0, magenta);
+                EXPECT_GT(red, on * on / 2);
+                EXPECT_TRUE(p.Solid(at, at, on / 4, on, kBack));
+            }
+            EXPECT_EQ(sw * sh - on * on,
+                      p.Count(0, 0, sw, sh, kBack) - p.Count(at, at, on, on, kBack));
             DG_ImageCacheClear();
         }
 }
