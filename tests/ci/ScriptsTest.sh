@@ -2,9 +2,11 @@
 # The project's own checks fail when they would check nothing:
 #   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
 # suites: scripts/suites on a small CMake project of its own (real ctest:
-#   suites that fail, crash, time out; serial suites alone, beside others and
-#   in a working folder of their own) and with a ctest whose listing fails,
-#   is garbled, lists no test or lists a suite ctest then does not find;
+#   suites that fail, crash, time out; serial suites alone, beside others,
+#   in a working folder of their own, and run once), with a ctest whose
+#   listing fails, is garbled, lists no test or lists a suite ctest then does
+#   not find, a folder never configured, regular expressions ctest cannot
+#   compile, and a suite taken out of a tree's CMakeLists.txt;
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
 #   fail, are killed, or end with status 0 having reported an error or run
 #   no input;
@@ -54,6 +56,20 @@ expect() {
   else
     echo "FAILED  $name: $why; output:"
     sed 's/^/    | /' "$out"
+    failed=$((failed + 1))
+  fi
+}
+
+# lines <case> <count>: the output of an earlier case has that many lines
+# (a fault told in one line, say).
+lines() {
+  local name="$1" want="$2" got
+  got="$(wc -l <"$work/$name.out")"
+  if [ "$got" = "$want" ]; then
+    echo "ok      $name: $want lines"
+    passed=$((passed + 1))
+  else
+    echo "FAILED  $name: $got lines, wanted $want"
     failed=$((failed + 1))
   fi
 }
@@ -138,6 +154,11 @@ add_custom_target(program COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/
 add_test(NAME emulated COMMAND ${CMAKE_BINARY_DIR}/isolate ${CMAKE_BINARY_DIR}/qemu-stub -L /
                                ${CMAKE_BINARY_DIR}/program)
 set_tests_properties(emulated PROPERTIES LABELS emulated)
+# A serial suite that records each of its runs, beside another of its label.
+add_test(NAME counted COMMAND sh -c "echo run >>${CMAKE_BINARY_DIR}/counted.runs")
+add_test(NAME counted-beside COMMAND ${CMAKE_COMMAND} -E true)
+set_tests_properties(counted counted-beside PROPERTIES LABELS counted)
+set_tests_properties(counted PROPERTIES RUN_SERIAL TRUE)
 EOF
   cmake -S "$project" -B "$tree" >/dev/null || { echo "FAILED  the small project does not configure"; failed=$((failed + 1)); return; }
   local suites="$src/scripts/suites"
@@ -145,8 +166,19 @@ EOF
 
   expect listing-fails nonzero "cannot list the suites" -- env PATH="$(fake_ctest fails):$PATH" "$suites" "$tree"
   expect listing-garbled nonzero "cannot be read" -- env PATH="$(fake_ctest garbled):$PATH" "$suites" "$tree"
+  lines listing-garbled 1
   expect listing-empty nonzero "no suite of" -- env PATH="$(fake_ctest empty):$PATH" "$suites" "$tree"
   expect no-such-tree nonzero "cannot list the suites" -- "$suites" "$work/absent"
+  # A folder that was never configured, and regular expressions ctest cannot
+  # compile (it says so, then goes on as if given none): one line each.
+  mkdir -p "$work/unconfigured"
+  expect unconfigured nonzero "unconfigured: it is not a configured build tree" -- "$suites" "$work/unconfigured"
+  lines unconfigured 1
+  expect bad-regex nonzero "a regular expression of \"ctest -R (\" is not valid: Unmatched parentheses." -- \
+    "$suites" "$tree" -R '('
+  lines bad-regex 1
+  expect bad-exclusion nonzero "a regular expression of \"ctest -E [\" is not valid" -- "$suites" "$tree" -E '['
+  lines bad-exclusion 1
   expect label-chooses-none nonzero "no suite of" -- "$suites" "$tree" -L no-such-label
   expect name-chooses-none nonzero "no suite of" -- "$suites" "$tree" -R '^absent$'
   # A label that chooses suites: they run (the serial one first, alone), the
@@ -175,8 +207,35 @@ EOF
   expect no-tests-serial nonzero "No tests were found" -- env PATH="$(fake_ctest ghost-serial):$PATH" "$suites" "$tree" -R '^ghost$'
   expect no-tests-other nonzero "No tests were found" -- env PATH="$(fake_ctest ghost-other):$PATH" "$suites" "$tree" -R '^ghost$'
   expect times-out nonzero "slow (Timeout)" -- "$suites" "$tree" -L slow
+  # A serial suite runs once, alone, not again in the parallel run of the
+  # others; so it does when left to that run.
+  local runs='rm -f "$1/counted.runs"; "$2" "$1" -L counted && echo "counted ran $(wc -l <"$1/counted.runs") times"'
+  expect serial-once 0 "counted ran 1 times" -- bash -c "$runs" - "$tree" "$suites"
+  expect serial-once-last 0 "counted ran 1 times" -- env VELQUIN_ALONE_FIRST=0 bash -c "$runs" - "$tree" "$suites"
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
+
+  # A suite taken out of the CMakeLists.txt after its program was built, then
+  # asked for by name: the tree is configured again, and no suite is chosen.
+  local removed="$work/removed" removed_tree="$work/removed-tree"
+  mkdir -p "$removed"
+  printf 'int main(void) { return 0; }\n' >"$removed/main.c"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(removed_check C)' 'enable_testing()' \
+    'add_test(NAME kept COMMAND ${CMAKE_COMMAND} -E true)' >"$removed/CMakeLists.txt"
+  cp "$removed/CMakeLists.txt" "$removed/kept.txt"
+  printf '%s\n' 'add_executable(gone main.c)' 'add_test(NAME gone COMMAND gone)' >>"$removed/CMakeLists.txt"
+  if cmake -S "$removed" -B "$removed_tree" >/dev/null && cmake --build "$removed_tree" >/dev/null; then
+    expect removed-built 0 ": gone " -- "$suites" "$removed_tree" -R '^gone$'
+    cp "$removed/kept.txt" "$removed/CMakeLists.txt"
+    expect removed nonzero "no suite of $removed_tree (configured again just now: its CMakeLists.txt files changed) is chosen by: ctest -R ^gone$" -- \
+      "$suites" "$removed_tree" -R '^gone$'
+    lines removed 1
+    expect removed-again nonzero "no suite of $removed_tree is chosen by: ctest -R ^gone$" -- \
+      "$suites" "$removed_tree" -R '^gone$'
+  else
+    echo "FAILED  the small C project does not build"
+    failed=$((failed + 1))
+  fi
 }
 
 group_fuzz() {
