@@ -8,8 +8,8 @@
 #   not find, a folder never configured, regular expressions ctest cannot
 #   compile, and a suite taken out of a tree's CMakeLists.txt;
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
-#   fail, are killed, or end with status 0 having reported an error or run
-#   no input;
+#   fail (keeping an input, keeping none, or before running any), are
+#   killed, or end with status 0 having reported an error or run no input;
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
 #   killed (the run must end, naming them), and a table without a result;
 #   scripts/test, its stages' scripts stand-ins, with each kind of stage
@@ -70,6 +70,18 @@ lines() {
     passed=$((passed + 1))
   else
     echo "FAILED  $name: $got lines, wanted $want"
+    failed=$((failed + 1))
+  fi
+}
+
+# holds <case> <text the output of an earlier case must hold>
+holds() {
+  local name="$1" text="$2"
+  if grep -qF -- "$text" "$work/$name.out"; then
+    echo "ok      $name: \"$text\""
+    passed=$((passed + 1))
+  else
+    echo "FAILED  $name: no \"$text\" in the output"
     failed=$((failed + 1))
   fi
 }
@@ -252,6 +264,13 @@ group_fuzz() {
   chmod +x "$root/build-fuzz/isolate"
   # A target that ran and ended well, as libFuzzer reports it.
   local ran='echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 1200" >&2'
+  # libFuzzer's first line, and an input it keeps (keeps <kind>) under the
+  # prefix the script gives, as it reports it.
+  local starts='echo "INFO: Seed: 1" >&2'
+  keeps() {
+    echo "for a; do case \"\$a\" in -artifact_prefix=*) p=\"\${a#*=}\" ;; esac; done;" \
+      "echo input >\"\${p}$1-0a1b\"; echo \"artifact_prefix='\$p'; Test unit written to \${p}$1-0a1b\" >&2"
+  }
   printf '#!/bin/sh\n%s\nexit 0\n' "$ran" >"$root/build-fuzz/tests/fuzz/fuzz_good"
   chmod +x "$root/build-fuzz/tests/fuzz/fuzz_good"
   expect one-target-passes 0 "fuzz 1 targets" -- "$root/scripts/fuzz" --no-build 1
@@ -264,8 +283,10 @@ group_fuzz() {
     expect "target-$name" "$want" "$text" -- "$root/scripts/fuzz" --no-build 1
     rm "$root/build-fuzz/tests/fuzz/fuzz_$name"
   done <<EOF
-crashes|echo "==12== ERROR: libFuzzer: deadly signal" >&2|77|nonzero|fuzz crashes: found a failing input (exit 77)
-times-out|echo "==12== ERROR: libFuzzer: timeout after 1201 seconds" >&2|70|nonzero|fuzz times-out: found a failing input (exit 70)
+crashes|$starts; $(keeps crash); echo "==12== ERROR: libFuzzer: deadly signal" >&2|77|nonzero|fuzz crashes: found a failing input (exit 77), kept as: $root/build-fuzz/findings/crashes-crash-0a1b
+times-out|$starts; $(keeps timeout); echo "==12== ERROR: libFuzzer: timeout after 1201 seconds" >&2|70|nonzero|fuzz times-out: found a failing input (exit 70), kept as: $root/build-fuzz/findings/times-out-timeout-0a1b
+never-starts|echo "fuzz_never-starts: error while loading shared libraries: libVelquin2.so: cannot open shared object file" >&2|127|nonzero|fuzz never-starts: failed before running any input (exit 127)
+keeps-nothing|$starts; echo "INFO: -max_total_time cannot be read" >&2|1|nonzero|fuzz keeps-nothing: failed (exit 1) and kept no input
 oom-killed|kill -KILL \$\$|0|nonzero|fuzz oom-killed: killed by signal 9
 reports-and-exits-0|$ran; echo "==12==ERROR: AddressSanitizer: heap-buffer-overflow" >&2|0|nonzero|fuzz reports-and-exits-0: ended with status 0, but its log reports an error
 ub-and-exits-0|$ran; echo "Png.cpp:10:5: runtime error: shift exponent 40" >&2|0|nonzero|its log reports an error
@@ -273,6 +294,19 @@ no-input|echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 0" >&2|
 no-stats|echo "INITED cov: 5" >&2|0|nonzero|fuzz no-stats: ended with status 0, but it ran no input
 another-passes|$ran|0|0|fuzz 2 targets
 EOF
+  # The target's own output is shown, and no input is claimed.
+  holds target-never-starts "libVelquin2.so: cannot open shared object file"
+  refute target-never-starts "found a failing input"
+  refute target-keeps-nothing "found a failing input"
+  # An input kept by an earlier run is not this run's, nor one the fuzzer
+  # says it wrote that is not there.
+  local target="$root/build-fuzz/tests/fuzz/fuzz_stale"
+  printf '#!/bin/sh\n%s\necho "Test unit written to %s" >&2\nexit 1\n' "$starts" \
+    "$root/build-fuzz/findings/stale-crash-ffff" >"$target"
+  chmod +x "$target"
+  touch "$root/build-fuzz/findings/stale-crash-0a1b"
+  expect target-stale nonzero "fuzz stale: failed (exit 1) and kept no input" -- "$root/scripts/fuzz" --no-build 1
+  rm "$target"
 }
 
 group_stages() {
