@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The project's own checks fail when they would check nothing:
-#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
+#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format|demo [launcher]
 # suites: scripts/suites on a small CMake project of its own (real ctest:
 #   suites that fail, crash, time out; serial suites alone, beside others,
 #   in a working folder of their own, and run once), with a ctest whose
@@ -16,7 +16,9 @@
 #   failing;
 # ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
 # format: scripts/format --check in a small repository, with no source in it,
-#   and with names git quotes.
+#   and with names git quotes;
+# demo: scripts/demo in a tree of stand-ins (the build's isolating launcher
+#   given), with each of its steps failing.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -518,8 +520,91 @@ group_format() {
   expect unformatted nonzero "unformatted: unformatted.cpp" -- "$root/scripts/format" --check
 }
 
+group_demo() {
+  # scripts/demo in a tree of its own: scripts/deps and scripts/build
+  # stand-ins, the build's stand-in programs (each fails, exit 3, when
+  # $STANDIN_FAILS names it) and the real launcher, under which the demo's
+  # steps write their /tmp.
+  local root="$work/demo-root" launcher="$1"
+  mkdir -p "$root/scripts" "$root/execute"
+  cp "$src/scripts/demo" "$root/scripts/"
+  echo "[MAIN]" >"$root/execute/sample-command.ini"
+  cat >"$root/scripts/deps" <<'EOF'
+#!/bin/sh
+echo "deps: nothing to install"
+[ "$STANDIN_FAILS" != packages ] || exit 3
+EOF
+  # As the build prints its progress: steps sharing a percentage, lines
+  # without one.
+  cat >"$root/scripts/build" <<'EOF'
+#!/bin/sh
+set -e
+build="$1"
+echo "[ 10%] Building CXX object a.o"
+echo "[ 10%] Building CXX object b.o"
+echo "a.cpp:1: warning: unused variable"
+if [ "$STANDIN_FAILS" = build ]; then
+  echo "b.cpp:2: error: expected ';'" >&2
+  exit 3
+fi
+mkdir -p "$build/execute" "$build/tests/fpapp" "$build/sim/app"
+ln -sf "$STANDIN_LAUNCHER" "$build/isolate"
+program() {
+  { echo '#!/bin/sh'; cat; echo "[ \"\$STANDIN_FAILS\" != $1 ] || exit 3"; } >"$build/$2"
+  chmod +x "$build/$2"
+}
+program execute execute/execute <<'PROGRAM'
+printf '[MAIN]\nnum=0\n' >"$2"
+PROGRAM
+program flashpane tests/fpapp/flashpane_sim <<'PROGRAM'
+cat >/dev/null
+test -f /tmp/font.ttf
+echo screen >"$2"; echo "0 1 0" >"$4"; echo text >"$6"
+PROGRAM
+program keyboard sim/app/kbdhost <<'PROGRAM'
+while read -r command rest; do
+  case "$command" in shot) echo "@ shot $rest"; : >"$rest" ;; output) echo "@ output abc" ;; esac
+done
+PROGRAM
+echo "[ 55%] Linking CXX executable flashpane_sim"
+echo "[100%] Built target kbdhost"
+EOF
+  chmod +x "$root/scripts/deps" "$root/scripts/build"
+  local fails want text
+  # What fails, the exit wanted, the text.
+  while IFS='|' read -r fails want text; do
+    expect "demo-fails-${fails:-none}" "$want" "$text" -- \
+      env STANDIN_FAILS="$fails" STANDIN_LAUNCHER="$launcher" bash "$root/scripts/demo"
+  done <<'EOF'
+|0|-- exit status: 0
+packages|nonzero|scripts/demo: the packages step failed (exit 3)
+build|nonzero|scripts/demo: the build step failed (exit 3); its messages:
+execute|nonzero|scripts/demo: the execute step failed (exit 3)
+flashpane|nonzero|scripts/demo: the flashpane step failed (exit 3)
+keyboard|nonzero|scripts/demo: the keyboard step failed
+EOF
+  # Each step starts with its line; the build's progress is shown once for
+  # each percentage, not its other lines.
+  for text in "== packages:" "== build:" "== execute:" "== flashpane:" "== keyboard: the on-screen" \
+    "== keyboard: every layout" "[ 10%] Building CXX object a.o" "[ 55%] Linking" "[100%] Built target"; do
+    holds demo-fails-none "$text"
+  done
+  refute demo-fails-none "b.o"
+  refute demo-fails-none "warning: unused"
+  refute demo-fails-none "failed"
+  # A failing build: the end of its output, and where the whole is.
+  holds demo-fails-build "b.cpp:2: error: expected ';'"
+  holds demo-fails-build "its messages: $root/build/demo-build.log"
+  # A failing program's status is printed, and the demo goes no further.
+  holds demo-fails-execute "-- exit status: 3"
+  holds demo-fails-flashpane "-- exit status: 3"
+  refute demo-fails-execute "== flashpane:"
+  refute demo-fails-flashpane "== keyboard:"
+}
+
 case "$group" in
   suites|fuzz|stages|ignorelist|format) "group_$group" ;;
+  demo) group_demo "$4" ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac
 echo "$passed passed, $failed failed"
