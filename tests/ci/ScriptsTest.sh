@@ -506,7 +506,7 @@ group_format() {
   expect no-source nonzero "no source file listed" -- "$root/scripts/format" --check
   printf '// A file.\nint f()\n{\n    return 1;\n}\n' >"$root/formatted.cpp"
   git -C "$root" add formatted.cpp
-  expect formatted 0 "format: 1 files formatted" -- "$root/scripts/format" --check
+  expect formatted 0 "format: 1 files checked, all formatted" -- "$root/scripts/format" --check
   # Names git would quote, or that begin with a space, are checked too.
   local name
   for name in 'café.cpp' ' spaced.cpp'; do
@@ -518,6 +518,14 @@ group_format() {
   printf '// A file.\nint g() {  return 1; }\n' >"$root/unformatted.cpp"
   git -C "$root" add unformatted.cpp
   expect unformatted nonzero "unformatted: unformatted.cpp" -- "$root/scripts/format" --check
+  # The command that formats it, and the one that formats every file; the
+  # check changed nothing.
+  holds unformatted "unformatted: unformatted.cpp (clang-format -i unformatted.cpp formats it)"
+  holds unformatted "format: 1 of 2 files checked are not formatted; scripts/format formats every file"
+  expect check-changes-nothing 0 "" -- git -C "$root" diff --quiet
+  # What it names formats the file.
+  expect named-command-formats 0 "format: 2 files checked, all formatted" -- \
+    bash -c 'cd "$1" && clang-format -i unformatted.cpp && scripts/format --check' - "$root"
 }
 
 group_demo() {
