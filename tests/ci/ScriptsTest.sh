@@ -231,25 +231,38 @@ EOF
 
   # A suite taken out of the CMakeLists.txt after its program was built, then
   # asked for by name: the tree is configured again, and no suite is chosen.
-  local removed="$work/removed" removed_tree="$work/removed-tree"
+  # With each generator at hand (Ninja, when it is installed).
+  local removed="$work/removed" removed_tree generator
   mkdir -p "$removed"
   printf 'int main(void) { return 0; }\n' >"$removed/main.c"
   printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(removed_check C)' 'enable_testing()' \
-    'add_test(NAME kept COMMAND ${CMAKE_COMMAND} -E true)' >"$removed/CMakeLists.txt"
-  cp "$removed/CMakeLists.txt" "$removed/kept.txt"
-  printf '%s\n' 'add_executable(gone main.c)' 'add_test(NAME gone COMMAND gone)' >>"$removed/CMakeLists.txt"
-  if cmake -S "$removed" -B "$removed_tree" >/dev/null && cmake --build "$removed_tree" >/dev/null; then
-    expect removed-built 0 ": gone " -- "$suites" "$removed_tree" -R '^gone$'
+    'add_test(NAME kept COMMAND ${CMAKE_COMMAND} -E true)' >"$removed/kept.txt"
+  for generator in "Unix Makefiles" Ninja; do
+    if [ "$generator" = Ninja ] && ! command -v ninja >/dev/null; then
+      echo "skipped the Ninja tree: no ninja"
+      continue
+    fi
+    removed_tree="$work/removed-tree-${generator// /-}"
     cp "$removed/kept.txt" "$removed/CMakeLists.txt"
-    expect removed nonzero "no suite of $removed_tree (configured again just now: its CMakeLists.txt files changed) is chosen by: ctest -R ^gone$" -- \
+    printf '%s\n' 'add_executable(gone main.c)' 'add_test(NAME gone COMMAND gone)' >>"$removed/CMakeLists.txt"
+    if ! cmake -G "$generator" -S "$removed" -B "$removed_tree" >/dev/null || ! cmake --build "$removed_tree" >/dev/null; then
+      echo "FAILED  the small C project does not build ($generator)"
+      failed=$((failed + 1))
+      continue
+    fi
+    expect "removed-built-$generator" 0 ": gone " -- "$suites" "$removed_tree" -R '^gone$'
+    cp "$removed/kept.txt" "$removed/CMakeLists.txt"
+    expect "removed-$generator" nonzero "no suite of $removed_tree (configured again just now: its CMakeLists.txt files changed) is chosen by: ctest -R ^gone$" -- \
       "$suites" "$removed_tree" -R '^gone$'
-    lines removed 1
-    expect removed-again nonzero "no suite of $removed_tree is chosen by: ctest -R ^gone$" -- \
+    lines "removed-$generator" 1
+    expect "removed-again-$generator" nonzero "no suite of $removed_tree is chosen by: ctest -R ^gone$" -- \
       "$suites" "$removed_tree" -R '^gone$'
-  else
-    echo "FAILED  the small C project does not build"
-    failed=$((failed + 1))
-  fi
+    # A change that does not configure: cmake's own message, and what failed.
+    echo 'add_test(' >>"$removed/CMakeLists.txt"
+    expect "unconfigurable-$generator" nonzero "$removed_tree cannot be configured again after a change of its CMakeLists.txt files (above)" -- \
+      "$suites" "$removed_tree" -R '^kept$'
+    holds "unconfigurable-$generator" "Parse error"
+  done
 }
 
 group_fuzz() {
@@ -570,26 +583,35 @@ test -f /tmp/font.ttf
 echo screen >"$2"; echo "0 1 0" >"$4"; echo text >"$6"
 PROGRAM
 program keyboard sim/app/kbdhost <<'PROGRAM'
+styled=""
 while read -r command rest; do
-  case "$command" in shot) echo "@ shot $rest"; : >"$rest" ;; output) echo "@ output abc" ;; esac
+  case "$command" in
+    shot) echo "@ shot $rest"; : >"$rest" ;;
+    output) echo "@ output abc" ;;
+    style) styled=1 ;;
+  esac
 done
+echo "kbdhost: a message" >&2
+[ "$STANDIN_FAILS" != keyboard-styles ] || [ -z "$styled" ] || exit 3
 PROGRAM
 echo "[ 55%] Linking CXX executable flashpane_sim"
 echo "[100%] Built target kbdhost"
 EOF
   chmod +x "$root/scripts/deps" "$root/scripts/build"
-  local fails want text
+  local fails want text tmp="$work/demo-tmp"
+  mkdir -p "$tmp"
   # What fails, the exit wanted, the text.
   while IFS='|' read -r fails want text; do
     expect "demo-fails-${fails:-none}" "$want" "$text" -- \
-      env STANDIN_FAILS="$fails" STANDIN_LAUNCHER="$launcher" bash "$root/scripts/demo"
+      env STANDIN_FAILS="$fails" STANDIN_LAUNCHER="$launcher" TMPDIR="$tmp" bash "$root/scripts/demo"
   done <<'EOF'
 |0|-- exit status: 0
 packages|nonzero|scripts/demo: the packages step failed (exit 3)
 build|nonzero|scripts/demo: the build step failed (exit 3); its messages:
 execute|nonzero|scripts/demo: the execute step failed (exit 3)
 flashpane|nonzero|scripts/demo: the flashpane step failed (exit 3)
-keyboard|nonzero|scripts/demo: the keyboard step failed
+keyboard|nonzero|scripts/demo: the keyboard step failed (exit 3); its messages:
+keyboard-styles|nonzero|scripts/demo: the keyboard step failed (exit 3); its messages:
 EOF
   # Each step starts with its line; the build's progress is shown once for
   # each percentage, not its other lines.
@@ -603,6 +625,11 @@ EOF
   # A failing build: the end of its output, and where the whole is.
   holds demo-fails-build "b.cpp:2: error: expected ';'"
   holds demo-fails-build "its messages: $root/build/demo-build.log"
+  # The keyboard's messages, in either of its steps.
+  holds demo-fails-keyboard "its messages: $root/build/demo/keyboard/kbdhost-stderr.log"
+  holds demo-fails-keyboard-styles "its messages: $root/build/demo/keyboard/kbdhost-stderr.log"
+  # The demo's own files are gone, however it ended.
+  expect demo-leaves-no-file 0 "" -- bash -c '! ls -A "$1" | grep .' - "$tmp"
   # A failing program's status is printed, and the demo goes no further.
   holds demo-fails-execute "-- exit status: 3"
   holds demo-fails-flashpane "-- exit status: 3"

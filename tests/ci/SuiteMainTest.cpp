@@ -71,6 +71,10 @@ TEST(SuiteMain, RunsThatRunNoCaseFail)
             EXPECT_EQ(out.find("no test case ran"), std::string::npos) << out;
         }
     }
+    // The reason comes after GoogleTest's own report of the run.
+    std::string out;
+    RunWith(NO_CASE_PROGRAM, "", "", &out);
+    EXPECT_GT(out.find("no test case ran"), out.find("[  PASSED  ] 0 tests.")) << out;
 }
 
 TEST(SuiteMain, ReplayOfNoInputFails)
@@ -82,6 +86,8 @@ TEST(SuiteMain, ReplayOfNoInputFails)
     EXPECT_EQ(RunWith(REPLAY_PROGRAM, "", "'" + empty + "'", &out), 1) << out;
     EXPECT_NE(out.find("replayed 0 inputs"), std::string::npos) << out;
     EXPECT_NE(out.find("no input to replay in " + empty), std::string::npos) << out;
+    EXPECT_EQ(RunWith(REPLAY_PROGRAM, "", "", &out), 1) << out;
+    EXPECT_NE(out.find("no input to replay in (none named)"), std::string::npos) << out;
     EXPECT_EQ(RunWith(REPLAY_PROGRAM, "", "'" + kept + "'", &out), 0) << out;
     EXPECT_NE(out.find("input of 3 bytes"), std::string::npos) << out;
     EXPECT_NE(out.find("replayed 1 inputs"), std::string::npos) << out;
