@@ -622,6 +622,11 @@ EOF
   refute demo-fails-none "b.o"
   refute demo-fails-none "warning: unused"
   refute demo-fails-none "failed"
+  # A blank line between steps, not before the first.
+  expect demo-steps-apart 0 "1 first, 5 apart" -- awk '/^== / { if (NR == 1) f++; else if (prev == "") n++ }
+    { prev = $0 } END { print f " first, " n " apart" }' "$work/demo-fails-none.out"
+  # A step's messages are named for the step that failed only.
+  refute demo-fails-execute "its messages"
   # A failing build: the end of its output, and where the whole is.
   holds demo-fails-build "b.cpp:2: error: expected ';'"
   holds demo-fails-build "its messages: $root/build/demo-build.log"
