@@ -52,7 +52,6 @@ int main(int argc, char** argv)
     testing::UnitTest::GetInstance()->listeners().Append(count);
     int status = RUN_ALL_TESTS();
     if (count->started && count->toRun == 0) {
-        std::fflush(stdout);
         std::fprintf(stderr, "%s: no test case ran: %s\n", argc > 0 ? argv[0] : "test",
                      WhyNone(*testing::UnitTest::GetInstance()).c_str());
         return 1;
