@@ -561,6 +561,14 @@ EOF
 #!/bin/sh
 set -e
 build="$1"
+# The demo keeps the build's whole output in a log in the tree, open before
+# the build starts (up to 5 s for it to appear: the tree is not made here
+# before the end).
+i=0
+while [ ! -f "$build/demo-build.log" ] && [ "$i" -lt 50 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
 echo "[ 10%] Building CXX object a.o"
 echo "[ 10%] Building CXX object b.o"
 echo "a.cpp:1: warning: unused variable"
@@ -627,6 +635,8 @@ EOF
     { prev = $0 } END { print f " first, " n " apart" }' "$work/demo-fails-none.out"
   # A step's messages are named for the step that failed only.
   refute demo-fails-execute "its messages"
+  # The build's whole output is kept.
+  expect demo-build-log 0 "a.cpp:1: warning: unused variable" -- cat "$root/build/demo-build.log"
   # A failing build: the end of its output, and where the whole is.
   holds demo-fails-build "b.cpp:2: error: expected ';'"
   holds demo-fails-build "its messages: $root/build/demo-build.log"
