@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # The project's own checks fail when they would check nothing:
-#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format
+#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format|demo [launcher]
 # suites: scripts/suites on a small CMake project of its own (real ctest:
-#   suites that fail, crash, time out; serial suites alone, beside others and
-#   in a working folder of their own) and with a ctest whose listing fails,
-#   is garbled, lists no test or lists a suite ctest then does not find;
+#   suites that fail, crash, time out; serial suites alone, beside others,
+#   in a working folder of their own, and run once), with a ctest whose
+#   listing fails, is garbled, lists no test or lists a suite ctest then does
+#   not find, a folder never configured, regular expressions ctest cannot
+#   compile, and a suite taken out of a tree's CMakeLists.txt;
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
-#   fail, are killed, or end with status 0 having reported an error or run
-#   no input;
+#   fail (keeping an input, keeping none, or before running any), are
+#   killed, or end with status 0 having reported an error or run no input;
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
 #   killed (the run must end, naming them), and a table without a result;
 #   scripts/test, its stages' scripts stand-ins, with each kind of stage
 #   failing;
 # ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
 # format: scripts/format --check in a small repository, with no source in it,
-#   and with names git quotes.
+#   and with names git quotes;
+# demo: scripts/demo in a tree of stand-ins (the build's isolating launcher
+#   given), with each of its steps failing.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -54,6 +58,32 @@ expect() {
   else
     echo "FAILED  $name: $why; output:"
     sed 's/^/    | /' "$out"
+    failed=$((failed + 1))
+  fi
+}
+
+# lines <case> <count>: the output of an earlier case has that many lines
+# (a fault told in one line, say).
+lines() {
+  local name="$1" want="$2" got
+  got="$(wc -l <"$work/$name.out")"
+  if [ "$got" = "$want" ]; then
+    echo "ok      $name: $want lines"
+    passed=$((passed + 1))
+  else
+    echo "FAILED  $name: $got lines, wanted $want"
+    failed=$((failed + 1))
+  fi
+}
+
+# holds <case> <text the output of an earlier case must hold>
+holds() {
+  local name="$1" text="$2"
+  if grep -qF -- "$text" "$work/$name.out"; then
+    echo "ok      $name: \"$text\""
+    passed=$((passed + 1))
+  else
+    echo "FAILED  $name: no \"$text\" in the output"
     failed=$((failed + 1))
   fi
 }
@@ -138,6 +168,11 @@ add_custom_target(program COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/
 add_test(NAME emulated COMMAND ${CMAKE_BINARY_DIR}/isolate ${CMAKE_BINARY_DIR}/qemu-stub -L /
                                ${CMAKE_BINARY_DIR}/program)
 set_tests_properties(emulated PROPERTIES LABELS emulated)
+# A serial suite that records each of its runs, beside another of its label.
+add_test(NAME counted COMMAND sh -c "echo run >>${CMAKE_BINARY_DIR}/counted.runs")
+add_test(NAME counted-beside COMMAND ${CMAKE_COMMAND} -E true)
+set_tests_properties(counted counted-beside PROPERTIES LABELS counted)
+set_tests_properties(counted PROPERTIES RUN_SERIAL TRUE)
 EOF
   cmake -S "$project" -B "$tree" >/dev/null || { echo "FAILED  the small project does not configure"; failed=$((failed + 1)); return; }
   local suites="$src/scripts/suites"
@@ -145,8 +180,19 @@ EOF
 
   expect listing-fails nonzero "cannot list the suites" -- env PATH="$(fake_ctest fails):$PATH" "$suites" "$tree"
   expect listing-garbled nonzero "cannot be read" -- env PATH="$(fake_ctest garbled):$PATH" "$suites" "$tree"
+  lines listing-garbled 1
   expect listing-empty nonzero "no suite of" -- env PATH="$(fake_ctest empty):$PATH" "$suites" "$tree"
   expect no-such-tree nonzero "cannot list the suites" -- "$suites" "$work/absent"
+  # A folder that was never configured, and regular expressions ctest cannot
+  # compile (it says so, then goes on as if given none): one line each.
+  mkdir -p "$work/unconfigured"
+  expect unconfigured nonzero "unconfigured: it is not a configured build tree" -- "$suites" "$work/unconfigured"
+  lines unconfigured 1
+  expect bad-regex nonzero "a regular expression of \"ctest -R (\" is not valid: Unmatched parentheses." -- \
+    "$suites" "$tree" -R '('
+  lines bad-regex 1
+  expect bad-exclusion nonzero "a regular expression of \"ctest -E [\" is not valid" -- "$suites" "$tree" -E '['
+  lines bad-exclusion 1
   expect label-chooses-none nonzero "no suite of" -- "$suites" "$tree" -L no-such-label
   expect name-chooses-none nonzero "no suite of" -- "$suites" "$tree" -R '^absent$'
   # A label that chooses suites: they run (the serial one first, alone), the
@@ -175,8 +221,48 @@ EOF
   expect no-tests-serial nonzero "No tests were found" -- env PATH="$(fake_ctest ghost-serial):$PATH" "$suites" "$tree" -R '^ghost$'
   expect no-tests-other nonzero "No tests were found" -- env PATH="$(fake_ctest ghost-other):$PATH" "$suites" "$tree" -R '^ghost$'
   expect times-out nonzero "slow (Timeout)" -- "$suites" "$tree" -L slow
+  # A serial suite runs once, alone, not again in the parallel run of the
+  # others; so it does when left to that run.
+  local runs='rm -f "$1/counted.runs"; "$2" "$1" -L counted && echo "counted ran $(wc -l <"$1/counted.runs") times"'
+  expect serial-once 0 "counted ran 1 times" -- bash -c "$runs" - "$tree" "$suites"
+  expect serial-once-last 0 "counted ran 1 times" -- env VELQUIN_ALONE_FIRST=0 bash -c "$runs" - "$tree" "$suites"
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
+
+  # A suite taken out of the CMakeLists.txt after its program was built, then
+  # asked for by name: the tree is configured again, and no suite is chosen.
+  # With each generator at hand (Ninja, when it is installed).
+  local removed="$work/removed" removed_tree generator
+  mkdir -p "$removed"
+  printf 'int main(void) { return 0; }\n' >"$removed/main.c"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(removed_check C)' 'enable_testing()' \
+    'add_test(NAME kept COMMAND ${CMAKE_COMMAND} -E true)' >"$removed/kept.txt"
+  for generator in "Unix Makefiles" Ninja; do
+    if [ "$generator" = Ninja ] && ! command -v ninja >/dev/null; then
+      echo "skipped the Ninja tree: no ninja"
+      continue
+    fi
+    removed_tree="$work/removed-tree-${generator// /-}"
+    cp "$removed/kept.txt" "$removed/CMakeLists.txt"
+    printf '%s\n' 'add_executable(gone main.c)' 'add_test(NAME gone COMMAND gone)' >>"$removed/CMakeLists.txt"
+    if ! cmake -G "$generator" -S "$removed" -B "$removed_tree" >/dev/null || ! cmake --build "$removed_tree" >/dev/null; then
+      echo "FAILED  the small C project does not build ($generator)"
+      failed=$((failed + 1))
+      continue
+    fi
+    expect "removed-built-$generator" 0 ": gone " -- "$suites" "$removed_tree" -R '^gone$'
+    cp "$removed/kept.txt" "$removed/CMakeLists.txt"
+    expect "removed-$generator" nonzero "no suite of $removed_tree (configured again just now: its CMakeLists.txt files changed) is chosen by: ctest -R ^gone$" -- \
+      "$suites" "$removed_tree" -R '^gone$'
+    lines "removed-$generator" 1
+    expect "removed-again-$generator" nonzero "no suite of $removed_tree is chosen by: ctest -R ^gone$" -- \
+      "$suites" "$removed_tree" -R '^gone$'
+    # A change that does not configure: cmake's own message, and what failed.
+    echo 'add_test(' >>"$removed/CMakeLists.txt"
+    expect "unconfigurable-$generator" nonzero "$removed_tree cannot be configured again after a change of its CMakeLists.txt files (above)" -- \
+      "$suites" "$removed_tree" -R '^kept$'
+    holds "unconfigurable-$generator" "Parse error"
+  done
 }
 
 group_fuzz() {
@@ -193,6 +279,13 @@ group_fuzz() {
   chmod +x "$root/build-fuzz/isolate"
   # A target that ran and ended well, as libFuzzer reports it.
   local ran='echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 1200" >&2'
+  # libFuzzer's first line, and an input it keeps (keeps <kind>) under the
+  # prefix the script gives, as it reports it.
+  local starts='echo "INFO: Seed: 1" >&2'
+  keeps() {
+    echo "for a; do case \"\$a\" in -artifact_prefix=*) p=\"\${a#*=}\" ;; esac; done;" \
+      "echo input >\"\${p}$1-0a1b\"; echo \"artifact_prefix='\$p'; Test unit written to \${p}$1-0a1b\" >&2"
+  }
   printf '#!/bin/sh\n%s\nexit 0\n' "$ran" >"$root/build-fuzz/tests/fuzz/fuzz_good"
   chmod +x "$root/build-fuzz/tests/fuzz/fuzz_good"
   expect one-target-passes 0 "fuzz 1 targets" -- "$root/scripts/fuzz" --no-build 1
@@ -205,8 +298,10 @@ group_fuzz() {
     expect "target-$name" "$want" "$text" -- "$root/scripts/fuzz" --no-build 1
     rm "$root/build-fuzz/tests/fuzz/fuzz_$name"
   done <<EOF
-crashes|echo "==12== ERROR: libFuzzer: deadly signal" >&2|77|nonzero|fuzz crashes: found a failing input (exit 77)
-times-out|echo "==12== ERROR: libFuzzer: timeout after 1201 seconds" >&2|70|nonzero|fuzz times-out: found a failing input (exit 70)
+crashes|$starts; $(keeps crash); echo "==12== ERROR: libFuzzer: deadly signal" >&2|77|nonzero|fuzz crashes: found a failing input (exit 77), kept as: $root/build-fuzz/findings/crashes-crash-0a1b
+times-out|$starts; $(keeps timeout); echo "==12== ERROR: libFuzzer: timeout after 1201 seconds" >&2|70|nonzero|fuzz times-out: found a failing input (exit 70), kept as: $root/build-fuzz/findings/times-out-timeout-0a1b
+never-starts|echo "fuzz_never-starts: error while loading shared libraries: libVelquin2.so: cannot open shared object file" >&2|127|nonzero|fuzz never-starts: failed before running any input (exit 127)
+keeps-nothing|$starts; echo "INFO: -max_total_time cannot be read" >&2|1|nonzero|fuzz keeps-nothing: failed (exit 1) and kept no input
 oom-killed|kill -KILL \$\$|0|nonzero|fuzz oom-killed: killed by signal 9
 reports-and-exits-0|$ran; echo "==12==ERROR: AddressSanitizer: heap-buffer-overflow" >&2|0|nonzero|fuzz reports-and-exits-0: ended with status 0, but its log reports an error
 ub-and-exits-0|$ran; echo "Png.cpp:10:5: runtime error: shift exponent 40" >&2|0|nonzero|its log reports an error
@@ -214,6 +309,19 @@ no-input|echo "INITED cov: 5" >&2; echo "stat::number_of_executed_units: 0" >&2|
 no-stats|echo "INITED cov: 5" >&2|0|nonzero|fuzz no-stats: ended with status 0, but it ran no input
 another-passes|$ran|0|0|fuzz 2 targets
 EOF
+  # The target's own output is shown, and no input is claimed.
+  holds target-never-starts "libVelquin2.so: cannot open shared object file"
+  refute target-never-starts "found a failing input"
+  refute target-keeps-nothing "found a failing input"
+  # An input kept by an earlier run is not this run's, nor one the fuzzer
+  # says it wrote that is not there.
+  local target="$root/build-fuzz/tests/fuzz/fuzz_stale"
+  printf '#!/bin/sh\n%s\necho "Test unit written to %s" >&2\nexit 1\n' "$starts" \
+    "$root/build-fuzz/findings/stale-crash-ffff" >"$target"
+  chmod +x "$target"
+  touch "$root/build-fuzz/findings/stale-crash-0a1b"
+  expect target-stale nonzero "fuzz stale: failed (exit 1) and kept no input" -- "$root/scripts/fuzz" --no-build 1
+  rm "$target"
 }
 
 group_stages() {
@@ -411,7 +519,7 @@ group_format() {
   expect no-source nonzero "no source file listed" -- "$root/scripts/format" --check
   printf '// A file.\nint f()\n{\n    return 1;\n}\n' >"$root/formatted.cpp"
   git -C "$root" add formatted.cpp
-  expect formatted 0 "format: 1 files formatted" -- "$root/scripts/format" --check
+  expect formatted 0 "format: 1 files checked, all formatted" -- "$root/scripts/format" --check
   # Names git would quote, or that begin with a space, are checked too.
   local name
   for name in 'café.cpp' ' spaced.cpp'; do
@@ -423,10 +531,130 @@ group_format() {
   printf '// A file.\nint g() {  return 1; }\n' >"$root/unformatted.cpp"
   git -C "$root" add unformatted.cpp
   expect unformatted nonzero "unformatted: unformatted.cpp" -- "$root/scripts/format" --check
+  # The command that formats it, and the one that formats every file; the
+  # check changed nothing.
+  holds unformatted "unformatted: unformatted.cpp (clang-format -i unformatted.cpp formats it)"
+  holds unformatted "format: 1 of 2 files checked are not formatted; scripts/format formats every file"
+  expect check-changes-nothing 0 "" -- git -C "$root" diff --quiet
+  # What it names formats the file.
+  expect named-command-formats 0 "format: 2 files checked, all formatted" -- \
+    bash -c 'cd "$1" && clang-format -i unformatted.cpp && scripts/format --check' - "$root"
+}
+
+group_demo() {
+  # scripts/demo in a tree of its own: scripts/deps and scripts/build
+  # stand-ins, the build's stand-in programs (each fails, exit 3, when
+  # $STANDIN_FAILS names it) and the real launcher, under which the demo's
+  # steps write their /tmp.
+  local root="$work/demo-root" launcher="$1"
+  mkdir -p "$root/scripts" "$root/execute"
+  cp "$src/scripts/demo" "$root/scripts/"
+  echo "[MAIN]" >"$root/execute/sample-command.ini"
+  cat >"$root/scripts/deps" <<'EOF'
+#!/bin/sh
+echo "deps: nothing to install"
+[ "$STANDIN_FAILS" != packages ] || exit 3
+EOF
+  # As the build prints its progress: steps sharing a percentage, lines
+  # without one.
+  cat >"$root/scripts/build" <<'EOF'
+#!/bin/sh
+set -e
+build="$1"
+# The demo keeps the build's whole output in a log in the tree, open before
+# the build starts (up to 5 s for it to appear: the tree is not made here
+# before the end).
+i=0
+while [ ! -f "$build/demo-build.log" ] && [ "$i" -lt 50 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+echo "[ 10%] Building CXX object a.o"
+echo "[ 10%] Building CXX object b.o"
+echo "a.cpp:1: warning: unused variable"
+if [ "$STANDIN_FAILS" = build ]; then
+  echo "b.cpp:2: error: expected ';'" >&2
+  exit 3
+fi
+mkdir -p "$build/execute" "$build/tests/fpapp" "$build/sim/app"
+ln -sf "$STANDIN_LAUNCHER" "$build/isolate"
+program() {
+  { echo '#!/bin/sh'; cat; echo "[ \"\$STANDIN_FAILS\" != $1 ] || exit 3"; } >"$build/$2"
+  chmod +x "$build/$2"
+}
+program execute execute/execute <<'PROGRAM'
+printf '[MAIN]\nnum=0\n' >"$2"
+PROGRAM
+program flashpane tests/fpapp/flashpane_sim <<'PROGRAM'
+cat >/dev/null
+test -f /tmp/font.ttf
+echo screen >"$2"; echo "0 1 0" >"$4"; echo text >"$6"
+PROGRAM
+program keyboard sim/app/kbdhost <<'PROGRAM'
+styled=""
+while read -r command rest; do
+  case "$command" in
+    shot) echo "@ shot $rest"; : >"$rest" ;;
+    output) echo "@ output abc" ;;
+    style) styled=1 ;;
+  esac
+done
+echo "kbdhost: a message" >&2
+[ "$STANDIN_FAILS" != keyboard-styles ] || [ -z "$styled" ] || exit 3
+PROGRAM
+echo "[ 55%] Linking CXX executable flashpane_sim"
+echo "[100%] Built target kbdhost"
+EOF
+  chmod +x "$root/scripts/deps" "$root/scripts/build"
+  local fails want text tmp="$work/demo-tmp"
+  mkdir -p "$tmp"
+  # What fails, the exit wanted, the text.
+  while IFS='|' read -r fails want text; do
+    expect "demo-fails-${fails:-none}" "$want" "$text" -- \
+      env STANDIN_FAILS="$fails" STANDIN_LAUNCHER="$launcher" TMPDIR="$tmp" bash "$root/scripts/demo"
+  done <<'EOF'
+|0|-- exit status: 0
+packages|nonzero|scripts/demo: the packages step failed (exit 3)
+build|nonzero|scripts/demo: the build step failed (exit 3); its messages:
+execute|nonzero|scripts/demo: the execute step failed (exit 3)
+flashpane|nonzero|scripts/demo: the flashpane step failed (exit 3)
+keyboard|nonzero|scripts/demo: the keyboard step failed (exit 3); its messages:
+keyboard-styles|nonzero|scripts/demo: the keyboard step failed (exit 3); its messages:
+EOF
+  # Each step starts with its line; the build's progress is shown once for
+  # each percentage, not its other lines.
+  for text in "== packages:" "== build:" "== execute:" "== flashpane:" "== keyboard: the on-screen" \
+    "== keyboard: every layout" "[ 10%] Building CXX object a.o" "[ 55%] Linking" "[100%] Built target"; do
+    holds demo-fails-none "$text"
+  done
+  refute demo-fails-none "b.o"
+  refute demo-fails-none "warning: unused"
+  refute demo-fails-none "failed"
+  # A blank line between steps, not before the first.
+  expect demo-steps-apart 0 "1 first, 5 apart" -- awk '/^== / { if (NR == 1) f++; else if (prev == "") n++ }
+    { prev = $0 } END { print f " first, " n " apart" }' "$work/demo-fails-none.out"
+  # A step's messages are named for the step that failed only.
+  refute demo-fails-execute "its messages"
+  # The build's whole output is kept.
+  expect demo-build-log 0 "a.cpp:1: warning: unused variable" -- cat "$root/build/demo-build.log"
+  # A failing build: the end of its output, and where the whole is.
+  holds demo-fails-build "b.cpp:2: error: expected ';'"
+  holds demo-fails-build "its messages: $root/build/demo-build.log"
+  # The keyboard's messages, in either of its steps.
+  holds demo-fails-keyboard "its messages: $root/build/demo/keyboard/kbdhost-stderr.log"
+  holds demo-fails-keyboard-styles "its messages: $root/build/demo/keyboard/kbdhost-stderr.log"
+  # The demo's own files are gone, however it ended.
+  expect demo-leaves-no-file 0 "" -- bash -c '! ls -A "$1" | grep .' - "$tmp"
+  # A failing program's status is printed, and the demo goes no further.
+  holds demo-fails-execute "-- exit status: 3"
+  holds demo-fails-flashpane "-- exit status: 3"
+  refute demo-fails-execute "== flashpane:"
+  refute demo-fails-flashpane "== keyboard:"
 }
 
 case "$group" in
   suites|fuzz|stages|ignorelist|format) "group_$group" ;;
+  demo) group_demo "$4" ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac
 echo "$passed passed, $failed failed"

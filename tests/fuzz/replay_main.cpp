@@ -1,6 +1,7 @@
 // Replays kept inputs through a fuzz target's entry point: every regular file
 // of the folders (or the files) named on the command line. A path that cannot
-// be read fails the run: a replay that reads nothing proves nothing.
+// be read fails the run, and so does a run that finds no input to replay: a
+// replay that reads nothing proves nothing.
 //
 // 64-bit directory offsets: under qemu-user on a 64-bit host, a 32-bit
 // program's plain readdir of an ext4 folder fails with EOVERFLOW.
@@ -74,5 +75,13 @@ int main(int argc, char** argv)
         closedir(d);
     }
     std::printf("replayed %d inputs\n", count);
+    if (count == 0) {
+        std::string named;
+        for (int i = 1; i < argc; ++i)
+            named += std::string(" ") + argv[i];
+        std::fprintf(stderr, "no input to replay in%s\n",
+                     named.empty() ? " (none named)" : named.c_str());
+        return 1;
+    }
     return failures ? 1 : 0;
 }

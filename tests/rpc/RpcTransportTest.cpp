@@ -574,7 +574,7 @@ TEST_F(RpcTransport, AnArgumentThatCannotBeEncodedEndsTheProcess)
             int32_t value = 0;
             submitRPC(&header, 20, client.flags, failingArgument, &value, 4);
         },
-        testing::ExitedWithCode(1), "\nXDR error \n$");
+        testing::ExitedWithCode(1), "(^|\n)XDR error \n$");
 }
 
 } // namespace

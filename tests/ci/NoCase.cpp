@@ -1,0 +1,1 @@
+// A suite program whose cases were all taken out: the suites' main alone.
