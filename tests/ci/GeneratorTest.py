@@ -315,10 +315,12 @@ def dictionaries(src, work, rime, font, opencc, reach):
     r = subprocess.run(reach + ["pinyin", bad], capture_output=True, text=True)
     check("kbd_dict_reach: an entry it cannot type is named, exit 1",
           r.returncode == 1 and bad + ": zm" in r.stdout.splitlines(), "exit %d: %r" % (r.returncode, r.stdout))
-    for name, args in (("an unreadable file", ["zhuyin", os.path.join(work, "absent.map")]),
-                       ("a wrong use", ["tones", bad])):
+    absent = os.path.join(work, "absent.map")
+    for name, args, said in (("an unreadable file", ["zhuyin", absent], "kbd_dict_reach: cannot read " + absent),
+                             ("a wrong use", ["tones", bad], "usage: kbd_dict_reach pinyin|zhuyin FILE...")):
         r = subprocess.run(reach + args, capture_output=True, text=True)
-        check("kbd_dict_reach: %s exits 2" % name, r.returncode == 2, "exit %d" % r.returncode)
+        check("kbd_dict_reach: %s exits 2 and says so" % name, r.returncode == 2 and said in r.stderr.splitlines(),
+              "exit %d: %r" % (r.returncode, r.stderr[-500:]))
     out = fresh(os.path.join(work, "out"))
     sentinels(out)
     r = subprocess.run([sys.executable, generator, rime, font, opencc, out, "false"], capture_output=True, text=True)

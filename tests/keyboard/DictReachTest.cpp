@@ -50,6 +50,14 @@ TEST(DictReach, FindsTheEntriesNoKeySequenceBringsUp)
          {"a",  "ba", "ca", "da",  "e:", "eh", "fa", "ga", "ha", "ji",  "ka", "la", "lo",
           "ma", "na", "o",  "pa4", "qi", "r",  "ri", "si", "ta", "wu4", "xi", "yi", "zi"},
          {"ca", "eh", "lo", "r"}},
+        // ㄆ一ㄚ typed symbol by symbol comes in as ㄆㄚ (the layout takes no
+        // ㄚ after 一 but after ㄐ, ㄑ, ㄒ or ㄌ): pia and dia4 come up only
+        // when ㄚ takes the place of the ㄝ of ㄆ一ㄝ or ㄉ一ㄝ, which is no
+        // spelling of theirs a viewer types.
+        {true,
+         {"a",  "ba", "ci", "da4", "dia4", "die:", "e:", "fa", "ga", "ha",  "ji", "ka", "la", "ma",
+          "na", "o",  "pa", "pia", "pie:", "qi",   "ri", "si", "ta", "wu4", "xi", "yi", "zi"},
+         {"dia4", "pia"}},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -753,9 +753,10 @@ std::vector<std::string> AllCandidates()
 // typed where the dictionaries file them: simplified 噷 (hm, which the
 // lookup never finds) under h e n, Zhuyin 欸 (eh) under ㄝ and the erhua 兒
 // (r) under ㄦ; 咯 (lo, which the layout refuses) under its other reading
-// ㄍㄜ. 啪 (pia), 嗲 (dia4) and 挼 (rua2) stay where they are: their
-// symbols come in when a final takes the place of the one before (ㄝ, then
-// ㄚ in its place).
+// ㄍㄜ. The symbols of 啪 (pia) and 嗲 (dia4), typed one by one, come in
+// without their 一 (ㄆㄚ, ㄉㄚˇ), where the characters are filed; 挼 (rua2,
+// whose ㄚ the layout takes after ㄨ only behind ㄓ ㄔ ㄕ ㄍ ㄎ ㄏ) under its
+// other reading ㄖㄨㄛˊ. ㄚ in the place of the ㄝ of ㄆ一ㄝ offers nothing.
 TEST_F(KeyboardKeys, ReadingsTheLayoutsCannotSpellAreTypedWhereTheyAreFiled)
 {
     const struct {
@@ -769,9 +770,10 @@ TEST_F(KeyboardKeys, ReadingsTheLayoutsCannotSpellAreTypedWhereTheyAreFiled)
         {1, {"ㄝ"}, "ㄝ", "欸"},
         {1, {"ㄦ"}, "ㄦ", "兒"},
         {1, {"ㄍ", "ㄜ"}, "ㄍㄜ", "咯"},
-        {1, {"ㄆ", "一", "ㄝ", "ㄚ"}, "ㄆ一ㄚ", "啪"},
-        {1, {"ㄉ", "一", "ㄝ", "ㄚ", "ˇ"}, "ㄉ一ㄚˇ", "嗲"},
-        {1, {"ㄖ", "ㄨ", "ㄛ", "ㄚ", "ˊ"}, "ㄖㄨㄚˊ", "挼"},
+        {1, {"ㄆ", "一", "ㄚ"}, "ㄆㄚ", "啪"},
+        {1, {"ㄉ", "一", "ㄚ", "ˇ"}, "ㄉㄚˇ", "嗲"},
+        {1, {"ㄖ", "ㄨ", "ㄛ", "ˊ"}, "ㄖㄨㄛˊ", "挼"},
+        {1, {"ㄆ", "一", "ㄝ", "ㄚ"}, "ㄆ一ㄚ", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pending);

@@ -1,7 +1,7 @@
 // The entries of the keyboard's dictionaries a viewer can bring up, found
 // with the layouts' own tables and code: the pinyin layouts' lookup of a
 // key's letters; every key label of the Zhuyin layout pressed in
-// every state its pending input can reach.
+// every state its pending input can reach by symbols taken in as pressed.
 #include "KbdDictReach.h"
 
 #include <cstring>
@@ -43,9 +43,15 @@ bool UnreachableZhuyinKeys(const char* path, std::vector<std::string>* keys)
             std::strcpy(text0, pending.c_str());
             int length = static_cast<int>(pending.size());
             char shown[ZuinDictionary::kTextLen];
-            if (dict.SelectSymbol(text0, &length, label, shown) && dict.m_CurEntry >= 0)
-                reached[static_cast<size_t>(dict.m_CurEntry)] = true;
+            const bool found = dict.SelectSymbol(text0, &length, label, shown);
             const std::string next(text0, static_cast<size_t>(length));
+            // Only a symbol the input takes as it was pressed: one that
+            // stands in for the symbol before it is no spelling a viewer
+            // types (ㄆ一ㄚ comes in only as ㄆ一ㄝ with ㄚ over its ㄝ).
+            if (next != pending + label)
+                continue;
+            if (found && dict.m_CurEntry >= 0)
+                reached[static_cast<size_t>(dict.m_CurEntry)] = true;
             if (seen.insert(next).second)
                 todo.push_back(next);
         }

@@ -14,8 +14,9 @@
 bool UnreachablePinyinKeys(const char* path, std::vector<std::string>* keys);
 
 // Appends to keys those of the Zhuyin dictionary ("UTF8-pinyinwithtone.map")
-// that no sequence of the Zhuyin layout's keys brings up. False when the
-// file cannot be read.
+// that no sequence of the Zhuyin layout's keys brings up, each symbol taken
+// into the input as it was pressed (none standing in for the one before).
+// False when the file cannot be read.
 bool UnreachableZhuyinKeys(const char* path, std::vector<std::string>* keys);
 
 #endif

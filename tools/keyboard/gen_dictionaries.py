@@ -60,6 +60,12 @@ UNTYPABLE = {
         "eh": "e:",  # ê (欸) is the symbol the layout spells e:
         "r": "er",  # the erhua 兒 in the light tone: the symbol er
         "lo": None,  # the layout takes no o after l; 咯 is also ge and luo3
+        # The layout takes ㄚ after 一 only behind ㄐ, ㄑ, ㄒ or ㄌ, and after ㄨ
+        # only behind ㄓ, ㄔ, ㄕ, ㄍ, ㄎ or ㄏ: these symbols typed one by one
+        # come in as the input without the 一 (or ㄨ) before the ㄚ.
+        "pia": "pa",  # ㄆ一ㄚ comes in as ㄆㄚ, where 啪 is also read
+        "dia4": "da4",  # ㄉ一ㄚˇ comes in as ㄉㄚˇ; 嗲 has no other reading
+        "rua2": None,  # ㄖㄨㄚˊ comes to no key; 挼 is also ruo2, sui and luo3
     },
 }
 
