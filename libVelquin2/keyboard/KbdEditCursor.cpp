@@ -1,6 +1,8 @@
 // The edit box's blinking underline cursor over the drawing layer.
 #include "KbdEditCursor.h"
 
+#include <algorithm>
+
 #include "Platform_Lib/Graphics/DGTypes.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -52,8 +54,13 @@ void KbdEditCursor::ToggleCursor(void* surface, KbdEditText& text)
             w = x - spanX;
             x = spanX;
         }
-        DG_DrawRectangle(surface, x, m_nUnderlineY, w, m_nUnderlineHeight, m_nCursorColour,
-                         nullptr);
+        // Inside the text window, which is what the off phase erases: the
+        // character at the cursor may be hidden past the window's end, and
+        // a line narrower than the caret puts the cursor before its start.
+        const int left = std::max(x, text.LineX());
+        const int right = std::min(x + w, text.LineX() + text.LineWidth());
+        DG_DrawRectangle(surface, left, m_nUnderlineY, right - left, m_nUnderlineHeight,
+                         m_nCursorColour, nullptr);
     } else if (m_pImageHeader) {
         // The image stretched over the line as the line is scaled, so the
         // erase covers the underline under the host's coordinate scale too.

@@ -1,6 +1,7 @@
 // The edit box's blinking underline cursor: drawn under the character at
-// the cursor (or the letters being composed) in one colour, erased by
-// filling the underline row or by drawing the cursor image over it.
+// the cursor (or the letters being composed) in one colour, inside the text
+// window, erased by filling the window's underline row or by drawing the
+// cursor image over it.
 #ifndef KBD_EDIT_CURSOR_H
 #define KBD_EDIT_CURSOR_H
 
@@ -15,7 +16,9 @@ public:
     KbdEditCursor(int cursorColour, int eraseColour, int underlineY);
     ~KbdEditCursor();
 
-    // One blink step on surface: draws or erases, then flips the phase.
+    // One blink step on surface: draws or erases, then flips the phase. The
+    // erase covers the whole text window's underline row, so it takes away
+    // whatever the draw put there, wherever the cursor stood.
     void ToggleCursor(void* surface, KbdEditText& text);
     // Resource image drawn to erase the underline; 0: none.
     void SetCursorImage(int id);

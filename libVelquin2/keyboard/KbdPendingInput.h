@@ -4,27 +4,23 @@
 #ifndef KBD_PENDING_INPUT_H
 #define KBD_PENDING_INPUT_H
 
-class KeyboardSubAbstractMenu;
-
-// A layout with pending input derives from this class. The layout base ends
-// the pending input around every command it runs (its MenuProc), so none of
-// the layout's operations, however reached, acts on it once the cursor has
-// left it.
+// A layout with pending input derives from this class and ends it from its
+// KeyboardSubAbstractMenu::AfterCommand, so that none of the layout's
+// operations, however reached, acts on it once the cursor has left it.
 class KbdPendingInput
 {
-public:
-    // Where the cursor has left the pending input (moved by the host or the
-    // viewer), the pending input ends there: its characters stay as typed
-    // text, its candidates go. So a choice, a delete or a new character never
-    // acts on characters that happen to stand before the cursor's new place.
-    void EndPendingIfMoved(KeyboardSubAbstractMenu& menu);
-
 protected:
     KbdPendingInput() : m_PendingEnd(0) {}
     virtual ~KbdPendingInput() {}
 
-    // The pending input stands before the cursor as it is now.
-    void NotePendingEnd(KeyboardSubAbstractMenu& menu);
+    // The pending input stands before the edit box's cursor index cursor.
+    void NotePendingEnd(int cursor) { m_PendingEnd = cursor; }
+    // Where the cursor (now at index cursor) has left the pending input, the
+    // pending input ends there: its characters stay as typed text, its
+    // candidates go. So a choice, a delete or a new character never acts on
+    // characters that happen to stand before the cursor's new place. True
+    // when it ended.
+    bool EndPendingIfMoved(int cursor);
     // Characters of the pending input standing in the edit box before the
     // cursor (0: none).
     virtual int PendingCount() const = 0;

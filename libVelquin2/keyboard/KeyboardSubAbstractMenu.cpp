@@ -9,7 +9,6 @@
 
 #include "IKeyboardSuggestion.h"
 #include "KbdCandidateBar.h"
-#include "KbdPendingInput.h"
 #include "KeyboardUtil.h"
 #include "PinyinDict.h"
 #include "PlatformAssert.h"
@@ -140,6 +139,12 @@ void KeyboardSubAbstractMenu::DrawControl(int index, void* surface)
     rect_t area = {control->m_x, control->m_y, control->m_w, control->m_h};
     DrawingController guard(&area);
     control->Draw(surface != nullptr ? surface : m_surface);
+}
+
+void KeyboardSubAbstractMenu::RedrawCandidateBar()
+{
+    if (m_ReferBarIndex == REFER_BAR_HANZI)
+        ShowHanZiText(true);
 }
 
 void KeyboardSubAbstractMenu::DrawEditBox()
@@ -287,30 +292,19 @@ int KeyboardSubAbstractMenu::NextInputMethod()
     return CM_CLOSE;
 }
 
-void KeyboardSubAbstractMenu::EndMovedPendingInput()
-{
-    if (KbdPendingInput* pending = dynamic_cast<KbdPendingInput*>(this))
-        pending->EndPendingIfMoved(*this);
-}
-
 // ---- DGContainerMenu operations ----
 
-// Before: the host may have moved the cursor since the last command. After:
-// the command may have moved it, and the bar and the edit box's underline
-// are to show the input as it now stands.
 int KeyboardSubAbstractMenu::MenuProc(char code)
 {
-    EndMovedPendingInput();
     const int result = DGContainerMenu::MenuProc(code);
-    EndMovedPendingInput();
+    AfterCommand();
     return result;
 }
 
 int KeyboardSubAbstractMenu::MenuProc(_command_buffer* cmd)
 {
-    EndMovedPendingInput();
     const int result = DGContainerMenu::MenuProc(cmd);
-    EndMovedPendingInput();
+    AfterCommand();
     return result;
 }
 
@@ -903,6 +897,8 @@ int KeyboardSubAbstractMenu::ExamHanziCircleFlag(bool)
 {
     return 0;
 }
+
+void KeyboardSubAbstractMenu::AfterCommand() {}
 
 // ---- plain members ----
 

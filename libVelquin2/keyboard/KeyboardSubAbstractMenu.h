@@ -79,8 +79,7 @@ public:
     ~KeyboardSubAbstractMenu() override;
 
     void MenuMove(int oldIndex, int newIndex) override;
-    // Every command a layout runs: a layout's pending input (KbdPendingInput)
-    // ends before and after it where the cursor has left it.
+    // Every command a layout runs, followed by AfterCommand.
     int MenuProc(char code) override;
     int MenuProc(_command_buffer* cmd) override;
     int OnSelect() override;
@@ -125,6 +124,10 @@ public:
     virtual void ShowReference();
     virtual void ClearInputStringInEditbox();
     virtual int ExamHanziCircleFlag(bool flag);
+    // Called after every command the layout runs (both MenuProc forms): the
+    // Chinese layouts end there the pending input the command moved the
+    // cursor away from. Nothing here.
+    virtual void AfterCommand();
 
     // Stores the maximum text length (bytes, terminator included) and hands it
     // to the edit box and the quick-word store.
@@ -219,6 +222,9 @@ public:
     DGAbstractTextButton* TextButtonAt(int index);
     // Text of states 0 and 1 of a button, with a font size and text style.
     void SetButtonText(int index, char* text, int fontSize, int textStyle);
+    // The candidate bar drawn again as its texts now stand, while it shows
+    // the candidates (a history or suggestion bar stays as it is).
+    void RedrawCandidateBar();
     // Draws one control inside a drawing guard.
     void DrawControl(int index, void* surface = nullptr);
     // The base's delete: one character in direction, then the suggestions.
@@ -242,9 +248,6 @@ private:
     // The codes the base answers itself (cursor moves, confirm, update, case
     // toggle, colour keys) into *result; false for any other code.
     bool BaseCommand(int code, int* result);
-    // Ends this layout's pending input, if it has any, where the cursor has
-    // left it.
-    void EndMovedPendingInput();
     // The green key and the input-method button: closes for the next input
     // method (CM_CLOSE), the text kept; 0 in the styles without input-method
     // changes (3 to 6).

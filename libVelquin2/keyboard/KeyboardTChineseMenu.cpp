@@ -162,7 +162,7 @@ void KbdPinyinMenu::OnSelectPro(char c)
         m_ShownLetterCount = shown;
         return;
     }
-    NotePendingEnd(*this);
+    NotePendingEnd(getCursorPos());
     if (m_bReferShown) {
         ReferClear();
         m_bReferShown = false;
@@ -262,7 +262,7 @@ void KbdPinyinMenu::dealCmdDelete()
     int deleted = VkbdPinyinDeleteLetter(m_InputString, &m_LetterCount, &m_ShownLetterCount);
     // The letters stand before the cursor.
     VkbdDeleteEditChars(this, deleted, EDITBOX_DEL_BEFORE_CURSOR);
-    NotePendingEnd(*this);
+    NotePendingEnd(getCursorPos());
     if (m_LetterCount == 0) {
         m_bReferShown = false;
         ReferClear();
@@ -407,6 +407,12 @@ void KbdPinyinMenu::ClearInputStringInEditbox()
 int KbdPinyinMenu::ExamHanziCircleFlag(bool last)
 {
     return VkbdAtPageEnd(last, m_CurPage, GetIndexLimit());
+}
+
+void KbdPinyinMenu::AfterCommand()
+{
+    if (EndPendingIfMoved(getCursorPos()))
+        RedrawCandidateBar();
 }
 
 KeyboardTChineseMenu::KeyboardTChineseMenu(void* surface, int x, int y, int w, int h, int style,

@@ -34,6 +34,8 @@ public:
     void ShowReference() override;
     void ClearInputStringInEditbox() override;
     int ExamHanziCircleFlag(bool last) override;
+    // Ends the pending input where the command moved the cursor away from it.
+    void AfterCommand() override;
 
     // Loads this layout's dictionary file (0, or -1 / -2 as PinyinDictionary).
     int LoadPYDict();

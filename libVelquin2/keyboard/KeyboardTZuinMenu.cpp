@@ -136,7 +136,7 @@ bool KeyboardTZuinMenu::ShowPendingInEditbox(const char* pending)
         return false;
     snprintf(m_ZuinEditText, sizeof m_ZuinEditText, "%s", pending);
     m_ZuinShownCount = PendingChars(static_cast<int>(strlen(m_ZuinEditText)));
-    NotePendingEnd(*this);
+    NotePendingEnd(getCursorPos());
     return true;
 }
 
@@ -363,6 +363,12 @@ void KeyboardTZuinMenu::ClearInputStringInEditbox()
 int KeyboardTZuinMenu::ExamHanziCircleFlag(bool last)
 {
     return VkbdAtPageEnd(last, m_CurPage, GetIndexLimit());
+}
+
+void KeyboardTZuinMenu::AfterCommand()
+{
+    if (EndPendingIfMoved(getCursorPos()))
+        RedrawCandidateBar();
 }
 
 KeyboardTZuinMenuFactory KeyboardTZuinMenuFactory::theFactory;

@@ -35,6 +35,8 @@ public:
     void AddReferenceIndexChange(unsigned char& index) override;
     void ClearInputStringInEditbox() override;
     int ExamHanziCircleFlag(bool last) override;
+    // Ends the pending input where the command moved the cursor away from it.
+    void AfterCommand() override;
 
     // Blanks text [0], the candidates and the page text; no current entry.
     void Clearboard();

@@ -4,6 +4,7 @@
 // the whole line, with the line's image under the host's scale too.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "DfbFixture.h"
@@ -21,10 +22,12 @@ const uint32_t kCursor = 0xFFF5F5F5u;
 const uint32_t kErase = 0xFF080C19u;
 const int kLineX = 10, kLineWidth = 200, kUnderY = 40;
 
+// ASCII 10 pixels wide but for the letters of widths, other characters 20.
 class FixedText : public KbdEditText
 {
 public:
-    FixedText() : KbdEditText(&m_head, kLineX, kLineWidth)
+    explicit FixedText(int lineWidth = kLineWidth, std::map<char, int> widths = {})
+        : KbdEditText(&m_head, kLineX, lineWidth), m_widths(widths)
     {
         m_head = STRING_INFOR();
         setInputStrLength(64);
@@ -33,13 +36,35 @@ public:
     int GetStrWidth(char* text) override
     {
         int w = 0;
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p)
-            w += *p < 0x80 ? 10 : ((*p & 0xC0) == 0x80 ? 0 : 20);
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p) {
+            const auto own = m_widths.find(char(*p));
+            w += own != m_widths.end() ? own->second
+                                       : (*p < 0x80 ? 10 : ((*p & 0xC0) == 0x80 ? 0 : 20));
+        }
         return w;
     }
     void DisplayChanged(const char*) override {}
     STRING_INFOR m_head;
+    std::map<char, int> m_widths;
 };
+
+// A line image of the line's width in widget pixels, 4 rows for a 1-row
+// line, in the erase colour; null (and a failure) when it cannot be made.
+DGIMAGEHDR* LineImage()
+{
+    const std::string path = testing_support::MakeTempDir("cursor") + "/line.png";
+    if (!imagefiles::WritePng(
+            path, imagefiles::RgbaPng(kLineWidth, 4, [](int, int) { return 0x080C19FFu; }))) {
+        ADD_FAILURE() << "cannot write " << path;
+        return nullptr;
+    }
+    DGIMAGEHDR* header = nullptr;
+    testing::internal::CaptureStdout();
+    const int got = DG_GetPngHeader(const_cast<char*>(path.c_str()), &header);
+    testing::internal::GetCapturedStdout(); // the drawing layer's trace
+    EXPECT_EQ(HR_OK, got);
+    return got == HR_OK ? header : nullptr;
+}
 
 class EditCursorDraw : public dfbtest::DfbTest
 {
@@ -135,14 +160,8 @@ TEST_F(EditCursorDraw, MaskedCursorIsOneStarWide)
 // widget scale and under the host's 1280x720-on-1920x1080 scale.
 TEST_F(EditCursorDraw, LineImageErasesTheUnderlineAtEveryScale)
 {
-    const std::string path = testing_support::MakeTempDir("cursor") + "/line.png";
-    ASSERT_TRUE(imagefiles::WritePng(
-        path, imagefiles::RgbaPng(kLineWidth, 4, [](int, int) { return 0x080C19FFu; })));
-    DGIMAGEHDR* header = nullptr;
-    testing::internal::CaptureStdout();
-    const int got = DG_GetPngHeader(const_cast<char*>(path.c_str()), &header);
-    testing::internal::GetCapturedStdout(); // the drawing layer's trace
-    ASSERT_EQ(HR_OK, got);
+    DGIMAGEHDR* header = LineImage();
+    ASSERT_NE(header, nullptr);
     const struct {
         int dstX, dstY; // the surface's size for a 1280x720 widget space
         int lineX0, lineX1, underY;
@@ -168,6 +187,81 @@ TEST_F(EditCursorDraw, LineImageErasesTheUnderlineAtEveryScale)
         EXPECT_EQ(0, off.Count(0, 0, 400, 100, kCursor)) << c.dstX << ": of " << drawn;
         EXPECT_TRUE(off.Solid(c.lineX0, c.underY, c.lineX1 - c.lineX0 + 1, 1, kErase)) << c.dstX;
         EXPECT_EQ(kBlack, off.at(c.lineX1 + 1, c.underY)) << c.dstX;
+    }
+    Scale::SetCoeff(1, 1, 1, 1);
+    DG_FreePngHeader(header);
+}
+
+// The text window's underline row as a field in the erase colour on black,
+// the caret's places reached by a walk from HOME: at the window's end (17 a
+// and two i fill 176 of the 185 usable pixels; the W at the cursor, hidden
+// past the window's end, is 26 wide: its cell ends 2 pixels beyond the
+// line), at its start and in its middle; and a line narrower than the 15
+// pixels the caret takes at the end. At the widget scale and under the
+// host's 1280x720-on-1920x1080 scale, the on phase draws inside the text
+// window only, and the off phase leaves the surface as it was before the on
+// phase.
+TEST_F(EditCursorDraw, OffPhaseTakesAwayWhatTheOnPhaseDrew)
+{
+    DGIMAGEHDR* header = LineImage();
+    ASSERT_NE(header, nullptr);
+    const struct {
+        int dstX, dstY; // the surface's size for a 1280x720 widget space
+    } scales[] = {{1280, 720}, {1920, 1080}};
+    const struct {
+        const char* where;
+        int lineWidth;
+        const char* text;
+        int rights;      // CursorRight steps after CursorHome
+        bool pastTheEnd; // the cursor's cell runs past the line
+    } places[] = {
+        {"the window's end", kLineWidth, "aaaaaaaaaaaaaaaaaiiWaaaaaaaaaaaaaaaaaaaa", 19, true},
+        {"the start", kLineWidth, "aaaaaaaaaaaaaaaaaiiWaaaaaaaaaaaaaaaaaaaa", 0, false},
+        {"the middle", kLineWidth, "aaaaaaaaaaaaaaaaaiiWaaaaaaaaaaaaaaaaaaaa", 9, false},
+        {"a narrow line", 10, "", 0, true},
+    };
+    for (const auto& sc : scales) {
+        for (const auto& p : places) {
+            SCOPED_TRACE(testing::Message() << p.where << " at " << sc.dstX << "x" << sc.dstY);
+            Scale::SetCoeff(1280, sc.dstX, 720, sc.dstY);
+            IDirectFBSurface* s = MakeSurface(400, 100);
+            dfbtest::FillPixels(s, kBlack);
+            const int x0 = Scale::AdjustX(kLineX), x1 = Scale::AdjustX(kLineX + p.lineWidth);
+            const int y0 = Scale::AdjustY(kUnderY), y1 = Scale::AdjustY(kUnderY + 1);
+            dfbtest::FillPixels(s, x0, y0, x1 - x0, y1 - y0, kErase);
+            FixedText text(p.lineWidth, {{'i', 3}, {'W', 26}});
+            text.InsertOneWord(const_cast<char*>(p.text));
+            text.CursorHome();
+            for (int i = 0; i < p.rights; ++i)
+                text.CursorRight(true);
+            ASSERT_EQ(text.GetCursorIndex(), p.rights);
+            text.ReflashCursorPos();
+            const int cellEnd = text.CursorX() + text.CursorCellWidth();
+            ASSERT_EQ(cellEnd > kLineX + p.lineWidth || text.CursorX() < kLineX, p.pastTheEnd)
+                << "the cell " << text.CursorX() << "+" << text.CursorCellWidth();
+
+            KbdEditCursor cursor(int(kCursor), int(kErase), kUnderY);
+            cursor.m_pImageHeader = header;
+            const dfbtest::Pixels before = dfbtest::ReadPixels(s);
+            cursor.ToggleCursor(s, text);
+            const dfbtest::Pixels on = dfbtest::ReadPixels(s);
+            int drawn = 0, outside = 0;
+            for (int y = 0; y < on.height; ++y)
+                for (int x = 0; x < on.width; ++x)
+                    if (on.at(x, y) != before.at(x, y)) {
+                        ++drawn;
+                        outside += x < x0 || x >= x1 || y < y0 || y >= y1;
+                    }
+            EXPECT_GT(drawn, 0);
+            EXPECT_EQ(outside, 0) << "of " << drawn << " pixels drawn, outside [" << x0 << ","
+                                  << x1 - 1 << "]";
+            testing::internal::CaptureStdout();
+            cursor.ToggleCursor(s, text);
+            testing::internal::GetCapturedStdout();
+            const dfbtest::Pixels off = dfbtest::ReadPixels(s);
+            EXPECT_TRUE(off.words == before.words)
+                << off.Count(0, 0, off.width, off.height, kCursor) << " pixels of the caret left";
+        }
     }
     Scale::SetCoeff(1, 1, 1, 1);
     DG_FreePngHeader(header);

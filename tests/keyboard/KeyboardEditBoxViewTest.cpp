@@ -1,7 +1,8 @@
 // The edit box as a viewer sees it, read from the drawn pixels through the
 // entry functions: the text inside the field, the blinking caret inside it
-// where the next character goes, and the Zhuyin layout's pending mark under
-// the pending symbols only. The blink is the host's timer command.
+// where the next character goes and gone again after the blink's off phase,
+// and the Zhuyin layout's pending mark under the pending symbols only. The
+// blink is the host's timer command.
 // At 1280x720 only: under a host's coordinate scale the keyboard's images,
 // the field among them, are drawn at their own size and place, so no text
 // lines up with its field there.
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,19 +139,29 @@ protected:
     // The text's ink as drawn now: what differs from the empty box.
     Rect Ink() { return Changed(m_empty, Take(m_surface), m_box); }
 
-    // One blink in its drawing phase, through the host's timer command:
-    // what it drew. It is blinked off again; the off phase leaves the frame
-    // as it was.
-    Rect Caret()
+    // One blink through the host's timer command, its drawing phase then
+    // its off phase (after an off phase first where that is due): what the
+    // drawing phase drew within `in`; the pictures before it and after the
+    // off phase.
+    Rect Blink(const Rect& in, Picture* before, Picture* off)
     {
         if (!Box()->m_cursor.m_bCursorPhase) {
             EXPECT_EQ(Key(CMD_TIMER), 0); // the off phase first
         }
-        const Picture before = Take(m_surface);
+        *before = Take(m_surface);
         EXPECT_EQ(Key(CMD_TIMER), 0);
-        const Rect drawn = Changed(before, Take(m_surface), m_box);
+        const Rect drawn = Changed(*before, Take(m_surface), in);
         EXPECT_EQ(Key(CMD_TIMER), 0);
-        const Picture off = Take(m_surface);
+        *off = Take(m_surface);
+        return drawn;
+    }
+
+    // One blink in its drawing phase: what it drew. It is blinked off
+    // again; the off phase leaves the frame as it was.
+    Rect Caret()
+    {
+        Picture before, off;
+        const Rect drawn = Blink(m_box, &before, &off);
         for (const Rect& frame : {Rect{m_box.x0, m_box.y0, m_box.x1, m_inside.y0 - 1},
                                   Rect{m_box.x0, m_inside.y1 + 1, m_box.x1, m_box.y1},
                                   Rect{m_box.x0, m_box.y0, m_inside.x0 - 1, m_box.y1},
@@ -224,6 +236,43 @@ TEST_F(KeyboardEditBoxView, TextAndCaretInsideTheField)
             << "at the start: the caret " << start.Str() << ", the first ink " << all.x0;
         closeKeyboard(true);
     }
+}
+
+// Forty m typed, HOME, then the cursor moved right a character at a time
+// until the text window ends at it: the m at the cursor is then hidden past
+// the window's end, and its cell runs beyond it. At every place of that
+// walk the blink's on phase draws inside the text window, and its off phase
+// leaves the keyboard as it was before the on phase.
+TEST_F(KeyboardEditBoxView, BlinkOffLeavesTheFieldAsItWas)
+{
+    StartIn(-1);
+    for (int i = 0; i < 40; ++i)
+        Type("m");
+    ASSERT_EQ(LayoutText(), std::string(40, 'm'));
+    ASSERT_EQ(Key(CMD_HOME), 0);
+    KbdEditText& edit = Box()->m_edit;
+    const Rect window{edit.LineX(), m_inside.y0, edit.LineX() + edit.LineWidth() - 1, m_inside.y1};
+    const Rect all{0, 0, m_empty.w - 1, m_empty.h - 1};
+    for (;;) {
+        const int cursor = edit.GetCursorIndex();
+        SCOPED_TRACE(testing::Message() << "cursor " << cursor);
+        Picture before, off;
+        const Rect drawn = Blink(all, &before, &off);
+        EXPECT_TRUE(drawn.Inside(window))
+            << "the caret " << drawn.Str() << ", the text window " << window.Str();
+        const Rect left = Changed(before, off, all);
+        EXPECT_TRUE(left.Empty()) << "the off phase left " << left.Str();
+        // The window ends at the cursor, with characters after it.
+        if (edit.FirstVisible() + int(strlen(edit.Display())) == cursor) {
+            EXPECT_GT(edit.CursorX() + edit.CursorCellWidth(), edit.LineX() + edit.LineWidth())
+                << "the hidden m's cell runs past the window's end";
+            break;
+        }
+        ASSERT_LT(cursor, 40);
+        ASSERT_EQ(Key(CMD_PAGE_DOWN), 0);
+        ASSERT_EQ(edit.GetCursorIndex(), cursor + 1);
+    }
+    closeKeyboard(true);
 }
 
 // A character confirmed, a spelling pending after it (他 and ㄏ ㄠ ˇ in

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KbdHostFixture.h"
+#include "IKeyboardSuggestion.h"
 #include "KbdHostSetup.h"
 #include "KeyboardStartMenu.h"
 
@@ -152,6 +153,106 @@ TEST_F(KeyboardPendingEndTest, NoPageOfAnEndedSpelling)
                 EXPECT_TRUE(Blank(ButtonText(control)))
                     << "control " << control << " shows [" << ButtonText(control) << "]";
             EXPECT_TRUE(BarPixels() == moved) << "the turn drew a page on the bar";
+            closeKeyboard(true);
+        }
+    }
+}
+
+// The page label and the candidate buttons (controls 60-65) as drawn: the
+// pixels of each control's rectangle.
+std::vector<uint32_t> BarControlsAsDrawn()
+{
+    KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+    const int width = 1280;
+    std::vector<uint32_t> out;
+    for (int control = 60; control <= 65; ++control) {
+        const DGFocusControl* c = layout->GetContainedControlAt(control);
+        const std::vector<uint32_t> rows = kbdhost::SurfaceRows(c->m_y, c->m_h);
+        if (rows.size() != size_t(width) * size_t(c->m_h))
+            return {};
+        for (int y = 0; y < c->m_h; ++y)
+            out.insert(out.end(), rows.begin() + y * width + c->m_x,
+                       rows.begin() + y * width + c->m_x + c->m_w);
+    }
+    return out;
+}
+
+// Candidates on the bar, then a command that moves the cursor away from
+// their spelling: the spelling ends, and the bar as drawn shows no
+// candidates any more, as the layout drawn afresh shows it.
+TEST_F(KeyboardPendingEndTest, TheBarDropsTheCandidatesOfAnEndedSpelling)
+{
+    struct Case {
+        int lang; // 1 Zhuyin, 2 traditional pinyin, 3 simplified pinyin
+        std::vector<std::string> typed;
+    };
+    const Case cases[] = {
+        {3, {"m", "a"}},
+        {2, {"m", "a"}},
+        {1, {"ㄇ", "ㄚ"}},
+    };
+    for (Road road : kRoads) {
+        for (const Case& c : cases) {
+            for (const char* move : {"HOME", "PAGE_UP"}) {
+                SCOPED_TRACE(testing::Message()
+                             << RoadName(road) << ", lang " << c.lang << ", " << move);
+                ASSERT_NO_FATAL_FAILURE(StartIn(c.lang));
+                Play(road, c.typed);
+                ASSERT_FALSE(Blank(ButtonText(61))) << "candidates on the bar";
+                const std::vector<uint32_t> candidates = BarControlsAsDrawn();
+                ASSERT_FALSE(candidates.empty());
+                Play(road, {move});
+                for (int control = 60; control <= 65; ++control)
+                    EXPECT_TRUE(Blank(ButtonText(control)))
+                        << "control " << control << " holds [" << ButtonText(control) << "]";
+                const std::vector<uint32_t> drawn = BarControlsAsDrawn();
+                m_pVKeyBoardMenu->CurrentLayout()->Draw(nullptr);
+                const std::vector<uint32_t> afresh = BarControlsAsDrawn();
+                EXPECT_TRUE(afresh != candidates) << "a bar without candidates looks different";
+                EXPECT_TRUE(drawn == afresh) << "the bar still shows the ended candidates";
+                closeKeyboard(true);
+            }
+        }
+    }
+}
+
+// The host's one suggestion, whatever the text.
+class OneSuggestion : public IKeyboardSuggestion
+{
+public:
+    int GetSuggestNum(const char*) override { return 1; }
+    const char* GetSuggestString(const char*, int) override { return "sg"; }
+    const char* GetSuggestResult(const char*, int) override { return "SG"; }
+    void CloseSuggest() override {}
+};
+
+// Candidates on the bar, the bar gone on to the host's suggestions (the
+// update command), then a move that ends the spelling: the bar keeps the
+// suggestion, as drawn.
+TEST_F(KeyboardPendingEndTest, TheSuggestionBarStaysWhenTheSpellingEnds)
+{
+    OneSuggestion provider;
+    struct Case {
+        int lang;
+        std::vector<std::string> typed;
+    };
+    const Case cases[] = {{3, {"m", "a"}}, {1, {"ㄇ", "ㄚ"}}};
+    for (Road road : kRoads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << RoadName(road) << ", lang " << c.lang);
+            kbdhost::Configure();
+            inputSuggest(&provider);
+            readWritelangId(c.lang, true);
+            kbdhost::Start();
+            ASSERT_NE(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+            Play(road, c.typed);
+            ASSERT_FALSE(Blank(ButtonText(61))) << "candidates on the bar";
+            Send(road, CMD_UPDATE);
+            ASSERT_EQ(ButtonText(61), "sg");
+            const std::vector<uint32_t> suggestion = BarControlsAsDrawn();
+            Play(road, {"HOME"});
+            EXPECT_EQ(ButtonText(61), "sg");
+            EXPECT_TRUE(BarControlsAsDrawn() == suggestion) << "the bar was drawn over";
             closeKeyboard(true);
         }
     }
