@@ -771,10 +771,10 @@ TEST_F(SetupLock, AFolderThatTakesNoFileFailsTheSaveWithAMessage)
                        0)
                  << strerror(errno);
          },
-         std::string(kMain) + " not saved"},
+         std::string(kBak) + " not saved"},
         // The folder itself, the two files and the lock take every inode.
         {"no free inode", [&] { smallFolder("nr_inodes=4", ""); },
-         std::string(kMain) + " not saved"},
+         std::string(kBak) + " not saved"},
         {"no free space", [&] { smallFolder("size=64k", std::string(24 * 1024, 'x')); },
          "write SETUPCLASS_FILE len error (0/20292)"},
     };
