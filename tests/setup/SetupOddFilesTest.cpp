@@ -181,8 +181,7 @@ TEST(SetupOddFiles, AFifoInPlaceOfAStoreFileIsADamagedCopy)
              EXPECT_FALSE(Exists((kEtc + "dtvChannelT.txt").c_str()));
              EXPECT_EQ(ReadFile(kEtc + "dtvChannelC.txt"), "cable channels");
          }},
-        {"a file copied", "/tmp/factory/source",
-         [&] { WriteFile("/tmp/factory/copy", "kept"); },
+        {"a file copied", "/tmp/factory/source", [&] { WriteFile("/tmp/factory/copy", "kept"); },
          [](Store& s) {
              EXPECT_EQ(s.file_fcopy(const_cast<char*>("/tmp/factory/copy"),
                                     const_cast<char*>("/tmp/factory/source")),

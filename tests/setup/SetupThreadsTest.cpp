@@ -1,13 +1,17 @@
 // The settings store's auto-save tick on the host's timer thread against the
-// host's own saves on its thread. Run under ThreadSanitizer too (label tsan):
-// what the tick and the saves keep about failed saves is shared between them.
+// host's own saves on its thread, and stores made and destroyed on several
+// threads. Run under ThreadSanitizer too (label tsan): what the tick and the
+// saves keep about failed saves, the count of stores, the copy mutex they
+// share and the shared timer id are touched from every thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "SetupBytes.h"
 #include "SetupStoreSupport.h"
+#include "Threads.h"
 
 using namespace setup_test;
 using testing_support::ReadFile;
@@ -68,6 +72,49 @@ TEST(SetupThreads, TimerTicksAgainstTheHostsSaves)
     EXPECT_EQ(ReadFile(kHotel), store.Hotel());
     EXPECT_FALSE(store.FactoryDirty());
     SetupClass::m_ptr = nullptr;
+}
+
+// Stores made and destroyed on several threads beside one that lives and
+// copies files meanwhile: after each round the copy mutex still exists (the
+// live store may be copying), and once the live store is gone it does not.
+TEST(SetupThreads, StoresMadeAndDestroyedOnSeveralThreads)
+{
+    ResetPlatform();
+    WriteFile("/tmp/factory/source", "copied while stores come and go");
+    const int kThreads = 4, kStoresEach = 1000, kRounds = 6;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto* live = new Store;
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                while (!go)
+                    std::this_thread::yield();
+                for (int i = 0; i < kStoresEach; ++i) {
+                    Store passing;
+                }
+            });
+        }
+        std::atomic<int> copied{0};
+        threads.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 20; ++i)
+                copied += live->file_fcopy(const_cast<char*>("/tmp/factory/copy"),
+                                           const_cast<char*>("/tmp/factory/source")) == 0;
+        });
+        go = true;
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(copied, 20);
+        EXPECT_TRUE(SetupCopyMutexExists());
+        EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "gone under a live store";
+        delete live;
+        EXPECT_FALSE(SetupCopyMutexExists());
+        EXPECT_NE(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "kept with no store";
+    }
+    EXPECT_EQ(ReadFile("/tmp/factory/copy"), "copied while stores come and go");
 }
 
 } // namespace
