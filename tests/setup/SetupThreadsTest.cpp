@@ -5,9 +5,16 @@
 // share and the shared timer id are touched from every thread.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "FileFaults.h"
 
 #include "SetupBytes.h"
 #include "SetupStoreSupport.h"
@@ -115,6 +122,145 @@ TEST(SetupThreads, StoresMadeAndDestroyedOnSeveralThreads)
         EXPECT_NE(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "kept with no store";
     }
     EXPECT_EQ(ReadFile("/tmp/factory/copy"), "copied while stores come and go");
+}
+
+// A save on another thread held inside its write to the settings file: that
+// thread keeps the store lock for as long as the test wants.
+std::atomic<bool> g_holdSave{false}, g_saveHeld{false};
+
+void HoldTheFirstSettingsWrite(int fd, const void*, size_t)
+{
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+    if (path.compare(0, strlen(kMain), kMain) != 0 || path.find(".part") == std::string::npos ||
+        g_saveHeld.exchange(true))
+        return;
+    while (g_holdSave)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+long MonotonicMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Another thread keeps the store lock past the bound of 5 s: every call on
+// the host's threads gives up at its deadline as a save that waited in vain
+// for another process does (a message, the files whole, the save pending),
+// and Init still loads. Once the lock is free, the next tick saves all that
+// was left.
+TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
+{
+    ResetPlatform();
+    const std::string channels = "/usr/local/etc/tavrune/dtvChannelT.txt";
+    const std::string channelsBackup = "/tmp/factory/backup/dtvChannelT.txt.bak";
+    WriteFile(kFactory, FactoryFile(2));
+    WriteFile(kMain, UserFile(6));
+    WriteFile(kHotel, std::string(60, '\x11'));
+    WriteFile(channels, "channels");
+    WriteFile("/tmp/factory/source", "copied");
+    Store store(7u);
+    store.Init();
+    SetupClass::m_ptr = &store;
+    store.SetVolume(33);
+    store.SetFactory_VcomAdj(9);
+    store.HotelRaw()[5] = 0x5A;
+    const std::string factoryBefore = ReadFile(kFactory), hotelBefore = ReadFile(kHotel);
+    const std::string mainBefore = ReadFile(kMain);
+
+    Store other;
+    other.SetVolume(12);
+    g_holdSave = true;
+    g_saveHeld = false;
+    sim::SetWriteHook(HoldTheFirstSettingsWrite);
+    std::thread holder([&] { other.Sync(); });
+    while (!g_saveHeld)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    struct Call {
+        const char* name;
+        std::function<void()> run;
+        long tookMs = 0;
+    };
+    HRESULT sync = HR_OK, syncFactory = HR_OK, syncHotel = HR_OK, tick = HR_OK;
+    int copied = 0;
+    Store starting;
+    std::vector<Call> calls = {
+        {"Sync", [&] { sync = store.Sync(); }},
+        {"SyncFactory", [&] { syncFactory = store.SyncFactory(); }},
+        {"SyncHotel", [&] { syncHotel = store.SyncHotel(); }},
+        {"AutoSync", [&] { tick = store.AutoSync(); }},
+        {"Create", [&] { store.Create(); }},
+        {"file_fcopy",
+         [&] {
+             copied = store.file_fcopy(const_cast<char*>("/tmp/factory/copy"),
+                                       const_cast<char*>("/tmp/factory/source"));
+         }},
+        {"backup", [] { QM047_Backup_Etc_to_Factory(); }},
+        {"Init", [&] { starting.Init(); }},
+    };
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> threads;
+    std::atomic<size_t> done{0};
+    for (Call& c : calls) {
+        threads.emplace_back([&c, &done] {
+            const long t = MonotonicMs();
+            c.run();
+            c.tookMs = MonotonicMs() - t;
+            ++done;
+        });
+    }
+    // Calls that wait without bound are let go (the holder with them) well
+    // after theirs, so that they fail here instead of hanging.
+    const long started = MonotonicMs();
+    while (done < calls.size() && MonotonicMs() - started < 8000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool returned = done == calls.size();
+    EXPECT_TRUE(returned) << "calls still waiting after 8 s";
+    // Still held: the files are as they were.
+    EXPECT_TRUE(ReadFile(kMain) == mainBefore) << "the settings file changed";
+    g_holdSave = false;
+    for (std::thread& t : threads)
+        t.join();
+    fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(starting.User() == mainBefore) << "Init did not load the settings file";
+    holder.join();
+    sim::SetWriteHook(nullptr);
+
+    for (const Call& c : calls)
+        EXPECT_LE(c.tookMs, 5000 + 500) << c.name << " waited past its bound";
+    EXPECT_EQ(sync, HR_FAIL);
+    EXPECT_EQ(syncFactory, HR_FAIL);
+    EXPECT_EQ(syncHotel, HR_FAIL);
+    EXPECT_EQ(tick, HR_FAIL);
+    EXPECT_EQ(copied, -1);
+    for (const char* file : {kMain, kFactory, kHotel, "/tmp/factory/copy"}) {
+        EXPECT_NE(log.find("store lock held by another thread for "), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(file) + " not saved, left for the next save"),
+                  std::string::npos)
+            << file << "\n"
+            << log;
+    }
+    EXPECT_EQ(ReadFile(kFactory), factoryBefore);
+    EXPECT_EQ(ReadFile(kHotel), hotelBefore);
+    EXPECT_FALSE(Exists("/tmp/factory/copy"));
+    EXPECT_FALSE(Exists(channelsBackup.c_str()));
+    EXPECT_TRUE(store.Dirty());
+    EXPECT_TRUE(store.FactoryDirty());
+    EXPECT_FALSE(Signed(store.User(), 20276)) << "the block counts as saved";
+
+    // The lock is free: the next tick writes all three blocks.
+    EXPECT_EQ(store.AutoSync(), HR_OK);
+    EXPECT_TRUE(ReadFile(kMain) == store.User());
+    EXPECT_EQ(ReadFile(kFactory), store.Factory());
+    EXPECT_EQ(ReadFile(kHotel), store.Hotel());
+    EXPECT_FALSE(store.FactoryDirty());
+    SetupClass::m_ptr = nullptr;
 }
 
 } // namespace
