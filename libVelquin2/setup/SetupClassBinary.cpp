@@ -50,9 +50,7 @@ void LeaveCopyMutex()
 
 void SetSharedTimerId(unsigned int timerId)
 {
-    pthread_mutex_lock(&g_storesLock);
     __atomic_store_n(&SetupClassBinary::m_AutoSaveTimerID, timerId, __ATOMIC_RELAXED);
-    pthread_mutex_unlock(&g_storesLock);
 }
 } // namespace
 

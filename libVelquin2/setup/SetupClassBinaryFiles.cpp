@@ -485,12 +485,8 @@ const char* KindOf(mode_t mode)
         return "a FIFO";
     if (S_ISCHR(mode))
         return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
     if (S_ISDIR(mode))
         return "a directory";
-    if (S_ISSOCK(mode))
-        return "a socket";
     return "not a regular file";
 }
 } // namespace

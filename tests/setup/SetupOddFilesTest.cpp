@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileFaults.h"
 #include "SetupDefaultImages.h"
 #include "SetupStoreSupport.h"
 
@@ -316,6 +317,11 @@ TEST(SetupOddFiles, AFailedSaveSaysWhyOncePerPendingSave)
         {"the factory folder missing", removeDirectory("/tmp/factory"),
          [] { ASSERT_EQ(mkdir("/tmp/factory", 0777), 0); }, changeFactory, kFactory,
          "cannot be created (No such file or directory)"},
+        // Its write is the first file call of the save, its sync the second;
+        // the retries fail at their writes. (What is printed meanwhile stays
+        // in the buffer of stdout, whose writes would fail too.)
+        {"the factory file's sync failing", [] { sim::FailFileOpsFrom(2); }, [] {}, changeFactory,
+         kFactory, "cannot be synced (Input/output error)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +342,7 @@ TEST(SetupOddFiles, AFailedSaveSaysWhyOncePerPendingSave)
                 store.AutoSync(); // the host's timer
                 store.Sync();     // and the host's own saves
             }
+            sim::StopFailingFileOps();
             fflush(stdout);
             const std::string log = testing::internal::GetCapturedStdout();
             EXPECT_EQ(Count(log, line), 1u) << log;

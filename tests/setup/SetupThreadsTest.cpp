@@ -124,9 +124,11 @@ TEST(SetupThreads, StoresMadeAndDestroyedOnSeveralThreads)
     EXPECT_EQ(ReadFile("/tmp/factory/copy"), "copied while stores come and go");
 }
 
-// A save on another thread held inside its write to the settings file: that
-// thread keeps the store lock for as long as the test wants.
+// A save or copy on another thread held inside its first write into a
+// temporary file of g_heldFile: that thread keeps the store lock (and the
+// copy mutex) for as long as the test wants.
 std::atomic<bool> g_holdSave{false}, g_saveHeld{false};
+const char* g_heldFile = kMain;
 
 void HoldTheFirstSettingsWrite(int fd, const void*, size_t)
 {
@@ -134,8 +136,8 @@ void HoldTheFirstSettingsWrite(int fd, const void*, size_t)
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = readlink(link, target, sizeof target - 1);
     const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
-    if (path.compare(0, strlen(kMain), kMain) != 0 || path.find(".part") == std::string::npos ||
-        g_saveHeld.exchange(true))
+    if (path.compare(0, strlen(g_heldFile), g_heldFile) != 0 ||
+        path.find(".part") == std::string::npos || g_saveHeld.exchange(true))
         return;
     while (g_holdSave)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -174,6 +176,7 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
 
     Store other;
     other.SetVolume(12);
+    g_heldFile = kMain;
     g_holdSave = true;
     g_saveHeld = false;
     sim::SetWriteHook(HoldTheFirstSettingsWrite);
@@ -261,6 +264,32 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     EXPECT_EQ(ReadFile(kHotel), store.Hotel());
     EXPECT_FALSE(store.FactoryDirty());
     SetupClass::m_ptr = nullptr;
+}
+
+// The last store destroyed on another thread while a copy runs: the copy
+// mutex stays while the copy holds it, and goes when the copy ends.
+TEST(SetupThreads, ACopyKeepsTheCopyMutexPastTheLastStore)
+{
+    ResetPlatform();
+    WriteFile("/tmp/factory/source", "copied");
+    auto* last = new Store;
+    g_heldFile = "/tmp/factory/copy";
+    g_holdSave = true;
+    g_saveHeld = false;
+    sim::SetWriteHook(HoldTheFirstSettingsWrite);
+    int copied = -1;
+    std::thread copier([&] { copied = fcopy("/tmp/factory/copy", "/tmp/factory/source"); });
+    while (!g_saveHeld)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    delete last;
+    EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "destroyed under the copy";
+    g_holdSave = false;
+    copier.join();
+    sim::SetWriteHook(nullptr);
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(ReadFile("/tmp/factory/copy"), "copied");
+    EXPECT_FALSE(SetupCopyMutexExists());
+    EXPECT_NE(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "kept with no store";
 }
 
 } // namespace
