@@ -26,11 +26,13 @@
 
 namespace
 {
-long MonotonicMs()
+// 64 bits: in 32-bit milliseconds the clock of a device up for 25 days
+// would overflow.
+long long MonotonicMs()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // The store lock: an owner that may enter again, and the threads that wait
@@ -74,12 +76,12 @@ StoreDeadline::StoreDeadline() : m_endMs(MonotonicMs() + kBoundMs) {}
 
 long StoreDeadline::RemainingMs() const
 {
-    return m_endMs - MonotonicMs();
+    return static_cast<long>(m_endMs - MonotonicMs());
 }
 
 long StoreDeadline::ElapsedMs() const
 {
-    return MonotonicMs() - (m_endMs - kBoundMs);
+    return static_cast<long>(MonotonicMs() - (m_endMs - kBoundMs));
 }
 
 timespec StoreDeadline::End() const

@@ -24,7 +24,7 @@ public:
     timespec End() const;
 
 private:
-    long m_endMs;
+    long long m_endMs; // on the monotonic clock
 };
 
 // Held by the loaders, the savers, fcopy and the auto-save tick, so that a
