@@ -103,18 +103,21 @@ TEST(SetupThreads, StoresMadeAndDestroyedOnSeveralThreads)
                 }
             });
         }
-        std::atomic<int> copied{0};
+        std::atomic<int> copied{0}, missing{0};
         threads.emplace_back([&] {
             while (!go)
                 std::this_thread::yield();
-            for (int i = 0; i < 20; ++i)
+            for (int i = 0; i < 20; ++i) {
                 copied += live->file_fcopy(const_cast<char*>("/tmp/factory/copy"),
                                            const_cast<char*>("/tmp/factory/source")) == 0;
+                missing += !SetupCopyMutexExists(); // never, while the live store is
+            }
         });
         go = true;
         for (std::thread& t : threads)
             t.join();
         EXPECT_EQ(copied, 20);
+        EXPECT_EQ(missing, 0);
         EXPECT_TRUE(SetupCopyMutexExists());
         EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "gone under a live store";
         delete live;
