@@ -172,7 +172,6 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     store.Init();
     SetupClass::m_ptr = &store;
     store.SetVolume(33);
-    store.SetFactory_VcomAdj(9);
     store.HotelRaw()[5] = 0x5A;
     const std::string factoryBefore = ReadFile(kFactory), hotelBefore = ReadFile(kHotel);
     const std::string mainBefore = ReadFile(kMain);
@@ -197,6 +196,9 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     Store starting;
     std::vector<Call> calls = {
         {"Sync", [&] { sync = store.Sync(); }},
+        // A setter that saves the factory block at once: the change is left
+        // for the next tick.
+        {"SetAutoColorFlag", [&] { store.SetAutoColorFlag(true); }},
         {"SyncFactory", [&] { syncFactory = store.SyncFactory(); }},
         {"SyncHotel", [&] { syncHotel = store.SyncHotel(); }},
         {"AutoSync", [&] { tick = store.AutoSync(); }},
