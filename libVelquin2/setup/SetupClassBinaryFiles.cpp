@@ -525,13 +525,11 @@ long ReadUpTo(int fd, unsigned char* data, size_t length)
     return static_cast<long>(got);
 }
 
-int CopyFile(const char* dst, const char* src, const StoreDeadline& deadline)
+namespace
 {
-    if (dst == nullptr || src == nullptr)
-        return -1;
-    StoreIoLock io(deadline, dst);
-    if (!io.Held())
-        return -1;
+// The copy itself, under the store lock the caller holds.
+int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
+{
     // The copy mutex lives while a store does (or a copy uses it); the store
     // lock above also serialises copies made with no store alive.
     osal_mutex_t* copyMutex = SetupCopyMutexAcquire();
@@ -574,6 +572,17 @@ int CopyFile(const char* dst, const char* src, const StoreDeadline& deadline)
     }
     return result;
 }
+} // namespace
+
+int CopyFile(const char* dst, const char* src, const StoreDeadline& deadline)
+{
+    if (dst == nullptr || src == nullptr)
+        return -1;
+    StoreIoLock io(deadline, dst);
+    if (!io.Held())
+        return -1;
+    return CopyHeld(dst, src, deadline);
+}
 
 int fcopy(const char* dst, const char* src)
 {
@@ -596,7 +605,7 @@ int CopySignedUserFile(const char* dst, const char* src, const StoreDeadline& de
     free(block);
     if (!whole)
         return -2;
-    return CopyFile(dst, src, deadline);
+    return CopyHeld(dst, src, deadline);
 }
 
 int SetupClassBinary::file_fcopy(char* dst, char* src)

@@ -258,6 +258,7 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     EXPECT_EQ(ReadFile(kHotel), hotelBefore);
     EXPECT_FALSE(Exists("/tmp/factory/copy"));
     EXPECT_FALSE(Exists(channelsBackup.c_str()));
+    EXPECT_FALSE(Exists(kBak2)) << "the settings file backed up";
     EXPECT_TRUE(store.Dirty());
     EXPECT_TRUE(store.FactoryDirty());
     EXPECT_FALSE(Signed(store.User(), 20276)) << "the block counts as saved";
