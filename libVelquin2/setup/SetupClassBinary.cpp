@@ -5,6 +5,8 @@
 #include "SetupStoreIo.h"
 #include "Threads.h"
 
+#include <pthread.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,14 +29,56 @@ namespace
 {
 // The copy mutex is shared by every store (the host's and the keyboard's live
 // at once): it is made by the first store and destroyed with the last, never
-// re-created under a store that may be copying.
-int g_storeCount = 0;
+// re-created under a store that may be copying, nor destroyed under a copy
+// in progress. Stores are made and destroyed on any thread: the count of
+// stores and copies, the mutex's making and ending and the shared timer id
+// are changed under a lock that lives as long as the library.
+pthread_mutex_t g_storesLock = PTHREAD_MUTEX_INITIALIZER;
+int g_storeCount = 0; // stores alive and copies using the mutex
 
+void TakeCopyMutex()
+{
+    if (g_storeCount++ == 0)
+        osal_MutexCreate(&SetupClassBinary::m_isfcopy);
+}
+
+void LeaveCopyMutex()
+{
+    if (--g_storeCount == 0)
+        osal_MutexDestroy(&SetupClassBinary::m_isfcopy);
+}
+
+void SetSharedTimerId(unsigned int timerId)
+{
+    __atomic_store_n(&SetupClassBinary::m_AutoSaveTimerID, timerId, __ATOMIC_RELAXED);
+}
 } // namespace
 
 bool SetupCopyMutexExists()
 {
-    return g_storeCount > 0;
+    pthread_mutex_lock(&g_storesLock);
+    const bool exists = g_storeCount > 0;
+    pthread_mutex_unlock(&g_storesLock);
+    return exists;
+}
+
+osal_mutex_t* SetupCopyMutexAcquire()
+{
+    pthread_mutex_lock(&g_storesLock);
+    osal_mutex_t* mutex = nullptr;
+    if (g_storeCount > 0) {
+        TakeCopyMutex();
+        mutex = &SetupClassBinary::m_isfcopy;
+    }
+    pthread_mutex_unlock(&g_storesLock);
+    return mutex;
+}
+
+void SetupCopyMutexRelease()
+{
+    pthread_mutex_lock(&g_storesLock);
+    LeaveCopyMutex();
+    pthread_mutex_unlock(&g_storesLock);
 }
 
 namespace
@@ -73,7 +117,7 @@ SetupClassBinary::SetupClassBinary()
       m_factoryNewTestPattern(0), m_pVgaModeTable(nullptr), m_pAutoSaveTimerHandler(nullptr)
 {
     InitData();
-    m_AutoSaveTimerID = 0;
+    SetSharedTimerId(0);
 }
 
 SetupClassBinary::SetupClassBinary(unsigned int timerId) : SetupClassBinary()
@@ -83,7 +127,7 @@ SetupClassBinary::SetupClassBinary(unsigned int timerId) : SetupClassBinary()
 
 void SetupClassBinary::StartAutoSave(unsigned int timerId)
 {
-    m_AutoSaveTimerID = timerId;
+    SetSharedTimerId(timerId);
     if (timerId == 0)
         return;
     m_pAutoSaveTimerHandler = new (std::nothrow) AutoSaveTimerHandler(this, timerId);
@@ -97,8 +141,9 @@ void SetupClassBinary::StartAutoSave(unsigned int timerId)
 
 SetupClassBinary::~SetupClassBinary()
 {
-    if (--g_storeCount == 0)
-        osal_MutexDestroy(&m_isfcopy);
+    pthread_mutex_lock(&g_storesLock);
+    LeaveCopyMutex();
+    pthread_mutex_unlock(&g_storesLock);
     if (m_pAutoSaveTimerHandler != nullptr && m_pAutoSaveTimerHandler->TimerId() != 0)
         KillTimer(m_pAutoSaveTimerHandler, m_pAutoSaveTimerHandler->TimerId());
     free(m_pUserBlock);
@@ -109,8 +154,9 @@ SetupClassBinary::~SetupClassBinary()
 
 void SetupClassBinary::InitData()
 {
-    if (g_storeCount++ == 0)
-        osal_MutexCreate(&m_isfcopy);
+    pthread_mutex_lock(&g_storesLock);
+    TakeCopyMutex();
+    pthread_mutex_unlock(&g_storesLock);
 
     m_pFactory = static_cast<_factory_setup_block*>(AllocateBlock(kFactoryBlockSize, "factory"));
     m_pFactorySignature = reinterpret_cast<unsigned char*>(m_pFactory) + kFactorySignatureOffset;
@@ -158,17 +204,20 @@ HRESULT SetupClassBinary::AutoSync()
 {
     // What is pending is read and written under the store lock, as the
     // host's saves on its own thread do; the platform tool runs after it.
+    // When another thread keeps the lock past the bound, each save below
+    // fails as a save that waited in vain does, and stays pending.
+    const StoreDeadline deadline;
     bool blockWritten = false, rearm = false;
     HRESULT result = HR_OK;
     {
-        StoreIoLock io;
-        if (FactoryDirtyNow()) // SyncFactory lowers it, and a failure raises it again
-            blockWritten = SyncFactory() == HR_FALSE;
-        if (m_pendingSaves & kPendingHotel)
-            blockWritten = SyncHotel() == HR_FALSE || blockWritten;
+        StoreIoLock io(deadline, nullptr);
+        if (FactoryDirtyNow()) // SaveFactory lowers it, and a failure raises it again
+            blockWritten = SaveFactory(deadline) == HR_FALSE;
+        if (Pending(kPendingHotel))
+            blockWritten = SaveHotel(deadline) == HR_FALSE || blockWritten;
         if (TakeDirty()) {
             if (GetInspectionSetting() == 0) {
-                result = Sync();
+                result = SaveUser(deadline);
                 if (result == HR_FAIL)
                     RaiseDirty(); // the host's timer keeps ticking: the next tick retries
             }
@@ -186,14 +235,13 @@ HRESULT SetupClassBinary::AutoSync()
     return result;
 }
 
-void SetupClassBinary::RetryFailedBlockSaves()
+void SetupClassBinary::RetryFailedBlockSaves(const StoreDeadline& deadline)
 {
-    StoreIoLock io;
     bool wrote = false;
     if (FactoryDirtyNow())
-        wrote = SyncFactory() == HR_FALSE;
-    if (m_pendingSaves & kPendingHotel)
-        wrote = SyncHotel() == HR_FALSE || wrote;
+        wrote = SaveFactory(deadline) == HR_FALSE;
+    if (Pending(kPendingHotel))
+        wrote = SaveHotel(deadline) == HR_FALSE || wrote;
     if (wrote)
         RunShell("factory save");
 }

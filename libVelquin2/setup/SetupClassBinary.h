@@ -8,6 +8,7 @@
 #include "SetupClass.h"
 
 struct osal_mutex_t; // Threads.h
+class StoreDeadline; // SetupStoreIo.h
 
 constexpr size_t kUserBlockSize = sizeof(_user_setup_block);       // 20,292
 constexpr size_t kFactoryBlockSize = sizeof(_factory_setup_block); // 384
@@ -39,9 +40,10 @@ void SetProjectSwitchID(unsigned char id);
 int fcopy(const char* dst, const char* src);
 // Whether a store exists (and with it the copy mutex m_isfcopy).
 bool SetupCopyMutexExists();
-// fcopy of a settings file whose signature holds: 0, -1 when the copy
-// failed, -2 when src is not a whole signed settings file (dst untouched).
-int SetupCopySignedUserFile(const char* dst, const char* src);
+// The copy mutex, kept in being until the matching release (a store may be
+// destroyed on another thread meanwhile); null when no store exists.
+osal_mutex_t* SetupCopyMutexAcquire();
+void SetupCopyMutexRelease();
 
 // Backup and repair of the settings directory (host tools run through the
 // shell), and the storage self-test.
@@ -127,8 +129,35 @@ protected:
     // Saves the factory block when it has changes its file lacks and the
     // hotel block when its last save failed; runs "factory save" when one
     // of them was written.
-    void RetryFailedBlockSaves();
+    void RetryFailedBlockSaves(const StoreDeadline& deadline);
+    // The operations of the interface within the deadline of the call that
+    // runs them: all the waits of one call share one bound.
+    HRESULT SaveUser(const StoreDeadline& deadline);
+    HRESULT SaveFactory(const StoreDeadline& deadline);
+    HRESULT SaveHotel(const StoreDeadline& deadline);
+    void LoadUser(bool forceDefaults, const StoreDeadline& deadline);
+    void LoadHotel(const StoreDeadline& deadline);
+    void ResetHotel(const StoreDeadline& deadline);
+    void ResetFactory(bool syncNow, const StoreDeadline& deadline);
+
+    // Bits of m_pendingSaves: a hotel save to retry, and the saves whose
+    // failure was said already (a save retried at every tick says it once,
+    // until it succeeds).
     static const unsigned char kPendingHotel = 2;
+    static const unsigned char kReportedUser = 4;
+    static const unsigned char kReportedFactory = 8;
+    static const unsigned char kReportedHotel = 16;
+    bool Pending(unsigned char bit) const
+    {
+        return (__atomic_load_n(&m_pendingSaves, __ATOMIC_RELAXED) & bit) != 0;
+    }
+    void SetPending(unsigned char bit, bool on)
+    {
+        if (on)
+            __atomic_fetch_or(&m_pendingSaves, bit, __ATOMIC_RELAXED);
+        else
+            __atomic_fetch_and(&m_pendingSaves, static_cast<unsigned char>(~bit), __ATOMIC_RELAXED);
+    }
 
     // The dirty flags: raised by setters on any thread without the store
     // lock, read and lowered by the saves under it; every access is atomic.
@@ -183,8 +212,9 @@ protected:
     bool m_bFactoryDirty;
     bool m_bLoadFromDefault;
     // A hotel save that failed (kPendingHotel), retried by the next tick or
-    // Sync; read and written under the store lock. It sits in the padding
-    // after the three flags: the members after it keep their offsets.
+    // Sync, and which failures were said (kReported...); every access is
+    // atomic. It sits in the padding after the three flags: the members
+    // after it keep their offsets.
     unsigned char m_pendingSaves;
     // In memory only, cleared by Init.
     int32_t m_factoryInitDone;

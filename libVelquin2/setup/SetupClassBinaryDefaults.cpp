@@ -2,6 +2,7 @@
 // records, the steps that adjust them, and the network defaults.
 #include "SetupBytes.h"
 #include "SetupClassBinary.h"
+#include "SetupStoreIo.h"
 #include "SetupDefaultImages.h"
 
 #include <stdio.h>
@@ -104,10 +105,15 @@ int SetupClassBinary::RestoreUserDefault()
 
 int SetupClassBinary::RestoreHotelSettingDefault()
 {
-    memcpy(m_pHotel, g_SetupDefaultHotelImage, sizeof g_SetupDefaultHotelImage);
-    if (SyncHotel() == HR_FALSE)
-        RunShell("factory save");
+    ResetHotel(StoreDeadline());
     return 0;
+}
+
+void SetupClassBinary::ResetHotel(const StoreDeadline& deadline)
+{
+    memcpy(m_pHotel, g_SetupDefaultHotelImage, sizeof g_SetupDefaultHotelImage);
+    if (SaveHotel(deadline) == HR_FALSE)
+        RunShell("factory save");
 }
 
 int SetupClassBinary::GetHotelDefaultSettings(_hotel_setting* out)
@@ -120,6 +126,12 @@ int SetupClassBinary::GetHotelDefaultSettings(_hotel_setting* out)
 
 int SetupClassBinary::RestoreFactoryDefault_NewFactory(bool syncNow)
 {
+    ResetFactory(syncNow, StoreDeadline());
+    return 0;
+}
+
+void SetupClassBinary::ResetFactory(bool syncNow, const StoreDeadline& deadline)
+{
     m_bLoadFromDefault = true;
     unsigned char* factory = FactoryBytes();
     memcpy(factory, g_SetupDefaultFactoryImage, sizeof g_SetupDefaultFactoryImage);
@@ -129,12 +141,11 @@ int SetupClassBinary::RestoreFactoryDefault_NewFactory(bool syncNow)
     memset(factory + 242, 0, 8);
     memcpy(factory + 242, version, static_cast<size_t>(n));
     if (syncNow) {
-        if (SyncFactory() == HR_FALSE)
+        if (SaveFactory(deadline) == HR_FALSE)
             RunShell("factory save");
     } else {
         RaiseFactoryDirty();
     }
-    return 0;
 }
 
 _aspect_ratio SetupClassBinary::GetDefaultAspectRatio(_SourceOption source)

@@ -26,38 +26,131 @@
 
 namespace
 {
-pthread_mutex_t g_storeIo = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-// Under g_storeIo: how deep the holder is, how long its outermost call has
-// waited so far (for this lock, behind another thread that may itself have
-// waited for another process, and for the writers' lock of each file it
-// saved), and whether the writers' lock was already waited for in vain
-// during that call. All the waits of one call share one bound, however many
-// files it saves.
-int g_storeIoDepth = 0;
-long g_callWaitedMs = 0;
-bool g_writersLockTimedOut = false;
-
-long MonotonicMs()
+// 64 bits: in 32-bit milliseconds the clock of a device up for 25 days
+// would overflow.
+long long MonotonicMs()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The store lock: an owner that may enter again, and the threads that wait
+// for it in the order they came. A release hands it to the first of them,
+// so a thread that takes it again at once (a backup after a backup) never
+// keeps out one that waits. Made once, never destroyed: it lives as long as
+// the library.
+struct StoreLockWaiter {
+    pthread_t thread;
+    bool granted;
+    StoreLockWaiter* next;
+};
+
+struct StoreLockState {
+    pthread_mutex_t mutex;
+    pthread_cond_t turn; // on the monotonic clock, as the deadlines are
+    bool owned;
+    pthread_t owner;
+    int depth;
+    StoreLockWaiter* first;
+    StoreLockWaiter* last;
+};
+
+StoreLockState& StoreLock()
+{
+    static StoreLockState* state = [] {
+        StoreLockState* s = new StoreLockState();
+        pthread_mutex_init(&s->mutex, nullptr);
+        pthread_condattr_t attr;
+        pthread_condattr_init(&attr);
+        pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+        pthread_cond_init(&s->turn, &attr);
+        pthread_condattr_destroy(&attr);
+        return s;
+    }();
+    return *state;
 }
 } // namespace
 
-StoreIoLock::StoreIoLock()
+StoreDeadline::StoreDeadline() : m_endMs(MonotonicMs() + kBoundMs) {}
+
+long StoreDeadline::RemainingMs() const
 {
-    const long asked = MonotonicMs();
-    pthread_mutex_lock(&g_storeIo);
-    if (g_storeIoDepth++ == 0)
-        g_callWaitedMs = MonotonicMs() - asked;
+    return static_cast<long>(m_endMs - MonotonicMs());
+}
+
+long StoreDeadline::ElapsedMs() const
+{
+    return static_cast<long>(MonotonicMs() - (m_endMs - kBoundMs));
+}
+
+timespec StoreDeadline::End() const
+{
+    timespec t;
+    t.tv_sec = static_cast<time_t>(m_endMs / 1000);
+    t.tv_nsec = (m_endMs % 1000) * 1000000L;
+    return t;
+}
+
+StoreIoLock::StoreIoLock(const StoreDeadline& deadline, const char* what) : m_held(true)
+{
+    StoreLockState& s = StoreLock();
+    const pthread_t self = pthread_self();
+    pthread_mutex_lock(&s.mutex);
+    if (s.owned && pthread_equal(s.owner, self)) {
+        ++s.depth;
+    } else if (!s.owned) {
+        s.owned = true;
+        s.owner = self;
+        s.depth = 1;
+    } else {
+        StoreLockWaiter me = {self, false, nullptr};
+        (s.last != nullptr ? s.last->next : s.first) = &me;
+        s.last = &me;
+        const timespec end = deadline.End();
+        // A spent deadline: one look, no wait.
+        while (!me.granted && pthread_cond_timedwait(&s.turn, &s.mutex, &end) != ETIMEDOUT) {
+        }
+        if (!me.granted) {
+            StoreLockWaiter** p = &s.first;
+            StoreLockWaiter* before = nullptr;
+            while (*p != &me) {
+                before = *p;
+                p = &(*p)->next;
+            }
+            *p = me.next;
+            if (s.last == &me)
+                s.last = before;
+            m_held = false;
+        }
+    }
+    pthread_mutex_unlock(&s.mutex);
+    if (!m_held && what != nullptr)
+        printf("SetupClassBinary: store lock held by another thread for %ld ms: %s not saved, "
+               "left for the next save\n",
+               deadline.ElapsedMs(), what);
 }
 
 StoreIoLock::~StoreIoLock()
 {
-    if (--g_storeIoDepth == 0)
-        g_writersLockTimedOut = false;
-    pthread_mutex_unlock(&g_storeIo);
+    if (!m_held)
+        return;
+    StoreLockState& s = StoreLock();
+    pthread_mutex_lock(&s.mutex);
+    if (--s.depth == 0) {
+        if (StoreLockWaiter* next = s.first) {
+            s.first = next->next;
+            if (s.first == nullptr)
+                s.last = nullptr;
+            s.owner = next->thread;
+            s.depth = 1;
+            next->granted = true;
+            pthread_cond_broadcast(&s.turn);
+        } else {
+            s.owned = false;
+        }
+    }
+    pthread_mutex_unlock(&s.mutex);
 }
 
 namespace
@@ -119,8 +212,7 @@ int SyncDirectoryOf(const char* path)
     return r;
 }
 
-// How long a save waits for another process's save, and how often it tries.
-const int kWritersLockWaitMs = 5000;
+// How often a save tries the writers' lock while another process holds it.
 const long kWritersLockRetryMs = 20;
 
 // The store's writers, in this process and in others, take turns: each
@@ -128,26 +220,19 @@ const long kWritersLockRetryMs = 20;
 // its temporary file to the rename. The lock belongs to this process (a
 // child forked meanwhile does not keep it) and ends when its descriptor,
 // the only one this process has on that file, is closed. The wait for
-// another process is bounded, for one call of the store in all: what the
-// call already waited, for the store lock (behind another thread that may
-// have waited for the same writer) and for this lock on its earlier files,
-// counts. After it the save fails, its block stays unsaved, and the next
-// tick or Sync tries again. A lock file that cannot be opened as a regular
-// file of its own (a symlink, a directory, no access) does not stop the
-// save: each file still changes by one atomic rename, and the message says
-// so once that rename is done.
+// another process ends with the call's deadline, which the call's other
+// waits share; once it is spent, each later file tries once. After it the
+// save fails, its block stays unsaved, and the next tick or Sync tries
+// again. A lock file that cannot be opened as a regular file of its own (a
+// symlink, a directory, no access) does not stop the save: each file still
+// changes by one atomic rename, and the message says so once that rename is
+// done.
 class WritersLock
 {
 public:
-    explicit WritersLock(const char* path) : m_fd(-1), m_busy(false), m_without{}
+    WritersLock(const char* path, const StoreDeadline& deadline)
+        : m_fd(-1), m_busy(false), m_without{}
     {
-        if (g_writersLockTimedOut) {
-            m_busy = true;
-            printf("SetupClassBinary: lock %s held by another writer: %s not saved, left for the "
-                   "next save\n",
-                   SETUPCLASS_LOCK_FILE, path);
-            return;
-        }
         m_fd = open(SETUPCLASS_LOCK_FILE,
                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
         const char* problem = m_fd < 0 ? strerror(errno) : nullptr;
@@ -170,8 +255,6 @@ public:
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        const long start = MonotonicMs();
-        const long budget = kWritersLockWaitMs - g_callWaitedMs;
         bool taken = false;
         int failure = 0;
         for (;;) {
@@ -184,13 +267,12 @@ public:
                 break;
             }
             // The last pause ends with the bound, not after it.
-            const long left = budget - (MonotonicMs() - start);
+            const long left = deadline.RemainingMs();
             if (left <= 0)
                 break;
             timespec pause = {0, std::min(left, kWritersLockRetryMs) * 1000000L};
             nanosleep(&pause, nullptr);
         }
-        g_callWaitedMs += MonotonicMs() - start;
         if (taken)
             return;
         if (failure != 0) {
@@ -204,10 +286,9 @@ public:
                        : 0;
         Release();
         m_busy = true;
-        g_writersLockTimedOut = true;
         printf("SetupClassBinary: lock %s held by another writer (process %ld) for %ld ms: %s not "
                "saved, left for the next save\n",
-               SETUPCLASS_LOCK_FILE, pid, g_callWaitedMs, path);
+               SETUPCLASS_LOCK_FILE, pid, deadline.ElapsedMs(), path);
     }
     ~WritersLock() { Release(); }
     WritersLock(const WritersLock&) = delete;
@@ -289,11 +370,15 @@ void RemoveDeadTemporaries(const char* path)
 // A new content for a file is written into a temporary file of this writer
 // beside it, synced, renamed over it and the directory synced, so that a
 // crash at any point leaves the old file or the new one, and a second
-// writer never writes into this writer's file.
+// writer never writes into this writer's file. A failure that leaves the
+// file unsaved is said in one line naming it and why, unless the caller's
+// save said so already (`reported`: a save retried at every tick says it
+// once); the line sets `reported`.
 class Replacement
 {
 public:
-    explicit Replacement(const char* path) : m_path(path), m_lock(path), m_fd(-1)
+    Replacement(const char* path, const StoreDeadline& deadline, bool& reported)
+        : m_path(path), m_lock(path, deadline), m_reported(reported), m_fd(-1)
     {
         if (m_lock.Busy())
             return;
@@ -308,12 +393,8 @@ public:
             if (m_fd < 0 && errno != EEXIST)
                 break;
         }
-        // A folder that takes no file says why; a missing folder is the
-        // caller's to report (the repair tries files whose folder may be
-        // gone).
-        if (m_fd < 0 && errno != ENOENT)
-            printf("SetupClassBinary: %s not saved: %s cannot be created (%s)\n", path, m_temporary,
-                   strerror(errno));
+        if (m_fd < 0)
+            Say("cannot be created", errno);
     }
     ~Replacement() { Abandon(); }
     Replacement(const Replacement&) = delete;
@@ -327,11 +408,17 @@ public:
     // Puts the new content in place: 0, or -1 with the old file untouched.
     int Commit()
     {
-        bool ok = fsync(m_fd) == 0;
-        ok = close(m_fd) == 0 && ok;
+        int failure = fsync(m_fd) == 0 ? 0 : errno;
+        if (close(m_fd) != 0 && failure == 0)
+            failure = errno;
         m_fd = -1;
-        ok = ok && rename(m_temporary, m_path) == 0;
-        if (!ok) {
+        if (failure != 0) {
+            Say("cannot be synced", failure);
+        } else if (rename(m_temporary, m_path) != 0) {
+            failure = errno;
+            Say("cannot be renamed onto it", failure);
+        }
+        if (failure != 0) {
             unlink(m_temporary);
             return -1;
         }
@@ -352,19 +439,29 @@ public:
     }
 
 private:
+    void Say(const char* what, int error)
+    {
+        if (!m_reported)
+            printf("SetupClassBinary: %s not saved: %s %s (%s)\n", m_path, m_temporary, what,
+                   strerror(error));
+        m_reported = true;
+    }
     const char* m_path;
     WritersLock m_lock;
+    bool& m_reported;
     char m_temporary[PATH_MAX];
     int m_fd;
 };
 
 // Replaces the file at path by data. Returns 0, -1 with the old file
 // untouched, or -2 when the new file could not even be created (the old one
-// untouched too). `written` reports how many bytes reached the new file.
-int ReplaceFile(const char* path, const unsigned char* data, size_t length, size_t* written)
+// untouched too). `written` reports how many bytes reached the new file;
+// `reported` as for Replacement.
+int ReplaceFile(const char* path, const unsigned char* data, size_t length, size_t* written,
+                const StoreDeadline& deadline, bool& reported)
 {
     *written = 0;
-    Replacement file(path);
+    Replacement file(path, deadline, reported);
     if (!file.Opened())
         return -2;
     if (file.Write(data, length, written) != 0)
@@ -372,33 +469,77 @@ int ReplaceFile(const char* path, const unsigned char* data, size_t length, size
     return file.Commit();
 }
 
-// Reads up to length bytes; returns how many came (a short file, or -1 when
-// it does not open).
+// Reads up to length bytes; returns how many came (a short file), or -1
+// when it does not open as a regular file.
 long ReadFile(const char* path, unsigned char* data, size_t length)
 {
-    FILE* f = fopen(path, "r");
-    if (f == nullptr)
+    int fd = OpenForReading(path);
+    if (fd < 0)
         return -1;
-    size_t n = fread(data, 1, length, f);
-    fclose(f);
-    return static_cast<long>(n);
+    long n = ReadUpTo(fd, data, length);
+    close(fd);
+    return n < 0 ? 0 : n;
+}
+
+const char* KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISDIR(mode))
+        return "a directory";
+    return "not a regular file";
 }
 } // namespace
 
-int fcopy(const char* dst, const char* src)
+int OpenForReading(const char* path)
 {
-    StoreIoLock io;
-    if (dst == nullptr || src == nullptr)
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return -1;
-    // The copy mutex lives while a store does; the store lock above also
-    // serialises copies made with no store alive.
-    const bool useMutex = SetupCopyMutexExists();
-    if (useMutex)
-        osal_MutexLock(&SetupClassBinary::m_isfcopy);
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        printf("SetupClassBinary: %s is %s, not read: taken as damaged\n", path,
+               known ? KindOf(st.st_mode) : "not a regular file");
+        close(fd);
+        return -2;
+    }
+    return fd;
+}
+
+long ReadUpTo(int fd, unsigned char* data, size_t length)
+{
+    size_t got = 0;
+    while (got < length) {
+        ssize_t n = read(fd, data + got, length - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+namespace
+{
+// The copy itself, under the store lock the caller holds.
+int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
+{
+    // The copy mutex lives while a store does (or a copy uses it); the store
+    // lock above also serialises copies made with no store alive.
+    osal_mutex_t* copyMutex = SetupCopyMutexAcquire();
+    if (copyMutex != nullptr)
+        osal_MutexLock(copyMutex);
     int result = -1;
-    int in = open(src, O_RDONLY);
+    int in = OpenForReading(src);
     if (in >= 0) {
-        Replacement out(dst);
+        bool reported = false;
+        Replacement out(dst, deadline, reported);
         if (out.Opened()) {
             // Pieces of at most 256 bytes; a read or write error stops the copy
             // and leaves the destination as it was.
@@ -425,17 +566,35 @@ int fcopy(const char* dst, const char* src)
         }
         close(in);
     }
-    if (useMutex)
-        osal_MutexUnlock(&SetupClassBinary::m_isfcopy);
+    if (copyMutex != nullptr) {
+        osal_MutexUnlock(copyMutex);
+        SetupCopyMutexRelease();
+    }
     return result;
 }
+} // namespace
 
-int SetupCopySignedUserFile(const char* dst, const char* src)
+int CopyFile(const char* dst, const char* src, const StoreDeadline& deadline)
+{
+    if (dst == nullptr || src == nullptr)
+        return -1;
+    StoreIoLock io(deadline, dst);
+    if (!io.Held())
+        return -1;
+    return CopyHeld(dst, src, deadline);
+}
+
+int fcopy(const char* dst, const char* src)
+{
+    return CopyFile(dst, src, StoreDeadline());
+}
+
+int CopySignedUserFile(const char* dst, const char* src, const StoreDeadline& deadline)
 {
     // Under the store lock: no save can replace src between the check and
     // the copy.
-    StoreIoLock io;
-    if (dst == nullptr || src == nullptr)
+    StoreIoLock io(deadline, dst);
+    if (dst == nullptr || src == nullptr || !io.Held())
         return -1;
     unsigned char* block = static_cast<unsigned char*>(malloc(kUserBlockSize + 1));
     if (block == nullptr)
@@ -446,7 +605,7 @@ int SetupCopySignedUserFile(const char* dst, const char* src)
     free(block);
     if (!whole)
         return -2;
-    return fcopy(dst, src);
+    return CopyHeld(dst, src, deadline);
 }
 
 int SetupClassBinary::file_fcopy(char* dst, char* src)
@@ -456,7 +615,11 @@ int SetupClassBinary::file_fcopy(char* dst, char* src)
 
 int SetupClassBinary::Init()
 {
-    StoreIoLock io;
+    // The files are read even when another thread keeps the store lock past
+    // the bound (each changes by one rename, so a read sees it whole); what
+    // Init would write then fails as a save does, and stays for a later one.
+    const StoreDeadline deadline;
+    StoreIoLock io(deadline, nullptr);
     m_bLoadFromDefault = false;
     m_factoryInitDone = m_factoryEepClear = m_factoryTestPattern = m_factoryNewTestPattern = 0;
 
@@ -476,11 +639,11 @@ int SetupClassBinary::Init()
                 printf("SetupClassBinary: bad factory file could not be kept as %s\n",
                        SETUPCLASS_FACTORY_FILE ".bad");
         }
-        RestoreFactoryDefault_NewFactory(true);
+        ResetFactory(true, deadline);
     }
     if (!m_bLoadFromDefault) {
         if (memcmp(factory + kFormatOffset, kFormatText, 2) != 0) {
-            RestoreFactoryDefault_NewFactory(true);
+            ResetFactory(true, deadline);
             forceUserDefaults = true;
         }
         if (!m_bLoadFromDefault) {
@@ -494,12 +657,12 @@ int SetupClassBinary::Init()
         }
     }
 
-    LoadUserDataFromFlash(forceUserDefaults);
+    LoadUser(forceUserDefaults, deadline);
     // Files of the settings directory that went missing come back from the
     // backup set, unless this is a first start on defaults.
     if (!m_bLoadFromDefault)
-        QM047_Recover_Factory_to_Etc();
-    LoadHotelDataFromFlash();
+        RecoverFactoryToEtc(deadline);
+    LoadHotel(deadline);
     return 0;
 }
 
@@ -509,14 +672,15 @@ namespace
 int LoadOne(unsigned char* block, const char* path, int openLine, int readLine, int retryLine,
             const char* openText, const char* readText)
 {
-    FILE* f = fopen(path, "r");
-    if (f == nullptr) {
-        printf(openText, "SetupClassBinary", openLine);
+    int fd = OpenForReading(path);
+    if (fd < 0) {
+        if (fd == -1) // not a regular file: said, and tried no further
+            printf(openText, "SetupClassBinary", openLine);
         return -1;
     }
-    size_t n = fread(block, 1, kUserBlockSize, f);
-    fclose(f);
-    if (n != kUserBlockSize) {
+    long n = ReadUpTo(fd, block, kUserBlockSize);
+    close(fd);
+    if (n != static_cast<long>(kUserBlockSize)) {
         printf(readText, "SetupClassBinary", readLine);
         return -1;
     }
@@ -530,7 +694,13 @@ int LoadOne(unsigned char* block, const char* path, int openLine, int readLine, 
 
 int SetupClassBinary::LoadUserDataFromFlash(bool bForceLoadDefault)
 {
-    StoreIoLock io;
+    LoadUser(bForceLoadDefault, StoreDeadline());
+    return 0;
+}
+
+void SetupClassBinary::LoadUser(bool bForceLoadDefault, const StoreDeadline& deadline)
+{
+    StoreIoLock io(deadline, nullptr);
     unsigned char* block = UserBytes();
     if (bForceLoadDefault) {
         printf("SetupClassBinary: bForceLoadDefault (%d)\n", 1);
@@ -538,7 +708,7 @@ int SetupClassBinary::LoadUserDataFromFlash(bool bForceLoadDefault)
         puts("SetupClassBinary: load setup file");
         if (LoadOne(block, SETUPCLASS_FILE, 377, 383, 399, "%s, %d fopen error\n",
                     "%s, %d fread error\n") == 0)
-            return 0;
+            return;
         RunShell("mv " SETUPCLASS_FILE " " SETUPCLASS_FILE ".tmp");
         RunShell("ls -l /usr/local/etc/tavrune");
         RunShell("ls -l /usr/local/etc");
@@ -546,54 +716,65 @@ int SetupClassBinary::LoadUserDataFromFlash(bool bForceLoadDefault)
         puts("SetupClassBinary: load backup setup file");
         if (LoadOne(block, SETUPCLASS_FILE_BAK, 421, 427, 443, "%s, %d fopen error\n",
                     "%s, %d fread error\n") == 0) {
-            fcopy(SETUPCLASS_FILE, SETUPCLASS_FILE_BAK);
-            return 0;
+            CopyFile(SETUPCLASS_FILE, SETUPCLASS_FILE_BAK, deadline);
+            return;
         }
 
         puts("SetupClassBinary: load load_back2");
         if (LoadOne(block, SETUPCLASS_FILE_BAK_2, 463, 469, 485,
                     "%s, %d fopen error SETUPCLASS_FILE_BAK_2 \n",
                     "%s, %d fread error SETUPCLASS_FILE_BAK_2\n") == 0) {
-            fcopy(SETUPCLASS_FILE, SETUPCLASS_FILE_BAK_2);
-            return 0;
+            CopyFile(SETUPCLASS_FILE, SETUPCLASS_FILE_BAK_2, deadline);
+            return;
         }
     }
     puts("SetupClassBinary: load default setup file");
     m_bLoadFromDefault = true;
     RestoreFactoryDefault();
-    Sync();
-    return 0;
+    SaveUser(deadline);
 }
 
 int SetupClassBinary::LoadHotelDataFromFlash()
 {
-    StoreIoLock io;
+    LoadHotel(StoreDeadline());
+    return 0;
+}
+
+void SetupClassBinary::LoadHotel(const StoreDeadline& deadline)
+{
+    StoreIoLock io(deadline, nullptr);
     unsigned char* hotel = HotelBytes();
     unsigned char read[kHotelBlockSize];
     long got = ReadFile(SETUPCLASS_HOTEL_FILE, read, sizeof read);
     if (got < 0) {
-        RestoreHotelSettingDefault();
-        return 0;
+        ResetHotel(deadline);
+        return;
     }
     if (got < static_cast<long>(kHotelBlockSize)) {
         printf("%s, %s, %d (Size not the same)\n", "SetupClassBinary", "LoadHotelDataFromFlash",
                526);
         memcpy(hotel, g_SetupDefaultHotelImage, kHotelBlockSize);
         memcpy(hotel, read, static_cast<size_t>(got));
-        if (SyncHotel() == HR_FALSE)
+        if (SaveHotel(deadline) == HR_FALSE)
             RunShell("factory save");
-        return 0;
+        return;
     }
     memcpy(hotel, read, kHotelBlockSize);
-    return 0;
 }
 
 HRESULT SetupClassBinary::Sync()
 {
-    StoreIoLock io;
+    return SaveUser(StoreDeadline());
+}
+
+HRESULT SetupClassBinary::SaveUser(const StoreDeadline& deadline)
+{
+    StoreIoLock io(deadline, SETUPCLASS_FILE);
+    if (!io.Held())
+        return HR_FAIL; // the block keeps differing from its signature: retried
     // A factory or hotel save that failed earlier is not left to a tick that
     // a store without a timer never gets.
-    RetryFailedBlockSaves();
+    RetryFailedBlockSaves(deadline);
     if (GetInspectionSetting() != 0 && m_isForceSync == 0)
         return HR_OK;
     // One digest, of the copy: it tells an unchanged block (the copy's own
@@ -614,13 +795,14 @@ HRESULT SetupClassBinary::Sync()
     printf("save SetupClass to flash(%d)\n", m_isSync);
     memcpy(copy + kUserSigned, digest, 16);
 
+    bool reported = Pending(kReportedUser);
     size_t written = 0;
-    int r = ReplaceFile(SETUPCLASS_FILE_BAK, copy, kUserBlockSize, &written);
+    int r = ReplaceFile(SETUPCLASS_FILE_BAK, copy, kUserBlockSize, &written, deadline, reported);
     bool backupOk = r == 0;
     if (r == -1 && written != kUserBlockSize)
         printf("write SETUPCLASS_FILE_BAK len error (%d/%d)\n", static_cast<int>(written),
                static_cast<int>(kUserBlockSize));
-    r = ReplaceFile(SETUPCLASS_FILE, copy, kUserBlockSize, &written);
+    r = ReplaceFile(SETUPCLASS_FILE, copy, kUserBlockSize, &written, deadline, reported);
     bool mainOk = r == 0;
     if (r == -1 && written != kUserBlockSize)
         printf("write SETUPCLASS_FILE len error (%d/%d)\n", static_cast<int>(written),
@@ -629,6 +811,7 @@ HRESULT SetupClassBinary::Sync()
     // other outcome leaves it differing from its signature, so it is retried.
     if (backupOk && mainOk)
         memcpy(m_pUserSignature, digest, 16);
+    SetPending(kReportedUser, !(backupOk && mainOk) && reported);
     --m_isSync;
     free(copy);
     return backupOk && mainOk ? HR_OK : HR_FAIL;
@@ -636,7 +819,16 @@ HRESULT SetupClassBinary::Sync()
 
 HRESULT SetupClassBinary::SyncFactory()
 {
-    StoreIoLock io;
+    return SaveFactory(StoreDeadline());
+}
+
+HRESULT SetupClassBinary::SaveFactory(const StoreDeadline& deadline)
+{
+    StoreIoLock io(deadline, SETUPCLASS_FACTORY_FILE);
+    if (!io.Held()) {
+        RaiseFactoryDirty(); // the next tick or Sync tries again
+        return HR_FAIL;
+    }
     unsigned char copy[kFactoryBlockSize];
     // The flag is lowered before the copy is taken: a setter that runs
     // meanwhile raises it again for the next save.
@@ -648,7 +840,11 @@ HRESULT SetupClassBinary::SyncFactory()
         return HR_OK; // saved before
     memcpy(copy + kFactorySigned, digest, 16);
     size_t written = 0;
-    if (ReplaceFile(SETUPCLASS_FACTORY_FILE, copy, kFactoryBlockSize, &written) != 0) {
+    bool reported = Pending(kReportedFactory);
+    const int r =
+        ReplaceFile(SETUPCLASS_FACTORY_FILE, copy, kFactoryBlockSize, &written, deadline, reported);
+    SetPending(kReportedFactory, r != 0 && reported);
+    if (r != 0) {
         // The block stays dirty, on whatever path the save came: the next
         // tick or Sync tries again.
         RaiseFactoryDirty();
@@ -660,21 +856,30 @@ HRESULT SetupClassBinary::SyncFactory()
 
 HRESULT SetupClassBinary::SyncHotel()
 {
-    StoreIoLock io;
+    return SaveHotel(StoreDeadline());
+}
+
+HRESULT SetupClassBinary::SaveHotel(const StoreDeadline& deadline)
+{
+    StoreIoLock io(deadline, SETUPCLASS_HOTEL_FILE);
     unsigned char copy[kHotelBlockSize];
     memcpy(copy, HotelBytes(), kHotelBlockSize);
     size_t written = 0;
-    if (ReplaceFile(SETUPCLASS_HOTEL_FILE, copy, kHotelBlockSize, &written) != 0) {
-        m_pendingSaves |= kPendingHotel; // retried by the next tick or Sync
-        return HR_FAIL;
-    }
-    m_pendingSaves &= static_cast<unsigned char>(~kPendingHotel);
-    return HR_FALSE;
+    bool reported = Pending(kReportedHotel);
+    const int r = io.Held() ? ReplaceFile(SETUPCLASS_HOTEL_FILE, copy, kHotelBlockSize, &written,
+                                          deadline, reported)
+                            : -2;
+    SetPending(kReportedHotel, r != 0 && reported);
+    SetPending(kPendingHotel, r != 0); // retried by the next tick or Sync
+    return r != 0 ? HR_FAIL : HR_FALSE;
 }
 
 int SetupClassBinary::Create()
 {
-    StoreIoLock io;
+    const StoreDeadline deadline;
+    StoreIoLock io(deadline, SETUPCLASS_FILE);
+    if (!io.Held())
+        return 0;
     remove(SETUPCLASS_FILE);
     FILE* f = fopen(SETUPCLASS_FILE, "w+");
     if (f != nullptr)
@@ -720,8 +925,8 @@ int SetupClassBinary::QM047_md5(char*, char* path)
 {
     if (path == nullptr)
         return 0;
-    FILE* f = fopen(path, "r");
-    if (f == nullptr) {
+    int fd = OpenForReading(path);
+    if (fd < 0) {
         printf("%s, %d file not exist %s\n", "SetupClassBinary", 2225, path);
         return 0;
     }
@@ -730,12 +935,12 @@ int SetupClassBinary::QM047_md5(char*, char* path)
     unsigned char* block = static_cast<unsigned char*>(calloc(kUserBlockSize, 1));
     if (block == nullptr) {
         printf("%s, %d out of memory %s\n", "SetupClassBinary", 2230, path);
-        fclose(f);
+        close(fd);
         return 0;
     }
-    if (fread(block, 1, kUserBlockSize, f) != kUserBlockSize)
+    if (ReadUpTo(fd, block, kUserBlockSize) != static_cast<long>(kUserBlockSize))
         printf("%s, %d fread error %s\n", "SetupClassBinary", 2234, path);
-    fclose(f);
+    close(fd);
     unsigned char digest[16];
     Digest(block, kUserSigned, digest);
     PrintDigest(digest);
@@ -750,21 +955,21 @@ int SetupClassBinary::QM047_md5_channel(char*, char* path)
 {
     if (path == nullptr)
         return 0;
-    FILE* f = fopen(path, "r");
-    if (f == nullptr) {
+    int fd = OpenForReading(path);
+    if (fd < 0) {
         printf("%s, %d file not exist %s\n", "SetupClassBinary", 2284, path);
         return 0;
     }
     PrintSize(path);
     md5_ctx ctx;
     md5_init_ctx(&ctx);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        md5_process_bytes(buf, n, &ctx);
-    if (ferror(f))
+    unsigned char buf[4096];
+    long n;
+    while ((n = ReadUpTo(fd, buf, sizeof buf)) > 0)
+        md5_process_bytes(buf, static_cast<size_t>(n), &ctx);
+    if (n < 0)
         printf("%s, %d fread error %s\n", "SetupClassBinary", 2301, path);
-    fclose(f);
+    close(fd);
     unsigned char digest[16];
     md5_finish_ctx(&ctx, digest);
     PrintDigest(digest);

@@ -76,7 +76,7 @@ int RunTool(const char* command)
 }
 
 // Restores one file of the set when it is missing and its backup exists.
-void RecoverOne(const BackedUpFile& f)
+void RecoverOne(const BackedUpFile& f, const StoreDeadline& deadline)
 {
     char working[128], backup[128];
     Paths(f, working, backup, sizeof working);
@@ -84,7 +84,7 @@ void RecoverOne(const BackedUpFile& f)
         return;
     const char* slash = strrchr(f.working, '/');
     printf("load %s\n", slash != nullptr ? slash + 1 : f.working);
-    fcopy(working, backup);
+    CopyFile(working, backup, deadline);
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -171,19 +171,20 @@ void QM047_Backup_Etc_to_Factory()
             RunTool("mkdir -p /tmp/factory/backup");
         // One call: the copies' waits for another process's save share one
         // bound, and the files it could not wait for stay for the next backup.
-        StoreIoLock io;
+        const StoreDeadline deadline;
+        StoreIoLock io(deadline, nullptr);
         for (size_t i = 0; i < sizeof kBackupSet / sizeof kBackupSet[0]; ++i) {
             char working[128], backup[128];
             Paths(kBackupSet[i], working, backup, sizeof working);
             if (!Exists(working))
                 continue;
             if (i != 0) {
-                fcopy(backup, working);
+                CopyFile(backup, working, deadline);
                 continue;
             }
             // The backup of the settings file is the loader's last resort:
             // never put a damaged file there.
-            if (SetupCopySignedUserFile(backup, working) == -2)
+            if (CopySignedUserFile(backup, working, deadline) == -2)
                 printf("[tvcode]Etc_to_Factory %s fails its signature, %s kept\n", working, backup);
         }
         __sync_lock_release(&SetupClassBinary::m_isBackup_Etc_to_Factory);
@@ -193,9 +194,14 @@ void QM047_Backup_Etc_to_Factory()
 
 void QM047_Recover_Factory_to_Etc()
 {
-    StoreIoLock io; // one call: one bound for the waits of all its copies
+    RecoverFactoryToEtc(StoreDeadline());
+}
+
+void RecoverFactoryToEtc(const StoreDeadline& deadline)
+{
+    StoreIoLock io(deadline, nullptr); // one call: one bound for the waits of all its copies
     for (size_t i = kFirstChannelFile; i < kFirstVipFile; ++i)
-        RecoverOne(kBackupSet[i]);
+        RecoverOne(kBackupSet[i], deadline);
     const char vipTable[] = "/usr/local/etc/tavrune/vipTable";
     if (!Exists(vipTable)) {
         puts("mkdir vipTable");
@@ -204,7 +210,7 @@ void QM047_Recover_Factory_to_Etc()
             return;
     }
     for (size_t i = kFirstVipFile; i < sizeof kBackupSet / sizeof kBackupSet[0]; ++i)
-        RecoverOne(kBackupSet[i]);
+        RecoverOne(kBackupSet[i], deadline);
 }
 
 void QM047_DataLoss_Recover()
@@ -231,7 +237,8 @@ int create_bin_file(const char* path, unsigned int size)
         puts("parameters are not correct! ");
         return -1;
     }
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // A FIFO or a device in the test file's place is never waited on.
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         printf("Cannot open file: %s \n", path);
         return -1;
@@ -312,7 +319,7 @@ int read_bin_file(const char* path)
     if (get_size_of_file(path, &size) != 0)
         return -1;
     printf("file path %s size 0x%x \n", path, size);
-    int fd = open(path, O_RDONLY);
+    int fd = OpenForReading(path);
     if (fd < 0) {
         printf("Cannot open file: %s \n", path);
         return -1;

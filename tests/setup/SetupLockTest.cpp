@@ -10,12 +10,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -616,6 +619,117 @@ TEST_F(SetupLock, AllTheWaitsOfOneBackupOrRecoveryShareOneBound)
     }
 }
 
+// Another process that takes the writers' lock for holdMs, lets it go for
+// gapMs, takes it again as soon as it can, and so on until it is killed.
+class FlappingHolder
+{
+public:
+    FlappingHolder(long holdMs, long gapMs)
+    {
+        fflush(stdout);
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(kLock, O_RDWR | O_CREAT, 0600);
+            const timespec hold = {holdMs / 1000, holdMs % 1000 * 1000000L};
+            const timespec gap = {gapMs / 1000, gapMs % 1000 * 1000000L};
+            for (;;) {
+                struct flock lock = {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                // Tried again and again rather than waited for: a waiter is
+                // not given the lock when its holder lets it go, and the
+                // backups take it again at once.
+                while (fd >= 0 && fcntl(fd, F_SETLK, &lock) != 0) {
+                    if (errno != EACCES && errno != EAGAIN && errno != EINTR)
+                        _exit(2);
+                }
+                nanosleep(&hold, nullptr);
+                lock.l_type = F_UNLCK;
+                fcntl(fd, F_SETLK, &lock);
+                nanosleep(&gap, nullptr);
+            }
+        }
+    }
+    ~FlappingHolder()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// One thread backs the settings folder up back to back, each backup waiting
+// for another process that flaps the writers' lock; the host's Sync on its
+// own thread waits for the store lock and the writers' lock within one
+// bound in all, 5 s, and is not kept out by the backups that follow. Both
+// threads share one processor, the host's at the lowest priority, as on a
+// busy device: woken when a backup ends, the host's thread does not run
+// before the backup thread goes on to the next one, which must not take the
+// store lock before it.
+TEST_F(SetupLock, TheHostsSyncKeepsItsBoundBesideBackToBackBackups)
+{
+    const std::string etc = "/usr/local/etc/tavrune/";
+    Store store;
+    ASSERT_EQ(store.Sync(), HR_OK);
+    for (const char* name : {"dtvChannelT.txt", "idtvChannelT.bin", "dtvChannelC.txt"})
+        WriteFile(etc + name, std::string("channels of ") + name);
+    FlappingHolder holder(1000, 30); // before the backup thread: a fork copies no lock of it
+    ASSERT_TRUE(holder.Started());
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> backups{0};
+    const long startedMs = MonotonicMs();
+    std::thread backup([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        // At most as long as a host that waits without bound needs to fail
+        // here rather than hang.
+        while (!stop && MonotonicMs() - startedMs < 10000) {
+            QM047_Backup_Etc_to_Factory();
+            ++backups;
+        }
+    });
+    const int kSyncs = 4;
+    long longestMs = 0;
+    int saved = 0;
+    testing::internal::CaptureStdout();
+    std::thread host([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        sched_param idle = {};
+        sched_setscheduler(0, SCHED_IDLE, &idle);
+        while (backups == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < kSyncs; ++i) {
+            store.SetVolume(40 + i);
+            const long t = MonotonicMs();
+            saved += store.Sync() == HR_OK;
+            longestMs = std::max(longestMs, MonotonicMs() - t);
+            // The next one at another point of the holder's cycle.
+            std::this_thread::sleep_for(std::chrono::milliseconds(45));
+        }
+        stop = true;
+    });
+    host.join();
+    backup.join();
+    fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    printf("longest Sync of %d beside %d back-to-back backups: %ld ms, %d saved\n", kSyncs,
+           backups.load(), longestMs, saved);
+    EXPECT_LE(longestMs, 5000 + 500) << "beyond the bound of one call";
+    for (const char* path : {kMain, kBak}) {
+        const std::string file = ReadFile(path);
+        EXPECT_EQ(file.size(), 20292u) << path;
+        EXPECT_TRUE(Signed(file, 20276)) << path;
+    }
+}
+
 // A process forked without exec while this one saves (a helper the host
 // starts from another thread) keeps nothing of the save's lock: a save in a
 // third process runs at once, while that child still lives.
@@ -771,10 +885,10 @@ TEST_F(SetupLock, AFolderThatTakesNoFileFailsTheSaveWithAMessage)
                        0)
                  << strerror(errno);
          },
-         std::string(kMain) + " not saved"},
+         std::string(kBak) + " not saved"},
         // The folder itself, the two files and the lock take every inode.
         {"no free inode", [&] { smallFolder("nr_inodes=4", ""); },
-         std::string(kMain) + " not saved"},
+         std::string(kBak) + " not saved"},
         {"no free space", [&] { smallFolder("size=64k", std::string(24 * 1024, 'x')); },
          "write SETUPCLASS_FILE len error (0/20292)"},
     };

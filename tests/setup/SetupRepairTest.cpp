@@ -2,6 +2,7 @@
 // last-resort restore through the YAFFS2 tool, the shell runner and the
 // storage self-test: files compared byte for byte, logs line for line, tool
 // calls from the stand-ins' record.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -294,14 +295,20 @@ TEST_F(SetupRepair, RecoveryCopiesExactlyTheMissingFiles)
 TEST_F(SetupRepair, RecoveryStopsWhenTheVipTableCannotBeMade)
 {
     // Without the settings folder nothing can be restored: the channel files
-    // are tried (and logged), the vipTable folder cannot be made, and the
-    // vip files are not tried.
+    // are tried (and logged, with why the copy failed), the vipTable folder
+    // cannot be made, and the vip files are not tried.
     ASSERT_EQ(0, system("rm -rf /usr/local/etc/tavrune"));
     WriteFile(kBackup + "dtvChannelC.txt.bak", "c");
     WriteFile(kBackup + "picMode.bak", "p");
     testing::internal::CaptureStdout();
     QM047_Recover_Factory_to_Etc();
-    EXPECT_EQ("load dtvChannelC.txt\nmkdir vipTable\n", testing::internal::GetCapturedStdout());
+    EXPECT_THAT(
+        testing::internal::GetCapturedStdout(),
+        testing::MatchesRegex("load dtvChannelC.txt\n"
+                              "SetupClassBinary: /usr/local/etc/tavrune/dtvChannelC.txt not "
+                              "saved: [^\n]* cannot be created \\(No such file or "
+                              "directory\\)\n"
+                              "mkdir vipTable\n"));
     EXPECT_FALSE(Exists("/usr/local/etc/tavrune"));
 }
 

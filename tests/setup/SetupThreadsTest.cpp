@@ -1,13 +1,24 @@
 // The settings store's auto-save tick on the host's timer thread against the
-// host's own saves on its thread. Run under ThreadSanitizer too (label tsan):
-// what the tick and the saves keep about failed saves is shared between them.
+// host's own saves on its thread, and stores made and destroyed on several
+// threads. Run under ThreadSanitizer too (label tsan): what the tick and the
+// saves keep about failed saves, the count of stores, the copy mutex they
+// share and the shared timer id are touched from every thread.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "FileFaults.h"
 
 #include "SetupBytes.h"
 #include "SetupStoreSupport.h"
+#include "Threads.h"
 
 using namespace setup_test;
 using testing_support::ReadFile;
@@ -68,6 +79,223 @@ TEST(SetupThreads, TimerTicksAgainstTheHostsSaves)
     EXPECT_EQ(ReadFile(kHotel), store.Hotel());
     EXPECT_FALSE(store.FactoryDirty());
     SetupClass::m_ptr = nullptr;
+}
+
+// Stores made and destroyed on several threads beside one that lives and
+// copies files meanwhile: after each round the copy mutex still exists (the
+// live store may be copying), and once the live store is gone it does not.
+TEST(SetupThreads, StoresMadeAndDestroyedOnSeveralThreads)
+{
+    ResetPlatform();
+    WriteFile("/tmp/factory/source", "copied while stores come and go");
+    const int kThreads = 4, kStoresEach = 1000, kRounds = 6;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto* live = new Store;
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                while (!go)
+                    std::this_thread::yield();
+                for (int i = 0; i < kStoresEach; ++i) {
+                    Store passing;
+                }
+            });
+        }
+        std::atomic<int> copied{0}, missing{0};
+        threads.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 20; ++i) {
+                copied += live->file_fcopy(const_cast<char*>("/tmp/factory/copy"),
+                                           const_cast<char*>("/tmp/factory/source")) == 0;
+                missing += !SetupCopyMutexExists(); // never, while the live store is
+            }
+        });
+        go = true;
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(copied, 20);
+        EXPECT_EQ(missing, 0);
+        EXPECT_TRUE(SetupCopyMutexExists());
+        EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "gone under a live store";
+        delete live;
+        EXPECT_FALSE(SetupCopyMutexExists());
+        EXPECT_NE(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "kept with no store";
+    }
+    EXPECT_EQ(ReadFile("/tmp/factory/copy"), "copied while stores come and go");
+}
+
+// A save or copy on another thread held inside its first write into a
+// temporary file of g_heldFile: that thread keeps the store lock (and the
+// copy mutex) for as long as the test wants.
+std::atomic<bool> g_holdSave{false}, g_saveHeld{false};
+const char* g_heldFile = kMain;
+
+void HoldTheFirstSettingsWrite(int fd, const void*, size_t)
+{
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+    if (path.compare(0, strlen(g_heldFile), g_heldFile) != 0 ||
+        path.find(".part") == std::string::npos || g_saveHeld.exchange(true))
+        return;
+    while (g_holdSave)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+long MonotonicMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Another thread keeps the store lock past the bound of 5 s: every call on
+// the host's threads gives up at its deadline as a save that waited in vain
+// for another process does (a message, the files whole, the save pending),
+// and Init still loads. Once the lock is free, the next tick saves all that
+// was left.
+TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
+{
+    ResetPlatform();
+    const std::string channels = "/usr/local/etc/tavrune/dtvChannelT.txt";
+    const std::string channelsBackup = "/tmp/factory/backup/dtvChannelT.txt.bak";
+    WriteFile(kFactory, FactoryFile(2));
+    WriteFile(kMain, UserFile(6));
+    WriteFile(kHotel, std::string(60, '\x11'));
+    WriteFile(channels, "channels");
+    WriteFile("/tmp/factory/source", "copied");
+    Store store(7u);
+    store.Init();
+    SetupClass::m_ptr = &store;
+    store.SetVolume(33);
+    store.HotelRaw()[5] = 0x5A;
+    const std::string factoryBefore = ReadFile(kFactory), hotelBefore = ReadFile(kHotel);
+    const std::string mainBefore = ReadFile(kMain);
+
+    Store other;
+    other.SetVolume(12);
+    g_heldFile = kMain;
+    g_holdSave = true;
+    g_saveHeld = false;
+    sim::SetWriteHook(HoldTheFirstSettingsWrite);
+    std::thread holder([&] { other.Sync(); });
+    while (!g_saveHeld)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    struct Call {
+        const char* name;
+        std::function<void()> run;
+        long tookMs = 0;
+    };
+    HRESULT sync = HR_OK, syncFactory = HR_OK, syncHotel = HR_OK, tick = HR_OK;
+    int copied = 0;
+    Store starting;
+    std::vector<Call> calls = {
+        {"Sync", [&] { sync = store.Sync(); }},
+        // A setter that saves the factory block at once: the change is left
+        // for the next tick.
+        {"SetAutoColorFlag", [&] { store.SetAutoColorFlag(true); }},
+        {"SyncFactory", [&] { syncFactory = store.SyncFactory(); }},
+        {"SyncHotel", [&] { syncHotel = store.SyncHotel(); }},
+        {"AutoSync", [&] { tick = store.AutoSync(); }},
+        {"Create", [&] { store.Create(); }},
+        {"file_fcopy",
+         [&] {
+             copied = store.file_fcopy(const_cast<char*>("/tmp/factory/copy"),
+                                       const_cast<char*>("/tmp/factory/source"));
+         }},
+        {"backup", [] { QM047_Backup_Etc_to_Factory(); }},
+        {"Init", [&] { starting.Init(); }},
+    };
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> threads;
+    std::atomic<size_t> done{0};
+    for (Call& c : calls) {
+        threads.emplace_back([&c, &done] {
+            const long t = MonotonicMs();
+            c.run();
+            c.tookMs = MonotonicMs() - t;
+            ++done;
+        });
+    }
+    // Calls that wait without bound are let go (the holder with them) well
+    // after theirs, so that they fail here instead of hanging.
+    const long started = MonotonicMs();
+    while (done < calls.size() && MonotonicMs() - started < 8000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool returned = done == calls.size();
+    EXPECT_TRUE(returned) << "calls still waiting after 8 s";
+    // Still held: the files are as they were.
+    EXPECT_TRUE(ReadFile(kMain) == mainBefore) << "the settings file changed";
+    g_holdSave = false;
+    for (std::thread& t : threads)
+        t.join();
+    fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(starting.User() == mainBefore) << "Init did not load the settings file";
+    holder.join();
+    sim::SetWriteHook(nullptr);
+
+    for (const Call& c : calls)
+        EXPECT_LE(c.tookMs, 5000 + 500) << c.name << " waited past its bound";
+    EXPECT_EQ(sync, HR_FAIL);
+    EXPECT_EQ(syncFactory, HR_FAIL);
+    EXPECT_EQ(syncHotel, HR_FAIL);
+    EXPECT_EQ(tick, HR_FAIL);
+    EXPECT_EQ(copied, -1);
+    for (const char* file : {kMain, kFactory, kHotel, "/tmp/factory/copy"}) {
+        EXPECT_NE(log.find("store lock held by another thread for "), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(file) + " not saved, left for the next save"),
+                  std::string::npos)
+            << file << "\n"
+            << log;
+    }
+    EXPECT_EQ(ReadFile(kFactory), factoryBefore);
+    EXPECT_EQ(ReadFile(kHotel), hotelBefore);
+    EXPECT_FALSE(Exists("/tmp/factory/copy"));
+    EXPECT_FALSE(Exists(channelsBackup.c_str()));
+    EXPECT_FALSE(Exists(kBak2)) << "the settings file backed up";
+    EXPECT_TRUE(store.Dirty());
+    EXPECT_TRUE(store.FactoryDirty());
+    EXPECT_FALSE(Signed(store.User(), 20276)) << "the block counts as saved";
+
+    // The lock is free: the next tick writes all three blocks.
+    EXPECT_EQ(store.AutoSync(), HR_OK);
+    EXPECT_TRUE(ReadFile(kMain) == store.User());
+    EXPECT_EQ(ReadFile(kFactory), store.Factory());
+    EXPECT_EQ(ReadFile(kHotel), store.Hotel());
+    EXPECT_FALSE(store.FactoryDirty());
+    SetupClass::m_ptr = nullptr;
+}
+
+// The last store destroyed on another thread while a copy runs: the copy
+// mutex stays while the copy holds it, and goes when the copy ends.
+TEST(SetupThreads, ACopyKeepsTheCopyMutexPastTheLastStore)
+{
+    ResetPlatform();
+    WriteFile("/tmp/factory/source", "copied");
+    auto* last = new Store;
+    g_heldFile = "/tmp/factory/copy";
+    g_holdSave = true;
+    g_saveHeld = false;
+    sim::SetWriteHook(HoldTheFirstSettingsWrite);
+    int copied = -1;
+    std::thread copier([&] { copied = fcopy("/tmp/factory/copy", "/tmp/factory/source"); });
+    while (!g_saveHeld)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    delete last;
+    EXPECT_EQ(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "destroyed under the copy";
+    g_holdSave = false;
+    copier.join();
+    sim::SetWriteHook(nullptr);
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(ReadFile("/tmp/factory/copy"), "copied");
+    EXPECT_FALSE(SetupCopyMutexExists());
+    EXPECT_NE(SetupClassBinary::m_isfcopy.tag, OSAL_TAG_MUTEX) << "kept with no store";
 }
 
 } // namespace
