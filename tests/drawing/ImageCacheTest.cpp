@@ -686,3 +686,105 @@ TEST_F(ImageCacheTest, CacheHoldsTwoAndAHalfOfTheLargestScreen)
 }
 
 } // namespace
+
+namespace
+{
+
+// Draws the source rectangle of the header's image into the box, with the
+// colour key or without; the library's output is dropped.
+HRESULT DrawPart(IDirectFBSurface* s, DGIMAGEHDR* h, int x, int y, int w, int h2, int sx, int sy,
+                 int sw, int sh, bool keyed, unsigned key)
+{
+    testing::internal::CaptureStdout();
+    const HRESULT r = DG_DrawPngCommon(s, (unsigned)x, (unsigned)y, w, h2, false, h, sx, sy, sw, sh,
+                                       keyed ? COLORKEY_SRC : COLORKEY_NONE, key, ALPHAMODE_0, 255,
+                                       0, nullptr, false);
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+
+// A box of one size drawn whole, then partly off the surface (cut on each
+// side and at a corner) or within a clip rectangle: every part it shows is
+// what a draw with nothing kept shows there, at 720p and under the host's
+// 1080p and 4K scales, with the colour key and without, for two source
+// rectangles of the file. (A cut box is stretched on its visible columns
+// alone, which differ from the whole box's at the cut by a column.)
+TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
+{
+    const struct {
+        const char* name;
+        int screenW, screenH;
+    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}, {"4K", 3840, 2160}};
+    const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    const struct {
+        int sx, sy, sw, sh;
+    } sources[] = {{0, 0, 300, 300}, {7, 11, 133, 71}};
+    const struct {
+        int w, h;
+    } boxes[] = {{160, 160}, {97, 211}};
+    for (const auto& screen : screens) {
+        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+        IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
+        IDirectFBSurface* expected =
+            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "expected");
+        for (const auto& src : sources)
+            for (const auto& b : boxes)
+                for (bool keyed : {false, true}) {
+                    // Places in widget coordinates; a clip rectangle (on the
+                    // surface) over the box's middle where w is not 0.
+                    const struct {
+                        int x, y;
+                        DFBRegion clip;
+                    } places[] = {{-1, 5, {}},
+                                  {1280 - b.w * 2 / 3, 100, {}},
+                                  {100, -b.h / 3, {}},
+                                  {1280 - b.w / 4, 720 - b.h / 4, {}},
+                                  {100,
+                                   100,
+                                   {Scale::AdjustX(130), Scale::AdjustY(120), Scale::AdjustX(150),
+                                    Scale::AdjustY(170)}}};
+                    for (const auto& at : places) {
+                        SCOPED_TRACE(testing::Message()
+                                     << screen.name << ", source " << src.sx << "," << src.sy << " "
+                                     << src.sw << "x" << src.sh << ", box " << b.w << "x" << b.h
+                                     << " at " << at.x << "," << at.y
+                                     << (at.clip.x2 ? ", clipped" : "")
+                                     << (keyed ? ", keyed" : ""));
+                        const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
+                        DG_ImageCacheLimit(0);
+                        FillPixels(expected, kBack);
+                        expected->SetClip(expected, clip);
+                        ASSERT_EQ(HR_OK, DrawPart(expected, h, at.x, at.y, b.w, b.h, src.sx, src.sy,
+                                                  src.sw, src.sh, keyed, key));
+                        expected->SetClip(expected, nullptr);
+                        DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+                        DG_ImageCacheClear();
+                        ASSERT_EQ(HR_OK, DrawPart(s, h, 0, 0, b.w, b.h, src.sx, src.sy, src.sw,
+                                                  src.sh, keyed, key));
+                        ASSERT_GT(DG_ImageCacheBytes(), 0u);
+                        FillPixels(s, kBack);
+                        s->SetClip(s, clip);
+                        ASSERT_EQ(HR_OK, DrawPart(s, h, at.x, at.y, b.w, b.h, src.sx, src.sy,
+                                                  src.sw, src.sh, keyed, key));
+                        s->SetClip(s, nullptr);
+                        const Pixels want = ReadPixels(expected), got = ReadPixels(s);
+                        if (clip) { // only the clip rectangle drawn
+                            EXPECT_EQ(kBack, want.at(clip->x1 - 1, clip->y1 + 1));
+                            EXPECT_NE(kBack, want.at(clip->x1 + 1, clip->y1 + 1));
+                            EXPECT_EQ(kBack, want.at(clip->x2 + 1, clip->y2 - 1));
+                        }
+                        size_t differ = 0;
+                        for (size_t i = 0; i < want.words.size(); ++i)
+                            differ += want.words[i] != got.words[i];
+                        EXPECT_EQ(0u, differ);
+                    }
+                }
+    }
+}
+
+} // namespace
