@@ -788,3 +788,81 @@ TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
 }
 
 } // namespace
+
+namespace
+{
+
+// At the limit's edge: an image whose entry, with its path's share and the
+// tables' buckets, takes one byte more than the limit is not kept and the
+// images kept before it stay; at exactly the limit it is kept (the others
+// make room). So too for DirectFB's surface kept over an image drawn again
+// from the cache: one byte over, the surface is not kept, and neither the
+// image nor the others go. Measured: the bytes the cache holds with that
+// image alone.
+TEST_F(ImageCacheTest, EntryAtTheLimitsEdge)
+{
+    const std::string large = dir + "/large.png";
+    ASSERT_TRUE(imagefiles::WritePng(large, imagefiles::RgbaPng(128, 128, IconRgba)));
+    std::vector<std::string> icons;
+    for (int i = 0; i < 4; ++i) {
+        icons.push_back(dir + "/small" + std::to_string(i) + ".png");
+        ASSERT_TRUE(imagefiles::WritePng(icons.back(), imagefiles::RgbaPng(16, 16, IconRgba)));
+    }
+    dfbtest::LetFileTimesSettle();
+    IDirectFBSurface* s = MakeSurface(300, 300, DSPF_ARGB, "target");
+    std::vector<DGIMAGEHDR*> small;
+    for (const std::string& icon : icons) {
+        small.push_back(ReadHeader(icon));
+        ASSERT_NE(nullptr, small.back());
+    }
+    DGIMAGEHDR* hl = ReadHeader(large);
+    ASSERT_NE(nullptr, hl);
+    const size_t kSurface = 8 << 10; // a kept surface as the cache counts it
+    const struct {
+        const char* name;
+        int w, h;
+        bool keepSurfaces; // and the image drawn twice: its surface kept
+    } draws[] = {{"at its own size", 128, 128, false},
+                 {"stretched", 200, 150, false},
+                 {"its surface kept", 128, 128, true}};
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.name);
+        DG_ImageCacheLimit(64 << 20);
+        DG_ImageCacheClear();
+        ASSERT_EQ(HR_OK, DrawInto(s, hl, 0, 0, d.w, d.h));
+        const size_t alone = DG_ImageCacheBytes() + (d.keepSurfaces ? kSurface : 0);
+        ASSERT_GT(alone, (size_t)d.w * d.h * 4);
+        for (const bool over : {true, false}) {
+            SCOPED_TRACE(over ? "one byte over" : "at the limit");
+            const size_t limit = over ? alone - 1 : alone;
+            DG_ImageCacheLimit(limit);
+            DG_ImageCacheClear();
+            DG_ImageCacheKeepSurfaces(d.keepSurfaces);
+            for (DGIMAGEHDR* hd : small)
+                ASSERT_EQ(HR_OK, DrawInto(s, hd, 0, 0, 16, 16));
+            const size_t before = DG_ImageCacheBytes();
+            ASSERT_GT(before, 0u);
+            for (int i = 0; i < (d.keepSurfaces ? 2 : 1); ++i)
+                ASSERT_EQ(HR_OK, DrawInto(s, hl, 0, 0, d.w, d.h));
+            EXPECT_LE(DG_ImageCacheBytes(), limit);
+            if (over) { // the image kept without its surface, or not at all
+                if (d.keepSurfaces)
+                    EXPECT_GT(DG_ImageCacheBytes(), before + d.w * d.h * 4);
+                else
+                    EXPECT_EQ(before, DG_ImageCacheBytes());
+            }
+            DG_ImageCacheKeepSurfaces(false);
+            dfbtest::BlockFileReads(large);
+            EXPECT_EQ(over && !d.keepSurfaces ? HR_FAIL : HR_OK, DrawInto(s, hl, 0, 0, d.w, d.h));
+            if (over) {
+                for (const std::string& icon : icons)
+                    dfbtest::BlockFileReads(icon);
+                for (DGIMAGEHDR* hd : small)
+                    EXPECT_EQ(HR_OK, DrawInto(s, hd, 0, 0, 16, 16));
+            }
+            dfbtest::UnblockFileReads();
+        }
+    }
+}
+
+} // namespace
