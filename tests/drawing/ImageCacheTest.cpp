@@ -11,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DfbFixture.h"
@@ -863,6 +865,96 @@ TEST_F(ImageCacheTest, EntryAtTheLimitsEdge)
             dfbtest::UnblockFileReads();
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Four threads draw icons (three files, one with a colour key) into boxes
+// of several sizes, whole and cut by their surfaces, under the host's 1.5
+// scale, while a fifth clears the cache, sets small limits, lets images go
+// and turns the keeping of surfaces on and off (as the keyboard does):
+// every draw shows what a draw with nothing kept shows. The threads'
+// surfaces are their own; the cache is shared.
+TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
+{
+    Scale::SetCoeff(320, 480, 180, 270);
+    const unsigned key = 0xFF000000u | (IconRgba(3, 4) >> 8);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(dir + "/icon" + std::to_string(i) + ".png");
+        ASSERT_TRUE(imagefiles::WritePng(
+            paths.back(), imagefiles::RgbaPng(100 + 20 * i, 90,
+                                              [i](int x, int y) { return IconRgba(x + i, y); })));
+    }
+    dfbtest::LetFileTimesSettle();
+    std::vector<DGIMAGEHDR*> hs;
+    for (const std::string& p : paths) {
+        hs.push_back(ReadHeader(p));
+        ASSERT_NE(nullptr, hs.back());
+    }
+    struct Case {
+        int icon, x, y, w, h;
+        bool keyed;
+    };
+    std::vector<Case> cases;
+    const int places[][2] = {{10, 10}, {200, 100}, {-20, 50}, {290, 150}, {40, -25}};
+    const int sizes[][2] = {{60, 60}, {45, 71}, {100, 90}};
+    for (int icon = 0; icon < 3; ++icon)
+        for (const auto& at : places)
+            for (const auto& size : sizes)
+                cases.push_back({icon, at[0], at[1], size[0], size[1], icon == 2});
+    auto draw = [&](IDirectFBSurface* s, const Case& c) {
+        DGIMAGEHDR* h = hs[c.icon];
+        FillPixels(s, kBack);
+        const HRESULT r = DG_DrawPngCommon(
+            s, (unsigned)c.x, (unsigned)c.y, c.w, c.h, false, h, 0, 0, h->width, h->height,
+            c.keyed ? COLORKEY_SRC : COLORKEY_NONE, key, ALPHAMODE_0, 255, 0, nullptr, false);
+        return r == HR_OK ? ReadPixels(s).words : std::vector<uint32_t>();
+    };
+    testing::internal::CaptureStdout();
+    IDirectFBSurface* ref = MakeSurface(480, 270, DSPF_ARGB, "reference");
+    DG_ImageCacheLimit(0);
+    std::vector<std::vector<uint32_t>> expected;
+    for (const Case& c : cases)
+        expected.push_back(draw(ref, c));
+    DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+    std::vector<IDirectFBSurface*> surfaces;
+    for (int t = 0; t < 4; ++t)
+        surfaces.push_back(MakeSurface(480, 270, DSPF_ARGB, "thread"));
+    std::atomic<int> wrong{0}, done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            unsigned r = 12345u + t;
+            for (int i = 0; i < 300; ++i) {
+                r = r * 1103515245u + 12345u;
+                const size_t n = (r >> 8) % cases.size();
+                if (draw(surfaces[t], cases[n]) != expected[n])
+                    ++wrong;
+            }
+            ++done;
+        });
+    threads.emplace_back([&] {
+        const size_t limits[] = {DG_IMAGE_CACHE_BY_SCREEN, 64 << 10, 200 << 10, 0};
+        for (int i = 0; done < 4; ++i) {
+            DG_ImageCacheLimit(limits[i % 4]);
+            DG_ImageCacheKeepSurfaces(i % 3 == 0);
+            DG_ImageCacheRelease(paths[i % 3].c_str());
+            if (i % 5 == 0)
+                DG_ImageCacheClear();
+            usleep(2000);
+        }
+    });
+    for (std::thread& t : threads)
+        t.join();
+    DG_ImageCacheKeepSurfaces(false);
+    testing::internal::GetCapturedStdout();
+    for (const auto& e : expected)
+        ASSERT_FALSE(e.empty());
+    EXPECT_EQ(0, wrong.load());
 }
 
 } // namespace
