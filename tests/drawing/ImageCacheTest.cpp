@@ -958,3 +958,54 @@ TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
 }
 
 } // namespace
+
+namespace
+{
+
+// Several surfaces of different sizes: the room follows the largest drawn
+// into so far. Images of 1 MiB drawn at their own size fill the cache to
+// within one image of two and a half 1280x720 screens; once a 1920x1080
+// surface is drawn into, to within one of two and a half of those, and
+// drawing into the 1280x720 surface again keeps that room. In a process of
+// its own: the room never shrinks, and other tests draw into larger ones.
+TEST_F(ImageCacheTest, RoomFollowsTheLargestSurfaceDrawnInto)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t image = 512 * 512 * 4;
+    const std::string bytes = PngBytes(
+        dir + "/scratch.png",
+        imagefiles::RgbaPng(512, 512, [](int x, int y) { return IconRgba(x, y) ^ (x * y) << 8; }),
+        image);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 24; ++i) {
+        paths.push_back(dir + "/photo" + std::to_string(i) + ".png");
+        testing_support::WriteFile(paths.back(), bytes);
+    }
+    dfbtest::LetFileTimesSettle();
+    const size_t room720 = (size_t)1280 * 720 * 4 * 5 / 2;
+    const size_t room1080 = (size_t)1920 * 1080 * 4 * 5 / 2;
+    // Bytes kept after drawing every image into a surface of the size.
+    auto fill = [&](int w, int h) -> size_t {
+        IDirectFBSurface* s = MakeSurface(w, h, DSPF_ARGB, "screen");
+        for (const std::string& p : paths) {
+            DGIMAGEHDR* hd = ReadHeader(p);
+            if (!hd || DrawInto(s, hd, 0, 0, 512, 512) != HR_OK)
+                return 0;
+        }
+        return DG_ImageCacheBytes();
+    };
+    auto within = [&](size_t bytes, size_t room) {
+        return bytes <= room && bytes > room - image - image / 8;
+    };
+    auto check = [&] {
+        const size_t first = fill(1280, 720);
+        const size_t larger = fill(1920, 1080);
+        const size_t after = fill(1280, 720);
+        fprintf(stderr, "kept: %zu, %zu, %zu\n", first, larger, after);
+        _exit(within(first, room720) && within(larger, room1080) && within(after, room1080) ? 0
+                                                                                            : 1);
+    };
+    EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
