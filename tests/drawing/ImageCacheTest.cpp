@@ -713,10 +713,13 @@ HRESULT DrawPart(IDirectFBSurface* s, DGIMAGEHDR* h, int x, int y, int w, int h2
 // alone, which differ from the whole box's at the cut by a column.)
 TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
 {
+    // Widgets in 640x360 (the host's 1280x720 halved, to keep the surfaces
+    // small) on surfaces of the host's 720p, 1080p and 4K coefficients.
+    const int kWidgetsW = 640, kWidgetsH = 360;
     const struct {
         const char* name;
         int screenW, screenH;
-    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}, {"4K", 3840, 2160}};
+    } screens[] = {{"720p", 640, 360}, {"1080p", 960, 540}, {"4K", 1920, 1080}};
     const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
     const std::string path = dir + "/icon.png";
     ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
@@ -730,7 +733,7 @@ TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
         int w, h;
     } boxes[] = {{160, 160}, {97, 211}};
     for (const auto& screen : screens) {
-        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+        Scale::SetCoeff(kWidgetsW, screen.screenW, kWidgetsH, screen.screenH);
         IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
         IDirectFBSurface* expected =
             MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "expected");
@@ -743,9 +746,9 @@ TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
                         int x, y;
                         DFBRegion clip;
                     } places[] = {{-1, 5, {}},
-                                  {1280 - b.w * 2 / 3, 100, {}},
+                                  {kWidgetsW - b.w * 2 / 3, 100, {}},
                                   {100, -b.h / 3, {}},
-                                  {1280 - b.w / 4, 720 - b.h / 4, {}},
+                                  {kWidgetsW - b.w / 4, kWidgetsH - b.h / 4, {}},
                                   {100,
                                    100,
                                    {Scale::AdjustX(130), Scale::AdjustY(120), Scale::AdjustX(150),
