@@ -211,6 +211,14 @@ size_t Total(const Cache& c)
     return c.bytes + BucketsOf(c.paths.bucket_count()) + BucketsOf(c.owners.bucket_count());
 }
 
+// What the cache would hold with the entry alone left (its path's share
+// and the tables' buckets as they are): past the limit, trimming would let
+// every other entry go, and then the entry too.
+size_t AloneBytes(const Cache& c, const Entry& e)
+{
+    return Total(c) - c.bytes + e.bytes + e.owner->bytes;
+}
+
 // Recounts the path's own share after its vector changed.
 void Recount(Cache& c, PathEntries& p)
 {
@@ -367,9 +375,6 @@ void Insert(Cache& c, const char* path, Entry entry)
             Erase(c, old);
     }
     entry.bytes = BytesOf(entry);
-    // Alone over the limit (with its path's share): not kept.
-    if (entry.bytes > Limit(c))
-        return;
     auto slot = c.paths.try_emplace(path, PathEntries{nullptr, {}, 0});
     PathEntries& p = slot.first->second;
     if (slot.second)
@@ -382,6 +387,10 @@ void Insert(Cache& c, const char* path, Entry entry)
         c.owners[it->pixels.get()] = it;
     c.bytes += it->bytes;
     Recount(c, p);
+    // Alone over the limit (with its path's share and the buckets): not
+    // kept, and the others stay.
+    if (AloneBytes(c, *it) > Limit(c))
+        Erase(c, it);
     Trim(c);
 }
 
@@ -585,6 +594,9 @@ std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>&
     if (Entry* owner = OwnerOf(c, p)) {
         if (owner->surface)
             return owner->surface;
+        // Not kept where the entry with it would be over the limit alone.
+        if (AloneBytes(c, *owner) + kKeptSurfaceBytes > Limit(c))
+            return made;
         owner->surface = made;
         owner->bytes += kKeptSurfaceBytes;
         c.bytes += kKeptSurfaceBytes;

@@ -258,10 +258,21 @@ void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from
     DG_FormatConv(job->target, v.x, (int)top, v.w, rows, work2, 0, 0);
 }
 
+// Whether the surface shows the whole box: then it is stretched whole. A
+// box the surface cuts is stretched on its visible columns alone, which may
+// take a neighbouring source column at a cut: its pixels are not those of
+// the whole box, so it is neither kept nor laid from a kept one.
+bool WholeBoxVisible(const ScaledJob& job)
+{
+    return job.visible.x == job.box.x && job.visible.y == job.box.y && job.visible.w == job.box.w &&
+           job.visible.h == job.box.h;
+}
+
 // What the stretched pixels of a box depend on besides the file: the source
 // rectangle, the box's size on the surface and the colour key. Not its
-// place: a box is kept only when wholly visible, and then stretched whole,
-// so a draw of the same box elsewhere lays the same pixels.
+// place: a box is kept and laid from the cache only when wholly visible,
+// and then stretched whole, so a draw of the same box elsewhere lays the
+// same pixels.
 std::string ScaledVariant(const ScaledJob& job)
 {
     char text[96];
@@ -441,8 +452,7 @@ bool DrawScaled(ScaledJob* job)
     // The box is cached when wholly visible (the rows of a stretched image
     // row are laid only where visible); then the decoded image is not: a
     // full-screen box beside its image would take the room of two.
-    const bool wholeBox = job->visible.x == job->box.x && job->visible.y == job->box.y &&
-                          job->visible.w == job->box.w && job->visible.h == job->box.h;
+    const bool wholeBox = WholeBoxVisible(*job);
     const bool stamped = d->mayCache || d->cachedImage;
     if (wholeBox)
         d->mayCache = false;
@@ -613,11 +623,11 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
                         &job.visible) &&
               !Stopped(stop);
     // The box's stretched pixels are cached per file as stamped, source
-    // rectangle, box size and colour key.
+    // rectangle, box size and colour key, for a box the surface shows whole.
     const bool stamped = job.dec.cachedImage || job.dec.mayCache;
     std::string variant;
     std::shared_ptr<const dg_imagecache::Pixels> cachedBox;
-    if (ok && stamped) {
+    if (ok && stamped && WholeBoxVisible(job)) {
         variant = ScaledVariant(job);
         cachedBox =
             dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::PngScaled, variant);

@@ -11,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DfbFixture.h"
@@ -683,6 +685,330 @@ TEST_F(ImageCacheTest, CacheHoldsTwoAndAHalfOfTheLargestScreen)
             DG_FreePngHeader(h);
         headers.clear();
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Draws the source rectangle of the header's image into the box, with the
+// colour key or without; the library's output is dropped.
+HRESULT DrawPart(IDirectFBSurface* s, DGIMAGEHDR* h, int x, int y, int w, int h2, int sx, int sy,
+                 int sw, int sh, bool keyed, unsigned key)
+{
+    testing::internal::CaptureStdout();
+    const HRESULT r = DG_DrawPngCommon(s, (unsigned)x, (unsigned)y, w, h2, false, h, sx, sy, sw, sh,
+                                       keyed ? COLORKEY_SRC : COLORKEY_NONE, key, ALPHAMODE_0, 255,
+                                       0, nullptr, false);
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+
+// A box of one size drawn whole, then partly off the surface (cut on each
+// side and at a corner) or within a clip rectangle: every part it shows is
+// what a draw with nothing kept shows there, at 720p and under the host's
+// 1080p and 4K scales, with the colour key and without, for two source
+// rectangles of the file. (A cut box is stretched on its visible columns
+// alone, which differ from the whole box's at the cut by a column.)
+TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
+{
+    // Widgets in 640x360 (the host's 1280x720 halved, to keep the surfaces
+    // small) on surfaces of the host's 720p, 1080p and 4K coefficients.
+    const int kWidgetsW = 640, kWidgetsH = 360;
+    const struct {
+        const char* name;
+        int screenW, screenH;
+    } screens[] = {{"720p", 640, 360}, {"1080p", 960, 540}, {"4K", 1920, 1080}};
+    const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    const struct {
+        int sx, sy, sw, sh;
+    } sources[] = {{0, 0, 300, 300}, {7, 11, 133, 71}};
+    const struct {
+        int w, h;
+    } boxes[] = {{160, 160}, {97, 211}};
+    for (const auto& screen : screens) {
+        Scale::SetCoeff(kWidgetsW, screen.screenW, kWidgetsH, screen.screenH);
+        IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
+        IDirectFBSurface* expected =
+            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "expected");
+        for (const auto& src : sources)
+            for (const auto& b : boxes)
+                for (bool keyed : {false, true}) {
+                    // Places in widget coordinates; a clip rectangle (on the
+                    // surface) over the box's middle where w is not 0.
+                    const struct {
+                        int x, y;
+                        DFBRegion clip;
+                    } places[] = {{-1, 5, {}},
+                                  {kWidgetsW - b.w * 2 / 3, 100, {}},
+                                  {100, -b.h / 3, {}},
+                                  {kWidgetsW - b.w / 4, kWidgetsH - b.h / 4, {}},
+                                  {100,
+                                   100,
+                                   {Scale::AdjustX(130), Scale::AdjustY(120), Scale::AdjustX(150),
+                                    Scale::AdjustY(170)}}};
+                    for (const auto& at : places) {
+                        SCOPED_TRACE(testing::Message()
+                                     << screen.name << ", source " << src.sx << "," << src.sy << " "
+                                     << src.sw << "x" << src.sh << ", box " << b.w << "x" << b.h
+                                     << " at " << at.x << "," << at.y
+                                     << (at.clip.x2 ? ", clipped" : "")
+                                     << (keyed ? ", keyed" : ""));
+                        const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
+                        DG_ImageCacheLimit(0);
+                        FillPixels(expected, kBack);
+                        expected->SetClip(expected, clip);
+                        ASSERT_EQ(HR_OK, DrawPart(expected, h, at.x, at.y, b.w, b.h, src.sx, src.sy,
+                                                  src.sw, src.sh, keyed, key));
+                        expected->SetClip(expected, nullptr);
+                        DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+                        DG_ImageCacheClear();
+                        ASSERT_EQ(HR_OK, DrawPart(s, h, 0, 0, b.w, b.h, src.sx, src.sy, src.sw,
+                                                  src.sh, keyed, key));
+                        ASSERT_GT(DG_ImageCacheBytes(), 0u);
+                        FillPixels(s, kBack);
+                        s->SetClip(s, clip);
+                        ASSERT_EQ(HR_OK, DrawPart(s, h, at.x, at.y, b.w, b.h, src.sx, src.sy,
+                                                  src.sw, src.sh, keyed, key));
+                        s->SetClip(s, nullptr);
+                        const Pixels want = ReadPixels(expected), got = ReadPixels(s);
+                        if (clip) { // only the clip rectangle drawn
+                            EXPECT_EQ(kBack, want.at(clip->x1 - 1, clip->y1 + 1));
+                            EXPECT_NE(kBack, want.at(clip->x1 + 1, clip->y1 + 1));
+                            EXPECT_EQ(kBack, want.at(clip->x2 + 1, clip->y2 - 1));
+                        }
+                        size_t differ = 0;
+                        for (size_t i = 0; i < want.words.size(); ++i)
+                            differ += want.words[i] != got.words[i];
+                        EXPECT_EQ(0u, differ);
+                    }
+                }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// At the limit's edge: an image whose entry, with its path's share and the
+// tables' buckets, takes one byte more than the limit is not kept and the
+// images kept before it stay; at exactly the limit it is kept (the others
+// make room). So too for DirectFB's surface kept over an image drawn again
+// from the cache: one byte over, the surface is not kept, and neither the
+// image nor the others go. Measured: the bytes the cache holds with that
+// image alone.
+TEST_F(ImageCacheTest, EntryAtTheLimitsEdge)
+{
+    const std::string large = dir + "/large.png";
+    ASSERT_TRUE(imagefiles::WritePng(large, imagefiles::RgbaPng(128, 128, IconRgba)));
+    std::vector<std::string> icons;
+    for (int i = 0; i < 4; ++i) {
+        icons.push_back(dir + "/small" + std::to_string(i) + ".png");
+        ASSERT_TRUE(imagefiles::WritePng(icons.back(), imagefiles::RgbaPng(16, 16, IconRgba)));
+    }
+    dfbtest::LetFileTimesSettle();
+    IDirectFBSurface* s = MakeSurface(300, 300, DSPF_ARGB, "target");
+    std::vector<DGIMAGEHDR*> small;
+    for (const std::string& icon : icons) {
+        small.push_back(ReadHeader(icon));
+        ASSERT_NE(nullptr, small.back());
+    }
+    DGIMAGEHDR* hl = ReadHeader(large);
+    ASSERT_NE(nullptr, hl);
+    const size_t kSurface = 8 << 10; // a kept surface as the cache counts it
+    const struct {
+        const char* name;
+        int w, h;
+        bool keepSurfaces; // and the image drawn twice: its surface kept
+    } draws[] = {{"at its own size", 128, 128, false},
+                 {"stretched", 200, 150, false},
+                 {"its surface kept", 128, 128, true}};
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.name);
+        DG_ImageCacheLimit(64 << 20);
+        DG_ImageCacheClear();
+        ASSERT_EQ(HR_OK, DrawInto(s, hl, 0, 0, d.w, d.h));
+        const size_t alone = DG_ImageCacheBytes() + (d.keepSurfaces ? kSurface : 0);
+        ASSERT_GT(alone, (size_t)d.w * d.h * 4);
+        for (const bool over : {true, false}) {
+            SCOPED_TRACE(over ? "one byte over" : "at the limit");
+            const size_t limit = over ? alone - 1 : alone;
+            DG_ImageCacheLimit(limit);
+            DG_ImageCacheClear();
+            DG_ImageCacheKeepSurfaces(d.keepSurfaces);
+            for (DGIMAGEHDR* hd : small)
+                ASSERT_EQ(HR_OK, DrawInto(s, hd, 0, 0, 16, 16));
+            const size_t before = DG_ImageCacheBytes();
+            ASSERT_GT(before, 0u);
+            for (int i = 0; i < (d.keepSurfaces ? 2 : 1); ++i)
+                ASSERT_EQ(HR_OK, DrawInto(s, hl, 0, 0, d.w, d.h));
+            EXPECT_LE(DG_ImageCacheBytes(), limit);
+            if (over) { // the image kept without its surface, or not at all
+                if (d.keepSurfaces)
+                    EXPECT_GT(DG_ImageCacheBytes(), before + d.w * d.h * 4);
+                else
+                    EXPECT_EQ(before, DG_ImageCacheBytes());
+            }
+            DG_ImageCacheKeepSurfaces(false);
+            dfbtest::BlockFileReads(large);
+            EXPECT_EQ(over && !d.keepSurfaces ? HR_FAIL : HR_OK, DrawInto(s, hl, 0, 0, d.w, d.h));
+            if (over) {
+                for (const std::string& icon : icons)
+                    dfbtest::BlockFileReads(icon);
+                for (DGIMAGEHDR* hd : small)
+                    EXPECT_EQ(HR_OK, DrawInto(s, hd, 0, 0, 16, 16));
+            }
+            dfbtest::UnblockFileReads();
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Four threads draw icons (three files, one with a colour key) into boxes
+// of several sizes, whole and cut by their surfaces, under the host's 1.5
+// scale, while a fifth clears the cache, sets small limits, lets images go
+// and turns the keeping of surfaces on and off (as the keyboard does):
+// every draw shows what a draw with nothing kept shows. The threads'
+// surfaces are their own; the cache is shared.
+TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
+{
+    Scale::SetCoeff(320, 480, 180, 270);
+    const unsigned key = 0xFF000000u | (IconRgba(3, 4) >> 8);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(dir + "/icon" + std::to_string(i) + ".png");
+        ASSERT_TRUE(imagefiles::WritePng(
+            paths.back(), imagefiles::RgbaPng(100 + 20 * i, 90,
+                                              [i](int x, int y) { return IconRgba(x + i, y); })));
+    }
+    dfbtest::LetFileTimesSettle();
+    std::vector<DGIMAGEHDR*> hs;
+    for (const std::string& p : paths) {
+        hs.push_back(ReadHeader(p));
+        ASSERT_NE(nullptr, hs.back());
+    }
+    struct Case {
+        int icon, x, y, w, h;
+        bool keyed;
+    };
+    std::vector<Case> cases;
+    const int places[][2] = {{10, 10}, {200, 100}, {-20, 50}, {290, 150}, {40, -25}};
+    const int sizes[][2] = {{60, 60}, {45, 71}, {100, 90}};
+    for (int icon = 0; icon < 3; ++icon)
+        for (const auto& at : places)
+            for (const auto& size : sizes)
+                cases.push_back({icon, at[0], at[1], size[0], size[1], icon == 2});
+    auto draw = [&](IDirectFBSurface* s, const Case& c) {
+        DGIMAGEHDR* h = hs[c.icon];
+        FillPixels(s, kBack);
+        const HRESULT r = DG_DrawPngCommon(
+            s, (unsigned)c.x, (unsigned)c.y, c.w, c.h, false, h, 0, 0, h->width, h->height,
+            c.keyed ? COLORKEY_SRC : COLORKEY_NONE, key, ALPHAMODE_0, 255, 0, nullptr, false);
+        return r == HR_OK ? ReadPixels(s).words : std::vector<uint32_t>();
+    };
+    testing::internal::CaptureStdout();
+    IDirectFBSurface* ref = MakeSurface(480, 270, DSPF_ARGB, "reference");
+    DG_ImageCacheLimit(0);
+    std::vector<std::vector<uint32_t>> expected;
+    for (const Case& c : cases)
+        expected.push_back(draw(ref, c));
+    DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+    std::vector<IDirectFBSurface*> surfaces;
+    for (int t = 0; t < 4; ++t)
+        surfaces.push_back(MakeSurface(480, 270, DSPF_ARGB, "thread"));
+    std::atomic<int> wrong{0}, done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            unsigned r = 12345u + t;
+            for (int i = 0; i < 300; ++i) {
+                r = r * 1103515245u + 12345u;
+                const size_t n = (r >> 8) % cases.size();
+                if (draw(surfaces[t], cases[n]) != expected[n])
+                    ++wrong;
+            }
+            ++done;
+        });
+    threads.emplace_back([&] {
+        const size_t limits[] = {DG_IMAGE_CACHE_BY_SCREEN, 64 << 10, 200 << 10, 0};
+        for (int i = 0; done < 4; ++i) {
+            DG_ImageCacheLimit(limits[i % 4]);
+            DG_ImageCacheKeepSurfaces(i % 3 == 0);
+            DG_ImageCacheRelease(paths[i % 3].c_str());
+            if (i % 5 == 0)
+                DG_ImageCacheClear();
+            usleep(2000);
+        }
+    });
+    for (std::thread& t : threads)
+        t.join();
+    DG_ImageCacheKeepSurfaces(false);
+    testing::internal::GetCapturedStdout();
+    for (const auto& e : expected)
+        ASSERT_FALSE(e.empty());
+    EXPECT_EQ(0, wrong.load());
+}
+
+} // namespace
+
+namespace
+{
+
+// Several surfaces of different sizes: the room follows the largest drawn
+// into so far. Images of 1 MiB drawn at their own size fill the cache to
+// within one image of two and a half 1280x720 screens; once a 1920x1080
+// surface is drawn into, to within one of two and a half of those, and
+// drawing into the 1280x720 surface again keeps that room. In a process of
+// its own: the room never shrinks, and other tests draw into larger ones.
+TEST_F(ImageCacheTest, RoomFollowsTheLargestSurfaceDrawnInto)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t image = 512 * 512 * 4;
+    const std::string bytes = PngBytes(
+        dir + "/scratch.png",
+        imagefiles::RgbaPng(512, 512, [](int x, int y) { return IconRgba(x, y) ^ (x * y) << 8; }),
+        image);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 24; ++i) {
+        paths.push_back(dir + "/photo" + std::to_string(i) + ".png");
+        testing_support::WriteFile(paths.back(), bytes);
+    }
+    dfbtest::LetFileTimesSettle();
+    const size_t room720 = (size_t)1280 * 720 * 4 * 5 / 2;
+    const size_t room1080 = (size_t)1920 * 1080 * 4 * 5 / 2;
+    // Bytes kept after drawing every image into a surface of the size.
+    auto fill = [&](int w, int h) -> size_t {
+        IDirectFBSurface* s = MakeSurface(w, h, DSPF_ARGB, "screen");
+        for (const std::string& p : paths) {
+            DGIMAGEHDR* hd = ReadHeader(p);
+            if (!hd || DrawInto(s, hd, 0, 0, 512, 512) != HR_OK)
+                return 0;
+        }
+        return DG_ImageCacheBytes();
+    };
+    auto within = [&](size_t bytes, size_t room) {
+        return bytes <= room && bytes > room - image - image / 8;
+    };
+    auto check = [&] {
+        const size_t first = fill(1280, 720);
+        const size_t larger = fill(1920, 1080);
+        const size_t after = fill(1280, 720);
+        fprintf(stderr, "kept: %zu, %zu, %zu\n", first, larger, after);
+        _exit(within(first, room720) && within(larger, room1080) && within(after, room1080) ? 0
+                                                                                            : 1);
+    };
+    EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
