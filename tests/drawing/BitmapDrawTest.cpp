@@ -1,5 +1,6 @@
 // Bitmaps drawn through DirectFB's image provider (DG_DrawBitmap) from files
 // that lie about their size or lack their pixel rows.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <stdio.h>
@@ -208,6 +209,18 @@ TEST_F(BitmapDrawTest, BitmapTallerThanTheTallestSurfaceFailsWithoutACrash)
     }
 }
 
+// Files the process has open.
+int OpenFiles()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
 // An 8-bit bitmap whose header names `named` colours, with a palette of
 // `stored` entries (entry i gives blue i, green 0x40, red 0x80) and rows of
 // pixels of index x % stored.
@@ -282,8 +295,13 @@ TEST_F(BitmapDrawTest, BitmapIsJudgedAsItsFileIsAtTheDraw)
          nullptr},
         {"rewritten to a whole 20480 x 1", small, imagefiles::Bmp(20480, 1, 24, false, solid),
          nullptr},
+        {"rewritten to claim 100 x 4000 stored top-down", small, HeaderOnlyBmp(100, -4000, 24),
+         kCutShort.c_str()},
+        {"12-byte header, 1 x 20000 with 70000 bytes of rows", CoreHeaderOnlyBmp(1, 20000, 24),
+         CoreHeaderOnlyBmp(1, 20000, 24) + std::string(70000, '\0'), kCutShort.c_str()},
     };
     IDirectFBSurface* s = MakeSurface(1920, 1080, DSPF_ARGB, "target");
+    const int fds = OpenFiles();
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         DGIMAGEHDR* h = Header("judged.bmp", c.read);
@@ -310,8 +328,20 @@ TEST_F(BitmapDrawTest, BitmapIsJudgedAsItsFileIsAtTheDraw)
             // At the header's size, cut by the surface's edge 20 x 10
             // pixels from (1900, 1070).
             EXPECT_EQ(1920 * 1080 - std::min(h->ori_width, 20) * std::min(h->ori_height, 10), kept);
+            // A file younger than 2 s is read at every draw: nothing kept.
+            EXPECT_EQ(0u, DG_ImageCacheBytes());
         }
+        EXPECT_EQ(fds, OpenFiles()) << "files left open";
     }
+    // A compressed bitmap is judged by the provider (this one has none for
+    // it), however few bytes its rows take.
+    std::string rle = HeaderOnlyBmp(2000, 2000, 8);
+    rle[30] = 1;
+    DGIMAGEHDR* h = Header("rle.bmp", rle);
+    ASSERT_NE(nullptr, h);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, h));
+    EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("CreateImageProvider failed!res"));
 }
 
 // Surfaces released, counted through the Release of those given to Watch.
@@ -459,11 +489,17 @@ TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
                     freed->Release(freed);
                     FillPixels(s, kBack);
                     SurfaceRequests requests;
+                    requests.onCreate = [](const DFBSurfaceDescription*, IDirectFBSurface* made) {
+                        Watch(made);
+                    };
+                    g_released = 0;
                     testing::internal::CaptureStdout();
                     EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, kX, kY, cutHeader));
                     const std::string out = testing::internal::GetCapturedStdout();
                     if (whileDrawn) {
                         EXPECT_EQ(0u, out.find("RenderTo failed!res")) << out;
+                        EXPECT_EQ(1u, requests.sizes.size());
+                        EXPECT_EQ(1, g_released) << "the provider's surface kept";
                     } else {
                         EXPECT_EQ("DG_DrawBitmap: bitmap rows cut short!\n", out);
                         EXPECT_TRUE(requests.sizes.empty()) << "a surface made for missing rows";

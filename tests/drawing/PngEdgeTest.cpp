@@ -1189,4 +1189,22 @@ TEST_F(PngEdgeTest, ImageTallerThanLibpngReadsIsRefusedWithTheLimitNamed)
     EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, h));
     EXPECT_EQ(kTaller, testing::internal::GetCapturedStdout());
     EXPECT_TRUE(requests.sizes.empty());
+    // Only a PNG's own header is judged so: a file without the signature,
+    // or whose first chunk is not the header, fails without the limit named
+    // whatever its bytes where the height would be.
+    const std::string png = testing_support::ReadFile(tall);
+    std::string unsigned_ = png, otherChunk = png;
+    unsigned_[0] = 'X';
+    otherChunk.replace(12, 4, "tEXt");
+    for (const std::string* bytes : {&unsigned_, &otherChunk}) {
+        SCOPED_TRACE(bytes == &unsigned_ ? "no signature" : "first chunk not the header");
+        const std::string path = Path("not-a-header.png");
+        testing_support::WriteFile(path, *bytes);
+        DGIMAGEHDR* none = nullptr;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(HR_FAIL, DG_GetPngHeader(const_cast<char*>(path.c_str()), &none));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find(kTaller));
+    }
 }
