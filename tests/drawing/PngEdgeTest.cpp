@@ -907,6 +907,21 @@ TEST_F(PngEdgeTest, ImageWiderThanTheWidestSurfaceIsRefusedUpFront)
         }
         DG_ImageCacheClear();
     }
+    // The streaming decoder makes no surface: it delivers the wide file
+    // whole, its size and then every pixel.
+    const std::string wide = Path("wide.png");
+    ASSERT_TRUE(imagefiles::WritePng(wide, imagefiles::RgbaPng(30000, 2, Halves(30000))));
+    dec_info_sw state;
+    memset(&state, 0, sizeof state);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(HR_OK, open_decompress_PNG_File(const_cast<char*>(wide.c_str()), &state, 0, 0, 0, 0));
+    std::string delivered;
+    char buf[4096];
+    for (int n; (n = read_PNG_Data(&state, buf, sizeof buf)) > 0;)
+        delivered.append(buf, n);
+    close_PNG_File(&state);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(8u + 30000 * 2 * 4, delivered.size());
 }
 
 // An image taller than DirectFB's tallest surface, drawn at its own size
