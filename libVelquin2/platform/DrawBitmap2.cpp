@@ -282,24 +282,25 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
         printf("CreateImageProvider failed!res%d\n", (int)DFB_FILENOTFOUND);
         return HR_FAIL;
     }
-    if (!ProviderGiven(fd)) {
-        close(fd);
-        return HR_FAIL;
-    }
-    // Drawn before and unchanged since: its rendered pixels are blitted again.
+    // Drawn before and unchanged since: its rendered pixels are blitted again
+    // (the file was judged when they were rendered).
     dg_imagecache::FileStamp stamp{};
     const bool stamped = dg_imagecache::StampOf(fd, &stamp);
-    close(fd);
     if (stamped) {
         std::shared_ptr<const dg_imagecache::Pixels> kept =
             dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::Provider);
         if (kept && kept->width == header->ori_width && kept->height == header->ori_height) {
             if (std::shared_ptr<IDirectFBSurface> view = dg_imagecache::SurfaceOf(kept)) {
+                close(fd);
                 target->Blit(target, view.get(), nullptr, x, y);
                 return HR_OK;
             }
         }
     }
+    const bool given = ProviderGiven(fd);
+    close(fd);
+    if (!given)
+        return HR_FAIL;
     if (!dfb) {
         printf("CreateImageProvider failed!res%d\n", (int)DFB_THIZNULL);
         return HR_FAIL;

@@ -1,6 +1,5 @@
 // Bitmaps drawn through DirectFB's image provider (DG_DrawBitmap) from files
 // that lie about their size or lack their pixel rows.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <stdio.h>
@@ -209,18 +208,6 @@ TEST_F(BitmapDrawTest, BitmapTallerThanTheTallestSurfaceFailsWithoutACrash)
     }
 }
 
-// Files the process has open.
-int OpenFiles()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
-
 // An 8-bit bitmap whose header names `named` colours, with a palette of
 // `stored` entries (entry i gives blue i, green 0x40, red 0x80) and rows of
 // pixels of index x % stored.
@@ -301,7 +288,7 @@ TEST_F(BitmapDrawTest, BitmapIsJudgedAsItsFileIsAtTheDraw)
          CoreHeaderOnlyBmp(1, 20000, 24) + std::string(70000, '\0'), kCutShort.c_str()},
     };
     IDirectFBSurface* s = MakeSurface(1920, 1080, DSPF_ARGB, "target");
-    const int fds = OpenFiles();
+    const int fds = testing_support::OpenFiles();
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         DGIMAGEHDR* h = Header("judged.bmp", c.read);
@@ -331,7 +318,7 @@ TEST_F(BitmapDrawTest, BitmapIsJudgedAsItsFileIsAtTheDraw)
             // A file younger than 2 s is read at every draw: nothing kept.
             EXPECT_EQ(0u, DG_ImageCacheBytes());
         }
-        EXPECT_EQ(fds, OpenFiles()) << "files left open";
+        EXPECT_EQ(fds, testing_support::OpenFiles()) << "files left open";
     }
     // A compressed bitmap is judged by the provider (this one has none for
     // it), however few bytes its rows take.
