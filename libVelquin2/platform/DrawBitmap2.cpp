@@ -116,6 +116,46 @@ bool ReadMvtFields(HeaderBytes& in, DGIMAGEHDR* h)
     return true;
 }
 
+// False (after a message) for a bitmap DirectFB's provider is not given,
+// judged from the file as it is now (the caller's header may be older than
+// it): its own size refused as any image's; 8 bits or fewer naming more than
+// 256 colours (the provider reads a palette of that many, and crashes on a
+// count whose bytes overflow); or plain rows the file is too short to hold
+// (the provider would fail only after a surface of the claimed size was
+// made and rendered). Anything else is judged by the provider.
+bool ProviderGiven(int fd)
+{
+    unsigned char b[64];
+    const ssize_t n = pread(fd, b, sizeof b, 0);
+    HeaderBytes in(b, n < 0 ? 0 : (int)n);
+    if (!in.Tag(0, "BM"))
+        return true;
+    const uint32_t dib = in.U32(14);
+    const bool core = dib == 12;
+    const int64_t width = core ? (int64_t)in.U16(18) : (int64_t)(int32_t)in.U32(18);
+    const int64_t height = core ? (int64_t)in.U16(20) : (int64_t)(int32_t)in.U32(22);
+    const uint32_t bpp = in.U16(core ? 24 : 28);
+    const uint32_t compression = core ? 0 : in.U32(30);
+    const uint32_t colours = core ? 0 : in.U32(46);
+    const uint32_t offset = in.U32(10);
+    if (in.Short())
+        return true;
+    if (!dg_internal::ImageSizeDrawn(width, height))
+        return false;
+    if (bpp <= 8 && colours > 256) {
+        printf("%s: bitmap of %u colours!\n", "DG_DrawBitmap", colours);
+        return false;
+    }
+    struct stat st;
+    const int64_t pitch = ((int64_t)bpp * llabs(width) + 31) / 32 * 4;
+    if (compression == 0 && fstat(fd, &st) == 0 &&
+        st.st_size < (int64_t)offset + pitch * llabs(height)) {
+        printf("%s: bitmap rows cut short!\n", "DG_DrawBitmap");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int dg_internal::OpenImageFile(const char* path)
@@ -242,20 +282,25 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
         printf("CreateImageProvider failed!res%d\n", (int)DFB_FILENOTFOUND);
         return HR_FAIL;
     }
-    // Drawn before and unchanged since: its rendered pixels are blitted again.
+    // Drawn before and unchanged since: its rendered pixels are blitted again
+    // (the file was judged when they were rendered).
     dg_imagecache::FileStamp stamp{};
     const bool stamped = dg_imagecache::StampOf(fd, &stamp);
-    close(fd);
     if (stamped) {
         std::shared_ptr<const dg_imagecache::Pixels> kept =
             dg_imagecache::Find(header->filename, stamp, dg_imagecache::Kind::Provider);
         if (kept && kept->width == header->ori_width && kept->height == header->ori_height) {
             if (std::shared_ptr<IDirectFBSurface> view = dg_imagecache::SurfaceOf(kept)) {
+                close(fd);
                 target->Blit(target, view.get(), nullptr, x, y);
                 return HR_OK;
             }
         }
     }
+    const bool given = ProviderGiven(fd);
+    close(fd);
+    if (!given)
+        return HR_FAIL;
     if (!dfb) {
         printf("CreateImageProvider failed!res%d\n", (int)DFB_THIZNULL);
         return HR_FAIL;

@@ -9,9 +9,9 @@
 //      tagged with an original width), then bytes that follow as rows;
 //   2, then a well-formed bitmap's size and depth, its pixels, and where
 //      the file is cut.
-// A refused size makes no surface; a failed draw leaves every pixel of the
-// target as it was; a draw leaves the pixels outside the image's place as
-// they were.
+// A refused size, or a file cut short in its rows, makes no surface; a
+// failed draw leaves every pixel of the target as it was; a draw leaves
+// the pixels outside the image's place as they were.
 #include <directfb.h>
 #include <limits.h>
 #include <stdint.h>
@@ -201,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const HRESULT r = DG_DrawBitmap(target, x, y, header);
         if (refused && (r != HR_FAIL || g_surfacesAsked != 0))
             __builtin_trap(); // a refused size made a surface, or drew
+        if (!whole.empty() && whole.size() != file.size() && g_surfacesAsked != 0)
+            __builtin_trap(); // a file without all its rows made a surface
         const std::string after = Pixels(target);
         if (r != HR_OK && after != before)
             __builtin_trap(); // a failed draw changed the target

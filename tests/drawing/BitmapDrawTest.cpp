@@ -208,6 +208,129 @@ TEST_F(BitmapDrawTest, BitmapTallerThanTheTallestSurfaceFailsWithoutACrash)
     }
 }
 
+// An 8-bit bitmap whose header names `named` colours, with a palette of
+// `stored` entries (entry i gives blue i, green 0x40, red 0x80) and rows of
+// pixels of index x % stored.
+std::string PalettedBmp(int width, int height, uint32_t named, int stored)
+{
+    std::string s = imagefiles::BmpHeader(width, height, 8);
+    const int pitch = (width + 3) & ~3;
+    const uint32_t offset = 54 + 4 * (uint32_t)stored;
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s[at + i] = (char)(v >> (8 * i));
+    };
+    put(2, offset + (uint32_t)(pitch * height));
+    put(10, offset);
+    put(46, named);
+    for (int i = 0; i < stored; ++i)
+        s += std::string{(char)i, '\x40', '\x80', '\0'};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < pitch; ++x)
+            s += (char)(x < width ? x % stored : 0);
+    return s;
+}
+
+// The bitmap DirectFB's provider would be given is judged from the file as
+// it is at the draw, whatever the caller's header (read from an older file)
+// says: a size refused as any image's; an 8-bit bitmap naming more colours
+// than it can index (the provider reads a palette of that many, and
+// crashes where their bytes overflow); rows the file is too short to hold
+// (a 54-byte file claiming 20480 x 4096 cost a 320 MiB surface before its
+// provider failed). Each is refused with its message before any surface,
+// and the target keeps its pixels; the files beside them, at the edges of
+// each rule, are drawn.
+TEST_F(BitmapDrawTest, BitmapIsJudgedAsItsFileIsAtTheDraw)
+{
+    const std::string kCutShort = "DG_DrawBitmap: bitmap rows cut short!\n";
+    const uint32_t kImage = 0x0055AA33;
+    auto solid = [&](int, int) { return kImage; };
+    const std::string small = imagefiles::Bmp(100, 100, 24, false, solid);
+    const struct {
+        const char* name;
+        std::string read;    // the file when its header is read
+        std::string drawn;   // the file when it is drawn
+        const char* message; // nullptr: drawn
+    } cases[] = {
+        {"54 bytes claiming 20480 x 4096", HeaderOnlyBmp(20480, 4096, 32),
+         HeaderOnlyBmp(20480, 4096, 32), kCutShort.c_str()},
+        {"54 bytes claiming 4096 x 20480", HeaderOnlyBmp(4096, 20480, 24),
+         HeaderOnlyBmp(4096, 20480, 24), kCutShort.c_str()},
+        {"12-byte header claiming 4096 x 4096", CoreHeaderOnlyBmp(4096, 4096, 24),
+         CoreHeaderOnlyBmp(4096, 4096, 24), kCutShort.c_str()},
+        {"rewritten to claim 20000 x 20000", small, HeaderOnlyBmp(20000, 20000, 32),
+         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!\n"},
+        {"rewritten to 4097 x 4097 stored top-down", small, HeaderOnlyBmp(4097, -4097, 24),
+         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is bigger than 4096x4096 !!\n"},
+        {"rewritten to a whole 20481 x 1", small, imagefiles::Bmp(20481, 1, 24, false, solid),
+         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX - FW - orig img is wider than 20480 !!\n"},
+        {"rewritten to claim 4000 x 4000", small, HeaderOnlyBmp(4000, 4000, 24), kCutShort.c_str()},
+        {"8 bits naming 257 colours", PalettedBmp(16, 16, 257, 257), PalettedBmp(16, 16, 257, 257),
+         "DG_DrawBitmap: bitmap of 257 colours!\n"},
+        {"8 bits naming 2^30 colours", PalettedBmp(16, 16, 1u << 30, 1),
+         PalettedBmp(16, 16, 1u << 30, 1), "DG_DrawBitmap: bitmap of 1073741824 colours!\n"},
+        {"8 bits naming 2^32-1 colours", PalettedBmp(16, 16, 0xFFFFFFFFu, 1),
+         PalettedBmp(16, 16, 0xFFFFFFFFu, 1), "DG_DrawBitmap: bitmap of 4294967295 colours!\n"},
+        {"8 bits naming 256 colours", PalettedBmp(16, 16, 256, 256), PalettedBmp(16, 16, 256, 256),
+         nullptr},
+        {"24 bits naming 2^32-1 colours", small,
+         [&] {
+             std::string b = small;
+             b.replace(46, 4, "\xff\xff\xff\xff", 4);
+             return b;
+         }(),
+         nullptr},
+        {"rewritten to a whole 20480 x 1", small, imagefiles::Bmp(20480, 1, 24, false, solid),
+         nullptr},
+        {"rewritten to claim 100 x 4000 stored top-down", small, HeaderOnlyBmp(100, -4000, 24),
+         kCutShort.c_str()},
+        {"12-byte header, 1 x 20000 with 70000 bytes of rows", CoreHeaderOnlyBmp(1, 20000, 24),
+         CoreHeaderOnlyBmp(1, 20000, 24) + std::string(70000, '\0'), kCutShort.c_str()},
+    };
+    IDirectFBSurface* s = MakeSurface(1920, 1080, DSPF_ARGB, "target");
+    const int fds = testing_support::OpenFiles();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGIMAGEHDR* h = Header("judged.bmp", c.read);
+        ASSERT_NE(nullptr, h);
+        testing_support::WriteFile(dir + "/judged.bmp", c.drawn);
+        FillPixels(s, kBack);
+        ResetPeak();
+        const long before = PeakKiB();
+        SurfaceRequests requests;
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawBitmap(s, 1900, 1070, h);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const long after = PeakKiB();
+        const Pixels p = ReadPixels(s);
+        const int kept = p.Count(0, 0, 1920, 1080, kBack);
+        if (c.message) {
+            EXPECT_EQ(HR_FAIL, r);
+            EXPECT_EQ(c.message, out);
+            EXPECT_TRUE(requests.sizes.empty()) << requests.sizes.size() << " surfaces";
+            EXPECT_EQ(1920 * 1080, kept);
+            EXPECT_LT(after - before, 8 * 1024) << "KiB of peak for a refused file";
+        } else {
+            EXPECT_EQ(HR_OK, r) << out;
+            // At the header's size, cut by the surface's edge 20 x 10
+            // pixels from (1900, 1070).
+            EXPECT_EQ(1920 * 1080 - std::min(h->ori_width, 20) * std::min(h->ori_height, 10), kept);
+            // A file younger than 2 s is read at every draw: nothing kept.
+            EXPECT_EQ(0u, DG_ImageCacheBytes());
+        }
+        EXPECT_EQ(fds, testing_support::OpenFiles()) << "files left open";
+    }
+    // A compressed bitmap is judged by the provider (this one has none for
+    // it), however few bytes its rows take.
+    std::string rle = HeaderOnlyBmp(2000, 2000, 8);
+    rle[30] = 1;
+    DGIMAGEHDR* h = Header("rle.bmp", rle);
+    ASSERT_NE(nullptr, h);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, h));
+    EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("CreateImageProvider failed!res"));
+}
+
 // Surfaces released, counted through the Release of those given to Watch.
 int g_released = 0;
 decltype(IDirectFBSurface::Release) g_release = nullptr;
@@ -272,11 +395,14 @@ struct Screen {
 const Screen kScreens[] = {{"720p", 1, 1, 1, 1, 1280, 720},
                            {"1080p", 1280, 1920, 720, 1080, 1920, 1080}};
 
-// A bitmap cut short (no rows, some rows, part of a row, one byte missing):
-// DirectFB's provider fails on it, having written what it decoded and left
-// the rest of its surface as it found it. Nothing is drawn and the call
-// fails: the target keeps every pixel, even where a surface of the same
-// size was freed just before with other pixels in it.
+// A bitmap cut short (no rows, some rows, part of a row, one byte missing).
+// Cut before the draw, it is refused before any surface is made. Cut while
+// it is drawn (after the draw has looked at the file, before DirectFB's
+// provider reads it), the provider fails on it, having written what it
+// decoded and left the rest of its surface as it found it. Either way
+// nothing is drawn and the call fails: the target keeps every pixel, even
+// where a surface of the same size was freed just before with other pixels
+// in it.
 TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
 {
     const uint32_t kStale = 0xFF5A0F7E; // in no file and not the target's
@@ -322,35 +448,60 @@ TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
                 {"10 rows and 5 bytes", rows + 10 * pitch + 5},
                 {"one byte short", whole.size() - 1},
             };
-            for (auto& cut : cuts) {
-                SCOPED_TRACE(cut.name);
-                DGIMAGEHDR* cutHeader = Header(std::string("cut.bmp"), whole.substr(0, cut.size));
-                ASSERT_NE(nullptr, cutHeader);
-                // A surface of the image's size, freed with other pixels in it.
-                IDirectFBSurface* freed = nullptr;
-                DFBSurfaceDescription d;
-                memset(&d, 0, sizeof d);
-                d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
-                d.width = kW;
-                d.height = kH;
-                ASSERT_EQ(DFB_OK, dfbtest::Dfb()->CreateSurface(dfbtest::Dfb(), &d, &freed));
-                FillPixels(freed, kStale);
-                freed->Release(freed);
-                FillPixels(s, kBack);
-                testing::internal::CaptureStdout();
-                EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, kX, kY, cutHeader));
-                EXPECT_EQ(0u, testing::internal::GetCapturedStdout().find("RenderTo failed!res"));
-                const Pixels p = ReadPixels(s);
-                int unwritten = 0, fromFile = 0;
-                for (uint32_t v : p.words) {
-                    if (v != kBack && !fileColours.count(v))
-                        ++unwritten;
-                    else if (v != kBack)
-                        ++fromFile;
+            for (auto& cut : cuts)
+                for (const bool whileDrawn : {false, true}) {
+                    SCOPED_TRACE(cut.name);
+                    SCOPED_TRACE(whileDrawn ? "cut while drawn" : "cut before the draw");
+                    const std::string path = dir + "/cut.bmp";
+                    DGIMAGEHDR* cutHeader =
+                        Header("cut.bmp", whileDrawn ? whole : whole.substr(0, cut.size));
+                    ASSERT_NE(nullptr, cutHeader);
+                    // Cut when DirectFB is asked for the provider.
+                    DfbHook<&IDirectFB::CreateImageProvider> cutter(
+                        dfbtest::Dfb(), [&](auto original, IDirectFB* self, const char* file,
+                                            IDirectFBImageProvider** out) {
+                            if (whileDrawn)
+                                testing_support::WriteFile(path, whole.substr(0, cut.size));
+                            return original(self, file, out);
+                        });
+                    // A surface of the image's size, freed with other pixels in it.
+                    IDirectFBSurface* freed = nullptr;
+                    DFBSurfaceDescription d;
+                    memset(&d, 0, sizeof d);
+                    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
+                    d.width = kW;
+                    d.height = kH;
+                    ASSERT_EQ(DFB_OK, dfbtest::Dfb()->CreateSurface(dfbtest::Dfb(), &d, &freed));
+                    FillPixels(freed, kStale);
+                    freed->Release(freed);
+                    FillPixels(s, kBack);
+                    SurfaceRequests requests;
+                    requests.onCreate = [](const DFBSurfaceDescription*, IDirectFBSurface* made) {
+                        Watch(made);
+                    };
+                    g_released = 0;
+                    testing::internal::CaptureStdout();
+                    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, kX, kY, cutHeader));
+                    const std::string out = testing::internal::GetCapturedStdout();
+                    if (whileDrawn) {
+                        EXPECT_EQ(0u, out.find("RenderTo failed!res")) << out;
+                        EXPECT_EQ(1u, requests.sizes.size());
+                        EXPECT_EQ(1, g_released) << "the provider's surface kept";
+                    } else {
+                        EXPECT_EQ("DG_DrawBitmap: bitmap rows cut short!\n", out);
+                        EXPECT_TRUE(requests.sizes.empty()) << "a surface made for missing rows";
+                    }
+                    const Pixels p = ReadPixels(s);
+                    int unwritten = 0, fromFile = 0;
+                    for (uint32_t v : p.words) {
+                        if (v != kBack && !fileColours.count(v))
+                            ++unwritten;
+                        else if (v != kBack)
+                            ++fromFile;
+                    }
+                    EXPECT_EQ(0, unwritten) << "pixels nobody wrote";
+                    EXPECT_EQ(0, fromFile) << "pixels of a failed draw";
                 }
-                EXPECT_EQ(0, unwritten) << "pixels nobody wrote";
-                EXPECT_EQ(0, fromFile) << "pixels of a failed draw";
-            }
         }
 }
 

@@ -1042,8 +1042,10 @@ TEST_F(PngDrawTest, KeptSurfacesServeRedrawsUntilTheFileChanges)
         size_t made = 0;
         const std::vector<uint32_t> first = draw(&made);
         draw(&made);
+        const int files = testing_support::OpenFiles();
         EXPECT_EQ(first, draw(&made));
         EXPECT_EQ(0u, made);
+        EXPECT_EQ(files, testing_support::OpenFiles()) << "a redraw left its file open";
         {
             const Pixels p = ReadPixels(s);
             EXPECT_EQ(Argb(opaque(29, 19)), p.at(31, 22));

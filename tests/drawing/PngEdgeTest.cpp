@@ -987,6 +987,21 @@ TEST_F(PngEdgeTest, ImageWiderThanTheWidestSurfaceIsRefusedUpFront)
         }
         DG_ImageCacheClear();
     }
+    // The streaming decoder makes no surface: it delivers the wide file
+    // whole, its size and then every pixel.
+    const std::string wide = Path("wide.png");
+    ASSERT_TRUE(imagefiles::WritePng(wide, imagefiles::RgbaPng(30000, 2, Halves(30000))));
+    dec_info_sw state;
+    memset(&state, 0, sizeof state);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(HR_OK, open_decompress_PNG_File(const_cast<char*>(wide.c_str()), &state, 0, 0, 0, 0));
+    std::string delivered;
+    char buf[4096];
+    for (int n; (n = read_PNG_Data(&state, buf, sizeof buf)) > 0;)
+        delivered.append(buf, n);
+    close_PNG_File(&state);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(8u + 30000 * 2 * 4, delivered.size());
 }
 
 // An image taller than DirectFB's tallest surface, drawn at its own size
@@ -1269,4 +1284,22 @@ TEST_F(PngEdgeTest, ImageTallerThanLibpngReadsIsRefusedWithTheLimitNamed)
     EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, 0, 0, h));
     EXPECT_EQ(kTaller, testing::internal::GetCapturedStdout());
     EXPECT_TRUE(requests.sizes.empty());
+    // Only a PNG's own header is judged so: a file without the signature,
+    // or whose first chunk is not the header, fails without the limit named
+    // whatever its bytes where the height would be.
+    const std::string png = testing_support::ReadFile(tall);
+    std::string unsigned_ = png, otherChunk = png;
+    unsigned_[0] = 'X';
+    otherChunk.replace(12, 4, "tEXt");
+    for (const std::string* bytes : {&unsigned_, &otherChunk}) {
+        SCOPED_TRACE(bytes == &unsigned_ ? "no signature" : "first chunk not the header");
+        const std::string path = Path("not-a-header.png");
+        testing_support::WriteFile(path, *bytes);
+        DGIMAGEHDR* none = nullptr;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(HR_FAIL, DG_GetPngHeader(const_cast<char*>(path.c_str()), &none));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find(kTaller));
+    }
 }

@@ -13,6 +13,8 @@ std::string ReadFile(const std::string& path, bool* exists = nullptr);
 // Creates or truncates path (and its parent folders) with exactly these bytes.
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// Files the process has open now.
+int OpenFiles();
 // A new empty folder under /tmp.
 std::string MakeTempDir(const std::string& stem);
 // Replaces what /proc/cpuinfo shows inside the test's namespace.
