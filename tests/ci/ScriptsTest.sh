@@ -183,6 +183,12 @@ EOF
   lines listing-garbled 1
   expect listing-empty nonzero "no suite of" -- env PATH="$(fake_ctest empty):$PATH" "$suites" "$tree"
   expect no-such-tree nonzero "cannot list the suites" -- "$suites" "$work/absent"
+  # No tree named: one line of what it takes. The help: the header.
+  expect no-tree-named nonzero "scripts/suites: no build tree named; usage: scripts/suites <dir> [ctest options...]" -- "$suites"
+  lines no-tree-named 1
+  expect help 0 "Builds a configured tree and runs its suites: scripts/suites <dir> [ctest options...]" -- "$suites" --help
+  holds help "Exits non-zero if the build or any suite fails."
+  refute help "#"
   # A folder that was never configured, and regular expressions ctest cannot
   # compile (it says so, then goes on as if given none): one line each.
   mkdir -p "$work/unconfigured"
