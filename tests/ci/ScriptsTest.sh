@@ -5,10 +5,12 @@
 #   suites that fail, crash, time out; serial suites alone, beside others,
 #   in a working folder of their own, and run once), with a ctest whose
 #   listing fails, is garbled, lists no test or lists a suite ctest then does
-#   not find, a folder never configured, regular expressions ctest cannot
-#   compile, and a suite taken out of a tree's CMakeLists.txt;
+#   not find, a folder never configured, no folder named, the help, regular
+#   expressions ctest cannot compile, and a suite taken out of a tree's
+#   CMakeLists.txt;
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
-#   fail (keeping an input, keeping none, or before running any), are
+#   fail (keeping an input, keeping none, or before running any), hang on
+#   an input (bounded: a time-out kept as an input), are
 #   killed, or end with status 0 having reported an error or run no input;
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
 #   killed (the run must end, naming them), and a table without a result;
@@ -183,6 +185,12 @@ EOF
   lines listing-garbled 1
   expect listing-empty nonzero "no suite of" -- env PATH="$(fake_ctest empty):$PATH" "$suites" "$tree"
   expect no-such-tree nonzero "cannot list the suites" -- "$suites" "$work/absent"
+  # No tree named: one line of what it takes. The help: the header.
+  expect no-tree-named nonzero "scripts/suites: no build tree named; usage: scripts/suites <dir> [ctest options...]" -- "$suites"
+  lines no-tree-named 1
+  expect help 0 "Builds a configured tree and runs its suites: scripts/suites <dir> [ctest options...]" -- "$suites" --help
+  holds help "Exits non-zero if the build or any suite fails."
+  refute help "#"
   # A folder that was never configured, and regular expressions ctest cannot
   # compile (it says so, then goes on as if given none): one line each.
   mkdir -p "$work/unconfigured"
@@ -300,6 +308,7 @@ group_fuzz() {
   done <<EOF
 crashes|$starts; $(keeps crash); echo "==12== ERROR: libFuzzer: deadly signal" >&2|77|nonzero|fuzz crashes: found a failing input (exit 77), kept as: $root/build-fuzz/findings/crashes-crash-0a1b
 times-out|$starts; $(keeps timeout); echo "==12== ERROR: libFuzzer: timeout after 1201 seconds" >&2|70|nonzero|fuzz times-out: found a failing input (exit 70), kept as: $root/build-fuzz/findings/times-out-timeout-0a1b
+hangs|$starts; for a; do case "\$a" in -timeout=*) t="\${a#*=}" ;; esac; done; if [ -n "\$t" ] && [ "\$t" -le 60 ]; then $(keeps timeout); echo "==12== ERROR: libFuzzer: timeout after \$t seconds" >&2; exit 70; fi; sleep 30; echo "an input ran 30 s, unbounded" >&2|1|nonzero|fuzz hangs: found a failing input (exit 70), kept as: $root/build-fuzz/findings/hangs-timeout-0a1b
 never-starts|echo "fuzz_never-starts: error while loading shared libraries: libVelquin2.so: cannot open shared object file" >&2|127|nonzero|fuzz never-starts: failed before running any input (exit 127)
 keeps-nothing|$starts; echo "INFO: -max_total_time cannot be read" >&2|1|nonzero|fuzz keeps-nothing: failed (exit 1) and kept no input
 oom-killed|kill -KILL \$\$|0|nonzero|fuzz oom-killed: killed by signal 9

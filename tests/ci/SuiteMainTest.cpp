@@ -43,16 +43,31 @@ TEST(SuiteMain, RunsThatRunNoCaseFail)
         {"no case at all", NO_CASE_PROGRAM, "", "", 1,
          "no test case ran: the program has no test case"},
         {"filter in the environment", TWO_CASES_PROGRAM, "GTEST_FILTER=Absent.*", "", 1,
-         "no test case ran: none of its 2 test cases is chosen by the filter \"Absent.*\""},
+         "no test case ran: none of its 2 test cases is chosen by the filter \"Absent.*\"\n"},
         {"filter as an option", TWO_CASES_PROGRAM, "", "--gtest_filter=Absent.*", 1,
          "no test case ran: none of its 2 test cases is chosen by the filter \"Absent.*\""},
         {"only the disabled case chosen", TWO_CASES_PROGRAM, "", "--gtest_filter=*Fails", 1,
          "no test case ran"},
-        {"a shard with no case", TWO_CASES_PROGRAM, "GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1", "",
-         1, "in shard 1 of 2"},
+        {"a filter choosing none, in a shard", TWO_CASES_PROGRAM,
+         "GTEST_FILTER=Absent.* GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1", "", 1,
+         "is chosen by the filter \"Absent.*\" in shard 1 of 2"},
+        {"a negative filter choosing none", TWO_CASES_PROGRAM, "GTEST_FILTER=-TwoCases.*", "", 1,
+         "is chosen by the filter \"-TwoCases.*\""},
+        {"no case at all, in a shard", NO_CASE_PROGRAM, "GTEST_TOTAL_SHARDS=3 GTEST_SHARD_INDEX=2",
+         "", 1, "no test case ran: the program has no test case"},
         // Runs with cases pass or fail as their cases do.
         {"every case", TWO_CASES_PROGRAM, "", "", 0, "[  PASSED  ] 1 test."},
         {"the first shard", TWO_CASES_PROGRAM, "GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0", "", 0,
+         "[  PASSED  ] 1 test."},
+        // A shard left with no case while the others run those chosen (more
+        // shards than cases, or a filter naming one case of a sharded suite).
+        {"a shard with no case beside one with it", TWO_CASES_PROGRAM,
+         "GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1", "", 0,
+         "no test case in shard 1 of 2: its 1 test case chosen is run by the other shards"},
+        {"the filter's case in another shard", TWO_CASES_PROGRAM,
+         "GTEST_FILTER=TwoCases.Passes GTEST_TOTAL_SHARDS=3 GTEST_SHARD_INDEX=2", "", 0,
+         "no test case in shard 2 of 3"},
+        {"a negative filter choosing one", TWO_CASES_PROGRAM, "GTEST_FILTER=-Absent.*", "", 0,
          "[  PASSED  ] 1 test."},
         {"a failing case", TWO_CASES_PROGRAM, "",
          "--gtest_also_run_disabled_tests --gtest_filter=*Fails", 1, "the disabled case ran"},
@@ -70,6 +85,9 @@ TEST(SuiteMain, RunsThatRunNoCaseFail)
         if (c.status == 0) {
             EXPECT_EQ(out.find("no test case ran"), std::string::npos) << out;
         }
+        // One run reported, however the cases were counted.
+        const std::string run = "[==========] Running ";
+        EXPECT_EQ(out.find(run, out.find(run) + 1), std::string::npos) << out;
     }
     // The reason comes after GoogleTest's own report of the run.
     std::string out;
