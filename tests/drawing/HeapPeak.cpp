@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VELQUIN_SANITIZED_HEAP 1
@@ -28,21 +29,22 @@ namespace
 {
 
 std::atomic<bool> g_on{false};
-std::atomic<long long> g_live{0};
-std::atomic<long long> g_peak{0};
+// Pointer-sized, which the 32-bit targets update without libatomic.
+std::atomic<ptrdiff_t> g_live{0};
+std::atomic<ptrdiff_t> g_peak{0};
 std::atomic<size_t> g_count{0};
 std::atomic<size_t> g_refuseFrom{0};
 
-void Added(long long bytes)
+void Added(ptrdiff_t bytes)
 {
-    const long long live = g_live.fetch_add(bytes) + bytes;
-    long long peak = g_peak.load();
+    const ptrdiff_t live = g_live.fetch_add(bytes) + bytes;
+    ptrdiff_t peak = g_peak.load();
     while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
     }
     g_count.fetch_add(1);
 }
 
-void Removed(long long bytes)
+void Removed(ptrdiff_t bytes)
 {
     g_live.fetch_sub(bytes);
 }
@@ -57,13 +59,13 @@ namespace
 void MallocHook(const volatile void* p, size_t size)
 {
     if (p && g_on.load(std::memory_order_relaxed))
-        Added((long long)size);
+        Added((ptrdiff_t)size);
 }
 
 void FreeHook(const volatile void* p)
 {
     if (p && g_on.load(std::memory_order_relaxed))
-        Removed((long long)__sanitizer_get_allocated_size(p));
+        Removed((ptrdiff_t)__sanitizer_get_allocated_size(p));
 }
 
 } // namespace
@@ -108,7 +110,7 @@ namespace
 void* Counted(void* p)
 {
     if (p && g_on.load(std::memory_order_relaxed))
-        Added((long long)malloc_usable_size(p));
+        Added((ptrdiff_t)malloc_usable_size(p));
     return p;
 }
 
@@ -122,7 +124,7 @@ bool Refused(size_t n)
 void Uncounted(void* p)
 {
     if (p && g_on.load(std::memory_order_relaxed))
-        Removed((long long)malloc_usable_size(p));
+        Removed((ptrdiff_t)malloc_usable_size(p));
 }
 
 } // namespace
