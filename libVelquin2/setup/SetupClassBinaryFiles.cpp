@@ -108,9 +108,15 @@ StoreIoLock::StoreIoLock(const StoreDeadline& deadline, const char* what) : m_he
         (s.last != nullptr ? s.last->next : s.first) = &me;
         s.last = &me;
         const timespec end = deadline.End();
+        // A thread cancelled in this wait would leave the lock's own mutex
+        // locked and itself in the queue: the cancel waits until the wait,
+        // bounded by the deadline, is over.
+        int cancelState;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
         // A spent deadline: one look, no wait.
         while (!me.granted && pthread_cond_timedwait(&s.turn, &s.mutex, &end) != ETIMEDOUT) {
         }
+        pthread_setcancelstate(cancelState, nullptr);
         if (!me.granted) {
             StoreLockWaiter** p = &s.first;
             StoreLockWaiter* before = nullptr;
@@ -532,9 +538,22 @@ int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
 {
     // The copy mutex lives while a store does (or a copy uses it); the store
     // lock above also serialises copies made with no store alive.
-    osal_mutex_t* copyMutex = SetupCopyMutexAcquire();
-    if (copyMutex != nullptr)
-        osal_MutexLock(copyMutex);
+    // Let go however the copy ends, also when its thread is cancelled.
+    struct CopyMutexHold {
+        osal_mutex_t* mutex = SetupCopyMutexAcquire();
+        CopyMutexHold()
+        {
+            if (mutex != nullptr)
+                osal_MutexLock(mutex);
+        }
+        ~CopyMutexHold()
+        {
+            if (mutex != nullptr) {
+                osal_MutexUnlock(mutex);
+                SetupCopyMutexRelease();
+            }
+        }
+    } copyMutex;
     int result = -1;
     int in = OpenForReading(src);
     if (in >= 0) {
@@ -565,10 +584,6 @@ int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
                 result = 0;
         }
         close(in);
-    }
-    if (copyMutex != nullptr) {
-        osal_MutexUnlock(copyMutex);
-        SetupCopyMutexRelease();
     }
     return result;
 }
