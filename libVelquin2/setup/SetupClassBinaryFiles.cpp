@@ -409,7 +409,10 @@ public:
     bool Opened() const { return m_fd >= 0; }
     int Write(const unsigned char* data, size_t length, size_t* written)
     {
-        return WriteAll(m_fd, data, length, written);
+        if (WriteAll(m_fd, data, length, written) == 0)
+            return 0;
+        Say("cannot be written", errno); // a full medium, an I/O error
+        return -1;
     }
     // Puts the new content in place: 0, or -1 with the old file untouched.
     int Commit()
