@@ -498,6 +498,8 @@ const char* KindOf(mode_t mode)
         return "a character device";
     if (S_ISDIR(mode))
         return "a directory";
+    if (S_ISSOCK(mode))
+        return "a socket";
     return "not a regular file";
 }
 } // namespace
@@ -505,9 +507,15 @@ const char* KindOf(mode_t mode)
 int OpenForReading(const char* path)
 {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (fd < 0 && errno == ENXIO && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A socket (or a device without its driver): there, but no file.
+        printf("SetupClassBinary: %s is %s, not read: taken as damaged\n", path,
+               KindOf(st.st_mode));
+        return -2;
+    }
     if (fd < 0)
         return -1;
-    struct stat st;
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         printf("SetupClassBinary: %s is %s, not read: taken as damaged\n", path,

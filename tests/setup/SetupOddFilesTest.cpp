@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <chrono>
@@ -239,6 +241,17 @@ TEST(SetupOddFiles, ADirectoryOrADeviceInPlaceOfTheSettingsFileIsADamagedCopy)
              ASSERT_EQ(mount("/dev/null", kMain, nullptr, MS_BIND, nullptr), 0) << strerror(errno);
          },
          " is a character device, not read", ""},
+        {"a socket",
+         [] {
+             sockaddr_un address = {};
+             address.sun_family = AF_UNIX;
+             strncpy(address.sun_path, kMain, sizeof address.sun_path - 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+                 << strerror(errno);
+             close(fd);
+         },
+         " is a socket, not read", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
