@@ -367,6 +367,12 @@ TEST(SetupThreads, AThreadCancelledInsideACallLeavesTheStoreUsable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's interceptors do not unwind a thread cancelled in
+        // them: the copy's frames are never left. The normal build tests it.
+        if (c.cancelTheHolder)
+            continue;
+#endif
         const int status = InChild(
             [&c] {
                 Store store(7u);
