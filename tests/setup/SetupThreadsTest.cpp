@@ -367,9 +367,10 @@ TEST(SetupThreads, AThreadCancelledInsideACallLeavesTheStoreUsable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_THREAD__)
-        // ThreadSanitizer's interceptors do not unwind a thread cancelled in
-        // them: the copy's frames are never left. The normal build tests it.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        // The sanitizers do not carry a thread cancelled in their interceptors
+        // through its frames (ThreadSanitizer never leaves them, the address
+        // sanitizer stops at its own check): the normal build tests it.
         if (c.cancelTheHolder)
             continue;
 #endif
