@@ -320,9 +320,17 @@ int InChild(const std::function<void()>& check, long timeoutMs)
     fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
+        // Only what failed in the child: the failures of earlier cases came
+        // along with the fork.
+        const testing::TestResult* result =
+            testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result->total_part_count();
         check();
+        bool failed = false;
+        for (int i = before; i < result->total_part_count(); ++i)
+            failed = failed || result->GetTestPartResult(i).failed();
         fflush(stdout);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
+        _exit(failed ? 1 : 0);
     }
     const long start = MonotonicMs();
     int status = 0;
