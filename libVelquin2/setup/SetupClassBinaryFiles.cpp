@@ -108,9 +108,15 @@ StoreIoLock::StoreIoLock(const StoreDeadline& deadline, const char* what) : m_he
         (s.last != nullptr ? s.last->next : s.first) = &me;
         s.last = &me;
         const timespec end = deadline.End();
+        // A thread cancelled in this wait would leave the lock's own mutex
+        // locked and itself in the queue: the cancel waits until the wait,
+        // bounded by the deadline, is over.
+        int cancelState;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
         // A spent deadline: one look, no wait.
         while (!me.granted && pthread_cond_timedwait(&s.turn, &s.mutex, &end) != ETIMEDOUT) {
         }
+        pthread_setcancelstate(cancelState, nullptr);
         if (!me.granted) {
             StoreLockWaiter** p = &s.first;
             StoreLockWaiter* before = nullptr;
@@ -403,7 +409,10 @@ public:
     bool Opened() const { return m_fd >= 0; }
     int Write(const unsigned char* data, size_t length, size_t* written)
     {
-        return WriteAll(m_fd, data, length, written);
+        if (WriteAll(m_fd, data, length, written) == 0)
+            return 0;
+        Say("cannot be written", errno); // a full medium, an I/O error
+        return -1;
     }
     // Puts the new content in place: 0, or -1 with the old file untouched.
     int Commit()
@@ -489,6 +498,8 @@ const char* KindOf(mode_t mode)
         return "a character device";
     if (S_ISDIR(mode))
         return "a directory";
+    if (S_ISSOCK(mode))
+        return "a socket";
     return "not a regular file";
 }
 } // namespace
@@ -496,9 +507,15 @@ const char* KindOf(mode_t mode)
 int OpenForReading(const char* path)
 {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (fd < 0 && errno == ENXIO && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A socket (or a device without its driver): there, but no file.
+        printf("SetupClassBinary: %s is %s, not read: taken as damaged\n", path,
+               KindOf(st.st_mode));
+        return -2;
+    }
     if (fd < 0)
         return -1;
-    struct stat st;
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         printf("SetupClassBinary: %s is %s, not read: taken as damaged\n", path,
@@ -532,9 +549,22 @@ int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
 {
     // The copy mutex lives while a store does (or a copy uses it); the store
     // lock above also serialises copies made with no store alive.
-    osal_mutex_t* copyMutex = SetupCopyMutexAcquire();
-    if (copyMutex != nullptr)
-        osal_MutexLock(copyMutex);
+    // Let go however the copy ends, also when its thread is cancelled.
+    struct CopyMutexHold {
+        osal_mutex_t* mutex = SetupCopyMutexAcquire();
+        CopyMutexHold()
+        {
+            if (mutex != nullptr)
+                osal_MutexLock(mutex);
+        }
+        ~CopyMutexHold()
+        {
+            if (mutex != nullptr) {
+                osal_MutexUnlock(mutex);
+                SetupCopyMutexRelease();
+            }
+        }
+    } copyMutex;
     int result = -1;
     int in = OpenForReading(src);
     if (in >= 0) {
@@ -565,10 +595,6 @@ int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
                 result = 0;
         }
         close(in);
-    }
-    if (copyMutex != nullptr) {
-        osal_MutexUnlock(copyMutex);
-        SetupCopyMutexRelease();
     }
     return result;
 }

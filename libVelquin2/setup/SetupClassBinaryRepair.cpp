@@ -166,6 +166,11 @@ void QM047_Backup_Etc_to_Factory()
 {
     // Test-and-set: of two threads arriving together only one backs up.
     if (__sync_lock_test_and_set(&SetupClassBinary::m_isBackup_Etc_to_Factory, 1) == 0) {
+        // Lowered however the backup ends, also when its thread is
+        // cancelled: else every later backup would be skipped.
+        struct Running {
+            ~Running() { __sync_lock_release(&SetupClassBinary::m_isBackup_Etc_to_Factory); }
+        } running;
         puts("[tvcode]Etc_to_Factory start ");
         if (!Exists(kBackupDir))
             RunTool("mkdir -p /tmp/factory/backup");
@@ -187,7 +192,6 @@ void QM047_Backup_Etc_to_Factory()
             if (CopySignedUserFile(backup, working, deadline) == -2)
                 printf("[tvcode]Etc_to_Factory %s fails its signature, %s kept\n", working, backup);
         }
-        __sync_lock_release(&SetupClassBinary::m_isBackup_Etc_to_Factory);
     }
     puts("[tvcode]Etc_to_Factory end ");
 }

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <chrono>
@@ -239,6 +241,17 @@ TEST(SetupOddFiles, ADirectoryOrADeviceInPlaceOfTheSettingsFileIsADamagedCopy)
              ASSERT_EQ(mount("/dev/null", kMain, nullptr, MS_BIND, nullptr), 0) << strerror(errno);
          },
          " is a character device, not read", ""},
+        {"a socket",
+         [] {
+             sockaddr_un address = {};
+             address.sun_family = AF_UNIX;
+             strncpy(address.sun_path, kMain, sizeof address.sun_path - 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+                 << strerror(errno);
+             close(fd);
+         },
+         " is a socket, not read", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +304,23 @@ TEST(SetupOddFiles, AFailedSaveSaysWhyOncePerPendingSave)
             WriteFile(std::string(path) + "/inside", "x");
         };
     };
+    // A small medium of its own over the folder, filled up: the temporary
+    // file is made, its write fails.
+    const auto fullMedium = [](const char* folder) {
+        return [folder] {
+            ASSERT_EQ(mount("tmpfs", folder, "tmpfs", 0, "size=64k"), 0) << strerror(errno);
+            const std::string fill = std::string(folder) + "/fill";
+            int fd = open(fill.c_str(), O_WRONLY | O_CREAT, 0666);
+            ASSERT_GE(fd, 0);
+            const std::string piece(4096, 'f');
+            while (write(fd, piece.data(), piece.size()) > 0) {
+            }
+            close(fd);
+        };
+    };
+    const auto unmount = [](const char* folder) {
+        return [folder] { ASSERT_EQ(umount2(folder, MNT_DETACH), 0); };
+    };
     const auto removeDirectory = [](const char* path) {
         return [path] { ASSERT_EQ(system(("rm -rf " + std::string(path)).c_str()), 0); };
     };
@@ -317,6 +347,13 @@ TEST(SetupOddFiles, AFailedSaveSaysWhyOncePerPendingSave)
         {"the factory folder missing", removeDirectory("/tmp/factory"),
          [] { ASSERT_EQ(mkdir("/tmp/factory", 0777), 0); }, changeFactory, kFactory,
          "cannot be created (No such file or directory)"},
+        {"the settings folder full", fullMedium("/usr/local/etc/tavrune"),
+         unmount("/usr/local/etc/tavrune"), changeUser, kBak,
+         "cannot be written (No space left on device)"},
+        {"the factory folder full", fullMedium("/tmp/factory"), unmount("/tmp/factory"),
+         changeFactory, kFactory, "cannot be written (No space left on device)"},
+        {"the hotel folder full", fullMedium("/tmp/factory"), unmount("/tmp/factory"), changeHotel,
+         kHotel, "cannot be written (No space left on device)"},
         // Its write is the first file call of the save, its sync the second;
         // the retries fail at their writes. (What is printed meanwhile stays
         // in the buffer of stdout, whose writes would fail too.)

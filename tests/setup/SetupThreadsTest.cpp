@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -299,3 +302,133 @@ TEST(SetupThreads, ACopyKeepsTheCopyMutexPastTheLastStore)
 }
 
 } // namespace
+
+namespace
+{
+
+void* RunCall(void* call)
+{
+    (*static_cast<std::function<void()>*>(call))();
+    return nullptr;
+}
+
+// Runs check in a child process and waits for it at most timeoutMs: a
+// store left waiting for good fails here instead of hanging the suite.
+// Returns the child's exit status, or -1 when it had to be killed.
+int InChild(const std::function<void()>& check, long timeoutMs)
+{
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only what failed in the child: the failures of earlier cases came
+        // along with the fork.
+        const testing::TestResult* result =
+            testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result->total_part_count();
+        check();
+        bool failed = false;
+        for (int i = before; i < result->total_part_count(); ++i)
+            failed = failed || result->GetTestPartResult(i).failed();
+        fflush(stdout);
+        _exit(failed ? 1 : 0);
+    }
+    const long start = MonotonicMs();
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (MonotonicMs() - start > timeoutMs) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A host thread cancelled inside a store call, while it waits for the
+// store lock or while it copies under it: the lock, the copy mutex and the
+// backup's guard are let go with the thread, so the calls after it on the
+// other threads run and keep their bound.
+TEST(SetupThreads, AThreadCancelledInsideACallLeavesTheStoreUsable)
+{
+    ResetPlatform();
+    WriteFile(kFactory, FactoryFile(2));
+    WriteFile(kMain, UserFile(6));
+    WriteFile(kHotel, std::string(60, '\x11'));
+    WriteFile("/usr/local/etc/tavrune/dtvChannelT.txt", "channels");
+    WriteFile("/tmp/factory/source", "copied");
+    mkdir("/tmp/factory/backup", 0777);
+    struct Case {
+        const char* name;
+        const char* held;                 // the file whose save is held
+        std::function<void(Store&)> hold; // the call held in its write
+        bool cancelTheHolder;             // else a call waiting behind it
+    };
+    const Case cases[] = {
+        {"waiting for the store lock", kMain, [](Store& s) { s.Sync(); }, false},
+        {"copying in a backup", "/tmp/factory/backup/",
+         [](Store&) { QM047_Backup_Etc_to_Factory(); }, true},
+        {"copying in fcopy", "/tmp/factory/copy",
+         [](Store&) { fcopy("/tmp/factory/copy", "/tmp/factory/source"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        // The sanitizers do not carry a thread cancelled in their interceptors
+        // through its frames (ThreadSanitizer never leaves them, the address
+        // sanitizer stops at its own check): the normal build tests it.
+        if (c.cancelTheHolder)
+            continue;
+#endif
+        const int status = InChild(
+            [&c] {
+                Store store(7u);
+                store.Init();
+                SetupClass::m_ptr = &store;
+                Store other;
+                other.SetVolume(12);
+                g_heldFile = c.held;
+                g_holdSave = true;
+                g_saveHeld = false;
+                sim::SetWriteHook(HoldTheFirstSettingsWrite);
+                std::function<void()> holding = [&] { c.hold(other); };
+                std::function<void()> waiting = [&] { store.Sync(); };
+                pthread_t holder, waiter;
+                ASSERT_EQ(pthread_create(&holder, nullptr, RunCall, &holding), 0);
+                while (!g_saveHeld)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (c.cancelTheHolder) {
+                    pthread_cancel(holder);
+                    pthread_join(holder, nullptr);
+                    g_holdSave = false;
+                } else {
+                    store.SetVolume(40);
+                    ASSERT_EQ(pthread_create(&waiter, nullptr, RunCall, &waiting), 0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    pthread_cancel(waiter);
+                    pthread_join(waiter, nullptr);
+                    g_holdSave = false;
+                    pthread_join(holder, nullptr);
+                }
+                sim::SetWriteHook(nullptr);
+                // Every kind of call runs again, within its bound.
+                store.SetVolume(41);
+                const long start = MonotonicMs();
+                EXPECT_EQ(store.Sync(), HR_OK);
+                EXPECT_TRUE(ReadFile(kMain) == store.User()) << "not saved";
+                unlink("/tmp/factory/copy");
+                EXPECT_EQ(fcopy("/tmp/factory/copy", "/tmp/factory/source"), 0);
+                EXPECT_EQ(ReadFile("/tmp/factory/copy"), "copied");
+                unlink("/tmp/factory/backup/dtvChannelT.txt.bak");
+                QM047_Backup_Etc_to_Factory();
+                EXPECT_EQ(ReadFile("/tmp/factory/backup/dtvChannelT.txt.bak"), "channels")
+                    << "the backup did not run";
+                EXPECT_LE(MonotonicMs() - start, 5000);
+                SetupClass::m_ptr = nullptr;
+            },
+            12000);
+        EXPECT_EQ(status, 0) << (status < 0 ? "the store hung after the cancel" : "");
+    }
+}
