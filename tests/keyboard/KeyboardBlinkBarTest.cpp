@@ -262,6 +262,97 @@ TEST_F(KeyboardBlinkBarTest, EveryMoveEndsTheSpellingOnTheBar)
     }
 }
 
+// Long texts of wide and narrow characters in the shown and masked styles,
+// walked through with HOME, END and the page keys, the text window ending at
+// the cursor on the way: at every place the blink draws inside the window and
+// the off phase leaves the box as it was.
+TEST_F(KeyboardBlinkBarTest, BlinkInsideAtEveryPlaceOfALongText)
+{
+    struct Case {
+        int style, lang;
+        std::vector<std::string> unit; // keys that type one character
+        int count;
+    };
+    const Case cases[] = {
+        {0, 0, {"a"}, 60},
+        {0, 0, {"W"}, 50},
+        {0, 3, {"m", "a", "d1"}, 40},
+        {0, 1, {"ㄇ", "ㄚ", "d1"}, 40},
+        {5, 3, {"m", "a", "d1"}, 40},
+        {6, 0, {"w"}, 60},
+        {5, 0, {"i"}, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", lang " << c.lang << ", "
+                                        << c.unit[0] << " x " << c.count);
+        Start(c.style, c.lang, 255);
+        ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+        KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+        ASSERT_NE(layout, nullptr);
+        for (int i = 0; i < c.count; ++i)
+            for (const std::string& key : c.unit) {
+                if (key == "d1")
+                    ASSERT_EQ(Key(CMD_DIGIT_1), 0);
+                else if (key == "W")
+                    ASSERT_EQ((layout->setFocusBtnId(54), Key(CMD_SELECT)), 0) << "case";
+                else
+                    kbdhost::OkOnKey(m_pVKeyBoardMenu->CurrentLayout(), key);
+            }
+        layout = m_pVKeyBoardMenu->CurrentLayout();
+        const int length = layout->getCursorPos();
+        ASSERT_GE(length, c.count);
+        std::vector<int> codes = {CMD_HOME};
+        codes.insert(codes.end(), size_t(length), CMD_PAGE_DOWN);
+        codes.push_back(CMD_END);
+        codes.insert(codes.end(), size_t(length), CMD_PAGE_UP);
+        int places = 0;
+        for (int code : codes) {
+            ASSERT_EQ(Key(code), 0);
+            const std::string fault = BlinkFault();
+            ASSERT_EQ(fault, "") << "cursor " << layout->getCursorPos() << " of " << length;
+            ++places;
+        }
+        EXPECT_EQ(places, 2 * length + 2);
+        closeKeyboard(true);
+    }
+}
+
+// What the end of a pinyin spelling leaves alone: a delete inside it keeps
+// the rest of it pending (its candidates on the bar, a digit chooses one in
+// its place), and a move after a choice keeps the bar's last candidates, from
+// which a digit chooses again at the cursor's new place.
+TEST_F(KeyboardBlinkBarTest, DeletesAndMovesAfterAChoiceKeepWhatTheBarShows)
+{
+    struct Case {
+        int lang;
+        std::vector<std::string> typed; // the last letter deleted again
+    };
+    const Case cases[] = {{2, {"m", "a", "o"}}, {3, {"m", "a", "o"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lang " << c.lang);
+        ASSERT_NO_FATAL_FAILURE(StartIn(c.lang));
+        KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+        for (const std::string& key : c.typed)
+            kbdhost::OkOnKey(layout, key);
+        ASSERT_EQ(Key(CMD_STOP), 0);
+        const std::string shown = kbdhost::ButtonText(61);
+        const size_t label = shown.find("1.");
+        ASSERT_NE(label, std::string::npos) << "candidates on the bar: [" << shown << "]";
+        EXPECT_EQ(BarFault(), "");
+        ASSERT_EQ(Key(CMD_DIGIT_1), 0);
+        const std::string first = shown.substr(label + 2);
+        EXPECT_EQ(kbdhost::LayoutText(), first) << "the rest replaced by the candidate";
+        // The bar keeps the last candidates; a move keeps them too.
+        ASSERT_EQ(kbdhost::ButtonText(61), shown);
+        ASSERT_EQ(Key(CMD_HOME), 0);
+        EXPECT_EQ(kbdhost::ButtonText(61), shown) << "the move dropped the kept candidates";
+        EXPECT_EQ(BarFault(), "");
+        ASSERT_EQ(Key(CMD_DIGIT_1), 0);
+        EXPECT_EQ(kbdhost::LayoutText(), first + first) << "chosen again at the start";
+        closeKeyboard(true);
+    }
+}
+
 // Slot index of a virtual member function from its member pointer (Itanium
 // C++ ABI; on ARM and MIPS the virtual flag is the low bit of the adjustment
 // word); -1 for a non-virtual one.
