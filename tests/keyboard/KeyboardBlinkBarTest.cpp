@@ -353,6 +353,62 @@ TEST_F(KeyboardBlinkBarTest, DeletesAndMovesAfterAChoiceKeepWhatTheBarShows)
     }
 }
 
+// A spelling on the bar, then a key that leaves the layout: the colour keys
+// keep the spelling as typed text, the on-screen function buttons drop it;
+// either way the next layout's bar shows no candidates, as drawn and as
+// drawn afresh.
+TEST_F(KeyboardBlinkBarTest, LeavingTheLayoutKeepsOrDropsTheSpelling)
+{
+    struct Case {
+        int lang;
+        std::vector<std::string> spelling;
+        std::string typed; // the spelling as text
+    };
+    const Case cases[] = {
+        {2, {"m", "a"}, "ma"},
+        {3, {"m", "a"}, "ma"},
+        {1, {"ㄇ", "ㄚ"}, "ㄇㄚ"},
+    };
+    const struct {
+        const char* name;
+        int code;    // a remote key, or
+        int control; // OK on this control
+        bool kept;
+    } leaves[] = {
+        {"RED", CMD_RED, -1, true},
+        {"GREEN", CMD_GREEN, -1, true},
+        {"OK on 67", 0, 67, false},
+        {"OK on 68", 0, 68, false},
+    };
+    for (const Case& c : cases) {
+        for (const auto& leave : leaves) {
+            SCOPED_TRACE(testing::Message() << "lang " << c.lang << ", " << leave.name);
+            ASSERT_NO_FATAL_FAILURE(StartIn(c.lang));
+            KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+            for (const std::string& key : c.spelling)
+                kbdhost::OkOnKey(layout, key);
+            ASSERT_EQ(kbdhost::LayoutText(), c.typed);
+            if (leave.control >= 0) {
+                layout->setFocusBtnId(leave.control);
+                layout->Draw(nullptr);
+                ASSERT_EQ(Key(CMD_SELECT), 0);
+            } else {
+                ASSERT_EQ(Key(leave.code), 0);
+            }
+            ASSERT_NE(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+            EXPECT_EQ(kbdhost::LayoutText(), leave.kept ? c.typed : "");
+            for (int control = 61; control <= 65; ++control) {
+                const std::string shown = kbdhost::ButtonText(control);
+                EXPECT_TRUE(shown.find("1.") == std::string::npos &&
+                            shown.find("2.") == std::string::npos)
+                    << "control " << control << " shows [" << shown << "]";
+            }
+            EXPECT_EQ(BarFault(), "");
+            closeKeyboard(true);
+        }
+    }
+}
+
 // Slot index of a virtual member function from its member pointer (Itanium
 // C++ ABI; on ARM and MIPS the virtual flag is the low bit of the adjustment
 // word); -1 for a non-virtual one.
