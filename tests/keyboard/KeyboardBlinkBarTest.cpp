@@ -383,11 +383,16 @@ TEST_F(KeyboardBlinkBarTest, LeavingTheLayoutKeepsOrDropsTheSpelling)
     for (const Case& c : cases) {
         for (const auto& leave : leaves) {
             SCOPED_TRACE(testing::Message() << "lang " << c.lang << ", " << leave.name);
+            ASSERT_NO_FATAL_FAILURE(kbdhost::StoreHistory({})); // no "n." words
             ASSERT_NO_FATAL_FAILURE(StartIn(c.lang));
             KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
             for (const std::string& key : c.spelling)
                 kbdhost::OkOnKey(layout, key);
             ASSERT_EQ(kbdhost::LayoutText(), c.typed);
+            std::vector<std::string> candidates;
+            for (int control = 61; control <= 65; ++control)
+                candidates.push_back(kbdhost::ButtonText(control));
+            ASSERT_NE(candidates[0].find("1."), std::string::npos) << "candidates on the bar";
             if (leave.control >= 0) {
                 layout->setFocusBtnId(leave.control);
                 layout->Draw(nullptr);
@@ -399,8 +404,8 @@ TEST_F(KeyboardBlinkBarTest, LeavingTheLayoutKeepsOrDropsTheSpelling)
             EXPECT_EQ(kbdhost::LayoutText(), leave.kept ? c.typed : "");
             for (int control = 61; control <= 65; ++control) {
                 const std::string shown = kbdhost::ButtonText(control);
-                EXPECT_TRUE(shown.find("1.") == std::string::npos &&
-                            shown.find("2.") == std::string::npos)
+                EXPECT_TRUE(shown.find_first_not_of(' ') == std::string::npos ||
+                            shown != candidates[size_t(control - 61)])
                     << "control " << control << " shows [" << shown << "]";
             }
             EXPECT_EQ(BarFault(), "");
