@@ -34,6 +34,7 @@ std::atomic<ptrdiff_t> g_live{0};
 std::atomic<ptrdiff_t> g_peak{0};
 std::atomic<size_t> g_count{0};
 std::atomic<size_t> g_refuseFrom{0};
+std::atomic<size_t> g_passing{0};
 
 void Added(ptrdiff_t bytes)
 {
@@ -118,7 +119,12 @@ void* Counted(void* p)
 bool Refused(size_t n)
 {
     const size_t from = g_refuseFrom.load(std::memory_order_relaxed);
-    return from != 0 && n >= from && g_on.load(std::memory_order_relaxed);
+    if (from == 0 || n < from || !g_on.load(std::memory_order_relaxed))
+        return false;
+    size_t passing = g_passing.load();
+    while (passing > 0 && !g_passing.compare_exchange_weak(passing, passing - 1)) {
+    }
+    return passing == 0;
 }
 
 void Uncounted(void* p)
@@ -216,8 +222,9 @@ bool CanRefuse()
 namespace heappeak
 {
 
-void RefuseFrom(size_t bytes)
+void RefuseFrom(size_t bytes, size_t passing)
 {
+    g_passing = passing;
     g_refuseFrom = bytes;
 }
 

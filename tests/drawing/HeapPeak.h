@@ -25,7 +25,8 @@ Usage Stop();
 // allocator is not replaced).
 bool CanRefuse();
 // While a measurement runs, every allocation of at least this many bytes
-// fails (0: none), as on a set without the memory.
-void RefuseFrom(size_t bytes);
+// fails (0: none), as on a set without the memory; the first `passing` of
+// them are still made.
+void RefuseFrom(size_t bytes, size_t passing = 0);
 
 } // namespace heappeak

@@ -1178,17 +1178,21 @@ TEST_F(PngEdgeTest, InterlacedImageWithoutMemoryForItsRowsFails)
 {
     if (!heappeak::CanRefuse())
         GTEST_SKIP() << "allocations cannot be refused under a sanitizer";
-    const int kRows = 250000; // pixels 1,000,000 bytes, the table 2,000,000
+    const int kRows = 250000; // pixels 1,000,000 bytes, the table 4 or 8 bytes a row
+    const size_t kBlock = kRows * 4u, kTable = kRows * sizeof(void*);
     const std::string path = Path("interlaced.png");
     ASSERT_TRUE(imagefiles::WritePng(
         path, imagefiles::RgbaPng(
                   1, kRows, [](int, int y) { return (RowColour(y) << 8) | 0xFF; }, true)));
     DG_ImageCacheLimit(0);
     IDirectFBSurface* s = MakeSurface(16, 720, DSPF_ARGB);
+    // The block is asked for first: where the table is no smaller (4-byte
+    // pointers), the block is let through and the table refused.
     const struct {
         const char* name;
-        size_t refusedFrom;
-    } shortages[] = {{"no block of pixels", 700000}, {"no table of rows", 1500000}};
+        size_t refusedFrom, passing;
+    } shortages[] = {{"no block of pixels", kBlock * 7 / 10, 0},
+                     {"no table of rows", kTable, kTable <= kBlock ? 1u : 0u}};
     for (auto& shortage : shortages)
         for (auto& r : kReadings) {
             SCOPED_TRACE(std::string(r.name) + ", " + shortage.name);
@@ -1197,7 +1201,7 @@ TEST_F(PngEdgeTest, InterlacedImageWithoutMemoryForItsRowsFails)
             FillPixels(s, kBack);
             testing::internal::CaptureStdout();
             heappeak::Start();
-            heappeak::RefuseFrom(shortage.refusedFrom);
+            heappeak::RefuseFrom(shortage.refusedFrom, shortage.passing);
             const HRESULT result = ReadImage(r.reading, s, h);
             const heappeak::Usage used = heappeak::Stop();
             testing::internal::GetCapturedStdout();
