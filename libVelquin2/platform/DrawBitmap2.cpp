@@ -138,10 +138,12 @@ bool ProviderGiven(int fd)
     const uint32_t compression = core ? 0 : in.U32(30);
     const uint32_t colours = core ? 0 : in.U32(46);
     const uint32_t offset = in.U32(10);
-    if (in.Short())
-        return true;
     if (!dg_internal::ImageSizeDrawn(width, height))
         return false;
+    if (in.Short()) { // cut within its header, so before its rows
+        printf("%s: bitmap rows cut short!\n", "DG_DrawBitmap");
+        return false;
+    }
     if (bpp <= 8 && colours > 256) {
         printf("%s: bitmap of %u colours!\n", "DG_DrawBitmap", colours);
         return false;

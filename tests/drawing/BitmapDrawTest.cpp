@@ -443,6 +443,7 @@ TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
                 const char* name;
                 size_t size;
             } cuts[] = {
+                {"in its header, past the size", 40},
                 {"no rows", rows},
                 {"10 rows", rows + 10 * pitch},
                 {"10 rows and 5 bytes", rows + 10 * pitch + 5},
@@ -484,7 +485,11 @@ TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
                     EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, kX, kY, cutHeader));
                     const std::string out = testing::internal::GetCapturedStdout();
                     if (whileDrawn) {
-                        EXPECT_EQ(0u, out.find("RenderTo failed!res")) << out;
+                        // DirectFB refuses a header cut short when it
+                        // reads it, rows missing when it renders.
+                        EXPECT_TRUE(out.find("RenderTo failed!res") == 0 ||
+                                    out.find("CreateImageProvider failed!res") == 0)
+                            << out;
                         EXPECT_EQ(1u, requests.sizes.size());
                         EXPECT_EQ(1, g_released) << "the provider's surface kept";
                     } else {
