@@ -15,6 +15,7 @@
 #include "KbdHostFixture.h"
 #include "KbdHostSetup.h"
 #include "KeyboardStartMenu.h"
+#include "VtableSlot.h"
 
 namespace
 {
@@ -412,25 +413,6 @@ TEST_F(KeyboardBlinkBarTest, LeavingTheLayoutKeepsOrDropsTheSpelling)
             closeKeyboard(true);
         }
     }
-}
-
-// Slot index of a virtual member function from its member pointer (Itanium
-// C++ ABI; on ARM and MIPS the virtual flag is the low bit of the adjustment
-// word); -1 for a non-virtual one.
-template <class M> int SlotOf(M member)
-{
-    static_assert(sizeof(M) == 2 * sizeof(uintptr_t), "two-word member pointer");
-    uintptr_t w[2];
-    memcpy(w, &member, sizeof w);
-#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
-    if ((w[1] & 1) == 0)
-        return -1;
-    return int(w[0] / sizeof(void*));
-#else
-    if ((w[0] & 1) == 0)
-        return -1;
-    return int((w[0] - 1) / sizeof(void*));
-#endif
 }
 
 // The layout base's own virtual operations follow one another in the order

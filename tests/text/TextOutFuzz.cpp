@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "../drawing/DfbFuzzCommon.h"
 #include "../support/FuzzReader.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "render.h"
@@ -45,18 +46,7 @@ int AnyInt(Reader& in)
 
 IDirectFBSurface* SmallSurface(DFBSurfacePixelFormat format, bool sub = false)
 {
-    static IDirectFB* d = [] {
-        setenv("DFBARGS", "system=dummy,quiet,mode=1280x720", 1);
-        int argc = 1;
-        char arg0[] = "velquin-fuzz";
-        char* argvBuf[] = {arg0, nullptr};
-        char** argv = argvBuf;
-        IDirectFB* made = nullptr;
-        if (DirectFBInit(&argc, &argv) != DFB_OK || DirectFBCreate(&made) != DFB_OK)
-            abort();
-        dfb = made;
-        return made;
-    }();
+    IDirectFB* d = FuzzDirectFB();
     DFBSurfaceDescription desc;
     desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
     desc.width = 24;

@@ -34,10 +34,10 @@ bool UnreachableZhuyinKeys(const char* path, std::vector<std::string>* keys)
     std::vector<bool> reached(static_cast<size_t>(dict.m_EntryCount), false);
     // Every pending input the keys lead to, from none; each key pressed in each.
     std::set<std::string> seen = {""};
-    std::deque<std::string> todo = {""};
-    while (!todo.empty()) {
-        const std::string pending = todo.front();
-        todo.pop_front();
+    std::deque<std::string> waiting = {""};
+    while (!waiting.empty()) {
+        const std::string pending = waiting.front();
+        waiting.pop_front();
         for (const char* label : s_ZuinButtonLabel) {
             char text0[ZuinDictionary::kTextLen] = {};
             std::strcpy(text0, pending.c_str());
@@ -53,7 +53,7 @@ bool UnreachableZhuyinKeys(const char* path, std::vector<std::string>* keys)
             if (found && dict.m_CurEntry >= 0)
                 reached[static_cast<size_t>(dict.m_CurEntry)] = true;
             if (seen.insert(next).second)
-                todo.push_back(next);
+                waiting.push_back(next);
         }
     }
     for (int e = 0; e < dict.m_EntryCount; ++e)
