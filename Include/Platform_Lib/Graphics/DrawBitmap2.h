@@ -43,8 +43,8 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header);
 // after it); a full close of the keyboard empties the cache.
 void DG_ImageCacheRelease(const char* path);
 void DG_ImageCacheClear();
-// The limit that follows the screen (the default): twice the ARGB pixels of the largest surface
-// drawn into (at most 3840x2160), at least 8 MiB.
+// The limit that follows the screen (the default): two and a half times the ARGB pixels of the
+// largest surface drawn into (at most 3840x2160), at least 8 MiB.
 const size_t DG_IMAGE_CACHE_BY_SCREEN = (size_t)-1;
 // Sets the byte limit (or DG_IMAGE_CACHE_BY_SCREEN) and returns the previous setting.
 size_t DG_ImageCacheLimit(size_t bytes);
