@@ -225,8 +225,9 @@ void FontRenderer::DrawOutlineOntoSurface(SURFACEDESC* desc, FT_BitmapGlyphRec_*
 
 void FontRenderer::DrawOntoBuffer_TVEffect(SURFACEDESC* desc, FT_BitmapGlyphRec_* glyph, OTF_Glyph,
                                            int clipTop, int clipLeft, int clipBottom, int clipRight,
-                                           int colour, int colour2, int style, float, float, int,
-                                           int, int, int, int, int)
+                                           int colour, int colour2, int style, float angle,
+                                           float yScale, int centreX, int centreY, int minX,
+                                           int maxX, int minY, int maxY)
 {
     if (glyph == nullptr)
         return;
@@ -249,9 +250,11 @@ void FontRenderer::DrawOntoBuffer_TVEffect(SURFACEDESC* desc, FT_BitmapGlyphRec_
         if (image != nullptr && glyph->bitmap.pitch == (int)glyph->bitmap.width &&
             GlyphOrigin((long long)m_PenX + glyph->left - bx,
                         (long long)m_PenY + GetFontAscend() - glyph->top - by, &x, &y))
-            glyphdraw::DrawBorderImage(TargetOf(desc), image, w, h, x, y,
-                                       glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight},
-                                       (uint32_t)colour, (uint32_t)colour2, style);
+            glyphdraw::DrawBorderImage(
+                TargetOf(desc), image, w, h, x, y,
+                glyphdraw::Box{clipTop, clipLeft, clipBottom, clipRight},
+                RotationOf(angle, yScale, centreX, centreY, minX, maxX, minY, maxY),
+                (uint32_t)colour, (uint32_t)colour2, style);
         free(image);
     }
     m_PenX = Moved(m_PenX, PenStep(glyph, style, bx));

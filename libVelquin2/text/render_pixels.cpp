@@ -437,6 +437,23 @@ Rect Limits(const Rotation& rot, const Box& clip, const Rect& writable)
     return Rect{(int)minX, (int)minY, (int)(maxX - minX + 1), (int)(maxY - minY + 1)};
 }
 
+// The unrotated paths' visible rectangle cut to {minX, minY, maxX - minX,
+// maxY - minY} when all four limits are given; as it is otherwise.
+Rect UnrotatedCut(const Rect& vis, const Rotation& rot)
+{
+    if (rot.minX == -1 || rot.maxX == -1 || rot.minY == -1 || rot.maxY == -1)
+        return vis;
+    // Its size held within an int.
+    const long long w = (long long)rot.maxX - rot.minX, h = (long long)rot.maxY - rot.minY;
+    return Cut(vis, Rect{rot.minX, rot.minY,
+                         (int)(w < 0            ? 0
+                               : w > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                : w),
+                         (int)(h < 0            ? 0
+                               : h > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                : h)});
+}
+
 } // namespace
 
 int BytesPerPixel(int format)
@@ -537,17 +554,8 @@ void DrawGlyph(const Target& t, const Glyph& g, int x, int y, const Box& clip, c
     if (std::isnan(rot.angle) || std::isinf(rot.angle) || std::isnan(rot.yScale))
         return;
     bool rotated = rot.angle != 0.0f;
-    if (!rotated && rot.minX != -1 && rot.maxX != -1 && rot.minY != -1 && rot.maxY != -1) {
-        // {minX, minY, maxX - minX, maxY - minY}, its size held within an int.
-        const long long w = (long long)rot.maxX - rot.minX, h = (long long)rot.maxY - rot.minY;
-        vis = Cut(vis, Rect{rot.minX, rot.minY,
-                            (int)(w < 0            ? 0
-                                  : w > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                   : w),
-                            (int)(h < 0            ? 0
-                                  : h > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                   : h)});
-    }
+    if (!rotated)
+        vis = UnrotatedCut(vis, rot);
     if (vis.w <= 0 || vis.h <= 0)
         return;
     bool plainNormal = p.drawer == DRAW_NORMAL && !g.mono &&
@@ -693,11 +701,17 @@ uint32_t Widen4444(uint32_t colour)
 }
 
 void DrawBorderImage(const Target& t, const uint32_t* image, int w, int h, int x, int y,
-                     const Box& clip, uint32_t colour, uint32_t colour2, int style)
+                     const Box& clip, const Rotation& rot, uint32_t colour, uint32_t colour2,
+                     int style)
 {
     if (!t.address || !image || (t.format != 2 && t.format != 8))
         return;
-    Rect vis = Cut(Rect{x, y, w, h}, Writable(t, clip));
+    const Rect writable = Writable(t, clip);
+    Rect vis = Cut(Rect{x, y, w, h}, writable);
+    // The image is not turned, but kept to the limits every other drawer
+    // keeps to: the rotated drawers' (defaults: the clip box) when an angle
+    // is given, the unrotated ones' otherwise.
+    vis = rot.angle != 0.0f ? Cut(vis, Limits(rot, clip, writable)) : UnrotatedCut(vis, rot);
     for (int py = vis.y; py < vis.y + vis.h; ++py) {
         for (int px = vis.x; px < vis.x + vis.w; ++px) {
             uint32_t e = image[(py - y) * w + (px - x)];

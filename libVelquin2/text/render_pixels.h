@@ -142,10 +142,12 @@ bool BorderEffect(const uint8_t* bitmap, int width, int rows, int pitch, int bor
                   int* imageHeight);
 // ARGB4444 colour widened to 8 bits per channel by repeating each nibble.
 uint32_t Widen4444(uint32_t colour);
-// Puts the border image at (x, y), cut to the clip box: format 2 and 8 only.
+// Puts the border image at (x, y), cut to the clip box and the limits like
+// DrawGlyph's glyph (the image itself is never turned): format 2 and 8 only.
 // colour is the text colour in the surface's format (format 8: its alpha caps
 // the merge).
 void DrawBorderImage(const Target& target, const uint32_t* image, int w, int h, int x, int y,
-                     const Box& clip, uint32_t colour, uint32_t colour2, int style);
+                     const Box& clip, const Rotation& rotation, uint32_t colour, uint32_t colour2,
+                     int style);
 
 } // namespace glyphdraw

@@ -572,7 +572,7 @@ TEST_F(GlyphDraw, TvBorderOpaqueRectangle)
     EXPECT_EQ(0xFF336699u, image[1]); // 2 x 128 + 4 capped at 255
     MemSurface m(5, 4, 2);
     m.fill(0x00102030);
-    DrawBorderImage(m.target, image, w, h, 1, 1, Whole(m.target), 0xFF336699, 0, 0);
+    DrawBorderImage(m.target, image, w, h, 1, 1, Whole(m.target), NoRotation(), 0xFF336699, 0, 0);
     for (int y = 1; y <= 2; ++y)
         for (int x = 1; x <= 3; ++x)
             EXPECT_EQ(0xFFu, m.at(x, y) >> 24) << x << "," << y;
@@ -583,6 +583,82 @@ TEST_F(GlyphDraw, TvBorderOpaqueRectangle)
     EXPECT_FALSE(BorderEffect(cov, 3, 2, 3, 3, 0xFF336699, 0, &none, &w, &h));
     EXPECT_EQ(nullptr, none);
     EXPECT_EQ(0xFF55AA33u, Widen4444(0xF5A3));
+}
+
+// The TV border image is cut like the glyph drawers' visible rectangle, in
+// both formats it writes: unrotated, it changes exactly the pixels the
+// normal drawer changes for the same glyph, clip box and limits; with an
+// angle (the image is not turned), its own rectangle within the inclusive
+// limits, which default to the clip box.
+TEST_F(GlyphDraw, TvBorderKeepsToTheLimits)
+{
+    const int kW = 16, kH = 14, kX = 2, kY = 2;
+    const std::vector<uint8_t> cov(10 * 8, 255);
+    const Glyph g{cov.data(), 8, 10, 10, false}; // x 2..11, y 2..9
+    const struct {
+        const char* name;
+        Box clip;
+        Rotation rot;
+    } cases[] = {
+        {"no limits", Box{0, 0, kH - 1, kW - 1}, NoRotation()},
+        {"limits 5..9 x 4..8", Box{0, 0, kH - 1, kW - 1},
+         Rotation{0.0f, -1.0f, -1, -1, 5, 9, 4, 8}},
+        {"three limits only", Box{0, 0, kH - 1, kW - 1},
+         Rotation{0.0f, -1.0f, -1, -1, 5, -1, 4, 8}},
+        {"limits past the clip box", Box{3, 4, 12, 10},
+         Rotation{0.0f, -1.0f, -1, -1, 0, 15, 0, 13}},
+        {"turned, limits 5..9 x 4..8", Box{0, 0, kH - 1, kW - 1},
+         Rotation{30.0f, 1.0f, 7, 6, 5, 9, 4, 8}},
+        {"turned, no limits, a small clip box", Box{3, 4, 8, 10},
+         Rotation{-90.0f, -1.0f, -1, -1, -1, -1, -1, -1}},
+        {"turned, limits in part", Box{0, 0, kH - 1, kW - 1},
+         Rotation{45.0f, -1.0f, -1, -1, -1, 6, 7, -1}},
+    };
+    const struct {
+        int format;
+        uint32_t text; // in the surface's format
+        uint32_t fill;
+    } formats[] = {{2, 0xFF336699, 0x00102030}, {8, 0xF369, 0x0000}};
+    for (const auto& f : formats)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << f.format << ", " << c.name);
+            uint32_t* image = nullptr;
+            int w = 0, h = 0;
+            ASSERT_TRUE(BorderEffect(cov.data(), 10, 8, 10, 2,
+                                     f.format == 8 ? Widen4444(f.text) : f.text, 0, &image, &w,
+                                     &h));
+            MemSurface border(kW, kH, f.format);
+            border.fill(f.fill);
+            DrawBorderImage(border.target, image, w, h, kX, kY, c.clip, c.rot, f.text, 0, 0);
+            free(image);
+            MemSurface normal(kW, kH, f.format);
+            normal.fill(f.fill);
+            DrawGlyph(normal.target, g, kX, kY, c.clip,
+                      Rotation{0.0f, c.rot.yScale, c.rot.centreX, c.rot.centreY, c.rot.minX,
+                               c.rot.maxX, c.rot.minY, c.rot.maxY},
+                      MakePaint(DRAW_NORMAL, f.text, 0));
+            const bool turned = c.rot.angle != 0.0f;
+            const int minX = c.rot.minX != -1 ? c.rot.minX : c.clip.left;
+            const int maxX = c.rot.maxX != -1 ? c.rot.maxX : c.clip.right;
+            const int minY = c.rot.minY != -1 ? c.rot.minY : c.clip.top;
+            const int maxY = c.rot.maxY != -1 ? c.rot.maxY : c.clip.bottom;
+            int written = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const bool changed = border.at(x, y) != f.fill;
+                    written += changed;
+                    if (!turned) {
+                        EXPECT_EQ(normal.at(x, y) != f.fill, changed) << x << "," << y;
+                        continue;
+                    }
+                    const bool expected = x >= kX && x < kX + 10 && y >= kY && y < kY + 8 &&
+                                          x >= c.clip.left && x <= c.clip.right &&
+                                          y >= c.clip.top && y <= c.clip.bottom && x >= minX &&
+                                          x <= maxX && y >= minY && y <= maxY;
+                    EXPECT_EQ(expected, changed) << x << "," << y;
+                }
+            EXPECT_GT(written, 0);
+        }
 }
 
 // A surface described in a wider format than its rows hold (16-bit rows

@@ -111,7 +111,7 @@ void DrawCore(Reader& in)
     int iw = 0, ih = 0;
     if (!mono &&
         glyphdraw::BorderEffect(bitmap.data(), gw, gh, pitch, 2, paint.colour, 0, &image, &iw, &ih))
-        glyphdraw::DrawBorderImage(t, image, iw, ih, x, y, clip, paint.colour, paint.colour2,
+        glyphdraw::DrawBorderImage(t, image, iw, ih, x, y, clip, r, paint.colour, paint.colour2,
                                    paint.style);
     free(image);
     if (!mono)

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "DfbFixture.h"
+#include "GradientTool.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
+#include "Platform_Lib/Graphics/Scale.h"
 #include "SetupClassFake.h"
 #include "render.h"
 
@@ -693,4 +695,77 @@ TEST_F(TextOut, ArgumentsAtTheEndsOfTheIntRange)
         renderer->DrawText_2bit(buffer.data(), side, side, 3, 1, block, CHARSET_UTF8, 0x13);
         EXPECT_EQ(std::vector<char>(buffer.size(), 0x11), buffer) << side;
     }
+}
+
+// Every drawer keeps to the caller's limit rectangle and to the box: with
+// the limits given and without (then the box is the limit), unrotated and
+// turned about the limits' middle, at both of the host's scales (the box is
+// in the widgets' 1280x720, the limits and the centre in surface pixels).
+// The TV border is not turned, but kept to the same limits.
+TEST_F(TextOut, EveryDrawerKeepsToTheLimitsAndTheBox)
+{
+    const uint32_t kEdge = 0xFF00FFFF; // the second colour: edges and the outline
+    GradientTool tool;
+    tool.m_format = 2;
+    tool.m_rect = {0, 0, 8, 8};
+    tool.m_colourA[0] = 0xFFFF0000;
+    tool.m_colourA[1] = 0xFFFFFF00;
+    tool.m_colourB[0] = 0xFF0000FF;
+    tool.m_colourB[1] = 0xFF00FF00;
+    renderer->SetGradientTool(&tool);
+    const struct {
+        const char* name;
+        int style;
+    } drawers[] = {
+        {"normal", 0},
+        {"mono", 0x100},
+        {"background blend", 0x100000},
+        {"gradient", 0x400000},
+        {"outline", 0x1000},
+        {"TV border", 0x8000},
+        {"vertical background blend", 0x20000000 | 0x100000 | 0x20},
+    };
+    const struct {
+        const char* name;
+        int srcX, dstX, srcY, dstY, width, height;
+    } screens[] = {{"720p", 1, 1, 1, 1, 160, 100}, {"1080p", 1280, 1920, 720, 1080, 240, 150}};
+    for (const auto& screen : screens)
+        for (const auto& d : drawers)
+            for (const bool limited : {true, false})
+                for (const float angle : {0.0f, 30.0f, -90.0f}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << screen.name << ", " << d.name << ", "
+                                 << (limited ? "limits 70..110 x 50..70" : "no limits")
+                                 << ", angle " << angle);
+                    Scale::SetCoeff(screen.srcX, screen.dstX, screen.srcY, screen.dstY);
+                    renderer->SetHeight(24); // scaled with the screen, as the host's text is
+                    // The box (60, 40, 80, 40) and the limits, in surface pixels.
+                    const int boxX0 = Scale::AdjustX(60), boxX1 = Scale::AdjustX(140) - 1;
+                    const int boxY0 = Scale::AdjustY(40), boxY1 = Scale::AdjustY(80) - 1;
+                    const int minX = Scale::AdjustX(70), maxX = Scale::AdjustX(110);
+                    const int minY = Scale::AdjustY(50), maxY = Scale::AdjustY(70);
+                    IDirectFBSurface* s = Canvas(screen.width, screen.height, d.name);
+                    char text[] = "WWWW";
+                    renderer->DG_TextOut(
+                        s, 60, 40, 80, 40, (int)kInk, (int)kEdge, text, CHARSET_UTF8, d.style, -1,
+                        nullptr, 0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, angle,
+                        -1.0f, (minX + maxX) / 2, (minY + maxY) / 2, limited ? minX : -1,
+                        limited ? maxX : -1, limited ? minY : -1, limited ? maxY : -1, nullptr);
+                    const dfbtest::Pixels p = dfbtest::ReadPixels(s);
+                    int outside = 0, inside = 0;
+                    for (int y = 0; y < p.height; ++y)
+                        for (int x = 0; x < p.width; ++x) {
+                            if (p.at(x, y) == kBack)
+                                continue;
+                            const bool inBox = x >= boxX0 && x <= boxX1 && y >= boxY0 && y <= boxY1;
+                            const bool inLimits =
+                                !limited || (x >= minX && x <= maxX && y >= minY && y <= maxY);
+                            ++(inBox && inLimits ? inside : outside);
+                        }
+                    EXPECT_EQ(0, outside);
+                    const Ink ink = InkOf(p, kBack);
+                    EXPECT_GT(inside, 0) << "nothing drawn; ink " << ink.x0 << ".." << ink.x1
+                                         << " x " << ink.y0 << ".." << ink.y1;
+                }
+    renderer->SetGradientTool(nullptr);
 }
