@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace
 {
@@ -42,19 +43,46 @@ Layout layoutOf(int format)
     }
 }
 
-// ratio = num x 255 / den, truncated toward zero. A zero-sized gradient
-// (den 0) has no inside to blend across and gives ratio 0, the start colour.
-int ratioOf(long long num, long long den)
+// The magnitude of a value that may be INT64_MIN, without overflow.
+uint64_t magnitude(long long v)
 {
-    if (den == 0)
+    return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
+
+// ratio = a x b x 255 / (c x d), truncated toward zero. Each factor is a
+// difference or size of ints (below 2^32 in magnitude), so each product's
+// magnitude fits 64 unsigned bits. A zero-sized gradient (a denominator of
+// 0) has no inside to blend across and gives ratio 0, the start colour.
+int ratioOf(long long a, long long b, long long c, long long d)
+{
+    const uint64_t n = magnitude(a) * magnitude(b), m = magnitude(c) * magnitude(d);
+    if (m == 0)
         return 0;
-    // 32-bit division when it cannot overflow: the common, per-pixel case.
-    if (num > -(1 << 23) && num < (1 << 23) && den > -(1LL << 31) && den < (1LL << 31))
-        return static_cast<int>(num) * 255 / static_cast<int>(den);
-    // Only the low 8 bits are used; keep the product within 64 bits.
-    if (num > LLONG_MAX / 255 || num < LLONG_MIN / 255)
-        return static_cast<int>(num / den * 255);
-    return static_cast<int>(num * 255 / den);
+    const bool negative = ((a < 0) != (b < 0)) != ((c < 0) != (d < 0));
+    uint32_t ratio;
+    if (n < (1u << 23) && m < (1u << 31)) {
+        // 32-bit division when it cannot overflow: the common, per-pixel case.
+        ratio = static_cast<uint32_t>(n) * 255u / static_cast<uint32_t>(m);
+    } else {
+        // n x 255 / m = 255 q + r x 255 / m, with q and r n's quotient and
+        // remainder. r x 256 / m comes bit by bit (as f, leaving r2), and
+        // r x 255 / m is f, or f - 1 where r2 is below r. Only the low 8
+        // bits of a ratio are used: the sum may wrap.
+        const uint64_t q = n / m, r = n % m;
+        uint64_t r2 = r;
+        uint32_t f = 0;
+        for (int i = 0; i < 8; ++i) {
+            const bool carry = (r2 >> 63) != 0;
+            r2 <<= 1;
+            f <<= 1;
+            if (carry || r2 >= m) {
+                r2 -= m;
+                f |= 1;
+            }
+        }
+        ratio = static_cast<uint32_t>(q) * 255u + f - (r2 < r ? 1u : 0u);
+    }
+    return static_cast<int>(negative ? 0u - ratio : ratio);
 }
 
 } // namespace
@@ -98,33 +126,35 @@ GradientTool::Position GradientTool::Locate(int x, int y) const
 {
     const Rect& r = m_rect;
     const Box& b = m_inner;
+    // Ends and differences in 64 bits: any int rectangle and point.
+    const long long right = (long long)r.x + r.w, bottom = (long long)r.y + r.h;
     switch (m_kind) {
     case HORIZONTAL:
         if (x <= r.x)
             return {AT_START, 0};
-        if (x >= r.x + r.w)
+        if (x >= right)
             return {AT_END, 0};
-        return {BETWEEN, ratioOf(x - r.x, r.w)};
+        return {BETWEEN, ratioOf((long long)x - r.x, 1, r.w, 1)};
     case VERTICAL:
         if (y <= r.y)
             return {AT_START, 0};
-        if (y >= r.y + r.h)
+        if (y >= bottom)
             return {AT_END, 0};
-        return {BETWEEN, ratioOf(y - r.y, r.h)};
+        return {BETWEEN, ratioOf((long long)y - r.y, 1, r.h, 1)};
     case DIAGONAL_DOWN:
         if (x <= std::min(r.x, b.x1) || y <= std::min(r.y, b.y1))
             return {AT_START, 0};
-        if (x < std::max(r.x + r.w, b.x2) && y < std::max(r.y + r.h, b.y2))
-            return {BETWEEN, ratioOf(static_cast<long long>(x - b.x1) * (y - b.y1),
-                                     static_cast<long long>(b.x2 - b.x1) * (b.y2 - b.y1))};
+        if (x < std::max(right, (long long)b.x2) && y < std::max(bottom, (long long)b.y2))
+            return {BETWEEN, ratioOf((long long)x - b.x1, (long long)y - b.y1,
+                                     (long long)b.x2 - b.x1, (long long)b.y2 - b.y1)};
         return {AT_END, 0};
     case DIAGONAL_UP:
-        if (x <= std::min(r.x, b.x1) || y >= std::max(b.y1, r.y + r.h))
+        if (x <= std::min(r.x, b.x1) || y >= std::max((long long)b.y1, bottom))
             return {AT_START, 0};
-        if (x >= std::max(b.x2, r.x + r.w) || y <= std::min(r.y, b.y2))
+        if (x >= std::max((long long)b.x2, right) || y <= std::min(r.y, b.y2))
             return {AT_END, 0};
-        return {BETWEEN, ratioOf(static_cast<long long>(x - b.x1) * (y - b.y2),
-                                 static_cast<long long>(b.x2 - b.x1) * (b.y1 - b.y2))};
+        return {BETWEEN, ratioOf((long long)x - b.x1, (long long)y - b.y2, (long long)b.x2 - b.x1,
+                                 (long long)b.y1 - b.y2)};
     default:
         return {NONE, 0};
     }
@@ -158,23 +188,24 @@ uint32_t GradientTool::GetBlendColor(int x, int y, unsigned char alpha)
 {
     const Rect& r = m_rect;
     const Box& b = m_inner;
+    const long long right = (long long)r.x + r.w, bottom = (long long)r.y + r.h;
     bool atStart = false, atEnd = false;
     switch (m_kind) {
     case HORIZONTAL:
         atStart = x <= r.x;
-        atEnd = x >= r.x + r.w;
+        atEnd = x >= right;
         break;
     case VERTICAL:
         atStart = y <= r.y;
-        atEnd = y >= r.y + r.h;
+        atEnd = y >= bottom;
         break;
     case DIAGONAL_DOWN:
         atStart = x <= std::min(r.x, b.x1) || y <= std::min(r.y, b.y1);
-        atEnd = x >= std::max(b.x2, r.x + r.w) || y >= std::max(b.y2, r.y + r.h);
+        atEnd = x >= std::max((long long)b.x2, right) || y >= std::max((long long)b.y2, bottom);
         break;
     case DIAGONAL_UP:
         atStart = x <= std::min(r.x, b.x1) || y <= std::min(r.y, b.y2);
-        atEnd = x >= std::max(b.x2, r.x + r.w) || y >= std::max(b.y1, r.y + r.h);
+        atEnd = x >= std::max((long long)b.x2, right) || y >= std::max((long long)b.y1, bottom);
         break;
     default:
         return 0;

@@ -2,6 +2,7 @@
 #include "GradientTool.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 namespace
 {
@@ -150,6 +151,156 @@ TEST_F(Gradient, ZeroSizedBoxDoesNotDivideByZero)
     g.m_rect.w = 0;
     EXPECT_EQ(g.GetGradientColorA(10, 0), 0xFF000000u);
     EXPECT_EQ(g.GetGradientColorA(11, 0), 0xFFFFFFFFu);
+}
+
+#if defined(__SIZEOF_INT128__)
+// The colours as the formulas give them in unbounded integers (128 bits
+// hold every product of int differences and 255), to compare with.
+typedef __int128 Wide;
+
+Wide Min(Wide a, Wide b)
+{
+    return a < b ? a : b;
+}
+Wide Max(Wide a, Wide b)
+{
+    return a > b ? a : b;
+}
+
+struct Reference {
+    const GradientTool& g;
+    enum Where { START, END, BETWEEN, NONE };
+    Where where(int px, int py, int* ratio) const
+    {
+        const Wide x = px, y = py, rx = g.m_rect.x, ry = g.m_rect.y;
+        const Wide right = rx + g.m_rect.w, bottom = ry + g.m_rect.h;
+        const Wide x1 = g.m_inner.x1, y1 = g.m_inner.y1, x2 = g.m_inner.x2, y2 = g.m_inner.y2;
+        auto ratioOf = [](Wide num, Wide den) {
+            return den == 0 ? 0 : (int)((num * 255 / den) & 0xFF);
+        };
+        switch (g.m_kind) {
+        case GradientTool::HORIZONTAL:
+            *ratio = ratioOf(x - rx, g.m_rect.w);
+            return x <= rx ? START : x >= right ? END : BETWEEN;
+        case GradientTool::VERTICAL:
+            *ratio = ratioOf(y - ry, g.m_rect.h);
+            return y <= ry ? START : y >= bottom ? END : BETWEEN;
+        case GradientTool::DIAGONAL_DOWN:
+            *ratio = ratioOf((x - x1) * (y - y1), (x2 - x1) * (y2 - y1));
+            if (x <= Min(rx, x1) || y <= Min(ry, y1))
+                return START;
+            return x < Max(right, x2) && y < Max(bottom, y2) ? BETWEEN : END;
+        case GradientTool::DIAGONAL_UP:
+            *ratio = ratioOf((x - x1) * (y - y2), (x2 - x1) * (y1 - y2));
+            if (x <= Min(rx, x1) || y >= Max(y1, bottom))
+                return START;
+            return x >= Max(x2, right) || y <= Min(ry, y2) ? END : BETWEEN;
+        }
+        return NONE;
+    }
+    uint32_t colour(const uint32_t pair[2], int x, int y) const
+    {
+        int ratio = 0;
+        switch (where(x, y, &ratio)) {
+        case START:
+            return pair[0];
+        case END:
+            return pair[1];
+        case BETWEEN:
+            return GradientTool::BlendColor(pair[1], pair[0], ratio, g.m_format);
+        default:
+            return 0;
+        }
+    }
+    uint32_t blend(int px, int py, unsigned char alpha) const
+    {
+        const Wide x = px, y = py, rx = g.m_rect.x, ry = g.m_rect.y;
+        const Wide right = rx + g.m_rect.w, bottom = ry + g.m_rect.h;
+        const Wide x1 = g.m_inner.x1, y1 = g.m_inner.y1, x2 = g.m_inner.x2, y2 = g.m_inner.y2;
+        bool atStart = false, atEnd = false;
+        switch (g.m_kind) {
+        case GradientTool::HORIZONTAL:
+            atStart = x <= rx, atEnd = x >= right;
+            break;
+        case GradientTool::VERTICAL:
+            atStart = y <= ry, atEnd = y >= bottom;
+            break;
+        case GradientTool::DIAGONAL_DOWN:
+            atStart = x <= Min(rx, x1) || y <= Min(ry, y1);
+            atEnd = x >= Max(x2, right) || y >= Max(y2, bottom);
+            break;
+        case GradientTool::DIAGONAL_UP:
+            atStart = x <= Min(rx, x1) || y <= Min(ry, y2);
+            atEnd = x >= Max(x2, right) || y >= Max(y1, bottom);
+            break;
+        default:
+            return 0;
+        }
+        if (atStart)
+            return g.m_colourB[0];
+        if (atEnd)
+            return g.m_colourB[1];
+        return GradientTool::BlendColor(colour(g.m_colourA, px, py), colour(g.m_colourB, px, py),
+                                        alpha, g.m_format);
+    }
+};
+#endif
+
+// Rectangles, corner boxes and points at and near the ends of the int
+// range (sums and differences beyond an int, products beyond 64 bits) give
+// the colours of the formulas, exactly as in unbounded integers, in each
+// kind; the sanitizers' build finds no overflow on the way.
+TEST_F(Gradient, EveryIntRectangleAndPointHasItsColour)
+{
+    const GradientTool::Rect rects[] = {
+        {2000000000, 2000000000, 2000000000, 2000000000},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {INT_MIN, INT_MAX, INT_MIN, INT_MIN},
+        {-5, 7, INT_MAX, 3},
+        {10, 20, 100, 50},
+    };
+    const GradientTool::Box inners[] = {
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MIN, INT_MIN, INT_MAX},
+        {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+        {-3, 7, INT_MAX, INT_MIN},
+        {10, 70, 110, 20},
+    };
+    const int values[] = {INT_MIN, INT_MIN + 1, -1000000000, -1,          0,
+                          1,       45,          2000000001,  INT_MAX - 1, INT_MAX};
+    int between = 0;
+    for (const auto& rect : rects)
+        for (const auto& inner : inners)
+            for (int kind = GradientTool::HORIZONTAL; kind <= GradientTool::DIAGONAL_UP; ++kind) {
+                g.m_kind = kind;
+                g.m_rect = rect;
+                g.m_inner = inner;
+                for (int x : values)
+                    for (int y : values) {
+                        const uint32_t a = g.GetGradientColorA(x, y);
+                        const uint32_t b = g.GetGradientColorB(x, y);
+                        const uint32_t blended = g.GetBlendColor(x, y, 200);
+#if defined(__SIZEOF_INT128__)
+                        SCOPED_TRACE(testing::Message()
+                                     << "kind " << kind << ", rect " << rect.x << "," << rect.y
+                                     << "," << rect.w << "," << rect.h << ", inner " << inner.x1
+                                     << "," << inner.y1 << "," << inner.x2 << "," << inner.y2
+                                     << ", point " << x << "," << y);
+                        const Reference ref{g};
+                        int ratio = 0;
+                        between += ref.where(x, y, &ratio) == Reference::BETWEEN;
+                        ASSERT_EQ(ref.colour(g.m_colourA, x, y), a);
+                        ASSERT_EQ(ref.colour(g.m_colourB, x, y), b);
+                        ASSERT_EQ(ref.blend(x, y, 200), blended);
+#else
+                        (void)a, (void)b, (void)blended;
+#endif
+                    }
+            }
+#if defined(__SIZEOF_INT128__)
+    EXPECT_GT(between, 100); // the points between the ends are many
+#endif
 }
 
 } // namespace
