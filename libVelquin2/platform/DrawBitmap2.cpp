@@ -118,11 +118,12 @@ bool ReadMvtFields(HeaderBytes& in, DGIMAGEHDR* h)
 
 // False (after a message) for a bitmap DirectFB's provider is not given,
 // judged from the file as it is now (the caller's header may be older than
-// it): its own size refused as any image's; 8 bits or fewer naming more than
-// 256 colours (the provider reads a palette of that many, and crashes on a
-// count whose bytes overflow); or plain rows the file is too short to hold
-// (the provider would fail only after a surface of the claimed size was
-// made and rendered). Anything else is judged by the provider.
+// it): its own size refused as any image's; a header cut short, or one the
+// header check refuses; 8 bits naming more than 256 colours (the provider
+// reads a palette of that many, and crashes on a count whose bytes
+// overflow); or plain rows the file is too short to hold (the provider
+// would fail only after a surface of the claimed size was made and
+// rendered). Anything else is judged by the provider.
 bool ProviderGiven(int fd)
 {
     unsigned char b[64];
@@ -142,6 +143,14 @@ bool ProviderGiven(int fd)
         return false;
     if (in.Short()) { // cut within its header, so before its rows
         printf("%s: bitmap rows cut short!\n", "DG_DrawBitmap");
+        return false;
+    }
+    // What the header check refuses (below 8 bits per pixel, a negative
+    // width, rows or an offset beyond an int) is refused here as well.
+    DGIMAGEHDR now;
+    memset(&now, 0, sizeof now);
+    if (!ReadBitmapFields(in, &now)) {
+        printf("%s: bitmap header refused!\n", "DG_DrawBitmap");
         return false;
     }
     if (bpp <= 8 && colours > 256) {

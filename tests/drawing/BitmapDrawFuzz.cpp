@@ -8,10 +8,13 @@
 //      around the limits, or any 32 bits; bit depth; 12-byte header;
 //      tagged with an original width), then bytes that follow as rows;
 //   2, then a well-formed bitmap's size and depth, its pixels, and where
-//      the file is cut.
-// A refused size, or a file cut short in its rows, makes no surface; a
-// failed draw leaves every pixel of the target as it was; a draw leaves
-// the pixels outside the image's place as they were.
+//      the file is cut;
+//   3, then a well-formed bitmap whose header is read, after which the
+//      file is rewritten as in 1 (any bit depth, 1 and 4 bits included).
+// A refused size, or a file cut short in its rows, makes no surface; nor
+// does a bitmap rewritten after its header was read into one the header
+// check refuses; a failed draw leaves every pixel of the target as it was;
+// a draw leaves the pixels outside the image's place as they were.
 #include <directfb.h>
 #include <limits.h>
 #include <stdint.h>
@@ -156,17 +159,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzReader in{data, size};
     const int x = (int)(in.Take(1) % 112) - 16, y = (int)(in.Take(1) % 80) - 16;
-    std::string file, whole;
-    switch (in.Take(1) % 3) {
+    std::string file, whole, rewritten;
+    switch (in.Take(1) % 4) {
     case 0:
         file.assign(reinterpret_cast<const char*>(in.p), in.n);
         break;
     case 1:
         file = LyingBitmap(in);
         break;
-    default:
+    case 2:
         file = CutBitmap(in, &whole);
         break;
+    default: {
+        std::string uncut;
+        file = CutBitmap(in, &uncut);
+        file = uncut;
+        rewritten = LyingBitmap(in);
+        break;
+    }
     }
     const std::string path =
         FuzzInputFile(reinterpret_cast<const uint8_t*>(file.data()), file.size());
@@ -175,6 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (DG_GetBmpHeader(path.c_str(), &header) != HR_OK) {
         unlink(path.c_str());
         return 0;
+    }
+    // Rewritten after its header was read: a bitmap the header check now
+    // refuses is refused by the draw as well.
+    bool refusedNow = false;
+    if (!rewritten.empty()) {
+        FuzzInputFile(reinterpret_cast<const uint8_t*>(rewritten.data()), rewritten.size());
+        DGIMAGEHDR* now = nullptr;
+        refusedNow =
+            rewritten.compare(0, 2, "BM") == 0 && DG_GetBmpHeader(path.c_str(), &now) != HR_OK;
+        DG_FreeBmpHeader(now);
     }
     const long long w = Magnitude(header->ori_width), h = Magnitude(header->ori_height);
     const bool refused = (w > 4096 && h > 4096) || w > 20480 || h > 1000000;
@@ -199,8 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reference = WholeDrawn(whole, target, x, y);
         g_surfacesAsked = 0;
         const HRESULT r = DG_DrawBitmap(target, x, y, header);
-        if (refused && (r != HR_FAIL || g_surfacesAsked != 0))
-            __builtin_trap(); // a refused size made a surface, or drew
+        if ((refused || refusedNow) && (r != HR_FAIL || g_surfacesAsked != 0))
+            __builtin_trap(); // a refused size or header made a surface, or drew
         if (!whole.empty() && whole.size() != file.size() && g_surfacesAsked != 0)
             __builtin_trap(); // a file without all its rows made a surface
         const std::string after = Pixels(target);

@@ -231,6 +231,28 @@ std::string PalettedBmp(int width, int height, uint32_t named, int stored)
     return s;
 }
 
+// A whole bitmap of 1 or 4 bits per pixel: its palette of 2^bpp colours,
+// then its rows (padded to 4 bytes) of the last colour.
+std::string LowDepthBmp(int width, int height, int bpp)
+{
+    std::string s = imagefiles::BmpHeader(width, height, 24);
+    const uint32_t colours = 1u << bpp, pitch = ((uint32_t)(bpp * width) + 31) / 32 * 4;
+    const uint32_t offset = 54 + 4 * colours;
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s[at + i] = (char)(v >> (8 * i));
+    };
+    put(2, offset + pitch * (uint32_t)height, 4);
+    put(10, offset, 4);
+    put(28, (uint32_t)bpp, 2);
+    put(34, pitch * (uint32_t)height, 4);
+    put(46, colours, 4);
+    for (uint32_t i = 0; i < colours; ++i)
+        s += std::string{(char)(i * 16), '\x40', '\x80', '\0'};
+    s += std::string((size_t)pitch * height, '\xFF');
+    return s;
+}
+
 // The bitmap DirectFB's provider would be given is judged from the file as
 // it is at the draw, whatever the caller's header (read from an older file)
 // says: a size refused as any image's; an 8-bit bitmap naming more colours
@@ -243,6 +265,10 @@ std::string PalettedBmp(int width, int height, uint32_t named, int stored)
 TEST_F(BitmapDrawTest, BitmapIsJudgedAsItsFileIsAtTheDraw)
 {
     const std::string kCutShort = "DG_DrawBitmap: bitmap rows cut short!\n";
+    const std::string kRefused = "DG_DrawBitmap: bitmap header refused!\n";
+    const std::string kBelow8Bits =
+        "void ComputePitch(int, int, int*, int*)(DrawBitmap2, 168 ): ASSERT(bpp >= 8) failed\n" +
+        kRefused;
     const uint32_t kImage = 0x0055AA33;
     auto solid = [&](int, int) { return kImage; };
     const std::string small = imagefiles::Bmp(100, 100, 24, false, solid);
@@ -286,6 +312,27 @@ TEST_F(BitmapDrawTest, BitmapIsJudgedAsItsFileIsAtTheDraw)
          kCutShort.c_str()},
         {"12-byte header, 1 x 20000 with 70000 bytes of rows", CoreHeaderOnlyBmp(1, 20000, 24),
          CoreHeaderOnlyBmp(1, 20000, 24) + std::string(70000, '\0'), kCutShort.c_str()},
+        // What the header check refuses, the file rewritten after its header was read.
+        {"rewritten as a whole 4-bit bitmap", small, LowDepthBmp(100, 100, 4), kBelow8Bits.c_str()},
+        {"rewritten as a whole 1-bit bitmap", small, LowDepthBmp(100, 100, 1), kBelow8Bits.c_str()},
+        {"rewritten with a negative width", small,
+         HeaderOnlyBmp(-100, 100, 24) + std::string(30000, '\0'), kRefused.c_str()},
+        {"rewritten with its rows at 2^31", small,
+         [&] {
+             std::string b = small;
+             b.replace(10, 4, "\x00\x00\x00\x80", 4);
+             return b;
+         }(),
+         kRefused.c_str()},
+        // Cut within its header, where no other rule refuses it: compressed
+        // (its rows not counted), only its count of colours missing.
+        {"bit fields cut within the header", small,
+         [&] {
+             std::string b = HeaderOnlyBmp(100, 100, 32);
+             b[30] = 3;
+             return b.substr(0, 40);
+         }(),
+         kCutShort.c_str()},
     };
     IDirectFBSurface* s = MakeSurface(1920, 1080, DSPF_ARGB, "target");
     const int fds = testing_support::OpenFiles();
@@ -395,8 +442,9 @@ struct Screen {
 const Screen kScreens[] = {{"720p", 1, 1, 1, 1, 1280, 720},
                            {"1080p", 1280, 1920, 720, 1080, 1920, 1080}};
 
-// A bitmap cut short (no rows, some rows, part of a row, one byte missing).
-// Cut before the draw, it is refused before any surface is made. Cut while
+// A bitmap cut short (within its header, no rows, some rows, part of a
+// row, one byte missing). Cut before the draw (before or after its header
+// was read), it is refused before any surface is made. Cut while
 // it is drawn (after the draw has looked at the file, before DirectFB's
 // provider reads it), the provider fails on it, having written what it
 // decoded and left the rest of its surface as it found it. Either way
@@ -442,21 +490,31 @@ TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
             const struct {
                 const char* name;
                 size_t size;
+                bool headerRead; // whether the header check takes the cut file
             } cuts[] = {
-                {"in its header, past the size", 40},
-                {"no rows", rows},
-                {"10 rows", rows + 10 * pitch},
-                {"10 rows and 5 bytes", rows + 10 * pitch + 5},
-                {"one byte short", whole.size() - 1},
+                {"in its header, before the size", 12, false},
+                {"in its header, past the size", 40, true},
+                {"no rows", rows, true},
+                {"10 rows", rows + 10 * pitch, true},
+                {"10 rows and 5 bytes", rows + 10 * pitch + 5, true},
+                {"one byte short", whole.size() - 1, true},
             };
+            enum When { BeforeItsHeader, AfterItsHeader, WhileDrawn };
             for (auto& cut : cuts)
-                for (const bool whileDrawn : {false, true}) {
+                for (const When when : {BeforeItsHeader, AfterItsHeader, WhileDrawn}) {
+                    if (when == BeforeItsHeader && !cut.headerRead)
+                        continue; // no header to draw with
                     SCOPED_TRACE(cut.name);
-                    SCOPED_TRACE(whileDrawn ? "cut while drawn" : "cut before the draw");
+                    SCOPED_TRACE(when == BeforeItsHeader  ? "cut before its header was read"
+                                 : when == AfterItsHeader ? "cut after its header was read"
+                                                          : "cut while drawn");
+                    const bool whileDrawn = when == WhileDrawn;
                     const std::string path = dir + "/cut.bmp";
-                    DGIMAGEHDR* cutHeader =
-                        Header("cut.bmp", whileDrawn ? whole : whole.substr(0, cut.size));
+                    DGIMAGEHDR* cutHeader = Header(
+                        "cut.bmp", when == BeforeItsHeader ? whole.substr(0, cut.size) : whole);
                     ASSERT_NE(nullptr, cutHeader);
+                    if (when == AfterItsHeader)
+                        testing_support::WriteFile(path, whole.substr(0, cut.size));
                     // Cut when DirectFB is asked for the provider.
                     DfbHook<&IDirectFB::CreateImageProvider> cutter(
                         dfbtest::Dfb(), [&](auto original, IDirectFB* self, const char* file,
