@@ -134,13 +134,13 @@ GradientTool::Position GradientTool::Locate(int x, int y) const
             return {AT_START, 0};
         if (x >= right)
             return {AT_END, 0};
-        return {BETWEEN, ratioOf((long long)x - r.x, 1, r.w, 1)};
+        return {BETWEEN, ratioOf(x - r.x, 1, r.w, 1)}; // r.x < x < r.x + r.w: an int apart
     case VERTICAL:
         if (y <= r.y)
             return {AT_START, 0};
         if (y >= bottom)
             return {AT_END, 0};
-        return {BETWEEN, ratioOf((long long)y - r.y, 1, r.h, 1)};
+        return {BETWEEN, ratioOf(y - r.y, 1, r.h, 1)};
     case DIAGONAL_DOWN:
         if (x <= std::min(r.x, b.x1) || y <= std::min(r.y, b.y1))
             return {AT_START, 0};
