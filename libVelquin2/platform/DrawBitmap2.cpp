@@ -147,8 +147,7 @@ bool ProviderGiven(int fd)
     }
     // What the header check refuses (below 8 bits per pixel, a negative
     // width, rows or an offset beyond an int) is refused here as well.
-    DGIMAGEHDR now;
-    memset(&now, 0, sizeof now);
+    DGIMAGEHDR now = {};
     if (!ReadBitmapFields(in, &now)) {
         printf("%s: bitmap header refused!\n", "DG_DrawBitmap");
         return false;
