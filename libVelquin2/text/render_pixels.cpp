@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "GradientTool.h"
@@ -438,20 +439,19 @@ Rect Limits(const Rotation& rot, const Box& clip, const Rect& writable)
 }
 
 // The unrotated paths' visible rectangle cut to {minX, minY, maxX - minX,
-// maxY - minY} when all four limits are given; as it is otherwise.
+// maxY - minY} when all four limits are given; as it is otherwise. The ends
+// are compared in 64 bits: limits spanning the whole int range cut nothing.
 Rect UnrotatedCut(const Rect& vis, const Rotation& rot)
 {
     if (rot.minX == -1 || rot.maxX == -1 || rot.minY == -1 || rot.maxY == -1)
         return vis;
-    // Its size held within an int.
-    const long long w = (long long)rot.maxX - rot.minX, h = (long long)rot.maxY - rot.minY;
-    return Cut(vis, Rect{rot.minX, rot.minY,
-                         (int)(w < 0            ? 0
-                               : w > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                : w),
-                         (int)(h < 0            ? 0
-                               : h > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                : h)});
+    const long long x0 = vis.x > rot.minX ? vis.x : rot.minX;
+    const long long y0 = vis.y > rot.minY ? vis.y : rot.minY;
+    const long long x1 = std::min((long long)vis.x + vis.w, (long long)rot.maxX);
+    const long long y1 = std::min((long long)vis.y + vis.h, (long long)rot.maxY);
+    if (x1 <= x0 || y1 <= y0)
+        return Rect{0, 0, 0, 0};
+    return Rect{(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <string.h>
 
 #include <vector>
@@ -586,39 +587,45 @@ TEST_F(GlyphDraw, TvBorderOpaqueRectangle)
 }
 
 // The TV border image is cut like the glyph drawers' visible rectangle, in
-// both formats it writes: unrotated, it changes exactly the pixels the
-// normal drawer changes for the same glyph, clip box and limits; with an
-// angle (the image is not turned), its own rectangle within the inclusive
-// limits, which default to the clip box.
+// both formats it writes: unrotated, to the glyph rectangle within the clip
+// box and, when all four are given, {minX, minY, maxX - minX, maxY - minY},
+// exactly the pixels the normal drawer changes for the same glyph; with an
+// angle (the image is not turned), to its rectangle within the inclusive
+// limits, which default to the clip box. Limits at the ends of the int
+// range cut as they say.
 TEST_F(GlyphDraw, TvBorderKeepsToTheLimits)
 {
     const int kW = 16, kH = 14, kX = 2, kY = 2;
     const std::vector<uint8_t> cov(10 * 8, 255);
     const Glyph g{cov.data(), 8, 10, 10, false}; // x 2..11, y 2..9
+    const Box whole{0, 0, kH - 1, kW - 1};
     const struct {
         const char* name;
         Box clip;
         Rotation rot;
     } cases[] = {
-        {"no limits", Box{0, 0, kH - 1, kW - 1}, NoRotation()},
-        {"limits 5..9 x 4..8", Box{0, 0, kH - 1, kW - 1},
-         Rotation{0.0f, -1.0f, -1, -1, 5, 9, 4, 8}},
-        {"three limits only", Box{0, 0, kH - 1, kW - 1},
-         Rotation{0.0f, -1.0f, -1, -1, 5, -1, 4, 8}},
+        {"no limits", whole, NoRotation()},
+        {"limits 5..9 x 4..8", whole, Rotation{0.0f, -1.0f, -1, -1, 5, 9, 4, 8}},
+        {"three limits only", whole, Rotation{0.0f, -1.0f, -1, -1, 5, -1, 4, 8}},
         {"limits past the clip box", Box{3, 4, 12, 10},
          Rotation{0.0f, -1.0f, -1, -1, 0, 15, 0, 13}},
-        {"turned, limits 5..9 x 4..8", Box{0, 0, kH - 1, kW - 1},
-         Rotation{30.0f, 1.0f, 7, 6, 5, 9, 4, 8}},
+        {"limits over the whole int range", whole,
+         Rotation{0.0f, -1.0f, -1, -1, INT_MIN, INT_MAX, INT_MIN, INT_MAX}},
+        {"limits from INT_MAX to INT_MIN", whole,
+         Rotation{0.0f, -1.0f, -1, -1, INT_MAX, INT_MIN, INT_MAX, INT_MIN}},
+        {"turned, limits over the whole int range", whole,
+         Rotation{30.0f, 1.0f, 7, 6, INT_MIN, INT_MAX, INT_MIN, INT_MAX}},
+        {"turned, limits 5..9 x 4..8", whole, Rotation{30.0f, 1.0f, 7, 6, 5, 9, 4, 8}},
         {"turned, no limits, a small clip box", Box{3, 4, 8, 10},
          Rotation{-90.0f, -1.0f, -1, -1, -1, -1, -1, -1}},
-        {"turned, limits in part", Box{0, 0, kH - 1, kW - 1},
-         Rotation{45.0f, -1.0f, -1, -1, -1, 6, 7, -1}},
+        {"turned, limits in part", whole, Rotation{45.0f, -1.0f, -1, -1, -1, 6, 7, -1}},
     };
     const struct {
         int format;
         uint32_t text; // in the surface's format
         uint32_t fill;
     } formats[] = {{2, 0xFF336699, 0x00102030}, {8, 0xF369, 0x0000}};
+    int written = 0;
     for (const auto& f : formats)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "format " << f.format << ", " << c.name);
@@ -638,27 +645,30 @@ TEST_F(GlyphDraw, TvBorderKeepsToTheLimits)
                                c.rot.maxX, c.rot.minY, c.rot.maxY},
                       MakePaint(DRAW_NORMAL, f.text, 0));
             const bool turned = c.rot.angle != 0.0f;
-            const int minX = c.rot.minX != -1 ? c.rot.minX : c.clip.left;
-            const int maxX = c.rot.maxX != -1 ? c.rot.maxX : c.clip.right;
-            const int minY = c.rot.minY != -1 ? c.rot.minY : c.clip.top;
-            const int maxY = c.rot.maxY != -1 ? c.rot.maxY : c.clip.bottom;
-            int written = 0;
+            const bool allFour =
+                c.rot.minX != -1 && c.rot.maxX != -1 && c.rot.minY != -1 && c.rot.maxY != -1;
+            const long long minX = c.rot.minX != -1 ? c.rot.minX : c.clip.left;
+            const long long maxX = c.rot.maxX != -1 ? c.rot.maxX : c.clip.right;
+            const long long minY = c.rot.minY != -1 ? c.rot.minY : c.clip.top;
+            const long long maxY = c.rot.maxY != -1 ? c.rot.maxY : c.clip.bottom;
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x) {
                     const bool changed = border.at(x, y) != f.fill;
                     written += changed;
+                    bool expected = x >= kX && x < kX + 10 && y >= kY && y < kY + 8 &&
+                                    x >= c.clip.left && x <= c.clip.right && y >= c.clip.top &&
+                                    y <= c.clip.bottom;
+                    if (turned)
+                        expected = expected && x >= minX && x <= maxX && y >= minY && y <= maxY;
+                    else if (allFour)
+                        expected = expected && x >= minX && x < maxX && y >= minY && y < maxY;
+                    EXPECT_EQ(expected, changed) << x << "," << y;
                     if (!turned) {
                         EXPECT_EQ(normal.at(x, y) != f.fill, changed) << x << "," << y;
-                        continue;
                     }
-                    const bool expected = x >= kX && x < kX + 10 && y >= kY && y < kY + 8 &&
-                                          x >= c.clip.left && x <= c.clip.right &&
-                                          y >= c.clip.top && y <= c.clip.bottom && x >= minX &&
-                                          x <= maxX && y >= minY && y <= maxY;
-                    EXPECT_EQ(expected, changed) << x << "," << y;
                 }
-            EXPECT_GT(written, 0);
         }
+    EXPECT_GT(written, 0);
 }
 
 // A surface described in a wider format than its rows hold (16-bit rows
