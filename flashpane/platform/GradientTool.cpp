@@ -2,7 +2,6 @@
 #include "GradientTool.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 namespace
