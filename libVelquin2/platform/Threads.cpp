@@ -328,7 +328,15 @@ void osal_ThreadExit(void)
 
 int osal_Sleep(unsigned milliseconds)
 {
-    return usleep(static_cast<useconds_t>(milliseconds) * 1000u);
+    // Seconds apart: the microseconds of 71.6 minutes no longer fit 32 bits.
+    struct timespec left;
+    left.tv_sec = static_cast<time_t>(milliseconds / 1000u);
+    left.tv_nsec = static_cast<long>(milliseconds % 1000u) * 1000000L;
+    // A handled signal ends the sleep early: it goes on for the time left.
+    while (nanosleep(&left, &left) != 0)
+        if (errno != EINTR)
+            return -1;
+    return 0;
 }
 
 HRESULT osal_SemCreate(unsigned maxCount, unsigned initialCount, osal_sem_t* pThis)

@@ -2,16 +2,23 @@
 // threads, exercised across real threads (also run under ThreadSanitizer).
 #include "Threads.h"
 
+#include "FileFaults.h"
+#include "SimClock.h"
+
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -564,6 +571,105 @@ TEST(OsalThread, SleepSleepsMilliseconds)
     auto start = Clock::now();
     EXPECT_EQ(osal_Sleep(30), 0);
     EXPECT_GE(elapsedMs(start), 29);
+}
+
+// The requests handed to nanosleep, in nanoseconds, while the sleeps run on
+// the simulated clock (nothing really sleeps: a sleep of hours is over at once).
+std::mutex g_sleepsLock;
+std::vector<long long> g_sleeps;
+
+void RecordSleep(const timespec* duration)
+{
+    std::lock_guard<std::mutex> hold(g_sleepsLock);
+    g_sleeps.push_back(static_cast<long long>(duration->tv_sec) * 1000000000LL + duration->tv_nsec);
+}
+
+class SimulatedSleeps
+{
+public:
+    explicit SimulatedSleeps(int interrupted)
+    {
+        g_sleeps.clear();
+        sim::SetSleepHook(RecordSleep);
+        sim::RunSimulatedClock();
+        sim::InterruptSimulatedSleeps(interrupted);
+    }
+    ~SimulatedSleeps()
+    {
+        sim::InterruptSimulatedSleeps(0);
+        sim::StopSimulatedClock();
+        sim::SetSleepHook(nullptr);
+    }
+};
+
+long long monotonicNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Every unsigned delay, the ones whose microseconds pass 32 bits included,
+// sleeps as long as it says; a sleep a signal cuts short goes on for the
+// time left.
+TEST(OsalThread, EveryDelaySleepsAsLongAsItSays)
+{
+    const unsigned delays[] = {1u,       999u,     1000u,    1001u,
+                               4294967u, 4294968u, 5000000u, std::numeric_limits<unsigned>::max()};
+    for (int interrupted : {0, 3}) {
+        for (unsigned ms : delays) {
+            SCOPED_TRACE(std::to_string(ms) + " ms, cut by " + std::to_string(interrupted) +
+                         " signals");
+            SimulatedSleeps sleeps(interrupted);
+            const long long start = monotonicNs();
+            EXPECT_EQ(osal_Sleep(ms), 0);
+            const long long slept = monotonicNs() - start;
+            std::lock_guard<std::mutex> hold(g_sleepsLock);
+            // Stops at the first wrong delay: a wrong one can mean a real
+            // sleep of an hour in the next.
+            ASSERT_EQ(g_sleeps.size(), static_cast<size_t>(interrupted) + 1) << "sleeps made";
+            ASSERT_EQ(g_sleeps[0], ms * 1000000LL) << "first request";
+            long long left = g_sleeps[0];
+            for (size_t i = 1; i < g_sleeps.size(); i++) {
+                left -= left / 2;
+                EXPECT_EQ(g_sleeps[i], left) << "request " << i << " after the signal";
+            }
+            ASSERT_EQ(slept, ms * 1000000LL);
+        }
+    }
+}
+
+void IgnoreSignal(int) {}
+
+TEST(OsalThread, ASleepGoesOnThroughSignals)
+{
+    // A handler without SA_RESTART: each signal ends the sleep's system call.
+    struct sigaction quiet = {}, old = {};
+    quiet.sa_handler = IgnoreSignal;
+    sigemptyset(&quiet.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &old), 0);
+    const pthread_t sleeper = pthread_self();
+    std::atomic<bool> asleep{false}, done{false};
+    std::atomic<int> sent{0};
+    std::thread signaller([&] {
+        while (!asleep)
+            std::this_thread::yield();
+        while (!done) {
+            pthread_kill(sleeper, SIGUSR1);
+            sent++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    asleep = true;
+    const auto start = Clock::now();
+    const int rc = osal_Sleep(150);
+    const long slept = elapsedMs(start);
+    done = true;
+    signaller.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_GE(slept, 150) << sent << " signals sent";
+    EXPECT_GE(sent, 2) << "the sleep was never interrupted";
 }
 
 } // namespace

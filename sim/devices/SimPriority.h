@@ -1,0 +1,20 @@
+// A stand-in for the calling thread's nice value and its right to raise it,
+// for tests of code that lowers its priority and puts it back: while it runs
+// on a thread, that thread's setpriority and getpriority (its own,
+// PRIO_PROCESS 0) and getrlimit(RLIMIT_NICE) read and write simulated
+// values. As the kernel does, a raise (a lower nice value) is refused unless
+// the thread is privileged or RLIMIT_NICE allows it (nice >= 20 - limit).
+// Other threads and other calls reach the real ones.
+#pragma once
+
+namespace sim
+{
+
+// Runs the stand-in on the calling thread from the nice value `start`.
+void SimulatePriority(int start, long niceLimit, bool privileged);
+// Changes the right to raise while the stand-in runs.
+void SetPriorityPermission(long niceLimit, bool privileged);
+// The calling thread reaches the real calls again.
+void StopSimulatingPriority();
+
+} // namespace sim
