@@ -18,7 +18,7 @@ namespace
 {
 thread_local bool t_running = false;
 thread_local int t_nice = 0;
-thread_local long t_limit = 0;
+thread_local rlim_t t_limit = 0;
 thread_local bool t_privileged = false;
 
 bool Simulated(int which, id_t who)
@@ -30,19 +30,19 @@ template <typename Limit> bool NiceLimit(int resource, Limit* limit)
 {
     if (!t_running || resource != RLIMIT_NICE || limit == nullptr)
         return false;
-    limit->rlim_cur = limit->rlim_max = static_cast<rlim_t>(t_limit);
+    limit->rlim_cur = limit->rlim_max = t_limit;
     return true;
 }
 } // namespace
 
-void SimulatePriority(int start, long niceLimit, bool privileged)
+void SimulatePriority(int start, rlim_t niceLimit, bool privileged)
 {
     t_nice = start;
     SetPriorityPermission(niceLimit, privileged);
     t_running = true;
 }
 
-void SetPriorityPermission(long niceLimit, bool privileged)
+void SetPriorityPermission(rlim_t niceLimit, bool privileged)
 {
     t_limit = niceLimit;
     t_privileged = privileged;
@@ -62,7 +62,8 @@ int __wrap_setpriority(int which, id_t who, int value)
     if (!sim::Simulated(which, who))
         return __real_setpriority(which, who, value);
     int nice = value < -20 ? -20 : value > 19 ? 19 : value; // clamped, as the kernel does
-    if (nice < sim::t_nice && !sim::t_privileged && 20 - nice > sim::t_limit) {
+    if (nice < sim::t_nice && !sim::t_privileged && sim::t_limit != RLIM_INFINITY &&
+        static_cast<rlim_t>(20 - nice) > sim::t_limit) {
         errno = EACCES;
         return -1;
     }

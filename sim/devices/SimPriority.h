@@ -7,13 +7,15 @@
 // Other threads and other calls reach the real ones.
 #pragma once
 
+#include <sys/resource.h>
+
 namespace sim
 {
 
 // Runs the stand-in on the calling thread from the nice value `start`.
-void SimulatePriority(int start, long niceLimit, bool privileged);
+void SimulatePriority(int start, rlim_t niceLimit, bool privileged);
 // Changes the right to raise while the stand-in runs.
-void SetPriorityPermission(long niceLimit, bool privileged);
+void SetPriorityPermission(rlim_t niceLimit, bool privileged);
 // The calling thread reaches the real calls again.
 void StopSimulatingPriority();
 

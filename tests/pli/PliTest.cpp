@@ -42,6 +42,14 @@ int modelDescriptor(const sim::Device* model)
     return -1;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
 TEST_F(PliTest, InitHandsTheIdentificationRecordAndKeepsTheWindowBase)
 {
     out.Start();
@@ -231,8 +239,9 @@ TEST_F(PliTest, PresentationTimeStampJoinsTheTwoRegisters)
     EXPECT_EQ(pli_getPTS(), 0x123489ABCDEFull);
 }
 
-// The first time stamps of several threads at once: one of them opens the
-// driver, the others read through it, and pli_close leaves nothing open.
+// The first time stamps of several threads at once, some with pli_init
+// beside them: one of them opens the driver, the others read through it,
+// and pli_close leaves nothing open.
 TEST_F(PliTest, FirstTimeStampsOfManyThreadsOpenTheDriverOnce)
 {
     Init();
@@ -240,40 +249,74 @@ TEST_F(PliTest, FirstTimeStampsOfManyThreadsOpenTheDriverOnce)
     driver->SetRegister(0xB801B694, 0x7);
     pli_close();
     const int kThreads = 8;
-    for (int round = 0; round < 50; round++) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        driver->ClearRequests();
-        std::atomic<int> started{0};
-        uint64_t stamps[kThreads] = {};
-        std::vector<std::thread> threads;
-        out.Start();
-        for (int t = 0; t < kThreads; t++)
-            threads.emplace_back([&, t] {
-                started++;
-                while (started < kThreads)
-                    std::this_thread::yield();
-                stamps[t] = pli_getPTS();
-            });
-        for (std::thread& t : threads)
-            t.join();
-        out.Take();
-        EXPECT_EQ(driver->RequestsOf(kInit).size(), 1u) << "driver opened more than once";
-        EXPECT_EQ(driver->OpenCount(), 1);
-        for (int t = 0; t < kThreads; t++)
-            EXPECT_EQ(stamps[t], 0x789ABCDEFull) << "thread " << t;
-        pli_close();
-        EXPECT_EQ(driver->OpenCount(), 0) << "left open after pli_close";
-        EXPECT_EQ(sim::OpenDeviceCount(), 0);
-        if (HasFailure())
-            break;
+    for (bool withInit : {false, true}) {
+        for (int round = 0; round < 50; round++) {
+            SCOPED_TRACE(std::string(withInit ? "beside pli_init" : "time stamps only") +
+                         ", round " + std::to_string(round));
+            driver->ClearRequests();
+            std::atomic<int> started{0};
+            uint64_t stamps[kThreads] = {};
+            std::vector<std::thread> threads;
+            out.Start();
+            for (int t = 0; t < kThreads; t++)
+                threads.emplace_back([&, t] {
+                    started++;
+                    while (started < kThreads)
+                        std::this_thread::yield();
+                    if (withInit && t % 2)
+                        pli_init();
+                    stamps[t] = pli_getPTS();
+                });
+            for (std::thread& t : threads)
+                t.join();
+            std::string printed = out.Take();
+            EXPECT_EQ(driver->RequestsOf(kInit).size(), 1u) << "driver opened more than once";
+            EXPECT_EQ(Occurrences(printed, "pli initialization...\n"), 1u) << printed;
+            if (!withInit) {
+                EXPECT_EQ(Occurrences(printed, "twice"), 0u) << printed;
+            }
+            EXPECT_EQ(driver->OpenCount(), 1);
+            for (int t = 0; t < kThreads; t++)
+                EXPECT_EQ(stamps[t], 0x789ABCDEFull) << "thread " << t;
+            pli_close();
+            EXPECT_EQ(driver->OpenCount(), 0) << "left open after pli_close";
+            EXPECT_EQ(sim::OpenDeviceCount(), 0);
+            if (HasFailure())
+                return;
+        }
     }
+}
+
+// Several threads open and close the driver over and over: each close
+// closes what one open opened.
+TEST_F(PliTest, OpensAndClosesOfSeveralThreadsPair)
+{
+    L1_lsize = 32; // no cache line printed
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    out.Start();
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; i++) {
+                opened += pli_init() == 0;
+                pli_close();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    out.Take();
+    L1_lsize = 0;
+    EXPECT_EQ(driver->RequestsOf(kInit).size(), static_cast<size_t>(opened.load()));
+    EXPECT_EQ(driver->OpenCount(), 0);
+    EXPECT_EQ(sim::OpenDeviceCount(), 0);
+    EXPECT_EQ(pli_init(), 0) << "the layer still opens the driver";
 }
 
 // The stand-in for the calling thread's nice value while it lives.
 class SimulatedPriority
 {
 public:
-    SimulatedPriority(int start, long niceLimit, bool privileged)
+    SimulatedPriority(int start, rlim_t niceLimit, bool privileged)
     {
         sim::SimulatePriority(start, niceLimit, privileged);
     }
@@ -353,23 +396,28 @@ TEST_F(PliTest, AnAllocationWithoutANameIsRecordedWithAnEmptyOne)
 struct PriorityCase {
     const char* name;
     int start;
-    long niceLimit;          // RLIMIT_NICE: raises down to 20 - limit allowed
+    rlim_t niceLimit;        // RLIMIT_NICE: raises down to 20 - limit allowed
     bool privileged;         // raises allowed whatever the limit
     bool withdrawnMeanwhile; // the right to raise taken away during the allocation
     bool outOfMemory;
     int during;
     int after;
-    const char* message; // printed on the way, or null
+    const char* message; // printed on the way (the priority not put back), or null
 };
 
 TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
 {
     Init();
     const char kNotRestored[] = "[PLI] priority 0 not restored: Permission denied\n";
+    // Put back (or not) before the ledger is listed.
+    const char kNotRestoredThenList[] = "[PLI] allocation failure... Allocate size = 100\n"
+                                        "[PLI] priority 0 not restored: Permission denied\n"
+                                        "memory allocated by pli:\n";
     const PriorityCase cases[] = {
         {"privileged", 0, 0, true, false, false, 19, 0, nullptr},
         {"privileged, no memory", 0, 0, true, false, true, 19, 0, nullptr},
         {"limit allows the way back", 0, 20, false, false, false, 19, 0, nullptr},
+        {"no limit", 0, RLIM_INFINITY, false, false, false, 19, 0, nullptr},
         {"limit allows the way back exactly", 5, 15, false, false, false, 19, 5, nullptr},
         {"limit stops short of the way back", 5, 14, false, false, false, 5, 5, nullptr},
         {"no right to raise", 0, 0, false, false, false, 0, 0, nullptr},
@@ -378,6 +426,8 @@ TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
         {"highest priority, no right to raise", -20, 0, false, false, false, -20, -20, nullptr},
         {"already the lowest", 19, 0, false, false, false, 19, 19, nullptr},
         {"right withdrawn meanwhile", 0, 0, true, true, false, 19, 19, kNotRestored},
+        {"right withdrawn meanwhile, no memory", 0, 0, true, true, true, 19, 19,
+         kNotRestoredThenList},
         {"limit lowered meanwhile", 0, 20, false, true, false, 19, 19, kNotRestored},
     };
     for (const PriorityCase& c : cases) {
@@ -402,10 +452,10 @@ TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
         EXPECT_EQ(address != 0, !c.outOfMemory);
         EXPECT_EQ(driver->PriorityAtLastAllocation(), c.during);
         EXPECT_EQ(after, c.after);
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
-        else
-            EXPECT_EQ(printed.find("not restored"), std::string::npos) << printed;
+        }
+        EXPECT_EQ(Occurrences(printed, "not restored"), c.message ? 1u : 0u) << printed;
         if (address)
             pli_freeContinuousMemoryMesg("nice", static_cast<int>(address));
     }
