@@ -424,6 +424,7 @@ TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
         {"no right to raise, no memory", 0, 0, false, false, true, 0, 0, nullptr},
         {"highest priority, limit allows it", -20, 40, false, false, false, 19, -20, nullptr},
         {"highest priority, no right to raise", -20, 0, false, false, false, -20, -20, nullptr},
+        {"highest priority, no limit", -20, RLIM_INFINITY, false, false, false, 19, -20, nullptr},
         {"already the lowest", 19, 0, false, false, false, 19, 19, nullptr},
         {"right withdrawn meanwhile", 0, 0, true, true, false, 19, 19, kNotRestored},
         {"right withdrawn meanwhile, no memory", 0, 0, true, true, true, 19, 19,
