@@ -17,6 +17,7 @@
 #include "HostServices.h"
 #include "PLIInternal.h"
 #include "PlatformAssert.h"
+#include "ThreadsInternal.h"
 
 namespace
 {
@@ -147,21 +148,6 @@ uint32_t swap32(uint32_t v)
     return __builtin_bswap32(v);
 }
 
-// Whether the calling thread may raise its nice value back to `priority`
-// once it has lowered it: RLIMIT_NICE allows nice values down to
-// 20 - limit, the privilege any. A step above `priority` tries the
-// privilege (at -20 there is none to try); it leaves the thread there, for
-// the lowering that follows and the way back to make good.
-bool mayRaiseTo(int priority)
-{
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NICE, &limit) == 0 &&
-        (limit.rlim_cur == RLIM_INFINITY ||
-         20 - priority <= static_cast<long long>(limit.rlim_cur)))
-        return true;
-    return priority > -20 && setpriority(PRIO_PROCESS, 0, priority - 1) == 0;
-}
-
 // The caller at the lowest priority (19) while it lives, when its own can be
 // put back afterwards; put back on every way out.
 class LowestPriority
@@ -169,7 +155,7 @@ class LowestPriority
 public:
     LowestPriority() : m_priority(getpriority(PRIO_PROCESS, 0))
     {
-        m_lowered = mayRaiseTo(m_priority);
+        m_lowered = osal_internal::MayRaisePriorityTo(m_priority);
         if (m_lowered)
             setpriority(PRIO_PROCESS, 0, 19);
     }

@@ -18,6 +18,7 @@ namespace
 {
 thread_local bool t_running = false;
 thread_local int t_nice = 0;
+thread_local int t_lowest = 0; // the highest nice value since the start
 thread_local rlim_t t_limit = 0;
 thread_local bool t_privileged = false;
 
@@ -37,7 +38,7 @@ template <typename Limit> bool NiceLimit(int resource, Limit* limit)
 
 void SimulatePriority(int start, rlim_t niceLimit, bool privileged)
 {
-    t_nice = start;
+    t_nice = t_lowest = start;
     SetPriorityPermission(niceLimit, privileged);
     t_running = true;
 }
@@ -46,6 +47,11 @@ void SetPriorityPermission(rlim_t niceLimit, bool privileged)
 {
     t_limit = niceLimit;
     t_privileged = privileged;
+}
+
+int LowestSimulatedPriority()
+{
+    return t_lowest;
 }
 
 void StopSimulatingPriority()
@@ -68,6 +74,8 @@ int __wrap_setpriority(int which, id_t who, int value)
         return -1;
     }
     sim::t_nice = nice;
+    if (nice > sim::t_lowest)
+        sim::t_lowest = nice;
     return 0;
 }
 

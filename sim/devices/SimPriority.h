@@ -16,6 +16,9 @@ namespace sim
 void SimulatePriority(int start, rlim_t niceLimit, bool privileged);
 // Changes the right to raise while the stand-in runs.
 void SetPriorityPermission(rlim_t niceLimit, bool privileged);
+// The highest nice value (the lowest priority) the calling thread ran at
+// since the stand-in started on it.
+int LowestSimulatedPriority();
 // The calling thread reaches the real calls again.
 void StopSimulatingPriority();
 

@@ -4,6 +4,7 @@
 
 #include "FileFaults.h"
 #include "SimClock.h"
+#include "SimPriority.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,69 @@ TEST(OsalMutex, BoostedLockIsCountedLikeAPlainOne)
     osal_MutexUnlock(&m);
     EXPECT_EQ(tryFromOtherThread(&m), HR_OK);
     osal_MutexDestroy(&m);
+}
+
+// A lock at another priority on a thread of its own (the change stays with
+// it), with the stand-in for its nice value: the priority is changed only
+// where the caller's own can be put back, and put back after the lock.
+TEST(OsalMutex, BoostedLockPutsTheCallersPriorityBack)
+{
+    struct Case {
+        const char* name;
+        int start;
+        int priority; // asked for
+        bool privileged;
+        int lowest; // the lowest priority it ran at
+    };
+    const Case cases[] = {
+        {"a drop, privileged", 0, 10, true, 10},
+        {"a drop with no right to raise again", 0, 10, false, 0},
+        {"a raise with no right to it", 5, 0, false, 5},
+        {"a raise, privileged", 5, 0, true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osal_mutex_t m;
+        osal_MutexCreate(&m);
+        int after = 0, lowest = 0;
+        std::thread t([&] {
+            sim::SimulatePriority(c.start, 0, c.privileged);
+            osal_MutexLock_BoostPriority(&m, c.priority);
+            after = getpriority(PRIO_PROCESS, 0);
+            lowest = sim::LowestSimulatedPriority();
+            sim::StopSimulatingPriority();
+            osal_MutexUnlock(&m);
+        });
+        t.join();
+        EXPECT_EQ(after, c.start);
+        EXPECT_EQ(lowest, c.lowest);
+        osal_MutexDestroy(&m);
+    }
+}
+
+// The same where the process may not raise its priority (the test runs in a
+// user namespace): a drop asked for is not made, since it could not be undone.
+TEST(OsalMutex, BoostedLockLeavesThePriorityWhereItCannotBeRestored)
+{
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    int before = 0, after = 0;
+    bool mayRaise = false;
+    std::thread t([&] {
+        setpriority(PRIO_PROCESS, 0, 3); // lowering is always allowed
+        mayRaise = setpriority(PRIO_PROCESS, 0, 2) == 0;
+        setpriority(PRIO_PROCESS, 0, 3);
+        before = getpriority(PRIO_PROCESS, 0);
+        osal_MutexLock_BoostPriority(&m, 12);
+        after = getpriority(PRIO_PROCESS, 0);
+        osal_MutexUnlock(&m);
+    });
+    t.join();
+    osal_MutexDestroy(&m);
+    if (mayRaise)
+        GTEST_SKIP() << "this process may raise its priority: the stand-in's cases cover it";
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(after, before);
 }
 
 // A helper thread holds the mutex for holdMs, then releases it.
