@@ -304,12 +304,12 @@ TEST_F(PliTest, OpensAndClosesOfSeveralThreadsPair)
         });
     for (std::thread& t : threads)
         t.join();
-    out.Take();
-    L1_lsize = 0;
     EXPECT_EQ(driver->RequestsOf(kInit).size(), static_cast<size_t>(opened.load()));
     EXPECT_EQ(driver->OpenCount(), 0);
     EXPECT_EQ(sim::OpenDeviceCount(), 0);
     EXPECT_EQ(pli_init(), 0) << "the layer still opens the driver";
+    out.Take();
+    L1_lsize = 0;
 }
 
 // The stand-in for the calling thread's nice value while it lives.
