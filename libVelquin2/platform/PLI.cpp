@@ -1,6 +1,8 @@
 // Platform layer over the platform driver "/dev/auth" (module PLI).
 #include "PLI.h"
 
+#include <atomic>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,6 +17,7 @@
 #include "HostServices.h"
 #include "PLIInternal.h"
 #include "PlatformAssert.h"
+#include "ThreadsInternal.h"
 
 namespace
 {
@@ -46,8 +49,11 @@ const int kCopyChunk = 1 << 20;
 const uint32_t kPTSLow = 0xB801B690;
 const uint32_t kPTSHigh = 0xB801B694;
 
-// 0 until pli_init; the descriptor while open.
-int g_fd = 0;
+// 0 until pli_init; the descriptor while open. Set and cleared under
+// g_openLock, with start_addr written before it: a thread that sees the
+// descriptor sees the window.
+std::atomic<int> g_fd{0};
+pthread_mutex_t g_openLock = PTHREAD_MUTEX_INITIALIZER;
 
 using pli_internal::kSource;
 
@@ -78,7 +84,8 @@ pli_record_t* makeRecord(uint32_t address, uint32_t attribute, uint32_t size, ui
     r->size = size;
     r->alloc = alloc;
     size_t n = name ? strnlen(name, sizeof r->name - 1) : 0; // cut to 9 characters
-    memcpy(r->name, name, n);
+    if (n != 0)
+        memcpy(r->name, name, n);
     r->name[n] = '\0';
     return r;
 }
@@ -141,6 +148,63 @@ uint32_t swap32(uint32_t v)
     return __builtin_bswap32(v);
 }
 
+// The caller at the lowest priority (19) while it lives, when its own can be
+// put back afterwards; put back on every way out.
+class LowestPriority
+{
+public:
+    LowestPriority() : m_priority(getpriority(PRIO_PROCESS, 0))
+    {
+        m_lowered = osal_internal::MayRaisePriorityTo(m_priority);
+        if (m_lowered)
+            setpriority(PRIO_PROCESS, 0, 19);
+    }
+    ~LowestPriority() { Restore(); }
+    LowestPriority(const LowestPriority&) = delete;
+    LowestPriority& operator=(const LowestPriority&) = delete;
+
+    void Restore()
+    {
+        if (!m_lowered)
+            return;
+        m_lowered = false;
+        if (setpriority(PRIO_PROCESS, 0, m_priority) != 0)
+            printf("[PLI] priority %d not restored: %s\n", m_priority, strerror(errno));
+    }
+
+private:
+    int m_priority;
+    bool m_lowered;
+};
+
+int openDriver()
+{
+    if (g_fd != 0) {
+        printf("open pli interface twice...\n");
+        return 1;
+    }
+    if (L1_lsize == 0)
+        cache_init();
+    printf("pli initialization...\n");
+    fflush(stdout);
+    int fd = open("/dev/auth", O_RDONLY);
+    if (fd < 0) {
+        printf("can't open device file...\n");
+        return 1;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    int rc = ioctl(fd, kInit, dvr_auth);
+    if (rc == 0 || rc == -1) {
+        // Closed again, so that a later pli_init can retry.
+        close(fd);
+        start_addr = 0;
+        return 1;
+    }
+    start_addr = static_cast<uint32_t>(rc);
+    g_fd.store(fd, std::memory_order_release);
+    return 0;
+}
+
 } // namespace
 
 namespace pli_internal
@@ -148,7 +212,8 @@ namespace pli_internal
 
 int driver()
 {
-    return g_fd > 0 && start_addr != 0 ? g_fd : -1;
+    int fd = g_fd.load(std::memory_order_acquire);
+    return fd > 0 && start_addr != 0 ? fd : -1;
 }
 
 int request(unsigned long command, unsigned long argument)
@@ -196,38 +261,20 @@ void cache_init(void)
 
 int pli_init(void)
 {
-    if (g_fd != 0) {
-        printf("open pli interface twice...\n");
-        return 1;
-    }
-    if (L1_lsize == 0)
-        cache_init();
-    printf("pli initialization...\n");
-    fflush(stdout);
-    int fd = open("/dev/auth", O_RDONLY);
-    if (fd < 0) {
-        printf("can't open device file...\n");
-        return 1;
-    }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    int rc = ioctl(fd, kInit, dvr_auth);
-    if (rc == 0 || rc == -1) {
-        // Closed again, so that a later pli_init can retry.
-        close(fd);
-        start_addr = 0;
-        return 1;
-    }
-    g_fd = fd;
-    start_addr = static_cast<uint32_t>(rc);
-    return 0;
+    pthread_mutex_lock(&g_openLock);
+    int rc = openDriver();
+    pthread_mutex_unlock(&g_openLock);
+    return rc;
 }
 
 void pli_close(void)
 {
+    pthread_mutex_lock(&g_openLock);
     if (g_fd > 0)
         close(g_fd);
     g_fd = 0;
     start_addr = 0;
+    pthread_mutex_unlock(&g_openLock);
 }
 
 uint32_t pli_getStartAddress(void)
@@ -265,10 +312,7 @@ uint32_t pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t
     size &= PLI_SIZE_MASK;
 
     // The driver's allocation runs at the lowest priority.
-    errno = 0;
-    int priority = getpriority(PRIO_PROCESS, 0);
-    bool restore = !(priority == -1 && errno != 0);
-    setpriority(PRIO_PROCESS, 0, 19);
+    LowestPriority lowest;
 
     uint32_t alloc = 16;
     while (alloc < size)
@@ -278,8 +322,7 @@ uint32_t pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t
     uint32_t address = addressResult(request(kAlloc, &argument));
     if (address == 0) {
         printf("[PLI] allocation failure... Allocate size = %d\n", static_cast<int>(size));
-        if (restore)
-            setpriority(PRIO_PROCESS, 0, priority);
+        lowest.Restore();
         pli_listAllMemory();
         return 0;
     }
@@ -294,13 +337,9 @@ uint32_t pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t
     if (!r) {
         printf("[%s:%d] alloc memory fail\n", kSource, 1575);
         request(kFree, address); // nobody could free it later
-        if (restore)
-            setpriority(PRIO_PROCESS, 0, priority);
         return 0;
     }
     pushRecord(r);
-    if (restore)
-        setpriority(PRIO_PROCESS, 0, priority);
     return address;
 }
 
@@ -542,8 +581,13 @@ int pli_print_time(char*, int)
 
 uint64_t pli_getPTS(void)
 {
-    if (g_fd == 0)
-        pli_init();
+    // The first use opens the driver: once, whichever thread comes first.
+    if (g_fd.load(std::memory_order_acquire) == 0) {
+        pthread_mutex_lock(&g_openLock);
+        if (g_fd == 0)
+            openDriver();
+        pthread_mutex_unlock(&g_openLock);
+    }
     if (driver() < 0)
         return 0;
     // Two registers: read the high word around the low one, and the low

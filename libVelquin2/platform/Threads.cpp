@@ -2,6 +2,7 @@
 #include "Threads.h"
 
 #include "PlatformAssert.h"
+#include "ThreadsInternal.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -46,6 +47,23 @@ bool ownedByCaller(pthread_mutex_t* mutex, bool* acquired)
 }
 
 } // namespace
+
+namespace osal_internal
+{
+
+// RLIMIT_NICE allows nice values down to 20 - limit, the privilege any. A
+// step above `priority` tries the privilege (at -20 there is none to try).
+bool MayRaisePriorityTo(int priority)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NICE, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY ||
+         20 - priority <= static_cast<long long>(limit.rlim_cur)))
+        return true;
+    return priority > -20 && setpriority(PRIO_PROCESS, 0, priority - 1) == 0;
+}
+
+} // namespace osal_internal
 
 extern "C" {
 
@@ -123,12 +141,14 @@ HRESULT osal_MutexTimedLock(osal_mutex_t* pThis, long milliseconds)
 
 HRESULT osal_MutexLock_BoostPriority(osal_mutex_t* pThis, int priority)
 {
-    errno = 0;
+    // Changed only where the caller's own priority can be put back: a drop
+    // the process may not undo would outlast the call.
     int old = getpriority(PRIO_PROCESS, 0);
-    bool known = !(old == -1 && errno != 0);
-    setpriority(PRIO_PROCESS, 0, priority);
+    bool changed = osal_internal::MayRaisePriorityTo(old);
+    if (changed)
+        setpriority(PRIO_PROCESS, 0, priority);
     osal_MutexLock(pThis);
-    if (known)
+    if (changed)
         setpriority(PRIO_PROCESS, 0, old);
     return HR_OK;
 }
@@ -328,7 +348,15 @@ void osal_ThreadExit(void)
 
 int osal_Sleep(unsigned milliseconds)
 {
-    return usleep(static_cast<useconds_t>(milliseconds) * 1000u);
+    // Seconds apart: the microseconds of 71.6 minutes no longer fit 32 bits.
+    struct timespec left;
+    left.tv_sec = static_cast<time_t>(milliseconds / 1000u);
+    left.tv_nsec = static_cast<long>(milliseconds % 1000u) * 1000000L;
+    // A handled signal ends the sleep early: it goes on for the time left.
+    while (nanosleep(&left, &left) != 0)
+        if (errno != EINTR)
+            return -1;
+    return 0;
 }
 
 HRESULT osal_SemCreate(unsigned maxCount, unsigned initialCount, osal_sem_t* pThis)

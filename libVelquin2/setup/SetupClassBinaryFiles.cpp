@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace
@@ -793,6 +794,27 @@ HRESULT SetupClassBinary::Sync()
     return SaveUser(StoreDeadline());
 }
 
+namespace
+{
+// A save of the user block in progress, counted while it lives: a thread
+// cancelled inside the save takes its count with it.
+class SaveInProgress
+{
+public:
+    explicit SaveInProgress(unsigned char& count) : m_count(count) { ++m_count; }
+    ~SaveInProgress() { --m_count; }
+    SaveInProgress(const SaveInProgress&) = delete;
+    SaveInProgress& operator=(const SaveInProgress&) = delete;
+
+private:
+    unsigned char& m_count;
+};
+
+struct FreeBlock {
+    void operator()(unsigned char* block) const { free(block); }
+};
+} // namespace
+
 HRESULT SetupClassBinary::SaveUser(const StoreDeadline& deadline)
 {
     StoreIoLock io(deadline, SETUPCLASS_FILE);
@@ -807,17 +829,19 @@ HRESULT SetupClassBinary::SaveUser(const StoreDeadline& deadline)
     // signature matches) and signs a changed one. The block is copied first,
     // since the host may write to it meanwhile: what is saved is what was
     // signed.
+    // The copy and the count are let go on every way out, a cancellation
+    // inside a write, fsync or rename included.
     unsigned char digest[16];
-    unsigned char* copy = static_cast<unsigned char*>(malloc(kUserBlockSize));
+    std::unique_ptr<unsigned char, FreeBlock> owned(
+        static_cast<unsigned char*>(malloc(kUserBlockSize)));
+    unsigned char* copy = owned.get();
     if (copy == nullptr)
         return HR_FAIL;
     memcpy(copy, UserBytes(), kUserBlockSize);
     Digest(copy, kUserSigned, digest);
-    if (memcmp(digest, copy + kUserSigned, 16) == 0) {
-        free(copy);
+    if (memcmp(digest, copy + kUserSigned, 16) == 0)
         return HR_OK;
-    }
-    ++m_isSync;
+    SaveInProgress saving(m_isSync);
     printf("save SetupClass to flash(%d)\n", m_isSync);
     memcpy(copy + kUserSigned, digest, 16);
 
@@ -838,8 +862,6 @@ HRESULT SetupClassBinary::SaveUser(const StoreDeadline& deadline)
     if (backupOk && mainOk)
         memcpy(m_pUserSignature, digest, 16);
     SetPending(kReportedUser, !(backupOk && mainOk) && reported);
-    --m_isSync;
-    free(copy);
     return backupOk && mainOk ? HR_OK : HR_FAIL;
 }
 

@@ -348,6 +348,8 @@ int AuthDriverModel::Ioctl(int fd, unsigned long command, void* arg)
         }
         onTaskName(id);
     }
+    if (command == 0x40086B02 && onAllocation)
+        onAllocation();
     return rc;
 }
 

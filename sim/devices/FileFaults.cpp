@@ -106,11 +106,9 @@ int __wrap_nanosleep(const struct timespec* duration, struct timespec* left)
 {
     if (sim::SleepHook hook = sim::g_sleepHook)
         hook(duration);
-    if (sim::SleepOnSimulatedClock(duration)) {
-        if (left != nullptr)
-            *left = timespec{0, 0};
-        return 0;
-    }
+    int result = 0;
+    if (sim::SleepOnSimulatedClock(duration, left, &result))
+        return result;
     return __real_nanosleep(duration, left);
 }
 

@@ -85,6 +85,9 @@ public:
     // Runs (outside the model's lock) after each task-name request: a test
     // may change the ring there, as the driver would between two passes.
     std::function<void(uint32_t id)> onTaskName;
+    // Runs (outside the model's lock, on the caller's thread) after each
+    // allocation request: a test may change the caller's limits there.
+    std::function<void()> onAllocation;
 
     int Open(int fd, int flags) override;
     int Close(int fd) override;

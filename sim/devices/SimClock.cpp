@@ -1,6 +1,8 @@
 // The simulated monotonic clock and the clock_gettime wrapper that reads it.
 #include "SimClock.h"
 
+#include <errno.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -15,6 +17,7 @@ std::atomic<bool> g_running{false};
 // A mutex, not a 64-bit atomic: the 32-bit targets have no lock-free one.
 std::mutex g_nowLock;
 long long g_nowNs = 0;
+int g_interrupts = 0; // under g_nowLock
 } // namespace
 
 void RunSimulatedClock()
@@ -31,13 +34,32 @@ void StopSimulatedClock()
     g_running = false;
 }
 
-bool SleepOnSimulatedClock(const timespec* duration)
+void InterruptSimulatedSleeps(int count)
+{
+    std::lock_guard<std::mutex> hold(g_nowLock);
+    g_interrupts = count;
+}
+
+bool SleepOnSimulatedClock(const timespec* duration, timespec* left, int* result)
 {
     if (!g_running)
         return false;
     std::lock_guard<std::mutex> hold(g_nowLock);
+    long long ns = 0;
     if (duration != nullptr && duration->tv_sec >= 0 && duration->tv_nsec >= 0)
-        g_nowNs += static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
+        ns = static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
+    long long rest = 0;
+    if (g_interrupts > 0) {
+        g_interrupts--;
+        rest = ns - ns / 2;
+    }
+    g_nowNs += ns - rest;
+    if (left != nullptr)
+        *left = timespec{static_cast<time_t>(rest / kNsPerSecond),
+                         static_cast<long>(rest % kNsPerSecond)};
+    *result = rest > 0 ? -1 : 0;
+    if (rest > 0)
+        errno = EINTR;
     return true;
 }
 

@@ -13,8 +13,13 @@ namespace sim
 void RunSimulatedClock();
 // The product reads the real clock again.
 void StopSimulatedClock();
+// The next `count` sleeps on the running clock are cut by a signal halfway:
+// the clock advances by half the duration and the sleep fails with EINTR,
+// the other half left, as a handled signal would end it.
+void InterruptSimulatedSleeps(int count);
 // Called by the nanosleep wrapper: advances the running clock by duration
-// and returns true (the sleep is then over); false when it does not run.
-bool SleepOnSimulatedClock(const timespec* duration);
+// and returns true (the sleep is then over, *left set as nanosleep sets it,
+// *result what it returns); false when the clock does not run.
+bool SleepOnSimulatedClock(const timespec* duration, timespec* left, int* result);
 
 } // namespace sim

@@ -2,16 +2,24 @@
 // threads, exercised across real threads (also run under ThreadSanitizer).
 #include "Threads.h"
 
+#include "FileFaults.h"
+#include "SimClock.h"
+#include "SimPriority.h"
+
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -84,6 +92,69 @@ TEST(OsalMutex, BoostedLockIsCountedLikeAPlainOne)
     osal_MutexUnlock(&m);
     EXPECT_EQ(tryFromOtherThread(&m), HR_OK);
     osal_MutexDestroy(&m);
+}
+
+// A lock at another priority on a thread of its own (the change stays with
+// it), with the stand-in for its nice value: the priority is changed only
+// where the caller's own can be put back, and put back after the lock.
+TEST(OsalMutex, BoostedLockPutsTheCallersPriorityBack)
+{
+    struct Case {
+        const char* name;
+        int start;
+        int priority; // asked for
+        bool privileged;
+        int lowest; // the lowest priority it ran at
+    };
+    const Case cases[] = {
+        {"a drop, privileged", 0, 10, true, 10},
+        {"a drop with no right to raise again", 0, 10, false, 0},
+        {"a raise with no right to it", 5, 0, false, 5},
+        {"a raise, privileged", 5, 0, true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osal_mutex_t m;
+        osal_MutexCreate(&m);
+        int after = 0, lowest = 0;
+        std::thread t([&] {
+            sim::SimulatePriority(c.start, 0, c.privileged);
+            osal_MutexLock_BoostPriority(&m, c.priority);
+            after = getpriority(PRIO_PROCESS, 0);
+            lowest = sim::LowestSimulatedPriority();
+            sim::StopSimulatingPriority();
+            osal_MutexUnlock(&m);
+        });
+        t.join();
+        EXPECT_EQ(after, c.start);
+        EXPECT_EQ(lowest, c.lowest);
+        osal_MutexDestroy(&m);
+    }
+}
+
+// The same where the process may not raise its priority (the test runs in a
+// user namespace): a drop asked for is not made, since it could not be undone.
+TEST(OsalMutex, BoostedLockLeavesThePriorityWhereItCannotBeRestored)
+{
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    int before = 0, after = 0;
+    bool mayRaise = false;
+    std::thread t([&] {
+        setpriority(PRIO_PROCESS, 0, 3); // lowering is always allowed
+        mayRaise = setpriority(PRIO_PROCESS, 0, 2) == 0;
+        setpriority(PRIO_PROCESS, 0, 3);
+        before = getpriority(PRIO_PROCESS, 0);
+        osal_MutexLock_BoostPriority(&m, 12);
+        after = getpriority(PRIO_PROCESS, 0);
+        osal_MutexUnlock(&m);
+    });
+    t.join();
+    osal_MutexDestroy(&m);
+    if (mayRaise)
+        GTEST_SKIP() << "this process may raise its priority: the stand-in's cases cover it";
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(after, before);
 }
 
 // A helper thread holds the mutex for holdMs, then releases it.
@@ -564,6 +635,105 @@ TEST(OsalThread, SleepSleepsMilliseconds)
     auto start = Clock::now();
     EXPECT_EQ(osal_Sleep(30), 0);
     EXPECT_GE(elapsedMs(start), 29);
+}
+
+// The requests handed to nanosleep, in nanoseconds, while the sleeps run on
+// the simulated clock (nothing really sleeps: a sleep of hours is over at once).
+std::mutex g_sleepsLock;
+std::vector<long long> g_sleeps;
+
+void RecordSleep(const timespec* duration)
+{
+    std::lock_guard<std::mutex> hold(g_sleepsLock);
+    g_sleeps.push_back(static_cast<long long>(duration->tv_sec) * 1000000000LL + duration->tv_nsec);
+}
+
+class SimulatedSleeps
+{
+public:
+    explicit SimulatedSleeps(int interrupted)
+    {
+        g_sleeps.clear();
+        sim::SetSleepHook(RecordSleep);
+        sim::RunSimulatedClock();
+        sim::InterruptSimulatedSleeps(interrupted);
+    }
+    ~SimulatedSleeps()
+    {
+        sim::InterruptSimulatedSleeps(0);
+        sim::StopSimulatedClock();
+        sim::SetSleepHook(nullptr);
+    }
+};
+
+long long monotonicNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Every unsigned delay, the ones whose microseconds pass 32 bits included,
+// sleeps as long as it says; a sleep a signal cuts short goes on for the
+// time left.
+TEST(OsalThread, EveryDelaySleepsAsLongAsItSays)
+{
+    const unsigned delays[] = {1u,       999u,     1000u,    1001u,
+                               4294967u, 4294968u, 5000000u, std::numeric_limits<unsigned>::max()};
+    for (int interrupted : {0, 3}) {
+        for (unsigned ms : delays) {
+            SCOPED_TRACE(std::to_string(ms) + " ms, cut by " + std::to_string(interrupted) +
+                         " signals");
+            SimulatedSleeps sleeps(interrupted);
+            const long long start = monotonicNs();
+            EXPECT_EQ(osal_Sleep(ms), 0);
+            const long long slept = monotonicNs() - start;
+            std::lock_guard<std::mutex> hold(g_sleepsLock);
+            // Stops at the first wrong delay: a wrong one can mean a real
+            // sleep of an hour in the next.
+            ASSERT_EQ(g_sleeps.size(), static_cast<size_t>(interrupted) + 1) << "sleeps made";
+            ASSERT_EQ(g_sleeps[0], ms * 1000000LL) << "first request";
+            long long left = g_sleeps[0];
+            for (size_t i = 1; i < g_sleeps.size(); i++) {
+                left -= left / 2;
+                EXPECT_EQ(g_sleeps[i], left) << "request " << i << " after the signal";
+            }
+            ASSERT_EQ(slept, ms * 1000000LL);
+        }
+    }
+}
+
+void IgnoreSignal(int) {}
+
+TEST(OsalThread, ASleepGoesOnThroughSignals)
+{
+    // A handler without SA_RESTART: each signal ends the sleep's system call.
+    struct sigaction quiet = {}, old = {};
+    quiet.sa_handler = IgnoreSignal;
+    sigemptyset(&quiet.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &old), 0);
+    const pthread_t sleeper = pthread_self();
+    std::atomic<bool> asleep{false}, done{false};
+    std::atomic<int> sent{0};
+    std::thread signaller([&] {
+        while (!asleep)
+            std::this_thread::yield();
+        while (!done) {
+            pthread_kill(sleeper, SIGUSR1);
+            sent++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    asleep = true;
+    const auto start = Clock::now();
+    const int rc = osal_Sleep(150);
+    const long slept = elapsedMs(start);
+    done = true;
+    signaller.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_GE(slept, 150) << sent << " signals sent";
+    EXPECT_GE(sent, 2) << "the sleep was never interrupted";
 }
 
 } // namespace

@@ -5,14 +5,17 @@
 #include "PliFixture.h"
 
 #include "CopyEngine.h"
+#include "SimPriority.h"
 
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -37,6 +40,14 @@ int modelDescriptor(const sim::Device* model)
         if (sim::DeviceOf(fd) == model)
             return fd;
     return -1;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
 }
 
 TEST_F(PliTest, InitHandsTheIdentificationRecordAndKeepsTheWindowBase)
@@ -228,6 +239,90 @@ TEST_F(PliTest, PresentationTimeStampJoinsTheTwoRegisters)
     EXPECT_EQ(pli_getPTS(), 0x123489ABCDEFull);
 }
 
+// The first time stamps of several threads at once, some with pli_init
+// beside them: one of them opens the driver, the others read through it,
+// and pli_close leaves nothing open.
+TEST_F(PliTest, FirstTimeStampsOfManyThreadsOpenTheDriverOnce)
+{
+    Init();
+    driver->SetRegister(0xB801B690, 0x89ABCDEF);
+    driver->SetRegister(0xB801B694, 0x7);
+    pli_close();
+    const int kThreads = 8;
+    for (bool withInit : {false, true}) {
+        for (int round = 0; round < 50; round++) {
+            SCOPED_TRACE(std::string(withInit ? "beside pli_init" : "time stamps only") +
+                         ", round " + std::to_string(round));
+            driver->ClearRequests();
+            std::atomic<int> started{0};
+            uint64_t stamps[kThreads] = {};
+            std::vector<std::thread> threads;
+            out.Start();
+            for (int t = 0; t < kThreads; t++)
+                threads.emplace_back([&, t] {
+                    started++;
+                    while (started < kThreads)
+                        std::this_thread::yield();
+                    if (withInit && t % 2)
+                        pli_init();
+                    stamps[t] = pli_getPTS();
+                });
+            for (std::thread& t : threads)
+                t.join();
+            std::string printed = out.Take();
+            EXPECT_EQ(driver->RequestsOf(kInit).size(), 1u) << "driver opened more than once";
+            EXPECT_EQ(Occurrences(printed, "pli initialization...\n"), 1u) << printed;
+            if (!withInit) {
+                EXPECT_EQ(Occurrences(printed, "twice"), 0u) << printed;
+            }
+            EXPECT_EQ(driver->OpenCount(), 1);
+            for (int t = 0; t < kThreads; t++)
+                EXPECT_EQ(stamps[t], 0x789ABCDEFull) << "thread " << t;
+            pli_close();
+            EXPECT_EQ(driver->OpenCount(), 0) << "left open after pli_close";
+            EXPECT_EQ(sim::OpenDeviceCount(), 0);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Several threads open and close the driver over and over: each close
+// closes what one open opened.
+TEST_F(PliTest, OpensAndClosesOfSeveralThreadsPair)
+{
+    L1_lsize = 32; // no cache line printed
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    out.Start();
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; i++) {
+                opened += pli_init() == 0;
+                pli_close();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(driver->RequestsOf(kInit).size(), static_cast<size_t>(opened.load()));
+    EXPECT_EQ(driver->OpenCount(), 0);
+    EXPECT_EQ(sim::OpenDeviceCount(), 0);
+    EXPECT_EQ(pli_init(), 0) << "the layer still opens the driver";
+    out.Take();
+    L1_lsize = 0;
+}
+
+// The stand-in for the calling thread's nice value while it lives.
+class SimulatedPriority
+{
+public:
+    SimulatedPriority(int start, rlim_t niceLimit, bool privileged)
+    {
+        sim::SimulatePriority(start, niceLimit, privileged);
+    }
+    ~SimulatedPriority() { sim::StopSimulatingPriority(); }
+};
+
 struct Allocation {
     uint32_t argument;  // size with attribute bits
     uint32_t size;      // recorded as requested
@@ -238,6 +333,8 @@ struct Allocation {
 TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind)
 {
     Init();
+    // A caller that may raise its priority again: the driver allocates at 19.
+    SimulatedPriority privileged(0, 0, true);
     const Allocation cases[] = {
         {100, 100, 128, &alloc_size_s},
         {0x10000100, 256, 256, &alloc_size_a},
@@ -277,6 +374,129 @@ TEST_F(PliTest, LedgerAccountsPowersOfTwoPerKind)
     }
     EXPECT_EQ(alloc_size, alloc_size_s + alloc_size_a + alloc_size_v);
     EXPECT_EQ(pli_allocContinuousMemoryMesg("zero", 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
+}
+
+TEST_F(PliTest, AnAllocationWithoutANameIsRecordedWithAnEmptyOne)
+{
+    Init();
+    uint32_t address = pli_allocContinuousMemoryMesg(nullptr, 100, nullptr, nullptr);
+    ASSERT_NE(address, 0u);
+    ASSERT_NE(record_pointer, nullptr);
+    EXPECT_EQ(record_pointer->address, address);
+    EXPECT_EQ(record_pointer->name[0], '\0');
+    EXPECT_EQ(alloc_size_s, 128u);
+    out.Start();
+    pli_listAllMemory();
+    EXPECT_NE(out.Take().find("alloc:      128, message:  \n"), std::string::npos);
+}
+
+// The caller's nice value around a named allocation, on a thread of its own
+// (the change stays with it): `during` is what the driver saw.
+struct PriorityCase {
+    const char* name;
+    int start;
+    rlim_t niceLimit;        // RLIMIT_NICE: raises down to 20 - limit allowed
+    bool privileged;         // raises allowed whatever the limit
+    bool withdrawnMeanwhile; // the right to raise taken away during the allocation
+    bool outOfMemory;
+    int during;
+    int after;
+    const char* message; // printed on the way (the priority not put back), or null
+};
+
+TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
+{
+    Init();
+    const char kNotRestored[] = "[PLI] priority 0 not restored: Permission denied\n";
+    // Put back (or not) before the ledger is listed.
+    const char kNotRestoredThenList[] = "[PLI] allocation failure... Allocate size = 100\n"
+                                        "[PLI] priority 0 not restored: Permission denied\n"
+                                        "memory allocated by pli:\n";
+    const PriorityCase cases[] = {
+        {"privileged", 0, 0, true, false, false, 19, 0, nullptr},
+        {"privileged, no memory", 0, 0, true, false, true, 19, 0, nullptr},
+        {"limit allows the way back", 0, 20, false, false, false, 19, 0, nullptr},
+        {"no limit", 0, RLIM_INFINITY, false, false, false, 19, 0, nullptr},
+        {"limit allows the way back exactly", 5, 15, false, false, false, 19, 5, nullptr},
+        {"limit stops short of the way back", 5, 14, false, false, false, 5, 5, nullptr},
+        {"no right to raise", 0, 0, false, false, false, 0, 0, nullptr},
+        {"no right to raise, no memory", 0, 0, false, false, true, 0, 0, nullptr},
+        {"highest priority, limit allows it", -20, 40, false, false, false, 19, -20, nullptr},
+        {"highest priority, no right to raise", -20, 0, false, false, false, -20, -20, nullptr},
+        {"highest priority, no limit", -20, RLIM_INFINITY, false, false, false, 19, -20, nullptr},
+        {"already the lowest", 19, 0, false, false, false, 19, 19, nullptr},
+        {"right withdrawn meanwhile", 0, 0, true, true, false, 19, 19, kNotRestored},
+        {"right withdrawn meanwhile, no memory", 0, 0, true, true, true, 19, 19,
+         kNotRestoredThenList},
+        {"limit lowered meanwhile", 0, 20, false, true, false, 19, 19, kNotRestored},
+    };
+    for (const PriorityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->outOfMemory = c.outOfMemory;
+        driver->onAllocation = [&c] {
+            if (c.withdrawnMeanwhile)
+                sim::SetPriorityPermission(0, false);
+        };
+        uint32_t address = 0;
+        int after = 0;
+        out.Start();
+        std::thread t([&] {
+            SimulatedPriority priority(c.start, c.niceLimit, c.privileged);
+            address = pli_allocContinuousMemoryMesg("nice", 100, nullptr, nullptr);
+            after = getpriority(PRIO_PROCESS, 0);
+        });
+        t.join();
+        std::string printed = out.Take();
+        driver->onAllocation = nullptr;
+        driver->outOfMemory = false;
+        EXPECT_EQ(address != 0, !c.outOfMemory);
+        EXPECT_EQ(driver->PriorityAtLastAllocation(), c.during);
+        EXPECT_EQ(after, c.after);
+        if (c.message) {
+            EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        }
+        EXPECT_EQ(Occurrences(printed, "not restored"), c.message ? 1u : 0u) << printed;
+        if (address)
+            pli_freeContinuousMemoryMesg("nice", static_cast<int>(address));
+    }
+}
+
+// Where the process may not raise its priority again (the test runs in a
+// user namespace: no privilege there, RLIMIT_NICE 0), a named allocation
+// leaves the caller's nice value as it found it, on every path.
+TEST_F(PliTest, NamedAllocationLeavesThePriorityWhereItCannotBeRestored)
+{
+    Init();
+    for (int start : {1, 6}) {
+        for (bool outOfMemory : {false, true}) {
+            SCOPED_TRACE("nice " + std::to_string(start) + (outOfMemory ? ", no memory" : ""));
+            driver->outOfMemory = outOfMemory;
+            int before = 0, after = 0, during = 0;
+            bool mayRaise = false;
+            out.Start();
+            std::thread t([&] {
+                setpriority(PRIO_PROCESS, 0, start); // lowering is always allowed
+                // Whether this process may raise its priority at all.
+                mayRaise = setpriority(PRIO_PROCESS, 0, start - 1) == 0;
+                setpriority(PRIO_PROCESS, 0, start);
+                before = getpriority(PRIO_PROCESS, 0);
+                pli_allocContinuousMemoryMesg("nice", 100, nullptr, nullptr);
+                during = driver->PriorityAtLastAllocation();
+                after = getpriority(PRIO_PROCESS, 0);
+            });
+            t.join();
+            std::string printed = out.Take();
+            driver->outOfMemory = false;
+            pli_freeAllMemory();
+            if (mayRaise)
+                continue; // a privileged run: the simulated cases cover it
+            EXPECT_EQ(before, start) << "the test thread's own nice value";
+            EXPECT_EQ(during, before) << "lowered with no way back";
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(printed.find("not restored"), std::string::npos) << printed;
+        }
+    }
 }
 
 TEST_F(PliTest, CachedAddressAndAliasAreTheSameMemory)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -430,5 +431,101 @@ TEST(SetupThreads, AThreadCancelledInsideACallLeavesTheStoreUsable)
             },
             12000);
         EXPECT_EQ(status, 0) << (status < 0 ? "the store hung after the cancel" : "");
+    }
+}
+
+namespace
+{
+
+// Cancels the calling thread at its g_cancelAt-th write into a temporary
+// (.part) file of the settings folder: the write, a cancellation point,
+// acts on it.
+std::atomic<int> g_cancelAt{0}, g_partWrites{0};
+
+void CancelAtASettingsWrite(int fd, const void*, size_t)
+{
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+    if (path.compare(0, strlen("/usr/local/etc/tavrune/"), "/usr/local/etc/tavrune/") != 0 ||
+        path.find(".part") == std::string::npos)
+        return;
+    if (++g_partWrites == g_cancelAt)
+        pthread_cancel(pthread_self());
+}
+
+// Bytes the process's heap hands out now.
+long HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>(m.uordblks + m.hblkhd);
+}
+
+} // namespace
+
+// A host thread cancelled inside a save of the user block, in its write of
+// the backup or of the main file: the save's copy of the block is freed and
+// the count of saves in progress goes back, cancel after cancel.
+TEST(SetupThreads, AThreadCancelledInsideASaveFreesWhatTheSaveTook)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers do not carry a cancelled thread through its frames";
+#endif
+    const long kBlock = 20292; // the save's copy
+    const int kCancels = 150;
+    struct Case {
+        const char* name;
+        std::function<void(Store&)> save;
+        int write; // the settings write it is cancelled in
+    };
+    const Case cases[] = {
+        {"Sync, writing the backup", [](Store& s) { s.Sync(); }, 1},
+        {"Sync, writing the main file", [](Store& s) { s.Sync(); }, 2},
+        {"AutoSync, writing the backup", [](Store& s) { s.AutoSync(); }, 1},
+        {"AutoSync, writing the main file", [](Store& s) { s.AutoSync(); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = InChild(
+            [&c, kBlock, kCancels] {
+                ResetPlatform();
+                WriteFile(kFactory, FactoryFile(2));
+                WriteFile(kMain, UserFile(6));
+                WriteFile(kHotel, std::string(60, '\x11'));
+                Store store;
+                store.Init();
+                SetupClass::m_ptr = &store;
+                sim::SetWriteHook(CancelAtASettingsWrite);
+                std::function<void()> save = [&] { c.save(store); };
+                int notCancelled = 0;
+                auto cancelledSave = [&](int round) {
+                    store.SetVolume(round % 100); // a change to save
+                    g_partWrites = 0;
+                    g_cancelAt = c.write;
+                    pthread_t saver;
+                    void* result = nullptr;
+                    ASSERT_EQ(pthread_create(&saver, nullptr, RunCall, &save), 0);
+                    pthread_join(saver, &result);
+                    notCancelled += result != PTHREAD_CANCELED;
+                };
+                cancelledSave(0); // the first cancel loads the unwinder
+                const long before = HeapInUse();
+                for (int round = 1; round <= kCancels && !testing::Test::HasFatalFailure(); ++round)
+                    cancelledSave(round);
+                const long grown = HeapInUse() - before;
+                printf("heap after %d cancels in %s: %+ld bytes\n", kCancels, c.name, grown);
+                EXPECT_EQ(notCancelled, 0) << "saves not cancelled inside";
+                EXPECT_EQ(SetupClassBinary::m_isSync, 0) << "saves still counted in progress";
+                EXPECT_LT(grown, kBlock) << "the copies of the cancelled saves stayed";
+                sim::SetWriteHook(nullptr);
+                // The store saves again.
+                store.SetVolume(41);
+                EXPECT_EQ(store.Sync(), HR_OK);
+                EXPECT_TRUE(ReadFile(kMain) == store.User()) << "not saved";
+                SetupClass::m_ptr = nullptr;
+            },
+            60000);
+        EXPECT_EQ(status, 0) << (status < 0 ? "the store hung after the cancels" : "");
     }
 }
