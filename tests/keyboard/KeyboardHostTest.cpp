@@ -134,10 +134,9 @@ TEST(KeyboardHost, NullResourcePathStartsWithoutStrings)
                              &status);
         EXPECT_EQ(status, 0);
         const std::vector<std::string> expected = {
-            "start -> 0",       "key right -> 0", "key select -> 0",
-            "key left -> 0",    "key select -> 0", "key play -> 1",
-            "output 0 [ba]",    close,             "start -> 0",
-            "key select -> 0",  "key play -> 1",   "output 0 [a]",
+            "start -> 0",      "key right -> 0",  "key select -> 0", "key left -> 0",
+            "key select -> 0", "key play -> 1",   "output 0 [ba]",   close,
+            "start -> 0",      "key select -> 0", "key play -> 1",   "output 0 [a]",
             "close full",
         };
         EXPECT_EQ(lines, expected);
@@ -163,9 +162,8 @@ TEST(KeyboardHost, LayoutSwitchesByTheHost)
     for (size_t i = 52; i < 77; ++i)
         EXPECT_EQ(lines[i], "init -> layout 5");
     const std::vector<std::string> end(lines.end() - 6, lines.end());
-    const std::vector<std::string> expected = {
-        "closes 100", "key select -> 0", "key play -> 1", "output 0 [a]", "close full",
-        "closes 101"};
+    const std::vector<std::string> expected = {"closes 100",   "key select -> 0", "key play -> 1",
+                                               "output 0 [a]", "close full",      "closes 101"};
     EXPECT_EQ(end, expected);
 }
 
