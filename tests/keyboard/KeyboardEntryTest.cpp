@@ -870,13 +870,22 @@ TEST_F(KeyboardEntryTest, ANullResourcePathStartsWithoutStrings)
     }
 }
 
-// A manager kept by a partial close goes on with its own directory when the
-// host then hands a null one: the next keyboard draws its images again.
+// A manager kept by a partial close works with the directory the host hands
+// next, and goes on with its own when the host then hands a null one: the
+// next keyboard draws its images again.
 TEST_F(KeyboardEntryTest, ANullResourcePathLeavesAKeptManagerItsDirectory)
 {
     kbdhost::Start();
     ResourceMgr* kept = pRcMgr;
     ASSERT_NE(kept, nullptr);
+    closeKeyboard(false);
+    // (Kept past the test: the directory is stored by pointer.)
+    static std::vector<char> next;
+    next.assign(resourcePath, resourcePath + strlen(resourcePath) + 1);
+    inputResourcePath(next.data());
+    kbdhost::Start();
+    EXPECT_EQ(pRcMgr, kept);
+    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
     closeKeyboard(false);
     inputResourcePath(nullptr);
     testing::internal::CaptureStdout();
@@ -884,6 +893,7 @@ TEST_F(KeyboardEntryTest, ANullResourcePathLeavesAKeptManagerItsDirectory)
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.find("allot pRcMgr failed!"), std::string::npos);
     EXPECT_EQ(pRcMgr, kept);
+    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
     EXPECT_NE(g_pFont, nullptr);
     EXPECT_GT(PaintedPixels(185, 411, 68, 44), 0) << "the key a is drawn";
     EXPECT_EQ(Key(CMD_SELECT), 0);
