@@ -919,6 +919,48 @@ TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
     EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
 }
 
+// Each of the host's objects missing alone, and odd resource directories
+// the setter takes: the keyboard starts, takes keys by record and by event,
+// blinks, switches, confirms and closes, and the host's program goes on.
+TEST_F(KeyboardEntryTest, EachOddSetterArgumentAlone)
+{
+    static std::string file, longPath;
+    file = testing_support::MakeTempDir("odd-resource") + "/file";
+    testing_support::WriteFile(file, "not a directory");
+    longPath = "/" + std::string(5000, 'r');
+    struct Case {
+        const char* name;
+        void (*set)();
+    };
+    const Case cases[] = {
+        {"no IDirectFB", [] { inputDirectFBHanlde(nullptr); }},
+        {"no surface", [] { inputSufaceHanlde(nullptr); }},
+        {"no layer", [] { inputLayer(nullptr); }},
+        {"no window", [] { inputWindow(nullptr); }},
+        {"empty directory name", [] { inputResourcePath(const_cast<char*>("")); }},
+        {"a file for a directory", [] { inputResourcePath(const_cast<char*>(file.c_str())); }},
+        {"a directory name longer than a path", [] { inputResourcePath(&longPath[0]); }},
+    };
+    for (const Case& c : cases) {
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (full ? ", full close" : ", partial close"));
+            kbdhost::Configure();
+            c.set();
+            kbdhost::Start();
+            ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+            EXPECT_EQ(Key(CMD_SELECT), 0);
+            kbdhost::PostKey(DIKS_CURSOR_RIGHT);
+            EXPECT_EQ(handleDirectFBSymbol(), 0);
+            drawCursor();
+            changeWindowOpacity(false);
+            changeWindowOpacity(true);
+            DriveThroughEveryLayout();
+            closeKeyboard(full);
+        }
+        closeKeyboard(true);
+    }
+}
+
 TEST_F(KeyboardEntryTest, StartedAgainWithoutAClose)
 {
     kbdhost::Start();
