@@ -943,7 +943,8 @@ TEST_F(KeyboardEntryTest, EachOddSetterArgumentAlone)
     };
     for (const Case& c : cases) {
         for (bool full : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.name << (full ? ", full close" : ", partial close"));
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (full ? ", full close" : ", partial close"));
             kbdhost::Configure();
             c.set();
             kbdhost::Start();
