@@ -16,6 +16,7 @@
 //   switch N | init        the start menu's OnChildMenu(N) / init() called
 //                          on the running keyboard, as a host may
 //   closes                 the provider's closes so far
+//   resources              whether the keyboard has a resource manager
 //   key NAME|NUMBER        handleCommand with a command record
 //   dfb NAME|CHAR|0xSYM    a key press posted as a DirectFB event, then
 //                          handleDirectFBSymbol
@@ -358,6 +359,8 @@ bool Run(const std::vector<std::string>& w)
         }
     } else if (c == "closes") {
         Say("closes " + std::to_string(g_provider.closes));
+    } else if (c == "resources") {
+        Say(std::string("resources ") + (pRcMgr ? "made" : "none"));
     } else if (c == "key") {
         int code;
         if (!CommandCode(arg, &code))

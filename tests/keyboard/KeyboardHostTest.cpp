@@ -121,23 +121,43 @@ TEST(KeyboardHost, LanguageIdHandedBack)
 }
 
 // A null resource directory from the host: the keyboard starts without
-// strings, takes keys, confirms and closes, and the host's program goes on to
-// its own end (status 0; in the sanitizer builds also nothing leaked).
+// strings or resource manager, takes keys, confirms and closes, and the host's
+// program goes on to its own end (status 0; in the sanitizer builds also
+// nothing leaked). A directory handed later makes the manager.
 TEST(KeyboardHost, NullResourcePathStartsWithoutStrings)
 {
     for (const char* close : {"close partial", "close full"}) {
         SCOPED_TRACE(close);
         int status = -1;
-        auto lines = RunHost({"noresource", "start", "key right", "key select", "key left",
-                              "key select", "key play", "output", close, "start", "key select",
-                              "key play", "output", "close full"},
+        auto lines = RunHost({"noresource",
+                              "start",
+                              "resources",
+                              "key right",
+                              "key select",
+                              "key left",
+                              "key select",
+                              "key play",
+                              "output",
+                              close,
+                              "start",
+                              "resources",
+                              "key select",
+                              "key play",
+                              "output",
+                              "close full",
+                              "resource ./Resource",
+                              "start",
+                              "resources",
+                              "close full"},
                              &status);
         EXPECT_EQ(status, 0);
         const std::vector<std::string> expected = {
-            "start -> 0",      "key right -> 0",  "key select -> 0", "key left -> 0",
-            "key select -> 0", "key play -> 1",   "output 0 [ba]",   close,
-            "start -> 0",      "key select -> 0", "key play -> 1",   "output 0 [a]",
-            "close full",
+            "start -> 0",      "resources none", "key right -> 0",
+            "key select -> 0", "key left -> 0",  "key select -> 0",
+            "key play -> 1",   "output 0 [ba]",  close,
+            "start -> 0",      "resources none", "key select -> 0",
+            "key play -> 1",   "output 0 [a]",   "close full",
+            "start -> 0",      "resources made", "close full",
         };
         EXPECT_EQ(lines, expected);
     }
