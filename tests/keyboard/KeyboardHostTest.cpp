@@ -171,19 +171,20 @@ TEST(KeyboardHost, LayoutSwitchesByTheHost)
     int status = -1;
     auto lines = RunHost({"suggest", "lang 3", "start", "layout", "repeat 25 switch 3",
                           "repeat 25 switch 4", "repeat 25 init", "repeat 25 switch 0", "closes",
-                          "key select", "key play", "output", "close full", "closes"},
+                          "key select", "key play", "output", "close full", "closes", "switch 3"},
                          &status);
     EXPECT_EQ(status, 0);
-    ASSERT_EQ(lines.size(), 108u); // 100 switches and 8 lines more
+    ASSERT_EQ(lines.size(), 109u); // 100 switches and 9 lines more
     EXPECT_EQ(lines[0], "start -> 0");
     EXPECT_EQ(lines[1], "layout 5");
     for (size_t i = 2; i < 27; ++i)
         EXPECT_EQ(lines[i], "switch -> layout 3");
     for (size_t i = 52; i < 77; ++i)
         EXPECT_EQ(lines[i], "init -> layout 5");
-    const std::vector<std::string> end(lines.end() - 6, lines.end());
-    const std::vector<std::string> expected = {"closes 100",   "key select -> 0", "key play -> 1",
-                                               "output 0 [a]", "close full",      "closes 101"};
+    const std::vector<std::string> end(lines.end() - 7, lines.end());
+    const std::vector<std::string> expected = {
+        "closes 100", "key select -> 0", "key play -> 1",      "output 0 [a]",
+        "close full", "closes 101",      "switch: no keyboard"};
     EXPECT_EQ(end, expected);
 }
 
