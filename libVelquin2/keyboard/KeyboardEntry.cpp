@@ -351,7 +351,10 @@ int initKeyboard()
     SetupClass::m_ptr = s_pKeyboardSetup;
     SetupClass::m_ptr->Init();
 
-    ResourceMgr::Init(resourcePath, 2091, image_filename, IMAGE_NUM, array_font_filename);
+    // A null directory makes no manager (GetInstance refuses it), and one
+    // kept by a partial close goes on with the directory it was made from.
+    if (resourcePath || !ResourceMgr::p.m_p)
+        ResourceMgr::Init(resourcePath, 2091, image_filename, IMAGE_NUM, array_font_filename);
     if (!pRcMgr)
         pRcMgr = ResourceMgr::GetInstance();
     if (!pRcMgr) {

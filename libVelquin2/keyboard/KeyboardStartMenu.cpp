@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
+
 #include "ExtraEditBox.h"
 #include "InfoHintMenu.h"
 #include "KeyboardEngLowerMenu.h"
@@ -190,6 +192,10 @@ void KeyboardStartMenu::OnChildMenu(int index)
 
     if (index < 0 || index >= KBD_LAYOUT_COUNT)
         return;
+    // The host's own switch on a running keyboard: the layout shown goes
+    // first, as at a switch of the keyboard's (its destructor closes the
+    // host's suggestions and lets go of the exported focus index).
+    delete std::exchange(m_focuschildmenu, nullptr);
     const KbdLayoutRow& row = g_KbdLayoutTable[index];
     DGContainerMenu* made =
         row.factory->Create(m_surface, const_cast<BasicBgImageParam*>(row.param), this);

@@ -139,6 +139,12 @@ ResourceMgr* ResourceMgr::GetInstance()
 {
     if (p.m_p != nullptr)
         return p.m_p;
+    // A null directory (the keyboard's host may hand one) makes no manager:
+    // its callers go on without, rather than the program ending.
+    if (m_ResourcePath == nullptr) {
+        printf("ResourceMgr: no resource directory (m_ResourcePath != 0 fails)\n");
+        return nullptr;
+    }
     ResourceMgr* manager = new (std::nothrow) ResourceMgr();
     if (manager == nullptr) {
         printf("ResourceMgr: no memory for the resource manager\n");

@@ -10,6 +10,13 @@
 // Commands:
 //   start | close full | close partial
 //   style N | length N | save 0|1 | lang N | resource DIR   (before start)
+//   noresource             a null resource directory handed at start
+//   suggest                a suggestion provider handed at start (it offers
+//                          none and counts the keyboard's closes)
+//   switch N | init        the start menu's OnChildMenu(N) / init() called
+//                          on the running keyboard, as a host may
+//   closes                 the provider's closes so far
+//   resources              whether the keyboard has a resource manager
 //   key NAME|NUMBER        handleCommand with a command record
 //   dfb NAME|CHAR|0xSYM    a key press posted as a DirectFB event, then
 //                          handleDirectFBSymbol
@@ -35,7 +42,9 @@
 #include <string>
 #include <vector>
 
+#include "IKeyboardSuggestion.h"
 #include "KeyboardEntry.h"
+#include "KeyboardStartMenu.h"
 
 namespace
 {
@@ -45,6 +54,20 @@ IDirectFBDisplayLayer* g_layer = nullptr;
 IDirectFBWindow* g_window = nullptr;
 IDirectFBSurface* g_surface = nullptr;
 std::string g_resource = "./Resource";
+bool g_nullResource = false;
+
+// A provider that offers no suggestions and counts the keyboard's closes.
+class CountingProvider : public IKeyboardSuggestion
+{
+public:
+    int GetSuggestNum(const char*) override { return 0; }
+    const char* GetSuggestString(const char*, int) override { return ""; }
+    const char* GetSuggestResult(const char*, int) override { return ""; }
+    void CloseSuggest() override { ++closes; }
+    int closes = 0;
+};
+CountingProvider g_provider;
+bool g_suggest = false;
 
 void Say(const std::string& line)
 {
@@ -108,7 +131,9 @@ void HandTheKeyboardItsObjects()
     inputSufaceHanlde(g_surface);
     inputLayer(g_layer);
     inputWindow(g_window);
-    inputResourcePath(const_cast<char*>(g_resource.c_str()));
+    inputResourcePath(g_nullResource ? nullptr : const_cast<char*>(g_resource.c_str()));
+    if (g_suggest)
+        inputSuggest(&g_provider);
 }
 
 // The remote's keys as the host's command records name them.
@@ -317,6 +342,25 @@ bool Run(const std::vector<std::string>& w)
         readWritelangId(int(n), true);
     } else if (c == "resource" && !arg.empty()) {
         g_resource = arg;
+        g_nullResource = false;
+    } else if (c == "noresource") {
+        g_nullResource = true;
+    } else if (c == "suggest") {
+        g_suggest = true;
+    } else if ((c == "switch" && ParseInt(arg, &n)) || c == "init") {
+        if (!m_pVKeyBoardMenu) {
+            Say(c + ": no keyboard");
+        } else {
+            if (c == "init")
+                m_pVKeyBoardMenu->init();
+            else
+                m_pVKeyBoardMenu->OnChildMenu(int(n));
+            Say(c + " -> layout " + std::to_string(m_usbkeyboard));
+        }
+    } else if (c == "closes") {
+        Say("closes " + std::to_string(g_provider.closes));
+    } else if (c == "resources") {
+        Say(std::string("resources ") + (pRcMgr ? "made" : "none"));
     } else if (c == "key") {
         int code;
         if (!CommandCode(arg, &code))

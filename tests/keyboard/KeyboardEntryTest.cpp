@@ -22,6 +22,12 @@
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "SetupClassVkbd.h"
 #include "TestFiles.h"
+#include "resource.h"
+#include "IKeyboardSuggestion.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -507,6 +513,59 @@ TEST_F(KeyboardEntryTest, QuickWordMarqueeStoppedAndStartedForTheHost)
     EXPECT_EQ(button->m_bActive, active);
 }
 
+// The host's suggestion provider, counting the keyboard's closes.
+class ClosesCounted : public IKeyboardSuggestion
+{
+public:
+    int GetSuggestNum(const char*) override { return 0; }
+    const char* GetSuggestString(const char*, int) override { return ""; }
+    const char* GetSuggestResult(const char*, int) override { return ""; }
+    void CloseSuggest() override { ++closes; }
+    int closes = 0;
+};
+
+// The layouts the host replaces through the start menu's exported calls on
+// a running keyboard are closed and freed: LeakSanitizer finds none of them,
+// and the host's provider is closed once per layout made.
+TEST_F(KeyboardEntryTest, LayoutsTheHostSwitchesAreClosedAndFreed)
+{
+    ClosesCounted provider;
+    inputSuggest(&provider);
+    lang_id = 1;
+    kbdhost::Start();
+    ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+    int made = 1;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const bool init = i % 10 == 9;
+        if (init)
+            m_pVKeyBoardMenu->init();
+        else
+            m_pVKeyBoardMenu->OnChildMenu(i % KBD_LAYOUT_COUNT);
+        ++made;
+        EXPECT_EQ(provider.closes, made - 1);
+        KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), init ? 3 : i % KBD_LAYOUT_COUNT);
+        EXPECT_EQ(Focus(), layout->GetCurrentFocusedIndex());
+    }
+    // The keyboard goes on: a key, its own switch (which closes one more),
+    // the confirm.
+    m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_LOWER);
+    ++made;
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(Key(54), 0);
+    ++made;
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_ENG_UPPER);
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+    EXPECT_EQ(Output(), "a");
+    closeKeyboard(true);
+    EXPECT_EQ(provider.closes, made);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
 TEST_F(KeyboardEntryTest, StartMenuFactory)
 {
     kbdhost::Start();
@@ -779,6 +838,70 @@ TEST_F(KeyboardEntryTest, WithoutStringTablesNothingCallsThroughNull)
     closeKeyboard(true);
 }
 
+// The host's setter takes a null resource directory (and reports it): the
+// keyboard starts, runs through every layout and closes without strings, and
+// makes no resource manager from it, whether none existed before (the first
+// start, or after a full close) or one was kept by a partial close.
+TEST_F(KeyboardEntryTest, ANullResourcePathStartsWithoutStrings)
+{
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "after a full close" : "first start");
+        if (earlier) {
+            kbdhost::Configure();
+            kbdhost::Start();
+            ASSERT_NE(pRcMgr, nullptr);
+            closeKeyboard(true);
+        }
+        EXPECT_EQ(inputResourcePath(nullptr), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(kbdhost::Start(), 0);
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("allot pRcMgr failed!"), std::string::npos);
+        EXPECT_NE(log.find("initKeyboard failed!"), std::string::npos);
+        EXPECT_EQ(pRcMgr, nullptr);
+        EXPECT_EQ(ResourceMgr::p.m_p, nullptr);
+        EXPECT_EQ(g_pFont, nullptr);
+        ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+        EXPECT_EQ(Key(CMD_SELECT), 0);
+        EXPECT_EQ(LayoutText(), "a");
+        DriveThroughEveryLayout();
+        closeKeyboard(true);
+        EXPECT_EQ(resourcePath, nullptr) << "the setter's value stays as the host gave it";
+    }
+}
+
+// A manager kept by a partial close works with the directory the host hands
+// next, and goes on with its own when the host then hands a null one: the
+// next keyboard draws its images again.
+TEST_F(KeyboardEntryTest, ANullResourcePathLeavesAKeptManagerItsDirectory)
+{
+    kbdhost::Start();
+    ResourceMgr* kept = pRcMgr;
+    ASSERT_NE(kept, nullptr);
+    closeKeyboard(false);
+    // (Kept past the test: the directory is stored by pointer.)
+    static std::vector<char> next;
+    next.assign(resourcePath, resourcePath + strlen(resourcePath) + 1);
+    inputResourcePath(next.data());
+    kbdhost::Start();
+    EXPECT_EQ(pRcMgr, kept);
+    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
+    closeKeyboard(false);
+    inputResourcePath(nullptr);
+    testing::internal::CaptureStdout();
+    kbdhost::Start();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("allot pRcMgr failed!"), std::string::npos);
+    EXPECT_EQ(pRcMgr, kept);
+    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
+    EXPECT_NE(g_pFont, nullptr);
+    EXPECT_GT(PaintedPixels(185, 411, 68, 44), 0) << "the key a is drawn";
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(Key(CMD_PLAY), 1);
+    EXPECT_EQ(Output(), "a");
+    closeKeyboard(true);
+}
+
 TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
 {
     inputDirectFBHanlde(nullptr);
@@ -794,6 +917,49 @@ TEST_F(KeyboardEntryTest, WithoutDirectFBObjects)
     changeWindowOpacity(true);
     closeKeyboard(true);
     EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
+}
+
+// Each of the host's objects missing alone, and odd resource directories
+// the setter takes: the keyboard starts, takes keys by record and by event,
+// blinks, switches, confirms and closes, and the host's program goes on.
+TEST_F(KeyboardEntryTest, EachOddSetterArgumentAlone)
+{
+    static std::string file, longPath;
+    file = testing_support::MakeTempDir("odd-resource") + "/file";
+    testing_support::WriteFile(file, "not a directory");
+    longPath = "/" + std::string(5000, 'r');
+    struct Case {
+        const char* name;
+        void (*set)();
+    };
+    const Case cases[] = {
+        {"no IDirectFB", [] { inputDirectFBHanlde(nullptr); }},
+        {"no surface", [] { inputSufaceHanlde(nullptr); }},
+        {"no layer", [] { inputLayer(nullptr); }},
+        {"no window", [] { inputWindow(nullptr); }},
+        {"empty directory name", [] { inputResourcePath(const_cast<char*>("")); }},
+        {"a file for a directory", [] { inputResourcePath(const_cast<char*>(file.c_str())); }},
+        {"a directory name longer than a path", [] { inputResourcePath(&longPath[0]); }},
+    };
+    for (const Case& c : cases) {
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (full ? ", full close" : ", partial close"));
+            kbdhost::Configure();
+            c.set();
+            kbdhost::Start();
+            ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+            EXPECT_EQ(Key(CMD_SELECT), 0);
+            kbdhost::PostKey(DIKS_CURSOR_RIGHT);
+            EXPECT_EQ(handleDirectFBSymbol(), 0);
+            drawCursor();
+            changeWindowOpacity(false);
+            changeWindowOpacity(true);
+            DriveThroughEveryLayout();
+            closeKeyboard(full);
+        }
+        closeKeyboard(true);
+    }
 }
 
 TEST_F(KeyboardEntryTest, StartedAgainWithoutAClose)

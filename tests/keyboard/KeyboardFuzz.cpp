@@ -5,8 +5,10 @@
 // and input method the pick chooses and goes on there. A finished keyboard is
 // closed (full and partial in turn) and started again, in a style and input
 // method the input picks, and the input ends there; the second step of an
-// input that puts another layout in place ends it too. The quick-word history
-// holds a word from the first input on.
+// input that puts another layout in place ends it too. An input that begins
+// with the byte 0xFE and a pick has the host put another layout in place
+// itself (the start menu's OnChildMenu or init, which the pick chooses) and
+// goes on there. The quick-word history holds a word from the first input on.
 //
 // After every step: the layout's text and the confirmed text are well-formed
 // UTF-8, and while the keyboard goes on
@@ -274,6 +276,17 @@ void Restart(uint8_t pick)
     kbdhost::Start();
 }
 
+// The host's own switch on the running keyboard: layouts 0-5 by the start
+// menu's OnChildMenu, or its init.
+void HostSwitch(uint8_t pick)
+{
+    const int layout = pick % (KBD_LAYOUT_COUNT + 1);
+    if (layout == KBD_LAYOUT_COUNT)
+        m_pVKeyBoardMenu->init();
+    else
+        m_pVKeyBoardMenu->OnChildMenu(layout);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -299,6 +312,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (!m_pVKeyBoardMenu) {
         kbdhost::Configure();
         kbdhost::Start();
+    }
+    if (size >= 2 && data[0] == 0xFE) {
+        HostSwitch(data[1]);
+        i = 2;
     }
     while (i + 1 < size) {
         uint8_t op = data[i], arg = data[i + 1];

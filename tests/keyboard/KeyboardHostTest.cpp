@@ -120,6 +120,74 @@ TEST(KeyboardHost, LanguageIdHandedBack)
     EXPECT_EQ(lines, expected);
 }
 
+// A null resource directory from the host: the keyboard starts without
+// strings or resource manager, takes keys, confirms and closes, and the host's
+// program goes on to its own end (status 0; in the sanitizer builds also
+// nothing leaked). A directory handed later makes the manager.
+TEST(KeyboardHost, NullResourcePathStartsWithoutStrings)
+{
+    for (const char* close : {"close partial", "close full"}) {
+        SCOPED_TRACE(close);
+        int status = -1;
+        auto lines = RunHost({"noresource",
+                              "start",
+                              "resources",
+                              "key right",
+                              "key select",
+                              "key left",
+                              "key select",
+                              "key play",
+                              "output",
+                              close,
+                              "start",
+                              "resources",
+                              "key select",
+                              "key play",
+                              "output",
+                              "close full",
+                              "resource ./Resource",
+                              "start",
+                              "resources",
+                              "close full"},
+                             &status);
+        EXPECT_EQ(status, 0);
+        const std::vector<std::string> expected = {
+            "start -> 0",      "resources none", "key right -> 0",
+            "key select -> 0", "key left -> 0",  "key select -> 0",
+            "key play -> 1",   "output 0 [ba]",  close,
+            "start -> 0",      "resources none", "key select -> 0",
+            "key play -> 1",   "output 0 [a]",   "close full",
+            "start -> 0",      "resources made", "close full",
+        };
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+// Layouts switched by the host through the start menu's exported calls: each
+// replaced one closes the host's provider once, and the program ends with
+// nothing leaked (status 0 under LeakSanitizer).
+TEST(KeyboardHost, LayoutSwitchesByTheHost)
+{
+    int status = -1;
+    auto lines = RunHost({"suggest", "lang 3", "start", "layout", "repeat 25 switch 3",
+                          "repeat 25 switch 4", "repeat 25 init", "repeat 25 switch 0", "closes",
+                          "key select", "key play", "output", "close full", "closes", "switch 3"},
+                         &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(lines.size(), 109u); // 100 switches and 9 lines more
+    EXPECT_EQ(lines[0], "start -> 0");
+    EXPECT_EQ(lines[1], "layout 5");
+    for (size_t i = 2; i < 27; ++i)
+        EXPECT_EQ(lines[i], "switch -> layout 3");
+    for (size_t i = 52; i < 77; ++i)
+        EXPECT_EQ(lines[i], "init -> layout 5");
+    const std::vector<std::string> end(lines.end() - 7, lines.end());
+    const std::vector<std::string> expected = {
+        "closes 100", "key select -> 0", "key play -> 1",      "output 0 [a]",
+        "close full", "closes 101",      "switch: no keyboard"};
+    EXPECT_EQ(end, expected);
+}
+
 TEST(KeyboardHost, BadCommandStops)
 {
     int status = 0;

@@ -44,11 +44,31 @@ TEST_F(ResourceDeathTest, MissingConfigurationStopsWithTheAssertionNamingIt)
     };
     for (const auto& c : cases) {
         ResourceMgr::Init(c.dir, c.strings, c.names, c.count, nullptr);
-        EXPECT_DEATH(ResourceMgr::GetInstance(),
+        // Without a directory GetInstance makes no manager (below): the
+        // constructor itself still stops.
+        EXPECT_DEATH(c.dir != nullptr ? ResourceMgr::GetInstance() : new ResourceMgr(),
                      std::string("resource:[0-9]+: ResourceMgr::ResourceMgr\\(\\): Assertion `") +
                          c.expression + "' failed")
             << c.expression;
     }
+}
+
+TEST_F(ResourceTest, WithoutADirectoryNoManagerAndTheNextCallTriesAgain)
+{
+    const char* images[] = {"a.png"};
+    ResourceMgr::Init(nullptr, 3, images, 1, nullptr);
+    std::string printed;
+    EXPECT_EQ(nullptr, Create(&printed));
+    EXPECT_EQ("ResourceMgr: no resource directory (m_ResourcePath != 0 fails)\n", printed);
+    EXPECT_EQ(nullptr, static_cast<ResourceMgr*>(ResourceMgr::p));
+
+    Write("ENGLISH.str", Lines(3));
+    Configure(3);
+    ResourceMgr* manager = Create();
+    ASSERT_NE(nullptr, manager);
+    char* s = nullptr;
+    EXPECT_EQ(1, manager->GetString(1, &s));
+    EXPECT_STREQ("s1", s);
 }
 
 TEST_F(ResourceTest, NoLoadableTableMeansNoManagerAndTheNextCallTriesAgain)
