@@ -427,7 +427,7 @@ struct CharMeasure {
         for (int i = 0; i < n; ++i)
             out[i] = 10;
     }
-    EllipsisMeasure Get() { return EllipsisMeasure{Capable, Dots, Advances, this, true}; }
+    EllipsisMeasure Get() { return EllipsisMeasure{Capable, Dots, Advances, this, true, nullptr}; }
 };
 
 std::string Trim(const std::string& text, char charset, int style, int box)
