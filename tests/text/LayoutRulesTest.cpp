@@ -124,6 +124,40 @@ TEST(LayoutRules, FitLineCountsLigatureWhole)
     EXPECT_EQ(2u, count);
 }
 
+// Cut points of spans an engine may hand back malformed (fewer than the
+// glyphs, reversed, outside the text): always one per glyph and the end,
+// each -1 or a character of the text, rising, the ends at 0 and the text's
+// length. (The spans of real shaped text: LigatureText and GlyphEngine.)
+TEST(LayoutRules, CharBoundariesOfMalformedSpans)
+{
+    const struct {
+        const char* name;
+        std::vector<CharSpan> spans;
+        int used, chars;
+        std::vector<int> at;
+    } cases[] = {
+        {"none: one glyph a character", {}, 3, 3, {0, 1, 2, 3}},
+        {"fewer spans than glyphs: the last repeated", {{0, 0}, {1, 2}}, 4, 5, {0, 1, -1, -1, 5}},
+        {"reversed span", {{0, 0}, {2, 1}, {3, 3}}, 3, 4, {0, 1, 3, 4}},
+        {"outside the text", {{-5, -2}, {1, 9}}, 2, 3, {0, 1, 3}},
+        {"no glyphs", {}, -1, 0, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.at, CharBoundaries(c.spans, c.used, c.chars));
+    }
+}
+
+// A count asked from a start past the string's end reads nothing past it.
+TEST(LayoutRules, FitLineCountFromPastTheEnd)
+{
+    Glyphs g("abc");
+    const std::vector<int> at = CharBoundaries({}, 3, 3);
+    unsigned count = 7;
+    EXPECT_EQ(0, FitLine(g.gs, 50, 0, 9, &count, kTen, at.data()));
+    EXPECT_EQ(0u, count);
+}
+
 // Line counting ends even when a line cannot take its first glyph.
 TEST(LayoutRules, CountLinesAlwaysEnds)
 {
@@ -448,6 +482,52 @@ std::string Trim(const std::string& text, char charset, int style, int box)
     std::string r(out, n);
     free(out);
     return r;
+}
+
+// "fi" as one cluster of shaped glyphs: the text is never cut between f
+// and i.
+void FiCluster(void*, char* text, int n, unsigned char* out)
+{
+    const int step = text[0] != 0 && text[1] == 0 ? 2 : 1; // UTF-16LE of ASCII
+    for (int i = 0; i < n; ++i)
+        out[i] = !(i > 0 && text[step * (i - 1)] == 'f' && text[step * i] == 'i');
+}
+
+std::string TrimClusters(const std::string& text, char charset, int style, int box)
+{
+    CharMeasure m{charset};
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    buf.push_back(0);
+    EllipsisMeasure em = m.Get();
+    em.clusterStarts = FiCluster;
+    char* out = TrimWithEllipsis(buf.data(), charset, style, box, em);
+    if (!out)
+        return "(unchanged)";
+    std::string r(out, charset == 1 ? 0 : strlen(out));
+    if (charset == 1)
+        for (size_t n = 0; out[n] || out[n + 1]; n += 2)
+            r += std::string(out + n, 2);
+    free(out);
+    return r;
+}
+
+std::string U16(const char* ascii, bool big);
+
+// The ellipsis cuts only before a cluster: a leading ellipsis keeps a
+// shorter tail, a UTF-16 end ellipsis gives up the whole cluster of the
+// character it gives up. Every character 10 wide, "..." 30.
+TEST(LayoutRules, EllipsisCutsOnlyBeforeClusters)
+{
+    // Box 90: 60 beside the dots, six characters.
+    EXPECT_EQ("...ighijk", Trim("abcfighijk", 3, kEllipsisStart, 90));
+    EXPECT_EQ("...ghijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 90));
+    EXPECT_EQ("...hijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 70));
+    // UTF-16: six fit, one is given up, and the f of its "fi" with it.
+    EXPECT_EQ(U16("abcdf...", false), Trim(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
+    EXPECT_EQ(U16("abcd...", false), TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
+    EXPECT_EQ(U16("abcdfi...", false),
+              TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 100));
 }
 
 std::string U16(const char* ascii, bool big)

@@ -120,7 +120,8 @@ protected:
     {
         // Made and released here: a test draws thousands.
         DFBSurfaceDescription desc = {};
-        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+        desc.flags =
+            (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
         desc.width = kCanvasW;
         desc.height = kCanvasH;
         desc.pixelformat = DSPF_ARGB;
@@ -130,9 +131,9 @@ protected:
             return {};
         dfbtest::FillPixels(s, kBack);
         text_test::Text t(bytes);
-        renderer->DG_TextOut(s, 4, 4, w, h, (int)kInk, (int)kBack, t, charset, style, -1, result,
-                             0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f, -1.0f,
-                             -1, -1, -1, -1, -1, -1, nullptr);
+        renderer->DG_TextOut(s, 4, 4, w, h, (int)kInk, (int)kBack, t, charset, style, -1, result, 0,
+                             0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f, -1.0f, -1,
+                             -1, -1, -1, -1, -1, nullptr);
         std::vector<uint32_t> words = dfbtest::ReadPixels(s).words;
         s->Release(s);
         return words;
@@ -206,7 +207,8 @@ TEST_F(LigatureText, FittingTextDrawnUnchangedUnderEllipsis)
                 _tagRenderResult plainResult = {}, endResult = {}, startResult = {};
                 const std::vector<uint32_t> plain = Draw(e.bytes, charset, box, h, 0, &plainResult);
                 EXPECT_NE(std::vector<uint32_t>(plain.size(), kBack), plain);
-                EXPECT_EQ(plain, Draw(e.bytes, charset, box, h, TEXTSTYLE_ELLIPSIS_END, &endResult));
+                EXPECT_EQ(plain,
+                          Draw(e.bytes, charset, box, h, TEXTSTYLE_ELLIPSIS_END, &endResult));
                 EXPECT_EQ(plain,
                           Draw(e.bytes, charset, box, h, TEXTSTYLE_ELLIPSIS_START, &startResult));
                 EXPECT_EQ(e.length(), plainResult.drawnCount);
@@ -233,9 +235,8 @@ TEST_F(LigatureText, TextTooWideIsCutBetweenClusters)
                 for (int box = dots + 1; box < full; box += (full - dots) / 7 + 1) {
                     for (int style : {TEXTSTYLE_ELLIPSIS_END, TEXTSTYLE_ELLIPSIS_START}) {
                         SCOPED_TRACE(std::string(screen.name) + " " + t.name +
-                                     (charset == CHARSET_UTF8 ? " UTF-8" : " UTF-16LE") +
-                                     " box " + std::to_string(box) + " style " +
-                                     std::to_string(style));
+                                     (charset == CHARSET_UTF8 ? " UTF-8" : " UTF-16LE") + " box " +
+                                     std::to_string(box) + " style " + std::to_string(style));
                         const std::vector<uint32_t> drawn = Draw(e.bytes, charset, box, h, style);
                         // The picture is the plain drawing of a cut before a
                         // cluster (several cuts may look alike where the box
