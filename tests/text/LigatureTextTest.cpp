@@ -2,8 +2,8 @@
 // counted in lines, trimmed with an ellipsis and drawn with a ligature's
 // characters counted whole, at 1280x720 and at the host's 1920x1080 scale.
 // Which characters each glyph stands for is taken from HarfBuzz's clusters
-// on the same font, once:
-//   hb-shape --cluster-level=1 --no-positions --no-advances \
+// on the same font, once, with
+//   hb-shape --cluster-level=1 --no-positions --no-advances
 //     /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf TEXT
 #include <gtest/gtest.h>
 
