@@ -140,12 +140,29 @@ TEST(LayoutRules, CharBoundariesOfMalformedSpans)
         {"fewer spans than glyphs: the last repeated", {{0, 0}, {1, 2}}, 4, 5, {0, 1, -1, -1, 5}},
         {"reversed span", {{0, 0}, {2, 1}, {3, 3}}, 3, 4, {0, 1, 3, 4}},
         {"outside the text", {{-5, -2}, {1, 9}}, 2, 3, {0, 1, 3}},
+        {"beyond the text", {{0, 0}, {7, 8}}, 2, 3, {0, 2, 3}},
         {"no glyphs", {}, -1, 0, {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.at, CharBoundaries(c.spans, c.used, c.chars));
     }
+}
+
+// Inside a cluster (a two-character glyph and a mark behind it) the
+// characters counted are those before the cluster.
+TEST(LayoutRules, CharsBeforeInsideACluster)
+{
+    const std::vector<int> at = CharBoundaries({{0, 0}, {1, 2}, {1, 2}, {3, 3}}, 4, 4);
+    EXPECT_EQ((std::vector<int>{0, 1, -1, 3, 4}), at);
+    EXPECT_EQ(1, CharsBefore(at.data(), 2));
+    EXPECT_EQ(3, CharsBefore(at.data(), 3));
+    // Width for two glyphs: the cluster's mark does not fit, its characters
+    // are not counted.
+    Glyphs g("abcd");
+    unsigned count = 0;
+    EXPECT_EQ(2, FitLine(g.gs, 25, 0, 0, &count, kTen, at.data()));
+    EXPECT_EQ(1u, count);
 }
 
 // A count asked from a start past the string's end reads nothing past it.
@@ -484,13 +501,16 @@ std::string Trim(const std::string& text, char charset, int style, int box)
     return r;
 }
 
-// "fi" as one cluster of shaped glyphs: the text is never cut between f
-// and i.
+// "fi" and "fil" as clusters of shaped glyphs: the text is never cut inside
+// them.
 void FiCluster(void*, char* text, int n, unsigned char* out)
 {
     const int step = text[0] != 0 && text[1] == 0 ? 2 : 1; // UTF-16LE of ASCII
+    auto at = [&](int i) { return i >= 0 ? text[step * i] : 0; };
+    // "fi" and "fil" are clusters.
     for (int i = 0; i < n; ++i)
-        out[i] = !(i > 0 && text[step * (i - 1)] == 'f' && text[step * i] == 'i');
+        out[i] = !((at(i - 1) == 'f' && at(i) == 'i') ||
+                   (at(i - 2) == 'f' && at(i - 1) == 'i' && at(i) == 'l'));
 }
 
 std::string TrimClusters(const std::string& text, char charset, int style, int box)
@@ -523,6 +543,7 @@ TEST(LayoutRules, EllipsisCutsOnlyBeforeClusters)
     EXPECT_EQ("...ighijk", Trim("abcfighijk", 3, kEllipsisStart, 90));
     EXPECT_EQ("...ghijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 90));
     EXPECT_EQ("...hijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 70));
+    EXPECT_EQ("...ghijk", TrimClusters("abfilghijk", 3, kEllipsisStart, 90));
     // UTF-16: six fit, one is given up, and the f of its "fi" with it.
     EXPECT_EQ(U16("abcdf...", false), Trim(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
     EXPECT_EQ(U16("abcd...", false), TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
