@@ -544,6 +544,7 @@ TEST(LayoutRules, EllipsisCutsOnlyBeforeClusters)
     EXPECT_EQ("...ghijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 90));
     EXPECT_EQ("...hijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 70));
     EXPECT_EQ("...ghijk", TrimClusters("abfilghijk", 3, kEllipsisStart, 90));
+    EXPECT_EQ("...ghijk", TrimClusters("xabfilghijk", 3, kEllipsisStart, 100));
     // UTF-16: six fit, one is given up, and the f of its "fi" with it.
     EXPECT_EQ(U16("abcdf...", false), Trim(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
     EXPECT_EQ(U16("abcd...", false), TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
