@@ -566,16 +566,14 @@ const char kLanguage[] = "dflt";
 using textlayout::CharSpan;
 
 // One whole-string substitution, with each glyph's characters carried over
-// it. libotf hands each glyph back with f.index.from / to naming the glyphs
-// of the string as it stood before the call that it came from (a ligature:
-// its first and last component); the glyph then stands for every character
-// those stood for. The positions are set here as well, so a call that
-// returns before numbering them leaves every glyph its own.
+// it. libotf numbers every glyph's f.index.from / to at the start of each
+// call (also of one that finds no table) and hands each glyph back with them
+// naming the glyphs of the string as it stood before the call that it came
+// from (a ligature: its first and last component); the glyph then stands for
+// every character those stood for.
 void SubstituteOne(OTF* otf, OTF_GlyphString* gs, const char* script, const char* feature,
                    std::vector<CharSpan>* spans)
 {
-    for (int i = 0; i < gs->used; ++i)
-        gs->glyphs[i].f.index.from = gs->glyphs[i].f.index.to = i;
     const std::vector<CharSpan> before = *spans;
     OTF_drive_gsub(otf, gs, script, kLanguage, feature);
     const int n = static_cast<int>(before.size());
