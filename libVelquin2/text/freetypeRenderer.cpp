@@ -572,9 +572,11 @@ using textlayout::CharSpan;
 // from (a ligature: its first and last component); the glyph then stands for
 // every character those stood for.
 void SubstituteOne(OTF* otf, OTF_GlyphString* gs, const char* script, const char* feature,
-                   std::vector<CharSpan>* spans)
+                   std::vector<CharSpan>* spans, std::vector<CharSpan>* scratch)
 {
-    const std::vector<CharSpan> before = *spans;
+    // The spans as they stood before the call (scratch keeps its memory).
+    std::vector<CharSpan>& before = *scratch;
+    before.assign(spans->begin(), spans->end());
     OTF_drive_gsub(otf, gs, script, kLanguage, feature);
     const int n = static_cast<int>(before.size());
     spans->resize(static_cast<size_t>(gs->used));
@@ -593,10 +595,10 @@ void SubstituteOne(OTF* otf, OTF_GlyphString* gs, const char* script, const char
 }
 
 void Substitute(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const* features,
-                size_t n, std::vector<CharSpan>* spans)
+                size_t n, std::vector<CharSpan>* spans, std::vector<CharSpan>* scratch)
 {
     for (size_t i = 0; i < n; ++i)
-        SubstituteOne(otf, gs, script, features[i], spans);
+        SubstituteOne(otf, gs, script, features[i], spans, scratch);
 }
 
 void Position(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const* features,
@@ -608,9 +610,9 @@ void Position(OTF* otf, OTF_GlyphString* gs, const char* script, const char* con
 
 template <size_t N>
 void Substitute(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const (&features)[N],
-                std::vector<CharSpan>* spans)
+                std::vector<CharSpan>* spans, std::vector<CharSpan>* scratch)
 {
-    Substitute(otf, gs, script, features, N, spans);
+    Substitute(otf, gs, script, features, N, spans, scratch);
 }
 
 template <size_t N>
@@ -680,7 +682,7 @@ void FreetypeRenderer::DriveArabic(OTF_GlyphString* gs, std::vector<CharSpan>* s
         gs->glyphs[i].glyph_id = 0;
     OTF_drive_cmap(m_Otf, gs);
     OTF_drive_gdef(m_Otf, gs);
-    SubstituteOne(m_Otf, gs, kScript, "ccmp", spans);
+    SubstituteOne(m_Otf, gs, kScript, "ccmp", spans, &m_SpanScratch);
 
     Form* forms = static_cast<Form*>(calloc(gs->used > 0 ? gs->used : 1, sizeof(Form)));
     OTF_GlyphString one;
@@ -710,7 +712,7 @@ void FreetypeRenderer::DriveArabic(OTF_GlyphString* gs, std::vector<CharSpan>* s
         static const char* const kSubstitutions[] = {"rlig", "calt", "liga",
                                                      "dlig", "cswh", "mset"};
         static const char* const kPositions[] = {"curs", "kern", "mark", "mkmk"};
-        Substitute(m_Otf, gs, kScript, kSubstitutions, spans);
+        Substitute(m_Otf, gs, kScript, kSubstitutions, spans, &m_SpanScratch);
         Position(m_Otf, gs, kScript, kPositions);
     }
     free(one.glyphs);
@@ -742,7 +744,7 @@ void FreetypeRenderer::DriveTracked(OTF_GlyphString* gs, ENUM_UNICODE_LANG scrip
     case UNICODE_LANG_HEBREW: {
         static const char* const kSub[] = {"ccmp", "dlig"};
         static const char* const kPos[] = {"kern", "mark"};
-        Substitute(m_Otf, gs, "hebr", kSub, spans);
+        Substitute(m_Otf, gs, "hebr", kSub, spans, &m_SpanScratch);
         Position(m_Otf, gs, "hebr", kPos);
         break;
     }
@@ -751,14 +753,14 @@ void FreetypeRenderer::DriveTracked(OTF_GlyphString* gs, ENUM_UNICODE_LANG scrip
                                            "blwf", "half", "vatu", "cjct", "pres",
                                            "abvs", "blws", "psts", "haln", "calt"};
         static const char* const kPos[] = {"kern", "dist", "abvm", "blwm"};
-        Substitute(m_Otf, gs, "dev2", kSub, spans);
+        Substitute(m_Otf, gs, "dev2", kSub, spans, &m_SpanScratch);
         Position(m_Otf, gs, "dev2", kPos);
         break;
     }
     case UNICODE_LANG_THAI: {
         static const char* const kSub[] = {"ccmp"};
         static const char* const kPos[] = {"kern", "mark", "mkmk"};
-        Substitute(m_Otf, gs, "thai", kSub, spans);
+        Substitute(m_Otf, gs, "thai", kSub, spans, &m_SpanScratch);
         Position(m_Otf, gs, "thai", kPos);
         break;
     }

@@ -175,4 +175,6 @@ private:
     uint32_t m_IdCode[ID_SLOTS];
     uint32_t m_IdGlyph[ID_SLOTS];
     FT_UInt GlyphIdOf(unsigned code);
+    // Work memory of shaping: each glyph's characters before a substitution.
+    std::vector<textlayout::CharSpan> m_SpanScratch;
 };
