@@ -1,7 +1,9 @@
 // The glyph engine and text width against FreeType's own calls for the same
 // glyphs, interleaved within each iteration. Counters: engine_us, peer_us
 // and "speedup" = peer time / engine time (goal for a cached glyph fetch
-// against FreeType's load-and-render: at least 20).
+// against FreeType's load-and-render: at least 20). The Arabic cases shape
+// their text (joining forms, lam-alef ligatures, marks) where the peer only
+// adds the characters' advances: they tell what shaping costs.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -132,6 +134,52 @@ void BM_TextWidthCjk20(benchmark::State& state)
     TextWidthAgainstFreetype(state, kCjk, utf8, codes);
 }
 
+// An Arabic sentence with lam-alef ligatures and marks, 58 characters.
+std::string ArabicText(std::u32string* codes)
+{
+    const std::u32string text =
+        U"\u0627\u0644\u0633\u0651\u064E\u0644\u064E\u0627\u0645\u064F "
+        U"\u0639\u064E\u0644\u064E\u064A\u0652\u0643\u064F\u0645\u0652 "
+        U"\u0644\u0627 \u0628\u0623\u0633 \u0648\u0631\u062D\u0645\u0629 "
+        U"\u0627\u0644\u0644\u0647 \u0648\u0628\u0631\u0643\u0627\u062A\u0647 "
+        U"\u0644\u0627 \u0633\u0644\u0627\u0645 \u0644\u0622";
+    std::string utf8;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    *codes = text;
+    return utf8;
+}
+
+// TextWidth of the shaped text against FreeType's advances of its characters.
+void BM_TextWidthArabic(benchmark::State& state)
+{
+    std::u32string codes;
+    std::string text = ArabicText(&codes);
+    FontRenderer renderer(kSans);
+    Face ft(kSans, 24);
+    renderer.TextWidth(&text[0], CHARSET_UTF8, -1, 0, 16384, nullptr);
+    Compare(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(
+                renderer.TextWidth(&text[0], CHARSET_UTF8, -1, 0, 16384, nullptr));
+        },
+        [&] {
+            long width = 0;
+            for (char32_t c : codes) {
+                FT_Load_Glyph(ft.face, FT_Get_Char_Index(ft.face, c), FT_LOAD_NO_BITMAP);
+                width += ft.face->glyph->advance.x >> 6;
+            }
+            benchmark::DoNotOptimize(width);
+        });
+}
+
 } // namespace
 
 BENCHMARK(BM_GlyphFetch)
@@ -145,6 +193,11 @@ BENCHMARK(BM_TextWidthLatin40)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_TextWidthCjk20)
+    ->UseManualTime()
+    ->MinTime(0.05)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextWidthArabic)
     ->UseManualTime()
     ->MinTime(0.05)
     ->Repetitions(3)

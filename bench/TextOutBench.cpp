@@ -3,7 +3,8 @@
 // calls are interleaved in every iteration (order rotating); counters give
 // characters per second of each and our rate over DirectFB's (goals: style 0
 // at least 1.2 times DrawString's plain rate, the background blend 0x100000
-// at least its rate with DSDRAW_BLEND).
+// at least its rate with DSDRAW_BLEND). The Arabic case is shaped (joining
+// forms, lam-alef ligatures, marks); DirectFB draws its characters unshaped.
 #include <benchmark/benchmark.h>
 #include <directfb.h>
 #include <stdlib.h>
@@ -26,6 +27,13 @@ char kCjk[] = "\xe8\xbd\xaf\xe4\xbb\xb6\xe6\x9b\xb4\xe6\x96\xb0\xe6\xad\xa3\xe5\
               "\xe8\xbf\x9b\xe8\xa1\x8c\xe8\xaf\xb7\xe4\xb8\x8d\xe8\xa6\x81\xe5\x85\xb3"
               "\xe9\x97\xad\xe7\x94\xb5\xe6\xba\x90\xe7\xad\x89\xe5\xbe\x85\xe5\xae\x8c"
               "\xe6\x88\x90\xe5\x90\x8e\xe9\x87\x8d\xe6\x96\xb0\xe5\x90\xaf\xe5\x8a\xa8";
+
+// An Arabic sentence with lam-alef ligatures and marks (UTF-8).
+char kArabic[] =
+    "\xd8\xa7\xd9\x84\xd8\xb3\xd9\x91\xd9\x8e\xd9\x84\xd9\x8e\xd8\xa7\xd9\x85\xd9\x8f "
+    "\xd8\xb9\xd9\x8e\xd9\x84\xd9\x8e\xd9\x8a\xd9\x92\xd9\x83\xd9\x8f\xd9\x85\xd9\x92 "
+    "\xd9\x84\xd8\xa7 \xd8\xa8\xd8\xa3\xd8\xb3 \xd9\x88\xd8\xb1\xd8\xad\xd9\x85\xd8\xa9 "
+    "\xd9\x84\xd8\xa7 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";
 
 IDirectFBSurface* Surface(int w, int h)
 {
@@ -129,9 +137,17 @@ void BM_TextOutCjk(benchmark::State& state)
     Run(state, kCjkFont, kCjk, (int)state.range(0));
 }
 
-// Style 0 (flashpane's, shaded towards colour2) and 0x100000 (background blend).
+void BM_TextOutArabic(benchmark::State& state)
+{
+    Run(state, kLatinFont, kArabic, (int)state.range(0));
+}
+
+// Style 0 (flashpane's, shaded towards colour2) and 0x100000 (background
+// blend); the Arabic text also with TEXTSTYLE_ELLIPSIS_END (0x40), whose
+// test that the text fits shapes and fits it once more.
 BENCHMARK(BM_TextOutLatin)->Arg(0)->Arg(0x100000)->UseManualTime();
 BENCHMARK(BM_TextOutCjk)->Arg(0)->Arg(0x100000)->UseManualTime();
+BENCHMARK(BM_TextOutArabic)->Arg(0)->Arg(0x100000)->Arg(0x40)->UseManualTime();
 
 } // namespace
 

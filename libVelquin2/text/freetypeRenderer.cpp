@@ -513,6 +513,14 @@ bool FreetypeRenderer::removeBitmapCache(_FreetypeBitmapItem* keep)
 void FreetypeRenderer::GlyphStringPostProcessing(OTF_GlyphString* gs, char charset, bool flag,
                                                  char* text)
 {
+    std::vector<textlayout::CharSpan> spans;
+    ShapeGlyphString(gs, charset, flag, text, &spans);
+}
+
+void FreetypeRenderer::ShapeGlyphString(OTF_GlyphString* gs, char charset, bool flag, char* text,
+                                        std::vector<textlayout::CharSpan>* spans)
+{
+    spans->clear();
 #ifdef VQ_FLASHPANE
     (void)gs;
     (void)charset;
@@ -531,7 +539,7 @@ void FreetypeRenderer::GlyphStringPostProcessing(OTF_GlyphString* gs, char chars
     const ENUM_UNICODE_LANG script = FontRenderer::getUnicodeLang_STRING(*gs);
     if (script == UNICODE_LANG_ARABIC || script == UNICODE_LANG_HEBREW ||
         script == UNICODE_LANG_DEVANAGARI || script == UNICODE_LANG_THAI)
-        OTF_Drive_Glyph_String(gs, script);
+        DriveTracked(gs, script, spans);
 #endif
 }
 
@@ -541,7 +549,12 @@ void FreetypeRenderer::OTF_Glyph_Position_Correction(OTF_Glyph) {}
 
 void FreetypeRenderer::OTF_Drive_Glyph_String(OTF_GlyphString*, ENUM_UNICODE_LANG) {}
 
-void FreetypeRenderer::DriveArabic(OTF_GlyphString*) {}
+void FreetypeRenderer::DriveArabic(OTF_GlyphString*, std::vector<textlayout::CharSpan>*) {}
+
+void FreetypeRenderer::DriveTracked(OTF_GlyphString*, ENUM_UNICODE_LANG,
+                                    std::vector<textlayout::CharSpan>*)
+{
+}
 
 #else
 
@@ -550,11 +563,42 @@ namespace
 
 const char kLanguage[] = "dflt";
 
+using textlayout::CharSpan;
+
+// One whole-string substitution, with each glyph's characters carried over
+// it. libotf numbers every glyph's f.index.from / to at the start of each
+// call (also of one that finds no table) and hands each glyph back with them
+// naming the glyphs of the string as it stood before the call that it came
+// from (a ligature: its first and last component); the glyph then stands for
+// every character those stood for.
+void SubstituteOne(OTF* otf, OTF_GlyphString* gs, const char* script, const char* feature,
+                   std::vector<CharSpan>* spans, std::vector<CharSpan>* scratch)
+{
+    // The spans as they stood before the call (scratch keeps its memory).
+    std::vector<CharSpan>& before = *scratch;
+    before.assign(spans->begin(), spans->end());
+    OTF_drive_gsub(otf, gs, script, kLanguage, feature);
+    const int n = static_cast<int>(before.size());
+    spans->resize(static_cast<size_t>(gs->used));
+    for (int j = 0; j < gs->used && n > 0; ++j) {
+        int from = gs->glyphs[j].f.index.from, to = gs->glyphs[j].f.index.to;
+        from = from < 0 ? 0 : from >= n ? n - 1 : from;
+        to = to < from ? from : to >= n ? n - 1 : to;
+        CharSpan s = before[static_cast<size_t>(from)];
+        for (int k = from + 1; k <= to; ++k) {
+            const CharSpan& o = before[static_cast<size_t>(k)];
+            s.first = o.first < s.first ? o.first : s.first;
+            s.last = o.last > s.last ? o.last : s.last;
+        }
+        (*spans)[static_cast<size_t>(j)] = s;
+    }
+}
+
 void Substitute(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const* features,
-                size_t n)
+                size_t n, std::vector<CharSpan>* spans, std::vector<CharSpan>* scratch)
 {
     for (size_t i = 0; i < n; ++i)
-        OTF_drive_gsub(otf, gs, script, kLanguage, features[i]);
+        SubstituteOne(otf, gs, script, features[i], spans, scratch);
 }
 
 void Position(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const* features,
@@ -565,9 +609,10 @@ void Position(OTF* otf, OTF_GlyphString* gs, const char* script, const char* con
 }
 
 template <size_t N>
-void Substitute(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const (&features)[N])
+void Substitute(OTF* otf, OTF_GlyphString* gs, const char* script, const char* const (&features)[N],
+                std::vector<CharSpan>* spans, std::vector<CharSpan>* scratch)
 {
-    Substitute(otf, gs, script, features, N);
+    Substitute(otf, gs, script, features, N, spans, scratch);
 }
 
 template <size_t N>
@@ -630,14 +675,14 @@ void JoiningForms(const OTF_GlyphString* gs, Form* forms)
 
 } // namespace
 
-void FreetypeRenderer::DriveArabic(OTF_GlyphString* gs)
+void FreetypeRenderer::DriveArabic(OTF_GlyphString* gs, std::vector<CharSpan>* spans)
 {
     static const char kScript[] = "arab";
     for (int i = 0; i < gs->used; ++i)
         gs->glyphs[i].glyph_id = 0;
     OTF_drive_cmap(m_Otf, gs);
     OTF_drive_gdef(m_Otf, gs);
-    OTF_drive_gsub(m_Otf, gs, kScript, kLanguage, "ccmp");
+    SubstituteOne(m_Otf, gs, kScript, "ccmp", spans, &m_SpanScratch);
 
     Form* forms = static_cast<Form*>(calloc(gs->used > 0 ? gs->used : 1, sizeof(Form)));
     OTF_GlyphString one;
@@ -667,7 +712,7 @@ void FreetypeRenderer::DriveArabic(OTF_GlyphString* gs)
         static const char* const kSubstitutions[] = {"rlig", "calt", "liga",
                                                      "dlig", "cswh", "mset"};
         static const char* const kPositions[] = {"curs", "kern", "mark", "mkmk"};
-        Substitute(m_Otf, gs, kScript, kSubstitutions);
+        Substitute(m_Otf, gs, kScript, kSubstitutions, spans, &m_SpanScratch);
         Position(m_Otf, gs, kScript, kPositions);
     }
     free(one.glyphs);
@@ -676,13 +721,30 @@ void FreetypeRenderer::DriveArabic(OTF_GlyphString* gs)
 
 void FreetypeRenderer::OTF_Drive_Glyph_String(OTF_GlyphString* gs, ENUM_UNICODE_LANG script)
 {
+    std::vector<CharSpan> spans;
+    DriveTracked(gs, script, &spans);
+}
+
+void FreetypeRenderer::DriveTracked(OTF_GlyphString* gs, ENUM_UNICODE_LANG script,
+                                    std::vector<CharSpan>* spans)
+{
+    spans->clear();
     if (m_Otf == nullptr || gs == nullptr || gs->glyphs == nullptr)
         return;
+    // Before shaping, glyph i is character i of the text.
+    const std::vector<int> codes = [gs] {
+        std::vector<int> c(static_cast<size_t>(gs->used));
+        for (int i = 0; i < gs->used; ++i)
+            c[static_cast<size_t>(i)] = gs->glyphs[i].c;
+        return c;
+    }();
+    for (int i = 0; i < gs->used; ++i)
+        spans->push_back(CharSpan{i, i});
     switch (script) {
     case UNICODE_LANG_HEBREW: {
         static const char* const kSub[] = {"ccmp", "dlig"};
         static const char* const kPos[] = {"kern", "mark"};
-        Substitute(m_Otf, gs, "hebr", kSub);
+        Substitute(m_Otf, gs, "hebr", kSub, spans, &m_SpanScratch);
         Position(m_Otf, gs, "hebr", kPos);
         break;
     }
@@ -691,22 +753,34 @@ void FreetypeRenderer::OTF_Drive_Glyph_String(OTF_GlyphString* gs, ENUM_UNICODE_
                                            "blwf", "half", "vatu", "cjct", "pres",
                                            "abvs", "blws", "psts", "haln", "calt"};
         static const char* const kPos[] = {"kern", "dist", "abvm", "blwm"};
-        Substitute(m_Otf, gs, "dev2", kSub);
+        Substitute(m_Otf, gs, "dev2", kSub, spans, &m_SpanScratch);
         Position(m_Otf, gs, "dev2", kPos);
         break;
     }
     case UNICODE_LANG_THAI: {
         static const char* const kSub[] = {"ccmp"};
         static const char* const kPos[] = {"kern", "mark", "mkmk"};
-        Substitute(m_Otf, gs, "thai", kSub);
+        Substitute(m_Otf, gs, "thai", kSub, spans, &m_SpanScratch);
         Position(m_Otf, gs, "thai", kPos);
         break;
     }
     case UNICODE_LANG_ARABIC:
-        DriveArabic(gs);
+        DriveArabic(gs, spans);
         break;
     default:
         break;
+    }
+    // Positioning keeps the glyphs in their places (a glyph it added takes
+    // the span before it). A glyph libotf made of several has code 0: it
+    // takes its first character's, so that it is measured and classed as
+    // drawn.
+    if (!spans->empty())
+        spans->resize(static_cast<size_t>(gs->used), spans->back());
+    for (int j = 0; j < gs->used && !spans->empty(); ++j) {
+        OTF_Glyph& g = gs->glyphs[j];
+        const int first = (*spans)[static_cast<size_t>(j)].first;
+        if (g.c == 0 && g.glyph_id != 0 && first >= 0 && first < static_cast<int>(codes.size()))
+            g.c = codes[static_cast<size_t>(first)];
     }
 }
 

@@ -14,7 +14,10 @@
 #include FT_GLYPH_H
 #include <otf.h>
 
+#include <vector>
+
 #include "render_charset.h" // ENUM_UNICODE_LANG
+#include "render_lines.h"   // textlayout::CharSpan
 
 class FontRenderer;
 
@@ -107,6 +110,14 @@ public:
     int SetPAR(int x, int y) override;
     void GlyphStringPostProcessing(OTF_GlyphString* gs, char charset, bool flag,
                                    char* text) override;
+    // GlyphStringPostProcessing of a string made from text one glyph per
+    // character; *spans then tells, for each glyph of the shaped string, the
+    // first and last character it stands for (empty when shaping left the
+    // glyphs as they were: glyph i for character i). A glyph that shaping
+    // made of several (code 0 from libotf) takes the code of its first
+    // character.
+    void ShapeGlyphString(OTF_GlyphString* gs, char charset, bool flag, char* text,
+                          std::vector<textlayout::CharSpan>* spans);
     int getStringAdvanceX(OTF_GlyphString* gs) override;
     int getCharAdvanceX(OTF_Glyph glyph) override;
     int getGlyph(OTF_Glyph glyph, FT_GlyphRec_** out, bool render, int style) override;
@@ -140,7 +151,9 @@ private:
     FT_Glyph LoadGlyph(unsigned glyphId, bool render, FT_Render_Mode mode);
     FT_GlyphRec_* CachedGlyph(const _FreetypeBitmapItem* item, bool render = true);
     FT_GlyphRec_* BlankGlyph(unsigned failedId, int style);
-    void DriveArabic(OTF_GlyphString* gs);
+    void DriveArabic(OTF_GlyphString* gs, std::vector<textlayout::CharSpan>* spans);
+    void DriveTracked(OTF_GlyphString* gs, ENUM_UNICODE_LANG script,
+                      std::vector<textlayout::CharSpan>* spans);
 
     FT_Library m_Library;
     FT_Face m_Face;
@@ -162,4 +175,6 @@ private:
     uint32_t m_IdCode[ID_SLOTS];
     uint32_t m_IdGlyph[ID_SLOTS];
     FT_UInt GlyphIdOf(unsigned code);
+    // Work memory of shaping: each glyph's characters before a substitution.
+    std::vector<textlayout::CharSpan> m_SpanScratch;
 };

@@ -8,6 +8,7 @@
 
 #include "Platform_Lib/Graphics/Scale.h"
 #include "freetypeRenderer.h"
+#include "render_lines.h"
 
 namespace
 {
@@ -207,6 +208,42 @@ int FontRenderer::Get_OTF_Glyph_String(char* text, char charset, OTF_GlyphString
     }
     free(codes);
     return count;
+}
+
+int FontRenderer::ShapedGlyphString(char* text, char charset, int style, OTF_GlyphString** gs,
+                                    std::vector<int>* boundaries)
+{
+    boundaries->clear();
+    const int chars = Get_OTF_Glyph_String(text, charset, gs);
+    if (chars < 0)
+        return -1;
+    // Every engine is made by RenderEngine::GetInstance: a FreetypeRenderer.
+    std::vector<textlayout::CharSpan> spans;
+    static_cast<FreetypeRenderer*>(m_pEngine)->ShapeGlyphString(*gs, charset, false, text, &spans);
+    if ((style & TEXTSTYLE_NO_BIDI) == 0)
+        m_pEngine->BidiReOrder(*gs);
+    if (!spans.empty())
+        *boundaries = textlayout::CharBoundaries(spans, (*gs)->used, chars);
+    return (*gs)->used;
+}
+
+void FontRenderer::ClusterStarts(char* text, char charset, int n, unsigned char* out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = 1;
+    if (text == nullptr || m_pEngine == nullptr || n <= 0)
+        return;
+    Locked hold(&m_Mutex, true);
+    OTF_GlyphString* gs = nullptr;
+    std::vector<int> at;
+    if (ShapedGlyphString(text, charset, 0, &gs, &at) >= 0 && !at.empty()) {
+        for (int i = 0; i < n; ++i)
+            out[i] = 0;
+        for (int k : at)
+            if (k >= 0 && k < n)
+                out[k] = 1;
+    }
+    Free_OTF_Glyph_String(&gs);
 }
 
 void FontRenderer::Free_OTF_Glyph_String(OTF_GlyphString** gs)

@@ -13,6 +13,8 @@
 
 #include <otf.h>
 
+#include <vector>
+
 #include "Platform_Lib/Graphics/DGTypes.h"
 #include "render_charset.h"
 
@@ -198,7 +200,18 @@ public:
     // ---- Character-set helpers (render_charset.cpp) ----
     FONTRENDERER_CHARSET_HELPERS
 
+    // Marks which of the n characters of text begin a cluster of its shaped
+    // glyphs: a cut before any other would split a ligature (or part a mark
+    // from it). Takes the mutex.
+    void ClusterStarts(char* text, char charset, int n, unsigned char* out);
+
 private:
+    // Under the held mutex: the text's glyph string, shaped and (without
+    // TEXTSTYLE_NO_BIDI) reordered, and where it may be cut
+    // (textlayout::CharBoundaries; empty when the glyphs are the text's
+    // characters one for one). The number of glyphs made, or -1.
+    int ShapedGlyphString(char* text, char charset, int style, OTF_GlyphString** gs,
+                          std::vector<int>* boundaries);
     // Sets height under a held mutex and returns the height to set back
     // (0: nothing to set back).
     int PushHeight(int height);

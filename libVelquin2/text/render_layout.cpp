@@ -131,6 +131,12 @@ void EllipsisAdvances(void* ctx, const unsigned* codes, int n, int* out)
     c->renderer->CharAdvances(codes, n, c->height, out);
 }
 
+void EllipsisClusterStarts(void* ctx, char* text, int n, unsigned char* out)
+{
+    EllipsisContext* c = static_cast<EllipsisContext*>(ctx);
+    c->renderer->ClusterStarts(text, c->charset, n, out);
+}
+
 } // namespace
 
 int FontRenderer::calcNewline(OTF_GlyphString gs)
@@ -199,13 +205,13 @@ int FontRenderer::CapableWordCount(char* text, char charset, unsigned width, int
     pthread_mutex_lock(&m_Mutex);
     int result = 0;
     OTF_GlyphString* gs = nullptr;
-    if (Get_OTF_Glyph_String(text, charset, &gs) >= 0) {
-        m_pEngine->GlyphStringPostProcessing(gs, charset, false, text);
-        if ((style & TEXTSTYLE_NO_BIDI) == 0)
-            m_pEngine->BidiReOrder(gs);
+    std::vector<int> boundaries;
+    if (ShapedGlyphString(text, charset, style, &gs, &boundaries) >= 0) {
         const int savedHeight = PushHeight(height);
         unsigned count = 0;
-        _CapableWordCount(*gs, width, style, 0, &count);
+        if (gs->glyphs != nullptr && gs->used > 0)
+            textlayout::FitLine(*gs, width, style, 0, &count, MeasureOf(m_pEngine),
+                                boundaries.empty() ? nullptr : boundaries.data());
         result = getCharIndexByGlyphIndex(text, charset, count);
         PopHeight(savedHeight);
     }
@@ -239,8 +245,9 @@ char* FontRenderer::TrimWithEllipsis(char* text, char charset, int left, int rig
                                      int height)
 {
     EllipsisContext ctx{this, charset, height, text};
-    const textlayout::EllipsisMeasure m{EllipsisCapable, EllipsisDots, EllipsisAdvances, &ctx,
-                                        MeasureOf(m_pEngine).crEndsLine};
+    const textlayout::EllipsisMeasure m{
+        EllipsisCapable,      EllipsisDots, EllipsisAdvances, &ctx, MeasureOf(m_pEngine).crEndsLine,
+        EllipsisClusterStarts};
     return textlayout::TrimWithEllipsis(text, charset, style, textlayout::BoxWidth(left, right), m);
 }
 

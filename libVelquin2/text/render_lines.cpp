@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render.h"
@@ -33,8 +34,48 @@ bool IsUtf16(char charset)
 
 } // namespace
 
+std::vector<int> CharBoundaries(const std::vector<CharSpan>& spans, int used, int chars)
+{
+    if (used < 0)
+        used = 0;
+    std::vector<int> at((size_t)used + 1, -1);
+    // Each glyph's span, held inside the text.
+    auto span = [&](int k) {
+        CharSpan s = spans.empty()
+                         ? CharSpan{k, k}
+                         : spans[(size_t)(k < (int)spans.size() ? k : (int)spans.size() - 1)];
+        if (s.first > s.last)
+            s = CharSpan{s.last, s.first};
+        s.first = s.first < 0 ? 0 : s.first >= chars ? chars - 1 : s.first;
+        s.last = s.last < 0 ? 0 : s.last >= chars ? chars - 1 : s.last;
+        return s;
+    };
+    // at[k] first holds the least first character from glyph k on.
+    at[(size_t)used] = chars;
+    for (int k = used - 1; k >= 0; --k) {
+        const int first = span(k).first;
+        at[(size_t)k] = first < at[(size_t)k + 1] ? first : at[(size_t)k + 1];
+    }
+    int lastBefore = -1;
+    for (int k = 1; k < used; ++k) {
+        const int last = span(k - 1).last;
+        lastBefore = last > lastBefore ? last : lastBefore;
+        if (lastBefore >= at[(size_t)k])
+            at[(size_t)k] = -1;
+    }
+    at[0] = 0;
+    return at;
+}
+
+int CharsBefore(const int* boundaries, int k)
+{
+    while (k > 0 && boundaries[k] < 0)
+        --k;
+    return k > 0 ? boundaries[k] : 0;
+}
+
 int FitLine(const OTF_GlyphString& gs, unsigned width, int style, int start, unsigned* count,
-            const Measure& m)
+            const Measure& m, const int* boundaries)
 {
     const int used = gs.used;
     if (start < 0)
@@ -86,7 +127,10 @@ int FitLine(const OTF_GlyphString& gs, unsigned width, int style, int start, uns
     if (end < 0)
         end = used;
     const int result = end > start ? end - start : 0;
-    if (count) {
+    if (count && boundaries) {
+        const int from = start < used ? start : used;
+        *count = (unsigned)(CharsBefore(boundaries, from + result) - CharsBefore(boundaries, from));
+    } else if (count) {
         *count = (unsigned)result;
         // A ligature's glyph stands for several characters: count them all.
         if (result > 0) {
@@ -263,19 +307,11 @@ int UnderlineThickness(int lineHeight)
 namespace
 {
 
-// The first character boundary s (stepping from the text's start) from which
-// the rest of the text fits into avail: capable(text + s) covers all of it.
-// Tails are first measured all at once, adding the characters' advances from
-// the end; the boundary so found is then confirmed with capable itself and
-// moved one character at a time where shaping makes a tail wider or narrower
-// than its characters. Those checks only see tails about as wide as the box,
-// so the whole search is linear in the text's length.
-int FirstFittingTail(char* text, char charset, int len, int style, unsigned avail,
-                     const EllipsisMeasure& m)
+// Byte offset and code of each character of a text.
+void Characters(char* text, char charset, int len, std::vector<int>* starts,
+                std::vector<unsigned>* codes)
 {
     const bool utf16 = IsUtf16(charset);
-    std::vector<int> starts;
-    std::vector<unsigned> codes;
     for (int s = 0; s < len;) {
         int step = 1;
         const unsigned long code =
@@ -284,11 +320,39 @@ int FirstFittingTail(char* text, char charset, int len, int style, unsigned avai
             step = 1;
         if (utf16 && step < 2)
             step = 2;
-        starts.push_back(s);
-        codes.push_back((unsigned)code);
+        starts->push_back(s);
+        codes->push_back((unsigned)code);
         s += step;
     }
+}
+
+// Which of the n characters of a text it may be cut before (see
+// EllipsisMeasure::clusterStarts); the end always.
+std::vector<unsigned char> CutPoints(char* text, int n, const EllipsisMeasure& m)
+{
+    std::vector<unsigned char> cut((size_t)n + 1, 1);
+    if (m.clusterStarts && n > 0)
+        m.clusterStarts(m.ctx, text, n, cut.data());
+    cut[(size_t)n] = 1;
+    return cut;
+}
+
+// The first character boundary s (stepping from the text's start) from which
+// the rest of the text fits into avail: capable(text + s) covers all of it.
+// Only boundaries before a cluster start are taken. Tails are first
+// measured all at once, adding the characters' advances from the end; the
+// boundary so found is then confirmed with capable itself and moved one
+// cluster at a time where shaping makes a tail wider or narrower than its
+// characters. Those checks only see tails about as wide as the box, so the
+// whole search is linear in the text's length.
+int FirstFittingTail(char* text, char charset, int len, int style, unsigned avail,
+                     const EllipsisMeasure& m)
+{
+    std::vector<int> starts;
+    std::vector<unsigned> codes;
+    Characters(text, charset, len, &starts, &codes);
     const int n = (int)starts.size();
+    const std::vector<unsigned char> cut = CutPoints(text, n, m);
     std::vector<int> advance((size_t)n);
     if (n > 0)
         m.advances(m.ctx, codes.data(), n, advance.data());
@@ -312,12 +376,26 @@ int FirstFittingTail(char* text, char charset, int len, int style, unsigned avai
         const int s = starts[(size_t)i];
         return m.capable(m.ctx, text + s, avail, style) >= len - s;
     };
+    auto previous = [&](int i) {
+        do
+            --i;
+        while (i >= 0 && !cut[(size_t)i]);
+        return i;
+    };
+    auto next = [&](int i) {
+        do
+            ++i;
+        while (!cut[(size_t)i]);
+        return i;
+    };
+    if (!cut[(size_t)k])
+        k = next(k);
     if (fits(k)) {
-        while (k > 0 && fits(k - 1))
-            --k;
+        while (previous(k) >= 0 && fits(previous(k)))
+            k = previous(k);
     } else {
         do
-            ++k;
+            k = next(k);
         while (!fits(k));
     }
     return k < n ? starts[(size_t)k] : len;
@@ -373,8 +451,18 @@ char* TrimWithEllipsis(char* text, char charset, int style, unsigned boxWidth,
         n = 0;
     if (n > len)
         n = len;
-    if (utf16 && n != 0 && n < len)
-        n = n <= 1 ? 1 : n - 2;
+    if (utf16 && n != 0 && n < len) {
+        // The character given up takes the rest of its cluster with it.
+        std::vector<int> starts;
+        std::vector<unsigned> codes;
+        Characters(text, charset, len, &starts, &codes);
+        const std::vector<unsigned char> cut = CutPoints(text, (int)starts.size(), m);
+        int kept =
+            (int)(std::upper_bound(starts.begin(), starts.end(), n - 1) - starts.begin()) - 1;
+        while (kept > 0 && !cut[(size_t)kept])
+            --kept;
+        n = n <= 1 ? 1 : kept > 0 ? starts[(size_t)kept] : 0;
+    }
     if (utf16)
         n &= ~1;
     char* out = (char*)malloc((size_t)n + dotBytes + terminator);

@@ -6,6 +6,8 @@
 #include <limits.h>
 #include <otf.h>
 
+#include <vector>
+
 namespace textlayout
 {
 
@@ -40,6 +42,26 @@ enum {
     kVertical = 0x20000000,
 };
 
+// The first and last character of the text (character indexes, not bytes)
+// that one glyph of a shaped string stands for. A ligature stands for every
+// character it joined; a mark that shaping moved behind it shares its span.
+struct CharSpan {
+    int first;
+    int last;
+};
+
+// Where a shaped string of used glyphs, made from a text of chars
+// characters, may be cut: for each k from 0 to used, the number of
+// characters before glyph k when no glyph before k stands for a character
+// at or after any that a glyph from k on stands for, else -1 (glyph k goes
+// on a ligature or cluster begun before it). Spans beyond the string are
+// ignored; glyphs without one take the last span.
+std::vector<int> CharBoundaries(const std::vector<CharSpan>& spans, int used, int chars);
+
+// Characters wholly before glyph k: those before the last boundary at or
+// before k (boundaries from CharBoundaries).
+int CharsBefore(const int* boundaries, int k);
+
 // Whole-pixel advance of one glyph (the engine's getCharAdvanceX).
 typedef int (*AdvanceFn)(void* ctx, OTF_Glyph glyph);
 
@@ -51,10 +73,13 @@ struct Measure {
 };
 
 // Number of glyphs from start that fit into width under the line-break
-// rules. With count, *count receives it, stretched to the whole of a
-// ligature's characters.
+// rules. With count, *count receives the characters they stand for: with
+// the string's boundaries (CharBoundaries), the characters between the last
+// boundaries at or before start and the line's end, so that a ligature's
+// characters count whole; without, the glyph count, stretched to the
+// libotf index of the last glyph's last character.
 int FitLine(const OTF_GlyphString& gs, unsigned width, int style, int start, unsigned* count,
-            const Measure& m);
+            const Measure& m, const int* boundaries = nullptr);
 
 // Lines the string takes in width. A line that cannot take its first glyph
 // still takes one glyph, so the count always ends.
@@ -116,11 +141,15 @@ struct EllipsisMeasure {
     void (*advances)(void* ctx, const unsigned* codes, int n, int* out);
     void* ctx;
     bool crEndsLine;
+    // Marks which of the text's n characters begin a cluster of its shaped
+    // glyphs (out[i] = 1): the text is cut before those only. Null: before
+    // any character.
+    void (*clusterStarts)(void* ctx, char* text, int n, unsigned char* out);
 };
 
 // The text to draw for an ellipsis style in a box boxWidth wide: null when
 // the text fits (drawn unchanged) or cannot be trimmed, else a malloc'ed
-// text the caller frees.
+// text the caller frees. The text is cut only before a cluster start.
 char* TrimWithEllipsis(char* text, char charset, int style, unsigned boxWidth,
                        const EllipsisMeasure& m);
 

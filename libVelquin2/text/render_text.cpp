@@ -51,10 +51,8 @@ void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bott
     // 3. Under the mutex: the glyph string, shaped and reordered.
     pthread_mutex_lock(&m_Mutex);
     OTF_GlyphString* gs = nullptr;
-    if (Get_OTF_Glyph_String(drawn, charset, &gs) >= 0) {
-        m_pEngine->GlyphStringPostProcessing(gs, charset, false, drawn);
-        if ((style & TEXTSTYLE_NO_BIDI) == 0)
-            m_pEngine->BidiReOrder(gs);
+    std::vector<int> boundaries;
+    if (ShapedGlyphString(drawn, charset, style, &gs, &boundaries) >= 0) {
 
         // 4. Height and italic.
         const int savedHeight = PushHeight(height);
@@ -80,10 +78,16 @@ void FontRenderer::DG_DrawText_Rotate(void* surface, int top, int left, int bott
             m_pEngine->setItalic(false, italic);
         PopHeight(savedHeight);
 
-        // 8. Glyphs drawn into characters of the drawn text.
-        if (result != nullptr)
+        // 8. Glyphs drawn into characters of the drawn text, then bytes: a
+        // ligature's characters count whole.
+        if (result != nullptr) {
+            int chars = result->drawnCount;
+            if (!boundaries.empty() && chars >= 0)
+                chars =
+                    textlayout::CharsBefore(boundaries.data(), chars < gs->used ? chars : gs->used);
             result->drawnCount =
-                getCharIndexByGlyphIndex(drawn, charset, static_cast<unsigned>(result->drawnCount));
+                getCharIndexByGlyphIndex(drawn, charset, static_cast<unsigned>(chars));
+        }
     }
     // 9. Clean-up.
     Free_OTF_Glyph_String(&gs);

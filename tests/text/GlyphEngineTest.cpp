@@ -265,6 +265,96 @@ TEST(GlyphEngine, ShapedLigatureKeepsItsGlyphAndIsMeasured)
 }
 #endif
 
+#ifndef VQ_FLASHPANE
+// Each shaped glyph knows the first and last character it stands for, as
+// HarfBuzz's clusters on the same font tell them; a glyph made of several
+// takes its first character's code. Glyphs and clusters from
+//   hb-shape --cluster-level=1 --no-positions --no-advances DejaVuSans.ttf TEXT
+// (name=cluster, turned into logical order), in UTF-8 and in UTF-16LE.
+TEST(GlyphEngine, ShapedGlyphsKnowTheirCharacters)
+{
+    const struct {
+        const char* what;
+        std::vector<unsigned long> codes;
+        std::vector<const char*> names;
+        std::vector<int> clusters;
+    } cases[] = {
+        {"lam-alef inside a word",
+         {0x633, 0x644, 0x627, 0x645},
+         {"uniFEB3", "uniFEFC", "uni0645"},
+         {0, 1, 3}},
+        {"two lam-alefs, Latin digits",
+         {0x644, 0x627, 0x20, 0x633, 0x644, 0x627, 0x645, 0x20, 0x31, 0x32, 0x33},
+         {"uniFEFB", "space", "uniFEB3", "uniFEFC", "uni0645", "space", "one", "two", "three"},
+         {0, 2, 3, 4, 6, 7, 8, 9, 10}},
+        {"tashkeel",
+         {0x645, 0x64E, 0x631, 0x652, 0x62D, 0x64E, 0x628, 0x64B, 0x627},
+         {"uniFEE3", "uni064E", "uniFEAE", "uni0652", "uniFEA3", "uni064E", "uniFE92", "uni064B",
+          "uniFE8E"},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"a fatha inside the lam-alef",
+         {0x633, 0x64E, 0x644, 0x64E, 0x627, 0x645, 0x64C},
+         {"uniFEB3", "uni064E", "uniFEFC", "uni064E", "uni0645", "uni064C"},
+         {0, 1, 2, 2, 5, 6}},
+        {"lam with alef madda and alef hamza",
+         {0x644, 0x622, 0x20, 0x644, 0x623},
+         {"uniFEF5", "space", "uniFEF7"},
+         {0, 2, 3}},
+    };
+    FreetypeRenderer engine{Path(text_test::kSans)};
+    Face face(text_test::kSans);
+    for (const auto& c : cases) {
+        for (char charset : {CHARSET_UTF8, CHARSET_UTF16LE}) {
+            SCOPED_TRACE(std::string(c.what) + (charset == CHARSET_UTF8 ? " UTF-8" : " UTF-16LE"));
+            GlyphString gs(text_test::kSans,
+                           charset == CHARSET_UTF8 ? Utf8(c.codes) : text_test::Utf16Le(c.codes),
+                           charset);
+            std::vector<textlayout::CharSpan> spans;
+            engine.ShapeGlyphString(gs.get(), charset, false, gs.text(), &spans);
+            const std::vector<unsigned> ids = gs.ids();
+            ASSERT_EQ(c.names.size(), ids.size());
+            ASSERT_EQ(ids.size(), spans.size());
+            const int n = static_cast<int>(c.codes.size());
+            for (size_t k = 0; k < ids.size(); ++k) {
+                EXPECT_EQ(face.Named(c.names[k]), ids[k]) << "glyph " << k << " " << c.names[k];
+                // A cluster ends before the next one begins.
+                int last = n - 1;
+                for (size_t j = k + 1; j < c.clusters.size(); ++j) {
+                    if (c.clusters[j] != c.clusters[k]) {
+                        last = c.clusters[j] - 1;
+                        break;
+                    }
+                }
+                EXPECT_EQ(c.clusters[k], spans[k].first) << "glyph " << k;
+                EXPECT_EQ(last, spans[k].last) << "glyph " << k;
+                // Its code is one of those characters' (never 0).
+                bool own = false;
+                for (int i = c.clusters[k]; i <= last; ++i)
+                    own = own || static_cast<int>(c.codes[static_cast<size_t>(i)]) ==
+                                     gs.get()->glyphs[k].c;
+                EXPECT_TRUE(own) << "glyph " << k << " code " << gs.get()->glyphs[k].c;
+            }
+        }
+    }
+}
+#endif
+
+#ifndef VQ_FLASHPANE
+// The engine as the host's renderer calls it, through its virtual table:
+// a ligature comes back with its first character's code, so line fitting
+// counts its width.
+TEST(GlyphEngine, ShapedLigatureKeepsItsFirstCharactersCode)
+{
+    RenderEngine* engine = RenderEngine::GetInstance(Path(text_test::kSans));
+    ASSERT_NE(nullptr, engine);
+    GlyphString gs(text_test::kSans, Utf8({0x644, 0x627}), CHARSET_UTF8);
+    engine->GlyphStringPostProcessing(gs.get(), CHARSET_UTF8, false, gs.text());
+    ASSERT_EQ(1, gs.get()->used);
+    EXPECT_EQ(0x644, gs.get()->glyphs[0].c);
+    RenderEngine::DeleteInstance(&engine);
+}
+#endif
+
 // ---- Bitmap cache -----------------------------------------------------------
 
 // Records of cache hits are handed out again once released: drawing a text

@@ -124,6 +124,57 @@ TEST(LayoutRules, FitLineCountsLigatureWhole)
     EXPECT_EQ(2u, count);
 }
 
+// Cut points of spans an engine may hand back malformed (fewer than the
+// glyphs, reversed, outside the text): always one per glyph and the end,
+// each -1 or a character of the text, rising, the ends at 0 and the text's
+// length. (The spans of real shaped text: LigatureText and GlyphEngine.)
+TEST(LayoutRules, CharBoundariesOfMalformedSpans)
+{
+    const struct {
+        const char* name;
+        std::vector<CharSpan> spans;
+        int used, chars;
+        std::vector<int> at;
+    } cases[] = {
+        {"none: one glyph a character", {}, 3, 3, {0, 1, 2, 3}},
+        {"fewer spans than glyphs: the last repeated", {{0, 0}, {1, 2}}, 4, 5, {0, 1, -1, -1, 5}},
+        {"reversed span", {{0, 0}, {2, 1}, {3, 3}}, 3, 4, {0, 1, 3, 4}},
+        {"outside the text", {{-5, -2}, {1, 9}}, 2, 3, {0, 1, 3}},
+        {"beyond the text", {{0, 0}, {7, 8}}, 2, 3, {0, 2, 3}},
+        {"no glyphs", {}, -1, 0, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.at, CharBoundaries(c.spans, c.used, c.chars));
+    }
+}
+
+// Inside a cluster (a two-character glyph and a mark behind it) the
+// characters counted are those before the cluster.
+TEST(LayoutRules, CharsBeforeInsideACluster)
+{
+    const std::vector<int> at = CharBoundaries({{0, 0}, {1, 2}, {1, 2}, {3, 3}}, 4, 4);
+    EXPECT_EQ((std::vector<int>{0, 1, -1, 3, 4}), at);
+    EXPECT_EQ(1, CharsBefore(at.data(), 2));
+    EXPECT_EQ(3, CharsBefore(at.data(), 3));
+    // Width for two glyphs: the cluster's mark does not fit, its characters
+    // are not counted.
+    Glyphs g("abcd");
+    unsigned count = 0;
+    EXPECT_EQ(2, FitLine(g.gs, 25, 0, 0, &count, kTen, at.data()));
+    EXPECT_EQ(1u, count);
+}
+
+// A count asked from a start past the string's end reads nothing past it.
+TEST(LayoutRules, FitLineCountFromPastTheEnd)
+{
+    Glyphs g("abc");
+    const std::vector<int> at = CharBoundaries({}, 3, 3);
+    unsigned count = 7;
+    EXPECT_EQ(0, FitLine(g.gs, 50, 0, 9, &count, kTen, at.data()));
+    EXPECT_EQ(0u, count);
+}
+
 // Line counting ends even when a line cannot take its first glyph.
 TEST(LayoutRules, CountLinesAlwaysEnds)
 {
@@ -427,7 +478,7 @@ struct CharMeasure {
         for (int i = 0; i < n; ++i)
             out[i] = 10;
     }
-    EllipsisMeasure Get() { return EllipsisMeasure{Capable, Dots, Advances, this, true}; }
+    EllipsisMeasure Get() { return EllipsisMeasure{Capable, Dots, Advances, this, true, nullptr}; }
 };
 
 std::string Trim(const std::string& text, char charset, int style, int box)
@@ -448,6 +499,57 @@ std::string Trim(const std::string& text, char charset, int style, int box)
     std::string r(out, n);
     free(out);
     return r;
+}
+
+// "fi" and "fil" as clusters of shaped glyphs: the text is never cut inside
+// them.
+void FiCluster(void*, char* text, int n, unsigned char* out)
+{
+    const int step = text[0] != 0 && text[1] == 0 ? 2 : 1; // UTF-16LE of ASCII
+    auto at = [&](int i) { return i >= 0 ? text[step * i] : 0; };
+    // "fi" and "fil" are clusters.
+    for (int i = 0; i < n; ++i)
+        out[i] = !((at(i - 1) == 'f' && at(i) == 'i') ||
+                   (at(i - 2) == 'f' && at(i - 1) == 'i' && at(i) == 'l'));
+}
+
+std::string TrimClusters(const std::string& text, char charset, int style, int box)
+{
+    CharMeasure m{charset};
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    buf.push_back(0);
+    EllipsisMeasure em = m.Get();
+    em.clusterStarts = FiCluster;
+    char* out = TrimWithEllipsis(buf.data(), charset, style, box, em);
+    if (!out)
+        return "(unchanged)";
+    std::string r(out, charset == 1 ? 0 : strlen(out));
+    if (charset == 1)
+        for (size_t n = 0; out[n] || out[n + 1]; n += 2)
+            r += std::string(out + n, 2);
+    free(out);
+    return r;
+}
+
+std::string U16(const char* ascii, bool big);
+
+// The ellipsis cuts only before a cluster: a leading ellipsis keeps a
+// shorter tail, a UTF-16 end ellipsis gives up the whole cluster of the
+// character it gives up. Every character 10 wide, "..." 30.
+TEST(LayoutRules, EllipsisCutsOnlyBeforeClusters)
+{
+    // Box 90: 60 beside the dots, six characters.
+    EXPECT_EQ("...ighijk", Trim("abcfighijk", 3, kEllipsisStart, 90));
+    EXPECT_EQ("...ghijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 90));
+    EXPECT_EQ("...hijk", TrimClusters("abcfighijk", 3, kEllipsisStart, 70));
+    EXPECT_EQ("...ghijk", TrimClusters("abfilghijk", 3, kEllipsisStart, 90));
+    EXPECT_EQ("...ghijk", TrimClusters("xabfilghijk", 3, kEllipsisStart, 100));
+    // UTF-16: six fit, one is given up, and the f of its "fi" with it.
+    EXPECT_EQ(U16("abcdf...", false), Trim(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
+    EXPECT_EQ(U16("abcd...", false), TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
+    EXPECT_EQ(U16("abcdfi...", false),
+              TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 100));
 }
 
 std::string U16(const char* ascii, bool big)

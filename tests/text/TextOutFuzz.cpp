@@ -3,7 +3,9 @@
 // of every kind of format on the dummy system, and random glyph bitmaps put
 // by every drawer into an exactly sized heap surface, where any stray write
 // is seen by the sanitizer. Coordinates, sizes, lines and highlight ranges
-// come from the whole int range.
+// come from the whole int range. The text bytes are also read as letters of
+// shaped Arabic (lam-alef ligatures, tashkeel), drawn and fitted, with a
+// fitted head checked to end between clusters.
 #include <directfb.h>
 #include <limits.h>
 #include <stdint.h>
@@ -119,6 +121,37 @@ void DrawCore(Reader& in)
     free(mem);
 }
 
+// The input's text bytes as letters that shaping joins: lam with the alefs
+// (lam-alef ligatures), other joining letters, tashkeel, the joiners, blanks,
+// a line feed and digits. Each byte picks one.
+std::vector<char> ShapedText(const std::vector<char>& bytes, bool utf16, std::vector<int>* offsets)
+{
+    static const unsigned kLetters[] = {0x644, 0x644,  0x644,  0x627, 0x622, 0x623, 0x625, 0x633,
+                                        0x645, 0x628,  0x639,  0x64E, 0x650, 0x651, 0x652, 0x64B,
+                                        0x670, 0x200C, 0x200D, 0x20,  0x20,  0x0A,  0x31,  0x661};
+    std::vector<char> out;
+    for (char b : bytes) {
+        const unsigned c = kLetters[(unsigned char)b % (sizeof kLetters / sizeof kLetters[0])];
+        offsets->push_back((int)out.size());
+        if (utf16) {
+            out.push_back((char)(c & 0xFF));
+            out.push_back((char)(c >> 8));
+        } else if (c < 0x80) {
+            out.push_back((char)c);
+        } else if (c < 0x800) {
+            out.push_back((char)(0xC0 | (c >> 6)));
+            out.push_back((char)(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back((char)(0xE0 | (c >> 12)));
+            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back((char)(0x80 | (c & 0x3F)));
+        }
+    }
+    offsets->push_back((int)out.size());
+    out.insert(out.end(), 3, 0);
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -170,6 +203,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> buffer(64 * 16 / 4);
     r.DrawText_2bit(buffer.data(), bufferHeight > 16 ? 16 : bufferHeight,
                     bufferWidth > 64 ? 64 : bufferWidth, 3, 1, text.data(), charset, style);
+
+    // The same bytes as shaped Arabic: ligatures and marks drawn, fitted and
+    // trimmed. What fits is a head of whole clusters, and a text fits its
+    // own width.
+    const bool utf16 = (c[0] & 1) != 0;
+    const char shapedCharset = utf16 ? CHARSET_UTF16LE : CHARSET_UTF8;
+    std::vector<int> offsets;
+    std::vector<char> shaped = ShapedText(std::vector<char>(in.p, in.p + in.n), utf16, &offsets);
+    r.DG_TextOut(s, x, y, w, h, 0x7FABCDEF, 0x12345678, shaped.data(), shapedCharset, style, height,
+                 &result, firstLine, 0x55555555, shadowDx, shadowDy, 16384,
+                 (_PIXELFORMAT)colourFormat, angle, -1.0f, c[2], c[3], c[4], c[5], c[0], c[1],
+                 &highlight);
+    const int chars = (int)offsets.size() - 1;
+    const int len = offsets.back();
+    std::vector<unsigned char> starts((size_t)chars + 1, 1);
+    r.ClusterStarts(shaped.data(), shapedCharset, chars, starts.data());
+    const int fit = r.CapableWordCount(shaped.data(), shapedCharset, (unsigned)w, style, height);
+    size_t at = 0;
+    while (at < offsets.size() && offsets[at] < fit)
+        ++at;
+    if (fit < 0 || fit > len || at == offsets.size() || offsets[at] != fit || !starts[at])
+        abort(); // a head that ends inside a character or a cluster
+    const int whole = r.TextWidth(shaped.data(), shapedCharset, height, 0, 16384, nullptr);
+    bool feed = false;
+    for (int i = 0; i < chars; ++i)
+        feed = feed || shaped[(size_t)offsets[(size_t)i]] == 0x0A;
+    if (!feed &&
+        r.CapableWordCount(shaped.data(), shapedCharset, (unsigned)whole, 0, height) != len)
+        abort(); // measured and fitted differ
     return 0;
 }
 

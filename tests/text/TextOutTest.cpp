@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "TextFixtures.h"
 #include "render.h"
@@ -29,8 +30,9 @@ TEST(TextOut, RendererWithoutAFontDrawsNothing)
 }
 
 // The tail kept beside a leading "..." as a scan from the text's start finds
-// it: the first character boundary from which CapableWordCount takes all the
-// rest. Returns the trimmed text's bytes without its terminator.
+// it: the first character boundary before a cluster of the shaped text (never
+// inside a ligature) from which CapableWordCount takes all the rest. Returns
+// the trimmed text's bytes without its terminator.
 std::string ScanFromTheStart(FontRenderer& r, std::string text, char charset, int box, int style)
 {
     text.append(4, '\0');
@@ -42,8 +44,14 @@ std::string ScanFromTheStart(FontRenderer& r, std::string text, char charset, in
     int avail = r.getDotWidthCriterion(t, charset, (unsigned)box, -1);
     if (avail < 0)
         avail = 0;
+    const int chars = r.getStringWordCount(t, charset);
+    std::vector<unsigned char> starts((size_t)chars + 1, 1);
+    r.ClusterStarts(t, charset, chars, starts.data());
     int s = 0;
-    while (s < len && r.CapableWordCount(t + s, charset, (unsigned)avail, style, -1) < len - s) {
+    for (int i = 0;
+         s < len && (!starts[(size_t)i] ||
+                     r.CapableWordCount(t + s, charset, (unsigned)avail, style, -1) < len - s);
+         ++i) {
         int step = 1;
         FontRenderer::get_char_code(t + s, charset, &step, nullptr, false);
         s += step < (utf16 ? 2 : 1) ? (utf16 ? 2 : 1) : step;
