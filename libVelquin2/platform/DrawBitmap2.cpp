@@ -118,8 +118,9 @@ bool ReadMvtFields(HeaderBytes& in, DGIMAGEHDR* h)
 
 // False (after a message) for a bitmap DirectFB's provider is not given,
 // judged from the file as it is now (the caller's header may be older than
-// it): its own size refused as any image's; a header cut short, or one the
-// header check refuses; 8 bits naming more than 256 colours (the provider
+// it): a file cut within its tag; its own size refused as any image's; a
+// header cut short, or one the header check refuses; 8 bits naming more
+// than 256 colours (the provider
 // reads a palette of that many, and crashes on a count whose bytes
 // overflow); or plain rows the file is too short to hold (the provider
 // would fail only after a surface of the claimed size was made and
@@ -129,6 +130,10 @@ bool ProviderGiven(int fd)
     unsigned char b[64];
     const ssize_t n = pread(fd, b, sizeof b, 0);
     HeaderBytes in(b, n < 0 ? 0 : (int)n);
+    if (n < 2) { // cut within its tag: no image's header at all
+        printf("%s: bitmap rows cut short!\n", "DG_DrawBitmap");
+        return false;
+    }
     if (!in.Tag(0, "BM"))
         return true;
     const uint32_t dib = in.U32(14);

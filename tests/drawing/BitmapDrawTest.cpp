@@ -442,8 +442,8 @@ struct Screen {
 const Screen kScreens[] = {{"720p", 1, 1, 1, 1, 1280, 720},
                            {"1080p", 1280, 1920, 720, 1080, 1920, 1080}};
 
-// A bitmap cut short (within its header, no rows, some rows, part of a
-// row, one byte missing). Cut before the draw (before or after its header
+// A bitmap cut short (to nothing, within its tag or its header, no rows,
+// some rows, part of a row, one byte missing). Cut before the draw (before or after its header
 // was read), it is refused before any surface is made. Cut while
 // it is drawn (after the draw has looked at the file, before DirectFB's
 // provider reads it), the provider fails on it, having written what it
@@ -492,6 +492,8 @@ TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
                 size_t size;
                 bool headerRead; // whether the header check takes the cut file
             } cuts[] = {
+                {"empty", 0, false},
+                {"in its tag", 1, false},
                 {"in its header, before the size", 12, false},
                 {"in its header, past the size", 40, true},
                 {"no rows", rows, true},
