@@ -120,11 +120,10 @@ bool ReadMvtFields(HeaderBytes& in, DGIMAGEHDR* h)
 // judged from the file as it is now (the caller's header may be older than
 // it): a file cut within its tag; its own size refused as any image's; a
 // header cut short, or one the header check refuses; 8 bits naming more
-// than 256 colours (the provider
-// reads a palette of that many, and crashes on a count whose bytes
-// overflow); or plain rows the file is too short to hold (the provider
-// would fail only after a surface of the claimed size was made and
-// rendered). Anything else is judged by the provider.
+// than 256 colours (the provider reads a palette of that many, and crashes
+// on a count whose bytes overflow); or plain rows the file is too short to
+// hold (the provider would fail only after a surface of the claimed size
+// was made and rendered). Anything else is judged by the provider.
 bool ProviderGiven(int fd)
 {
     unsigned char b[64];
