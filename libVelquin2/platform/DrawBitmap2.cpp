@@ -311,11 +311,12 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
             }
         }
     }
-    const bool given = ProviderGiven(fd);
-    close(fd);
-    if (!given)
+    if (!ProviderGiven(fd)) {
+        close(fd);
         return HR_FAIL;
+    }
     if (!dfb) {
+        close(fd);
         printf("CreateImageProvider failed!res%d\n", (int)DFB_THIZNULL);
         return HR_FAIL;
     }
@@ -329,11 +330,17 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
     d.height = header->ori_height;
     IDirectFBSurface* temp = nullptr;
     if (dfb->CreateSurface(dfb, &d, &temp) != DFB_OK) {
+        close(fd);
         puts("create surface failed!");
         return HR_FAIL;
     }
+    // The provider reads the file opened and judged here, not whatever its
+    // path names by then: a FIFO put there would hold DirectFB's open.
+    char source[24];
+    snprintf(source, sizeof source, "fd:/%d", fd);
     IDirectFBImageProvider* provider = nullptr;
-    const DFBResult res = dfb->CreateImageProvider(dfb, header->filename, &provider);
+    const DFBResult res = dfb->CreateImageProvider(dfb, source, &provider);
+    close(fd);
     if (res != DFB_OK) {
         printf("CreateImageProvider failed!res%d\n", (int)res);
         temp->Release(temp);

@@ -5,8 +5,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -412,6 +418,65 @@ TEST_F(BitmapDrawTest, FileWithoutAProviderLeavesNoSurfaceBehind)
     EXPECT_EQ(1u, requests.sizes.size());
     EXPECT_EQ(1, g_released);
     EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
+}
+
+// The path replaced after the draw has judged the file, before DirectFB's
+// provider opens it: the provider reads the file that was judged, never what
+// the path names by then (a FIFO there held the draw for ever). Each draw runs
+// in a child process that a hang ends after 5 s.
+TEST_F(BitmapDrawTest, PathReplacedBeforeTheProviderReadsTheJudgedFile)
+{
+    const uint32_t kImage = 0x0055AA33;
+    const std::string file = imagefiles::Bmp(40, 30, 24, false, [&](int, int) { return kImage; });
+    const std::string path = dir + "/swapped.bmp";
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
+        {"a directory", [&] { ASSERT_EQ(0, mkdir(path.c_str(), 0700)); }},
+        {"/dev/zero", [&] { ASSERT_EQ(0, symlink("/dev/zero", path.c_str())); }},
+        {"a socket",
+         [&] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+             ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+         }},
+        {"a 1-bit bitmap", [&] { testing_support::WriteFile(path, LowDepthBmp(40, 30, 1)); }},
+        {"nothing", [] {}},
+    };
+    IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rmdir(path.c_str());
+        DGIMAGEHDR* h = Header("swapped.bmp", file);
+        ASSERT_NE(nullptr, h);
+        DG_ImageCacheClear();
+        FillPixels(s, kBack);
+        fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            alarm(5);
+            DfbHook<&IDirectFB::CreateImageProvider> swap(
+                dfbtest::Dfb(), [&](auto original, IDirectFB* self, const char* source,
+                                    IDirectFBImageProvider** out) {
+                    unlink(path.c_str());
+                    c.replace();
+                    return original(self, source, out);
+                });
+            const bool drawn = DG_DrawBitmap(s, 10, 8, h) == HR_OK &&
+                               ReadPixels(s).Solid(10, 8, 40, 30, 0xFF000000 | kImage);
+            _exit(drawn ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "the judged file not drawn";
+        unlink(path.c_str());
+    }
 }
 
 // Before the host has handed over its IDirectFB, a draw fails without
