@@ -479,6 +479,48 @@ TEST_F(BitmapDrawTest, PathReplacedBeforeTheProviderReadsTheJudgedFile)
     }
 }
 
+// Every way out of a draw closes the file it opened: drawn, refused by the
+// check, without DirectFB, its surface refused, no provider for it.
+TEST_F(BitmapDrawTest, EveryWayOutOfADrawClosesItsFile)
+{
+    const std::string file = imagefiles::Bmp(20, 10, 24, false, [](int, int) { return 0x123456u; });
+    enum Way { Drawn, Refused, NoDirectFB, NoSurface, NoProvider };
+    const struct {
+        const char* name;
+        Way way;
+        HRESULT result;
+    } cases[] = {{"drawn", Drawn, HR_OK},
+                 {"refused by the check", Refused, HR_FAIL},
+                 {"without DirectFB", NoDirectFB, HR_FAIL},
+                 {"its surface refused", NoSurface, HR_FAIL},
+                 {"no provider", NoProvider, HR_FAIL}};
+    IDirectFBSurface* s = MakeSurface(32, 32, DSPF_ARGB, "target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DG_ImageCacheClear();
+        DGIMAGEHDR* h = c.way == NoProvider
+                            ? Header("image.mv", imagefiles::Mvt(5, 20, 10, 20, 10, 0, 0, 0))
+                            : Header("closed.bmp", file);
+        ASSERT_NE(nullptr, h);
+        if (c.way == Refused)
+            testing_support::WriteFile(dir + "/closed.bmp", file.substr(0, 1));
+        DfbHook<&IDirectFB::CreateSurface> refuse(
+            dfbtest::Dfb(), [&](auto original, IDirectFB* self, const DFBSurfaceDescription* d,
+                                IDirectFBSurface** out) {
+                return c.way == NoSurface ? DFB_NOSYSTEMMEMORY : original(self, d, out);
+            });
+        if (c.way == NoDirectFB)
+            dfb = nullptr;
+        const int fds = testing_support::OpenFiles();
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+        const std::string out = testing::internal::GetCapturedStdout();
+        dfb = dfbtest::Dfb();
+        EXPECT_EQ(fds, testing_support::OpenFiles()) << "files left open; " << out;
+        EXPECT_EQ(c.result, r) << out;
+    }
+}
+
 // Before the host has handed over its IDirectFB, a draw fails without
 // reaching DirectFB.
 TEST_F(BitmapDrawTest, WithoutDirectFBNothingIsDrawn)
