@@ -118,17 +118,21 @@ bool ReadMvtFields(HeaderBytes& in, DGIMAGEHDR* h)
 
 // False (after a message) for a bitmap DirectFB's provider is not given,
 // judged from the file as it is now (the caller's header may be older than
-// it): its own size refused as any image's; a header cut short, or one the
-// header check refuses; 8 bits naming more than 256 colours (the provider
-// reads a palette of that many, and crashes on a count whose bytes
-// overflow); or plain rows the file is too short to hold (the provider
-// would fail only after a surface of the claimed size was made and
-// rendered). Anything else is judged by the provider.
+// it): a file cut within its tag; its own size refused as any image's; a
+// header cut short, or one the header check refuses; 8 bits naming more
+// than 256 colours (the provider reads a palette of that many, and crashes
+// on a count whose bytes overflow); or plain rows the file is too short to
+// hold (the provider would fail only after a surface of the claimed size
+// was made and rendered). Anything else is judged by the provider.
 bool ProviderGiven(int fd)
 {
     unsigned char b[64];
     const ssize_t n = pread(fd, b, sizeof b, 0);
     HeaderBytes in(b, n < 0 ? 0 : (int)n);
+    if (n < 2) { // cut within its tag: no image's header at all
+        printf("%s: bitmap rows cut short!\n", "DG_DrawBitmap");
+        return false;
+    }
     if (!in.Tag(0, "BM"))
         return true;
     const uint32_t dib = in.U32(14);
@@ -307,11 +311,12 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
             }
         }
     }
-    const bool given = ProviderGiven(fd);
-    close(fd);
-    if (!given)
+    if (!ProviderGiven(fd)) {
+        close(fd);
         return HR_FAIL;
+    }
     if (!dfb) {
+        close(fd);
         printf("CreateImageProvider failed!res%d\n", (int)DFB_THIZNULL);
         return HR_FAIL;
     }
@@ -325,11 +330,17 @@ HRESULT DG_DrawBitmap(void* handleDes, int x, int y, DGIMAGEHDR* header)
     d.height = header->ori_height;
     IDirectFBSurface* temp = nullptr;
     if (dfb->CreateSurface(dfb, &d, &temp) != DFB_OK) {
+        close(fd);
         puts("create surface failed!");
         return HR_FAIL;
     }
+    // The provider reads the file opened and judged here, not whatever its
+    // path names by then: a FIFO put there would hold DirectFB's open.
+    char source[24];
+    snprintf(source, sizeof source, "fd:/%d", fd);
     IDirectFBImageProvider* provider = nullptr;
-    const DFBResult res = dfb->CreateImageProvider(dfb, header->filename, &provider);
+    const DFBResult res = dfb->CreateImageProvider(dfb, source, &provider);
+    close(fd);
     if (res != DFB_OK) {
         printf("CreateImageProvider failed!res%d\n", (int)res);
         temp->Release(temp);

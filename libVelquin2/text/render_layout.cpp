@@ -273,12 +273,12 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
     // 3. Multi-line styles.
     if (style & TEXTSTYLE_MULTILINE) {
         DG_MLProcessor(surface, top, left, bottom, right, colour, colour2, gs, style, height,
-                       result, firstLine, 0.0f, -1.0f, -1, -1, -1, -1, -1, -1);
+                       result, firstLine, angle, yScale, centreX, centreY, minX, maxX, minY, maxY);
         return;
     }
     if (style & TEXTSTYLE_WORDWRAP) {
         DG_AMLProcessor(surface, top, left, bottom, right, colour, colour2, gs, style, height,
-                        result, firstLine, 0.0f, -1.0f, -1, -1, -1, -1, -1, -1);
+                        result, firstLine, angle, yScale, centreX, centreY, minX, maxX, minY, maxY);
         return;
     }
 

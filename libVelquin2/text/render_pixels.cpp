@@ -706,6 +706,9 @@ void DrawBorderImage(const Target& t, const uint32_t* image, int w, int h, int x
 {
     if (!t.address || !image || (t.format != 2 && t.format != 8))
         return;
+    // As in DrawGlyph, a rotation by no number of degrees draws nothing.
+    if (std::isnan(rot.angle) || std::isinf(rot.angle) || std::isnan(rot.yScale))
+        return;
     const Rect writable = Writable(t, clip);
     Rect vis = Cut(Rect{x, y, w, h}, writable);
     // The image is not turned, but kept to the limits every other drawer

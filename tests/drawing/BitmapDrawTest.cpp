@@ -5,8 +5,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -414,6 +420,107 @@ TEST_F(BitmapDrawTest, FileWithoutAProviderLeavesNoSurfaceBehind)
     EXPECT_TRUE(ReadPixels(s).Solid(0, 0, 64, 48, kBack));
 }
 
+// The path replaced after the draw has judged the file, before DirectFB's
+// provider opens it: the provider reads the file that was judged, never what
+// the path names by then (a FIFO there held the draw for ever). Each draw runs
+// in a child process that a hang ends after 5 s.
+TEST_F(BitmapDrawTest, PathReplacedBeforeTheProviderReadsTheJudgedFile)
+{
+    const uint32_t kImage = 0x0055AA33;
+    const std::string file = imagefiles::Bmp(40, 30, 24, false, [&](int, int) { return kImage; });
+    const std::string path = dir + "/swapped.bmp";
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
+        {"a directory", [&] { ASSERT_EQ(0, mkdir(path.c_str(), 0700)); }},
+        {"/dev/zero", [&] { ASSERT_EQ(0, symlink("/dev/zero", path.c_str())); }},
+        {"a socket",
+         [&] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+             ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+         }},
+        {"a 1-bit bitmap", [&] { testing_support::WriteFile(path, LowDepthBmp(40, 30, 1)); }},
+        {"nothing", [] {}},
+    };
+    IDirectFBSurface* s = MakeSurface(64, 48, DSPF_ARGB, "target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rmdir(path.c_str());
+        DGIMAGEHDR* h = Header("swapped.bmp", file);
+        ASSERT_NE(nullptr, h);
+        DG_ImageCacheClear();
+        FillPixels(s, kBack);
+        fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            alarm(5);
+            DfbHook<&IDirectFB::CreateImageProvider> swap(
+                dfbtest::Dfb(), [&](auto original, IDirectFB* self, const char* source,
+                                    IDirectFBImageProvider** out) {
+                    unlink(path.c_str());
+                    c.replace();
+                    return original(self, source, out);
+                });
+            const bool drawn = DG_DrawBitmap(s, 10, 8, h) == HR_OK &&
+                               ReadPixels(s).Solid(10, 8, 40, 30, 0xFF000000 | kImage);
+            _exit(drawn ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "the judged file not drawn";
+        unlink(path.c_str());
+    }
+}
+
+// Every way out of a draw closes the file it opened: drawn, refused by the
+// check, without DirectFB, its surface refused, no provider for it.
+TEST_F(BitmapDrawTest, EveryWayOutOfADrawClosesItsFile)
+{
+    const std::string file = imagefiles::Bmp(20, 10, 24, false, [](int, int) { return 0x123456u; });
+    enum Way { Drawn, Refused, NoDirectFB, NoSurface, NoProvider };
+    const struct {
+        const char* name;
+        Way way;
+        HRESULT result;
+    } cases[] = {{"drawn", Drawn, HR_OK},
+                 {"refused by the check", Refused, HR_FAIL},
+                 {"without DirectFB", NoDirectFB, HR_FAIL},
+                 {"its surface refused", NoSurface, HR_FAIL},
+                 {"no provider", NoProvider, HR_FAIL}};
+    IDirectFBSurface* s = MakeSurface(32, 32, DSPF_ARGB, "target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DG_ImageCacheClear();
+        DGIMAGEHDR* h = c.way == NoProvider
+                            ? Header("image.mv", imagefiles::Mvt(5, 20, 10, 20, 10, 0, 0, 0))
+                            : Header("closed.bmp", file);
+        ASSERT_NE(nullptr, h);
+        if (c.way == Refused)
+            testing_support::WriteFile(dir + "/closed.bmp", file.substr(0, 1));
+        DfbHook<&IDirectFB::CreateSurface> refuse(
+            dfbtest::Dfb(), [&](auto original, IDirectFB* self, const DFBSurfaceDescription* d,
+                                IDirectFBSurface** out) {
+                return c.way == NoSurface ? DFB_NOSYSTEMMEMORY : original(self, d, out);
+            });
+        if (c.way == NoDirectFB)
+            dfb = nullptr;
+        const int fds = testing_support::OpenFiles();
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawBitmap(s, 0, 0, h);
+        const std::string out = testing::internal::GetCapturedStdout();
+        dfb = dfbtest::Dfb();
+        EXPECT_EQ(fds, testing_support::OpenFiles()) << "files left open; " << out;
+        EXPECT_EQ(c.result, r) << out;
+    }
+}
+
 // Before the host has handed over its IDirectFB, a draw fails without
 // reaching DirectFB.
 TEST_F(BitmapDrawTest, WithoutDirectFBNothingIsDrawn)
@@ -442,8 +549,8 @@ struct Screen {
 const Screen kScreens[] = {{"720p", 1, 1, 1, 1, 1280, 720},
                            {"1080p", 1280, 1920, 720, 1080, 1920, 1080}};
 
-// A bitmap cut short (within its header, no rows, some rows, part of a
-// row, one byte missing). Cut before the draw (before or after its header
+// A bitmap cut short (to nothing, within its tag or its header, no rows,
+// some rows, part of a row, one byte missing). Cut before the draw (before or after its header
 // was read), it is refused before any surface is made. Cut while
 // it is drawn (after the draw has looked at the file, before DirectFB's
 // provider reads it), the provider fails on it, having written what it
@@ -492,6 +599,8 @@ TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
                 size_t size;
                 bool headerRead; // whether the header check takes the cut file
             } cuts[] = {
+                {"empty", 0, false},
+                {"in its tag", 1, false},
                 {"in its header, before the size", 12, false},
                 {"in its header, past the size", 40, true},
                 {"no rows", rows, true},

@@ -1,5 +1,5 @@
-// Reading blocked paths fails: open, open64, close, read, fopen, fopen64
-// and fdopen are defined here, in the test program, and take
+// Reading blocked paths fails: open, open64, close, dup, read, fopen,
+// fopen64 and fdopen are defined here, in the test program, and take
 // precedence over the C library's for the program and the shared libraries
 // it loads (DirectFB's image providers); every other file goes on to the
 // next definition (the sanitizers' or the C library's).
@@ -135,6 +135,17 @@ int close(int fd)
     TrackFd(fd, false);
     static auto next = Next<int (*)(int)>("close");
     return next(fd);
+}
+
+// A copy of a blocked descriptor (DirectFB's provider reads the library's
+// open file through one) is blocked as well.
+int dup(int fd)
+{
+    static auto next = Next<int (*)(int)>("dup");
+    const int copy = next(fd);
+    if (copy >= 0 && FdBlocked(fd))
+        TrackFd(copy, true);
+    return copy;
 }
 
 ssize_t read(int fd, void* buffer, size_t count)

@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include <limits>
 #include <vector>
 
 #include "DfbFixture.h"
@@ -669,6 +670,45 @@ TEST_F(GlyphDraw, TvBorderKeepsToTheLimits)
                 }
         }
     EXPECT_GT(written, 0);
+}
+
+// A rotation by no number of degrees (or with no vertical scale) draws
+// nothing, in the TV border as in the glyph drawers.
+TEST_F(GlyphDraw, TvBorderTurnedByNoNumberDrawsNothing)
+{
+    const std::vector<uint8_t> cov(10 * 8, 255);
+    const Glyph g{cov.data(), 8, 10, 10, false};
+    const float kNan = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        Rotation rot;
+    } cases[] = {
+        {"angle NaN", Rotation{kNan, -1.0f, -1, -1, -1, -1, -1, -1}},
+        {"angle +inf", Rotation{kInf, -1.0f, -1, -1, -1, -1, -1, -1}},
+        {"angle -inf, limits given", Rotation{-kInf, -1.0f, 7, 6, 0, 15, 0, 13}},
+        {"vertical scale NaN", Rotation{0.0f, kNan, -1, -1, -1, -1, -1, -1}},
+        {"vertical scale NaN, turned", Rotation{30.0f, kNan, -1, -1, -1, -1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t* image = nullptr;
+        int w = 0, h = 0;
+        ASSERT_TRUE(BorderEffect(cov.data(), 10, 8, 10, 2, 0xFF336699, 0, &image, &w, &h));
+        MemSurface border(16, 14, 2), normal(16, 14, 2);
+        border.fill(0x00102030);
+        normal.fill(0x00102030);
+        DrawBorderImage(border.target, image, w, h, 2, 2, Whole(border.target), c.rot, 0xFF336699,
+                        0, 0);
+        free(image);
+        DrawGlyph(normal.target, g, 2, 2, Whole(normal.target), c.rot,
+                  MakePaint(DRAW_NORMAL, 0xFF336699, 0));
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 16; ++x) {
+                EXPECT_EQ(0x00102030u, normal.at(x, y)) << x << "," << y;
+                EXPECT_EQ(0x00102030u, border.at(x, y)) << x << "," << y;
+            }
+    }
 }
 
 // A surface described in a wider format than its rows hold (16-bit rows

@@ -701,7 +701,8 @@ TEST_F(TextOut, ArgumentsAtTheEndsOfTheIntRange)
 // the limits given and without (then the box is the limit), unrotated and
 // turned about the limits' middle, at both of the host's scales (the box is
 // in the widgets' 1280x720, the limits and the centre in surface pixels).
-// The TV border is not turned, but kept to the same limits.
+// The TV border is not turned, but kept to the same limits. The multi-line
+// styles draw each line with the caller's rotation and limits.
 TEST_F(TextOut, EveryDrawerKeepsToTheLimitsAndTheBox)
 {
     const uint32_t kEdge = 0xFF00FFFF; // the second colour: edges and the outline
@@ -724,6 +725,10 @@ TEST_F(TextOut, EveryDrawerKeepsToTheLimitsAndTheBox)
         {"outline", 0x1000},
         {"TV border", 0x8000},
         {"vertical background blend", 0x20000000 | 0x100000 | 0x20},
+        {"multi-line", 0x10000},
+        {"multi-line TV border", 0x10000 | 0x8000},
+        {"word wrap", 0x20000},
+        {"word wrap, background blend", 0x20000 | 0x100000},
     };
     const struct {
         const char* name;
