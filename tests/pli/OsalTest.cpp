@@ -703,6 +703,34 @@ TEST(OsalThread, EveryDelaySleepsAsLongAsItSays)
     }
 }
 
+// Signals whose handlers take time of their own: the sleep ends when it
+// said, measured on the clock, not stretched by each handler's time.
+TEST(OsalThread, ASleepCutBySignalsEndsWhenItSaid)
+{
+    struct Case {
+        unsigned ms;
+        int signals;
+        long long handlerNs;
+        long long slept; // ns
+    };
+    const Case cases[] = {
+        {1000u, 5, 1000000LL, 1000000000LL},
+        {std::numeric_limits<unsigned>::max(), 3, 1000000000LL,
+         std::numeric_limits<unsigned>::max() * 1000000LL},
+        // The first handler runs past the end: over then, no sleep after it.
+        {10u, 1, 20000000LL, 25000000LL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ms) + " ms, " + std::to_string(c.signals) + " signals of " +
+                     std::to_string(c.handlerNs) + " ns");
+        SimulatedSleeps sleeps(0);
+        sim::InterruptSimulatedSleeps(c.signals, c.handlerNs);
+        const long long start = monotonicNs();
+        EXPECT_EQ(osal_Sleep(c.ms), 0);
+        ASSERT_EQ(monotonicNs() - start, c.slept);
+    }
+}
+
 void IgnoreSignal(int) {}
 
 TEST(OsalThread, ASleepGoesOnThroughSignals)
