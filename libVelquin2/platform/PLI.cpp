@@ -55,6 +55,19 @@ const uint32_t kPTSHigh = 0xB801B694;
 std::atomic<int> g_fd{0};
 pthread_mutex_t g_openLock = PTHREAD_MUTEX_INITIALIZER;
 
+// A fork while another thread opens or closes the driver waits for it: the
+// child would otherwise inherit the lock held by a thread it does not have.
+void holdOpenLock()
+{
+    pthread_mutex_lock(&g_openLock);
+}
+void releaseOpenLock()
+{
+    pthread_mutex_unlock(&g_openLock);
+}
+[[maybe_unused]] const int g_forkHandlers =
+    pthread_atfork(holdOpenLock, releaseOpenLock, releaseOpenLock);
+
 using pli_internal::kSource;
 
 struct AllocArgument {

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -285,6 +286,55 @@ TEST_F(PliTest, FirstTimeStampsOfManyThreadsOpenTheDriverOnce)
                 return;
         }
     }
+}
+
+// A driver whose opening takes a while, so that another thread can fork
+// in the middle of it.
+class SlowOpeningDriver : public sim::AuthDriverModel
+{
+public:
+    std::atomic<bool> slow{false};
+    std::atomic<bool> opening{false};
+    int Ioctl(int fd, unsigned long request, void* arg) override
+    {
+        if (request == kInit && slow) {
+            opening = true;
+            usleep(200000);
+        }
+        return sim::AuthDriverModel::Ioctl(fd, request, arg);
+    }
+};
+
+// The host forks while another of its threads opens the driver: the child
+// reads time stamps and closes the driver as the parent does, never waiting
+// on the parent's open.
+TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
+{
+    auto model = std::make_unique<SlowOpeningDriver>();
+    SlowOpeningDriver* slow = model.get();
+    Attach(std::move(model));
+    Init();
+    driver->SetRegister(0xB801B690, 0x1234);
+    pli_close();
+    slow->slow = true;
+    out.Start();
+    std::thread opener([] { pli_getPTS(); });
+    while (!slow->opening)
+        std::this_thread::yield();
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(10); // a child left waiting on the lock ends here
+        uint64_t stamp = pli_getPTS();
+        pli_close();
+        _exit(stamp == 0x1234 ? 0 : 1);
+    }
+    opener.join();
+    out.Take();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "child read no time stamp";
+    EXPECT_EQ(pli_getPTS(), 0x1234u);
 }
 
 // Several threads open and close the driver over and over: each close
