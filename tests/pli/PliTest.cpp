@@ -288,6 +288,48 @@ TEST_F(PliTest, FirstTimeStampsOfManyThreadsOpenTheDriverOnce)
     }
 }
 
+// Time stamps and register reads on several threads while another closes
+// and opens the driver again: each read gives the register or nothing,
+// never an address outside the window (and, under ThreadSanitizer, no race
+// on the window's base).
+TEST_F(PliTest, RegisterReadsBesideClosesAndOpensGiveTheRegisterOrNothing)
+{
+    Init();
+    driver->SetRegister(0xB801B690, 0x89ABCDEF);
+    driver->SetRegister(0xB801B694, 0x7);
+    L1_lsize = 32; // no cache line printed
+    out.Start();
+    std::atomic<bool> done{false};
+    std::atomic<long> wrong{0}, read{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; t++)
+        readers.emplace_back([&, t] {
+            while (!done) {
+                uint32_t value = 0x89ABCDEF;
+                if (t % 2) {
+                    uint64_t stamp = pli_getPTS();
+                    value = static_cast<uint32_t>(stamp);
+                    wrong += stamp != 0 && stamp != 0x789ABCDEFull;
+                } else {
+                    value = pli_readReg32(0xB801B690);
+                    wrong += value != 0 && value != 0x89ABCDEF;
+                }
+                read += value != 0;
+            }
+        });
+    for (int i = 0; i < 300; i++) {
+        pli_close();
+        pli_init();
+    }
+    done = true;
+    for (std::thread& t : readers)
+        t.join();
+    out.Take();
+    L1_lsize = 0;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(read, 0) << "no register read while the driver was open";
+}
+
 // A driver whose opening takes a while, so that another thread can fork
 // in the middle of it.
 class SlowOpeningDriver : public sim::AuthDriverModel
@@ -321,19 +363,28 @@ TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
     std::thread opener([] { pli_getPTS(); });
     while (!slow->opening)
         std::this_thread::yield();
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
     pid_t child = fork();
     if (child == 0) {
         alarm(10); // a child left waiting on the lock ends here
         uint64_t stamp = pli_getPTS();
         pli_close();
-        _exit(stamp == 0x1234 ? 0 : 1);
+        const char said = stamp == 0x1234 ? 'y' : 'n';
+        (void)!write(result[1], &said, 1);
+        _exit(0);
     }
+    close(result[1]);
     opener.join();
     out.Take();
+    // What the child said: its exit status may be a sanitizer's.
+    char said = 0;
+    EXPECT_EQ(read(result[0], &said, 1), 1) << "the child said nothing: it waited on the lock";
+    close(result[0]);
+    EXPECT_EQ(said, 'y') << "the child read no time stamp";
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "child read no time stamp";
+    EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(pli_getPTS(), 0x1234u);
 }
 
