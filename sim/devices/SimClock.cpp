@@ -46,10 +46,15 @@ bool SleepOnSimulatedClock(const timespec* duration, timespec* left, int* result
 {
     if (!g_running)
         return false;
+    // A duration nanosleep refuses is refused here too, the clock unmoved.
+    if (duration == nullptr || duration->tv_sec < 0 || duration->tv_nsec < 0 ||
+        duration->tv_nsec >= kNsPerSecond) {
+        errno = duration == nullptr ? EFAULT : EINVAL;
+        *result = -1;
+        return true;
+    }
     std::lock_guard<std::mutex> hold(g_nowLock);
-    long long ns = 0;
-    if (duration != nullptr && duration->tv_sec >= 0 && duration->tv_nsec >= 0)
-        ns = static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
+    long long ns = static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
     long long rest = 0;
     long long handler = 0;
     if (g_interrupts > 0) {
