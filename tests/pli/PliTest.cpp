@@ -345,9 +345,9 @@ public:
     }
 };
 
-// The host forks while another of its threads opens the driver: the child
-// reads time stamps and closes the driver as the parent does, never waiting
-// on the parent's open.
+// The host forks while another of its threads opens the driver: the fork
+// waits for the open, and the child reads time stamps through the driver
+// the parent opened and closes it, never waiting on the parent's lock.
 TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
 {
     auto model = std::make_unique<SlowOpeningDriver>();
@@ -367,8 +367,10 @@ TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
     if (child == 0) {
         alarm(10); // a child left waiting on the lock ends here
         uint64_t stamp = pli_getPTS();
+        // The descriptor the parent's open made, not one of its own.
+        const int opens = driver->OpenCount();
         pli_close();
-        const char said = stamp == 0x1234 ? 'y' : 'n';
+        const char said = stamp != 0x1234 ? 's' : opens != 1 ? 'o' : 'y';
         (void)!write(result[1], &said, 1);
         _exit(0);
     }
@@ -379,7 +381,9 @@ TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
     char said = 0;
     EXPECT_EQ(read(result[0], &said, 1), 1) << "the child said nothing: it waited on the lock";
     close(result[0]);
-    EXPECT_EQ(said, 'y') << "the child read no time stamp";
+    EXPECT_EQ(said, 'y') << (said == 's'   ? "the child read no time stamp"
+                             : said == 'o' ? "the child opened the driver again"
+                                           : "");
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
