@@ -297,15 +297,19 @@ TEST_F(PliTest, RegisterReadsBesideClosesAndOpensGiveTheRegisterOrNothing)
     Init();
     driver->SetRegister(0xB801B690, 0x89ABCDEF);
     driver->SetRegister(0xB801B694, 0x7);
+    const uint32_t base = pli_getStartAddress();
     L1_lsize = 32; // no cache line printed
     out.Start();
     std::atomic<bool> done{false};
     std::atomic<long> wrong{0}, reads{0};
     std::vector<std::thread> readers;
-    for (int t = 0; t < 4; t++)
+    for (int t = 0; t < 6; t++)
         readers.emplace_back([&, t] {
             while (!done) {
-                if (t % 2) {
+                if (t % 3 == 2) {
+                    uint32_t start = pli_getStartAddress();
+                    wrong += start != 0 && start != base;
+                } else if (t % 3 == 1) {
                     uint64_t stamp = pli_getPTS();
                     wrong += stamp != 0 && stamp != 0x789ABCDEFull;
                 } else {
