@@ -136,16 +136,20 @@ TEST(OsalMutex, BoostedLockPutsTheCallersPriorityBack)
 // user namespace): a drop asked for is not made, since it could not be undone.
 TEST(OsalMutex, BoostedLockLeavesThePriorityWhereItCannotBeRestored)
 {
+    // From the suite's own nice value: a run under nice starts above 0.
+    const int start = getpriority(PRIO_PROCESS, 0) + 3;
+    if (start > 18)
+        GTEST_SKIP() << "run at nice " << start - 3 << ": too near 19 to see a change";
     osal_mutex_t m;
     osal_MutexCreate(&m);
     int before = 0, after = 0;
     bool mayRaise = false;
     std::thread t([&] {
-        setpriority(PRIO_PROCESS, 0, 3); // lowering is always allowed
-        mayRaise = setpriority(PRIO_PROCESS, 0, 2) == 0;
-        setpriority(PRIO_PROCESS, 0, 3);
+        setpriority(PRIO_PROCESS, 0, start); // lowering is always allowed
+        mayRaise = setpriority(PRIO_PROCESS, 0, start - 1) == 0;
+        setpriority(PRIO_PROCESS, 0, start);
         before = getpriority(PRIO_PROCESS, 0);
-        osal_MutexLock_BoostPriority(&m, 12);
+        osal_MutexLock_BoostPriority(&m, 19);
         after = getpriority(PRIO_PROCESS, 0);
         osal_MutexUnlock(&m);
     });
@@ -153,7 +157,7 @@ TEST(OsalMutex, BoostedLockLeavesThePriorityWhereItCannotBeRestored)
     osal_MutexDestroy(&m);
     if (mayRaise)
         GTEST_SKIP() << "this process may raise its priority: the stand-in's cases cover it";
-    EXPECT_EQ(before, 3);
+    EXPECT_EQ(before, start);
     EXPECT_EQ(after, before);
 }
 

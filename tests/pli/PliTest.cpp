@@ -575,7 +575,11 @@ TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
 TEST_F(PliTest, NamedAllocationLeavesThePriorityWhereItCannotBeRestored)
 {
     Init();
-    for (int start : {1, 6}) {
+    // From the suite's own nice value: a run under nice starts above 0.
+    const int own = getpriority(PRIO_PROCESS, 0);
+    if (own > 12)
+        GTEST_SKIP() << "run at nice " << own << ": too near 19 to see a change";
+    for (int start : {own + 1, own + 6}) {
         for (bool outOfMemory : {false, true}) {
             SCOPED_TRACE("nice " + std::to_string(start) + (outOfMemory ? ", no memory" : ""));
             driver->outOfMemory = outOfMemory;
