@@ -55,6 +55,19 @@ const uint32_t kPTSHigh = 0xB801B694;
 std::atomic<int> g_fd{0};
 pthread_mutex_t g_openLock = PTHREAD_MUTEX_INITIALIZER;
 
+// A fork while another thread opens or closes the driver waits for it: the
+// child would otherwise inherit the lock held by a thread it does not have.
+void holdOpenLock()
+{
+    pthread_mutex_lock(&g_openLock);
+}
+void releaseOpenLock()
+{
+    pthread_mutex_unlock(&g_openLock);
+}
+[[maybe_unused]] const int g_forkHandlers =
+    pthread_atfork(holdOpenLock, releaseOpenLock, releaseOpenLock);
+
 using pli_internal::kSource;
 
 struct AllocArgument {
@@ -137,10 +150,26 @@ uint32_t addressResult(int rc)
     return rc == -1 ? 0 : static_cast<uint32_t>(rc);
 }
 
+// The window's base. pli_close may clear it while other threads read
+// registers: each use reads it once, whole.
+uint32_t windowBase()
+{
+    return __atomic_load_n(&start_addr, __ATOMIC_ACQUIRE);
+}
+
+void setWindowBase(uint32_t base)
+{
+    __atomic_store_n(&start_addr, base, __ATOMIC_RELEASE);
+}
+
+// A register's address in the window; null when the driver is not open.
 void* windowAddress(uint32_t reg)
 {
+    const uint32_t base = windowBase();
+    if (base == 0 || pli_internal::driver() < 0)
+        return nullptr;
     // The registers lie above the window, with 32-bit wrap-around.
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(reg + 0x68000000u + start_addr));
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(reg + 0x68000000u + base));
 }
 
 uint32_t swap32(uint32_t v)
@@ -197,10 +226,10 @@ int openDriver()
     if (rc == 0 || rc == -1) {
         // Closed again, so that a later pli_init can retry.
         close(fd);
-        start_addr = 0;
+        setWindowBase(0);
         return 1;
     }
-    start_addr = static_cast<uint32_t>(rc);
+    setWindowBase(static_cast<uint32_t>(rc));
     g_fd.store(fd, std::memory_order_release);
     return 0;
 }
@@ -213,7 +242,7 @@ namespace pli_internal
 int driver()
 {
     int fd = g_fd.load(std::memory_order_acquire);
-    return fd > 0 && start_addr != 0 ? fd : -1;
+    return fd > 0 && windowBase() != 0 ? fd : -1;
 }
 
 int request(unsigned long command, unsigned long argument)
@@ -273,34 +302,32 @@ void pli_close(void)
     if (g_fd > 0)
         close(g_fd);
     g_fd = 0;
-    start_addr = 0;
+    setWindowBase(0);
     pthread_mutex_unlock(&g_openLock);
 }
 
 uint32_t pli_getStartAddress(void)
 {
-    return start_addr;
+    return windowBase();
 }
 
 void* pli_getIOAddress(uint32_t reg)
 {
-    if (driver() < 0)
-        return nullptr;
     return windowAddress(reg);
 }
 
 uint32_t pli_readReg32(uint32_t reg)
 {
-    if (driver() < 0)
+    void* at = windowAddress(reg);
+    if (at == nullptr)
         return 0;
-    return *static_cast<volatile uint32_t*>(windowAddress(reg));
+    return *static_cast<volatile uint32_t*>(at);
 }
 
 void pli_writeReg32(uint32_t reg, uint32_t value)
 {
-    if (driver() < 0)
-        return;
-    *static_cast<volatile uint32_t*>(windowAddress(reg)) = value;
+    if (void* at = windowAddress(reg))
+        *static_cast<volatile uint32_t*>(at) = value;
 }
 
 uint32_t pli_allocContinuousMemoryMesg(const char* name, uint32_t size, uint32_t* alias,
@@ -411,7 +438,7 @@ void pli_freeContinuousMemoryMesgSpecific(const char* name, int address)
     if (driver() < 0)
         return;
     uint32_t a = static_cast<uint32_t>(address);
-    uint32_t offset = a - start_addr;
+    uint32_t offset = a - windowBase();
     if (offset >= PLI_ALIAS_OFFSET) {
         if (offset >= 2 * PLI_ALIAS_OFFSET) {
             printf("error in pli_freeContinuousMemory()...\n");

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -44,6 +45,11 @@ bool ownedByCaller(pthread_mutex_t* mutex, bool* acquired)
     int rc = pthread_mutex_timedlock(mutex, &past);
     *acquired = rc == 0; // freed between the two calls: now ours
     return rc == EDEADLK;
+}
+
+long long nanoseconds(const struct timespec& t)
+{
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
 } // namespace
@@ -352,10 +358,22 @@ int osal_Sleep(unsigned milliseconds)
     struct timespec left;
     left.tv_sec = static_cast<time_t>(milliseconds / 1000u);
     left.tv_nsec = static_cast<long>(milliseconds % 1000u) * 1000000L;
-    // A handled signal ends the sleep early: it goes on for the time left.
-    while (nanosleep(&left, &left) != 0)
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long end = nanoseconds(now) + nanoseconds(left);
+    // A handled signal ends the sleep early: it goes on until the end, the
+    // time its handler took counted, so that a stream of signals does not
+    // stretch it.
+    while (nanosleep(&left, &left) != 0) {
         if (errno != EINTR)
             return -1;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long rest = end - nanoseconds(now);
+        if (rest <= 0)
+            break;
+        left.tv_sec = static_cast<time_t>(rest / 1000000000LL);
+        left.tv_nsec = static_cast<long>(rest % 1000000000LL);
+    }
     return 0;
 }
 

@@ -234,6 +234,21 @@ const long kWritersLockRetryMs = 20;
 // symlink, a directory, no access) does not stop the save: each file still
 // changes by one atomic rename, and the message says so once that rename is
 // done.
+// Held while a destructor's cleanup makes calls that are cancellation
+// points: a cancel pending there would unwind out of a destructor, which
+// ends the program. It acts at the thread's next cancellation point instead.
+class CancelsDeferred
+{
+public:
+    CancelsDeferred() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_state); }
+    ~CancelsDeferred() { pthread_setcancelstate(m_state, nullptr); }
+    CancelsDeferred(const CancelsDeferred&) = delete;
+    CancelsDeferred& operator=(const CancelsDeferred&) = delete;
+
+private:
+    int m_state;
+};
+
 class WritersLock
 {
 public:
@@ -319,6 +334,7 @@ private:
     }
     void Release()
     {
+        CancelsDeferred deferred;
         if (m_fd >= 0)
             close(m_fd); // ends this process's lock
         m_fd = -1;
@@ -441,6 +457,7 @@ public:
     }
     void Abandon()
     {
+        CancelsDeferred deferred;
         if (m_fd >= 0) {
             close(m_fd);
             m_fd = -1;

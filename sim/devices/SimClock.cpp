@@ -17,7 +17,8 @@ std::atomic<bool> g_running{false};
 // A mutex, not a 64-bit atomic: the 32-bit targets have no lock-free one.
 std::mutex g_nowLock;
 long long g_nowNs = 0;
-int g_interrupts = 0; // under g_nowLock
+int g_interrupts = 0;      // under g_nowLock
+long long g_handlerNs = 0; // under g_nowLock
 } // namespace
 
 void RunSimulatedClock()
@@ -34,26 +35,34 @@ void StopSimulatedClock()
     g_running = false;
 }
 
-void InterruptSimulatedSleeps(int count)
+void InterruptSimulatedSleeps(int count, long long handlerNs)
 {
     std::lock_guard<std::mutex> hold(g_nowLock);
     g_interrupts = count;
+    g_handlerNs = handlerNs;
 }
 
 bool SleepOnSimulatedClock(const timespec* duration, timespec* left, int* result)
 {
     if (!g_running)
         return false;
+    // A duration nanosleep refuses is refused here too, the clock unmoved.
+    if (duration == nullptr || duration->tv_sec < 0 || duration->tv_nsec < 0 ||
+        duration->tv_nsec >= kNsPerSecond) {
+        errno = duration == nullptr ? EFAULT : EINVAL;
+        *result = -1;
+        return true;
+    }
     std::lock_guard<std::mutex> hold(g_nowLock);
-    long long ns = 0;
-    if (duration != nullptr && duration->tv_sec >= 0 && duration->tv_nsec >= 0)
-        ns = static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
+    long long ns = static_cast<long long>(duration->tv_sec) * kNsPerSecond + duration->tv_nsec;
     long long rest = 0;
+    long long handler = 0;
     if (g_interrupts > 0) {
         g_interrupts--;
         rest = ns - ns / 2;
+        handler = g_handlerNs;
     }
-    g_nowNs += ns - rest;
+    g_nowNs += ns - rest + handler;
     if (left != nullptr)
         *left = timespec{static_cast<time_t>(rest / kNsPerSecond),
                          static_cast<long>(rest % kNsPerSecond)};

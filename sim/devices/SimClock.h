@@ -15,8 +15,9 @@ void RunSimulatedClock();
 void StopSimulatedClock();
 // The next `count` sleeps on the running clock are cut by a signal halfway:
 // the clock advances by half the duration and the sleep fails with EINTR,
-// the other half left, as a handled signal would end it.
-void InterruptSimulatedSleeps(int count);
+// the other half left, as a handled signal would end it. Each signal's
+// handler takes handlerNs more of the clock before the sleeper runs again.
+void InterruptSimulatedSleeps(int count, long long handlerNs = 0);
 // Called by the nanosleep wrapper: advances the running clock by duration
 // and returns true (the sleep is then over, *left set as nanosleep sets it,
 // *result what it returns); false when the clock does not run.

@@ -136,16 +136,20 @@ TEST(OsalMutex, BoostedLockPutsTheCallersPriorityBack)
 // user namespace): a drop asked for is not made, since it could not be undone.
 TEST(OsalMutex, BoostedLockLeavesThePriorityWhereItCannotBeRestored)
 {
+    // From the suite's own nice value: a run under nice starts above 0.
+    const int start = getpriority(PRIO_PROCESS, 0) + 3;
+    if (start > 18)
+        GTEST_SKIP() << "run at nice " << start - 3 << ": too near 19 to see a change";
     osal_mutex_t m;
     osal_MutexCreate(&m);
     int before = 0, after = 0;
     bool mayRaise = false;
     std::thread t([&] {
-        setpriority(PRIO_PROCESS, 0, 3); // lowering is always allowed
-        mayRaise = setpriority(PRIO_PROCESS, 0, 2) == 0;
-        setpriority(PRIO_PROCESS, 0, 3);
+        setpriority(PRIO_PROCESS, 0, start); // lowering is always allowed
+        mayRaise = setpriority(PRIO_PROCESS, 0, start - 1) == 0;
+        setpriority(PRIO_PROCESS, 0, start);
         before = getpriority(PRIO_PROCESS, 0);
-        osal_MutexLock_BoostPriority(&m, 12);
+        osal_MutexLock_BoostPriority(&m, 19);
         after = getpriority(PRIO_PROCESS, 0);
         osal_MutexUnlock(&m);
     });
@@ -153,7 +157,7 @@ TEST(OsalMutex, BoostedLockLeavesThePriorityWhereItCannotBeRestored)
     osal_MutexDestroy(&m);
     if (mayRaise)
         GTEST_SKIP() << "this process may raise its priority: the stand-in's cases cover it";
-    EXPECT_EQ(before, 3);
+    EXPECT_EQ(before, start);
     EXPECT_EQ(after, before);
 }
 
@@ -700,6 +704,34 @@ TEST(OsalThread, EveryDelaySleepsAsLongAsItSays)
             }
             ASSERT_EQ(slept, ms * 1000000LL);
         }
+    }
+}
+
+// Signals whose handlers take time of their own: the sleep ends when it
+// said, measured on the clock, not stretched by each handler's time.
+TEST(OsalThread, ASleepCutBySignalsEndsWhenItSaid)
+{
+    struct Case {
+        unsigned ms;
+        int signals;
+        long long handlerNs;
+        long long slept; // ns
+    };
+    const Case cases[] = {
+        {1000u, 5, 1000000LL, 1000000000LL},
+        {std::numeric_limits<unsigned>::max(), 3, 1000000000LL,
+         std::numeric_limits<unsigned>::max() * 1000000LL},
+        // The first handler runs past the end: over then, no sleep after it.
+        {10u, 1, 20000000LL, 25000000LL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ms) + " ms, " + std::to_string(c.signals) + " signals of " +
+                     std::to_string(c.handlerNs) + " ns");
+        SimulatedSleeps sleeps(0);
+        sim::InterruptSimulatedSleeps(c.signals, c.handlerNs);
+        const long long start = monotonicNs();
+        EXPECT_EQ(osal_Sleep(c.ms), 0);
+        ASSERT_EQ(monotonicNs() - start, c.slept);
     }
 }
 

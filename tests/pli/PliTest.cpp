@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -287,6 +288,112 @@ TEST_F(PliTest, FirstTimeStampsOfManyThreadsOpenTheDriverOnce)
     }
 }
 
+// Time stamps and register reads on several threads while another closes
+// and opens the driver again: each read gives the register or nothing,
+// never an address outside the window (and, under ThreadSanitizer, no race
+// on the window's base).
+TEST_F(PliTest, RegisterReadsBesideClosesAndOpensGiveTheRegisterOrNothing)
+{
+    Init();
+    driver->SetRegister(0xB801B690, 0x89ABCDEF);
+    driver->SetRegister(0xB801B694, 0x7);
+    const uint32_t base = pli_getStartAddress();
+    L1_lsize = 32; // no cache line printed
+    out.Start();
+    std::atomic<bool> done{false};
+    std::atomic<long> wrong{0}, reads{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 6; t++)
+        readers.emplace_back([&, t] {
+            while (!done) {
+                if (t % 3 == 2) {
+                    uint32_t start = pli_getStartAddress();
+                    wrong += start != 0 && start != base;
+                } else if (t % 3 == 1) {
+                    uint64_t stamp = pli_getPTS();
+                    wrong += stamp != 0 && stamp != 0x789ABCDEFull;
+                } else {
+                    uint32_t value = pli_readReg32(0xB801B690);
+                    wrong += value != 0 && value != 0x89ABCDEF;
+                }
+                reads++;
+            }
+        });
+    // Until the readers have read many times beside the closes and opens.
+    for (int i = 0; i < 300 || reads < 4000; i++) {
+        pli_close();
+        pli_init();
+    }
+    done = true;
+    for (std::thread& t : readers)
+        t.join();
+    out.Take();
+    L1_lsize = 0;
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
+}
+
+// A driver whose opening takes a while, so that another thread can fork
+// in the middle of it.
+class SlowOpeningDriver : public sim::AuthDriverModel
+{
+public:
+    std::atomic<bool> slow{false};
+    std::atomic<bool> opening{false};
+    int Ioctl(int fd, unsigned long request, void* arg) override
+    {
+        if (request == kInit && slow) {
+            opening = true;
+            usleep(200000);
+        }
+        return sim::AuthDriverModel::Ioctl(fd, request, arg);
+    }
+};
+
+// The host forks while another of its threads opens the driver: the fork
+// waits for the open, and the child reads time stamps through the driver
+// the parent opened and closes it, never waiting on the parent's lock.
+TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
+{
+    auto model = std::make_unique<SlowOpeningDriver>();
+    SlowOpeningDriver* slow = model.get();
+    Attach(std::move(model));
+    Init();
+    driver->SetRegister(0xB801B690, 0x1234);
+    pli_close();
+    slow->slow = true;
+    out.Start();
+    std::thread opener([] { pli_getPTS(); });
+    while (!slow->opening)
+        std::this_thread::yield();
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(10); // a child left waiting on the lock ends here
+        uint64_t stamp = pli_getPTS();
+        // The descriptor the parent's open made, not one of its own.
+        const int opens = driver->OpenCount();
+        pli_close();
+        const char said = stamp != 0x1234 ? 's' : opens != 1 ? 'o' : 'y';
+        (void)!write(result[1], &said, 1);
+        _exit(0);
+    }
+    close(result[1]);
+    opener.join();
+    out.Take();
+    // What the child said: its exit status may be a sanitizer's.
+    char said = 0;
+    EXPECT_EQ(read(result[0], &said, 1), 1) << "the child said nothing: it waited on the lock";
+    close(result[0]);
+    EXPECT_EQ(said, 'y') << (said == 's'   ? "the child read no time stamp"
+                             : said == 'o' ? "the child opened the driver again"
+                                           : "");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(pli_getPTS(), 0x1234u);
+}
+
 // Several threads open and close the driver over and over: each close
 // closes what one open opened.
 TEST_F(PliTest, OpensAndClosesOfSeveralThreadsPair)
@@ -468,7 +575,11 @@ TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
 TEST_F(PliTest, NamedAllocationLeavesThePriorityWhereItCannotBeRestored)
 {
     Init();
-    for (int start : {1, 6}) {
+    // From the suite's own nice value: a run under nice starts above 0.
+    const int own = getpriority(PRIO_PROCESS, 0);
+    if (own > 12)
+        GTEST_SKIP() << "run at nice " << own << ": too near 19 to see a change";
+    for (int start : {own + 1, own + 6}) {
         for (bool outOfMemory : {false, true}) {
             SCOPED_TRACE("nice " + std::to_string(start) + (outOfMemory ? ", no memory" : ""));
             driver->outOfMemory = outOfMemory;

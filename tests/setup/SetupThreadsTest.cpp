@@ -529,3 +529,62 @@ TEST(SetupThreads, AThreadCancelledInsideASaveFreesWhatTheSaveTook)
         EXPECT_EQ(status, 0) << (status < 0 ? "the store hung after the cancels" : "");
     }
 }
+
+namespace
+{
+
+// Asks for the calling thread's cancel at its first write into a temporary
+// (.part) file of the settings folder, a write that then fails (a full
+// medium): no cancellation point acts on it there, so the cancel waits for
+// the save's next one, wherever that is.
+std::atomic<bool> g_cancelPending{false};
+
+void CancelBeforeAFailingSettingsWrite(int fd, const void* buf, size_t count)
+{
+    g_cancelAt = 1;
+    g_partWrites = 0;
+    CancelAtASettingsWrite(fd, buf, count);
+    if (g_partWrites == 1 && !g_cancelPending.exchange(true))
+        sim::FailFileOpsFrom(1);
+}
+
+} // namespace
+
+// A host thread cancelled while its save's write fails: the cancel acts at
+// the save's next cancellation point, in the cleanup of the failed file or
+// after it, and ends the thread, never the host's program.
+TEST(SetupThreads, AThreadCancelledInsideAFailedWriteEndsAloneNotTheProgram)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers do not carry a cancelled thread through its frames";
+#endif
+    const int status = InChild(
+        [] {
+            ResetPlatform();
+            WriteFile(kFactory, FactoryFile(2));
+            WriteFile(kMain, UserFile(6));
+            WriteFile(kHotel, std::string(60, '\x11'));
+            Store store;
+            store.Init();
+            SetupClass::m_ptr = &store;
+            store.SetVolume(7); // a change to save
+            g_cancelPending = false;
+            sim::SetWriteHook(CancelBeforeAFailingSettingsWrite);
+            std::function<void()> save = [&] { store.Sync(); };
+            pthread_t saver;
+            void* result = nullptr;
+            ASSERT_EQ(pthread_create(&saver, nullptr, RunCall, &save), 0);
+            pthread_join(saver, &result);
+            sim::SetWriteHook(nullptr);
+            sim::StopFailingFileOps();
+            EXPECT_TRUE(g_cancelPending) << "no settings write reached";
+            EXPECT_EQ(result, PTHREAD_CANCELED) << "the save was not cancelled";
+            EXPECT_EQ(SetupClassBinary::m_isSync, 0) << "the save still counted in progress";
+            store.SetVolume(41);
+            EXPECT_EQ(store.Sync(), HR_OK);
+            EXPECT_TRUE(ReadFile(kMain) == store.User()) << "not saved";
+            SetupClass::m_ptr = nullptr;
+        },
+        60000);
+    EXPECT_EQ(status, 0) << (status < 0 ? "the program ended (or hung) with the cancel" : "");
+}
