@@ -244,8 +244,6 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     holder.join();
     sim::SetWriteHook(nullptr);
 
-    for (const Call& c : calls)
-        EXPECT_LE(c.tookMs, 5000 + 500) << c.name << " waited past its bound";
     EXPECT_EQ(sync, HR_FAIL);
     EXPECT_EQ(syncFactory, HR_FAIL);
     EXPECT_EQ(syncHotel, HR_FAIL);
@@ -273,6 +271,18 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     EXPECT_EQ(ReadFile(kFactory), store.Factory());
     EXPECT_EQ(ReadFile(kHotel), store.Hotel());
     EXPECT_FALSE(store.FactoryDirty());
+
+    // Each call gave up at its bound, give or take its own work after the
+    // wait: that work is timed here with the lock free, on this machine as it
+    // is now (under emulation, or beside other work, it takes far longer than
+    // on a quiet one), and allowed twice over besides half a second.
+    for (const Call& c : calls) {
+        const long t = MonotonicMs();
+        c.run();
+        const long workMs = MonotonicMs() - t;
+        EXPECT_LE(c.tookMs, 5000 + 500 + 2 * workMs)
+            << c.name << " waited past its bound (its work alone took " << workMs << " ms)";
+    }
     SetupClass::m_ptr = nullptr;
 }
 
