@@ -19,6 +19,7 @@
 #include "DfbFixture.h"
 #include "FileBlock.h"
 #include "FileClock.h"
+#include "HeapPeak.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -1009,6 +1010,64 @@ TEST_F(ImageCacheTest, RoomFollowsTheLargestSurfaceDrawnInto)
                                                                                             : 1);
     };
     EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace
+{
+
+// A 1000x1000 image drawn into 800x600 boxes at six places of a 1920x1080
+// surface, then redrawn twelve times over them from the box the first draw
+// kept: onto an ARGB surface, and onto an RGB16 one with surfaces kept (as
+// the keyboard keeps them) and without. No redraw takes a block of the box's
+// size from the heap at any moment, and the heap in use after each is what
+// it was after the first draw.
+TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
+{
+    const std::string path = dir + "/photo.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(1000, 1000, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    const int places[6][2] = {{0, 0}, {1120, 0}, {0, 480}, {1120, 480}, {560, 240}, {301, 77}};
+    const size_t box = 800 * 600 * 4;
+    const struct {
+        const char* name;
+        DFBSurfacePixelFormat format;
+        bool keepSurfaces;
+    } targets[] = {{"ARGB", DSPF_ARGB, false},
+                   {"RGB16, surfaces kept", DSPF_RGB16, true},
+                   {"RGB16", DSPF_RGB16, false}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.name);
+        IDirectFBSurface* s = MakeSurface(1920, 1080, t.format, "screen");
+        FillPixels(s, 0);
+        DG_ImageCacheClear();
+        DG_ImageCacheKeepSurfaces(t.keepSurfaces);
+        ASSERT_EQ(HR_OK, DrawInto(s, h, places[0][0], places[0][1], 800, 600));
+        ASSERT_GE(DG_ImageCacheBytes(), box);
+        const size_t after = SettledHeapInUse();
+        dfbtest::BlockFileReads(path); // every redraw from the kept box
+        for (int i = 1; i <= 12; ++i) {
+            const int* at = places[i % 6];
+            testing::internal::CaptureStdout();
+            heappeak::Start();
+            const HRESULT r = DG_DrawPngCommon(s, at[0], at[1], 800, 600, false, h, 0, 0, 1000,
+                                               1000, COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0,
+                                               nullptr, false);
+            const heappeak::Usage used = heappeak::Stop();
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(HR_OK, r) << "redraw " << i;
+            const long long rise = (long long)SettledHeapInUse() - (long long)after;
+            printf("[ heap     ] %s, redraw %d: peak %zu bytes, in use %+lld bytes\n", t.name, i,
+                   used.peakBytes, rise);
+            EXPECT_LT(used.peakBytes, box / 8) << "redraw " << i;
+            EXPECT_LT(rise, (long long)box / 8) << "redraw " << i;
+        }
+        dfbtest::UnblockFileReads();
+        DG_ImageCacheKeepSurfaces(false);
+    }
 }
 
 } // namespace
