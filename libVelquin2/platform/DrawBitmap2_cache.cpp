@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,11 @@ struct Cache {
     size_t setLimit = DG_IMAGE_CACHE_BY_SCREEN;
     size_t largestTarget = 0; // bytes of the largest surface drawn into
     bool keepSurfaces = false;
+    // The work surface kept across draws while surfaces are kept (null
+    // while there is none), its size, and whether a draw holds it now.
+    IDirectFBSurface* work = nullptr;
+    int workW = 0, workH = 0;
+    bool workLent = false;
     // Surfaces of entries gone while the lock was held, released after it.
     std::vector<std::shared_ptr<IDirectFBSurface>> going;
 };
@@ -126,6 +132,23 @@ Cache& TheCache()
 {
     static Cache* cache = new Cache; // lives as long as the process: no exit-order hazard
     return *cache;
+}
+
+// A surface released with the last holder of the pointer.
+std::shared_ptr<IDirectFBSurface> Owned(IDirectFBSurface* s)
+{
+    return std::shared_ptr<IDirectFBSurface>(s, [](IDirectFBSurface* s) { s->Release(s); });
+}
+
+// Lets the kept work surface go: at once, or when the draw holding it gives
+// it back. Called with the lock held.
+void DropWork(Cache& c)
+{
+    if (c.work && !c.workLent)
+        c.going.push_back(Owned(c.work));
+    c.work = nullptr;
+    c.workW = c.workH = 0;
+    c.workLent = false;
 }
 
 size_t Limit(const Cache& c)
@@ -507,6 +530,8 @@ void DG_ImageCacheKeepSurfaces(bool on)
         Locked lock(c);
         c.keepSurfaces = on;
         if (!on)
+            DropWork(c);
+        if (!on)
             for (Entry& e : c.entries)
                 if (e.surface) {
                     going.push_back(std::move(e.surface));
@@ -603,6 +628,58 @@ std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>&
         Trim(c); // the least recently drawn go; this draw holds its own reference
     }
     return made;
+}
+
+namespace
+{
+// A work surface back from its draw: kept for the next one if it is still
+// the kept one, else released.
+void GiveBack(IDirectFBSurface* s)
+{
+    Cache& c = TheCache();
+    {
+        Locked lock(c);
+        if (c.work == s) {
+            c.workLent = false;
+            return;
+        }
+    }
+    s->Release(s);
+}
+} // namespace
+
+std::shared_ptr<IDirectFBSurface> WorkSurface(int width, int height, DFBResult* result)
+{
+    Cache& c = TheCache();
+    {
+        Locked lock(c);
+        if (c.keepSurfaces && !c.workLent && c.work && c.workW >= width && c.workH >= height) {
+            c.workLent = true;
+            if (result)
+                *result = DFB_OK;
+            return std::shared_ptr<IDirectFBSurface>(c.work, GiveBack);
+        }
+        // One to be kept covers the kept one too.
+        if (c.keepSurfaces && !c.workLent) {
+            width = std::max(width, c.workW);
+            height = std::max(height, c.workH);
+        }
+    }
+    // Made outside the lock; kept unless surfaces are no longer kept or
+    // another draw holds the kept one meanwhile (then it goes with this draw).
+    IDirectFBSurface* s =
+        dg_internal::CreatePlainSurface(width, height, DSCAPS_NONE, DSPF_ARGB, result);
+    if (!s)
+        return nullptr;
+    Locked lock(c);
+    if (!c.keepSurfaces || c.workLent)
+        return Owned(s);
+    DropWork(c);
+    c.work = s;
+    c.workW = width;
+    c.workH = height;
+    c.workLent = true;
+    return std::shared_ptr<IDirectFBSurface>(s, GiveBack);
 }
 
 std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s)

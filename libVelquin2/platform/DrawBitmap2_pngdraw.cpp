@@ -184,9 +184,11 @@ bool DrawDirect(DirectJob* job)
 // The source rectangle is decoded band by band; each band is stretched onto
 // the target rows its image rows cover (row r of the source falls on target
 // row r / ratio, rounded), so rounding never adds up over the bands. The
-// stretched band is laid over a copy of the target's rows read into the
-// second work surface, and the result is written back: pixels that were the
-// colour key keep the target's colour.
+// stretched band is laid over the target with the transparent colour as
+// source key: pixels that were the colour key keep the target's colour. An
+// ARGB target takes it as it is; one of another format has its rows read
+// into the second work surface (ARGB), the band laid over them there and
+// the result written back.
 //
 // The work surfaces are no taller than the box's visible part (nor than a
 // band's share of the box and two rows): a band that covers more target
@@ -208,6 +210,8 @@ struct ScaledJob {
     rect_t box;     // the whole target box in surface pixels
     rect_t visible; // the part of the box inside the surface
     int workRows;   // height of the work surfaces
+    int work2Rows;  // rows work2 holds (laying from a kept box, it may be wider)
+    bool direct;    // an ARGB target: stretched pixels are laid on it without work2
     double ratio;   // image rows per target row
     // Work1 holds the box's visible columns only. Where the surface cuts
     // the box's sides, they are stretched in up to three pieces: the source
@@ -231,8 +235,9 @@ struct ScaledJob {
 
 // Lays target rows [from, to) of the box (stretched, a surface of this
 // draw's own, holds them from its row 0, the visible part's columns from
-// its column left) onto the visible part of the target, through work2 (its
-// top left corner). Positions in 64 bits: the box may reach past either end
+// its column left) onto the visible part of the target: straight onto an
+// ARGB one, else through work2 (its top left corner), as many rows at a
+// time as it holds. Positions in 64 bits: the box may reach past either end
 // of the int range.
 void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from, int to)
 {
@@ -246,16 +251,30 @@ void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from
     // Inside the box, so inside stretched.
     const int x = left, y = (int)(top - (boxTop + from));
     const int rows = (int)(bottom - top);
-    IDirectFBSurface* work2 = job->work2;
-    DG_FormatConv(work2, 0, 0, v.w, rows, job->target, v.x, (int)top);
+    IDirectFBSurface* target = job->target;
     // In surface pixels (the blit entry points would scale the work
     // surfaces' coordinates): every pixel but the transparent colour.
     stretched->SetSrcColorKey(stretched, kTransparentR, kTransparentG, kTransparentB);
-    work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
-    work2->SetPorterDuff(work2, DSPD_NONE);
-    DFBRectangle rect = {x, y, v.w, rows};
-    work2->Blit(work2, stretched, &rect, 0, 0);
-    DG_FormatConv(job->target, v.x, (int)top, v.w, rows, work2, 0, 0);
+    if (job->direct) {
+        // The keyed blit a work surface would take, whose copies from and
+        // back to an ARGB target change no pixel.
+        target->SetBlittingFlags(target, DSBLIT_SRC_COLORKEY);
+        target->SetPorterDuff(target, DSPD_NONE);
+        DFBRectangle rect = {x, y, v.w, rows};
+        target->Blit(target, stretched, &rect, v.x, (int)top);
+        target->SetBlittingFlags(target, DSBLIT_NOFX); // as the copy back left it
+        return;
+    }
+    IDirectFBSurface* work2 = job->work2;
+    for (int done = 0; done < rows; done += job->work2Rows) {
+        const int n = rows - done < job->work2Rows ? rows - done : job->work2Rows;
+        DG_FormatConv(work2, 0, 0, v.w, n, target, v.x, (int)top + done);
+        work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
+        work2->SetPorterDuff(work2, DSPD_NONE);
+        DFBRectangle rect = {x, y + done, v.w, n};
+        work2->Blit(work2, stretched, &rect, 0, 0);
+        DG_FormatConv(target, v.x, (int)top + done, v.w, n, work2, 0, 0);
+    }
 }
 
 // Whether the surface shows the whole box: then it is stretched whole. A
@@ -296,21 +315,31 @@ bool GatherBoxRows(ScaledJob* job, int at, int rows)
     return true;
 }
 
-// Lays the cached stretched pixels of the whole box over the target.
+// Rows of the work surface a kept box is laid through onto a target of
+// another format than ARGB: a strip, whatever the box's size.
+const int kLaidRows = 64;
+
+// Lays the cached stretched pixels of the whole box over the target with
+// nothing of the box's size made: the work surface of a target of another
+// format is a strip, kept across draws while surfaces are kept.
 bool ComposeCachedBox(ScaledJob* job)
 {
     if (Stopped(job->stop))
         return false;
     DFBResult res = job->cachedSurfaceResult;
-    job->work2 =
-        job->cachedBoxSurface ? ArgbSurface(job->visible.w, job->visible.h, &res) : nullptr;
-    if (!job->work2) {
+    std::shared_ptr<IDirectFBSurface> work;
+    if (job->cachedBoxSurface && !job->direct) {
+        job->work2Rows = std::min(kLaidRows, job->visible.h);
+        work = dg_imagecache::WorkSurface(job->visible.w, job->work2Rows, &res);
+    }
+    if (!job->cachedBoxSurface || (!job->direct && !work)) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
-    SetTransparentColour(job->work2);
+    job->work2 = work.get();
     ComposeRows(job, job->cachedBoxSurface, (int)((int64_t)job->visible.x - job->box.x), 0,
                 job->box.h);
+    job->work2 = nullptr; // not this draw's to release
     return true;
 }
 
@@ -476,14 +505,17 @@ bool DrawScaled(ScaledJob* job)
     job->band = ArgbSurface(d->width, kBandRows, &res);
     PlanPieces(job);
     job->work1 = job->band ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
-    job->work2 = job->work1 ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
-    if (!job->work2) {
+    job->work2Rows = job->workRows;
+    if (job->work1 && !job->direct)
+        job->work2 = ArgbSurface(job->visible.w, job->workRows, &res);
+    if (!job->work1 || (!job->direct && !job->work2)) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
     IDirectFBSurface* surfaces[] = {job->band, job->work1, job->work2};
     for (IDirectFBSurface* s : surfaces)
-        SetTransparentColour(s);
+        if (s)
+            SetTransparentColour(s);
 
     // Rows above the source rectangle are read and dropped.
     while (d->nextRow < job->src.y)
@@ -607,6 +639,7 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     memset(&job, 0, sizeof job);
     job.header = header;
     job.target = target;
+    job.direct = format == DSPF_ARGB;
     job.keyed = keyMode == COLORKEY_SRC || keyMode == COLORKEY_SRC_DST;
     job.colorKey = colorKey;
     job.stop = stop;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1022,7 +1023,10 @@ namespace
 // kept: onto an ARGB surface, and onto an RGB16 one with surfaces kept (as
 // the keyboard keeps them) and without. No redraw takes a block of the box's
 // size from the heap at any moment, and the heap in use after each is what
-// it was after the first draw.
+// it was after the first draw. An ARGB surface takes the box with next to
+// nothing; an RGB16 one, through a work surface of a few rows: with
+// surfaces kept, the first redraw's, kept for the others until keeping
+// ends.
 TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
 {
     const std::string path = dir + "/photo.png";
@@ -1031,7 +1035,7 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
     DGIMAGEHDR* h = ReadHeader(path);
     ASSERT_NE(nullptr, h);
     const int places[6][2] = {{0, 0}, {1120, 0}, {0, 480}, {1120, 480}, {560, 240}, {301, 77}};
-    const size_t box = 800 * 600 * 4;
+    const size_t box = 800 * 600 * 4, little = box / 64;
     const struct {
         const char* name;
         DFBSurfacePixelFormat format;
@@ -1041,7 +1045,16 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
                    {"RGB16", DSPF_RGB16, false}};
     for (const auto& t : targets) {
         SCOPED_TRACE(t.name);
-        IDirectFBSurface* s = MakeSurface(1920, 1080, t.format, "screen");
+        DFBSurfaceDescription d;
+        memset(&d, 0, sizeof d);
+        d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+        d.width = 1920;
+        d.height = 1080;
+        d.pixelformat = t.format;
+        IDirectFBSurface* s = nullptr;
+        ASSERT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &s));
+        std::unique_ptr<IDirectFBSurface, void (*)(IDirectFBSurface*)> held(
+            s, [](IDirectFBSurface* s) { s->Release(s); });
         FillPixels(s, 0);
         DG_ImageCacheClear();
         DG_ImageCacheKeepSurfaces(t.keepSurfaces);
@@ -1053,21 +1066,255 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
             const int* at = places[i % 6];
             testing::internal::CaptureStdout();
             heappeak::Start();
-            const HRESULT r = DG_DrawPngCommon(s, at[0], at[1], 800, 600, false, h, 0, 0, 1000,
-                                               1000, COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0,
-                                               nullptr, false);
+            const HRESULT r =
+                DG_DrawPngCommon(s, at[0], at[1], 800, 600, false, h, 0, 0, 1000, 1000,
+                                 COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false);
             const heappeak::Usage used = heappeak::Stop();
             testing::internal::GetCapturedStdout();
             ASSERT_EQ(HR_OK, r) << "redraw " << i;
             const long long rise = (long long)SettledHeapInUse() - (long long)after;
             printf("[ heap     ] %s, redraw %d: peak %zu bytes, in use %+lld bytes\n", t.name, i,
                    used.peakBytes, rise);
-            EXPECT_LT(used.peakBytes, box / 8) << "redraw " << i;
+            const bool workMade = t.format != DSPF_ARGB && (i == 1 || !t.keepSurfaces);
+            EXPECT_LT(used.peakBytes, workMade ? box / 4 : little) << "redraw " << i;
             EXPECT_LT(rise, (long long)box / 8) << "redraw " << i;
         }
         dfbtest::UnblockFileReads();
+        // DirectFB holds the last surface a surface blitted from until its
+        // next blit: the surface drawn into goes first.
+        held.reset();
+        const size_t kept = SettledHeapInUse();
         DG_ImageCacheKeepSurfaces(false);
+        const long long released = (long long)kept - (long long)SettledHeapInUse();
+        printf("[ heap     ] %s: %lld bytes released as keeping ends\n", t.name, released);
+        if (t.keepSurfaces) // the work surface
+            EXPECT_GT(released, (long long)box / 16);
+        else
+            EXPECT_LT(released, (long long)little);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Every pixel of the surface a raw value of its format's size, each
+// different from its neighbours (the alpha and unused bits included).
+void FillNoise(IDirectFBSurface* s)
+{
+    int w = 0, h = 0;
+    s->GetSize(s, &w, &h);
+    DFBSurfacePixelFormat f = DSPF_UNKNOWN;
+    s->GetPixelFormat(s, &f);
+    void* data;
+    int pitch;
+    ASSERT_EQ(DFB_OK, s->Lock(s, DSLF_WRITE, &data, &pitch));
+    const int bpp = DFB_BYTES_PER_PIXEL(f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = (uint32_t)x * 2654435761u ^ (uint32_t)y * 40503u;
+            v ^= v >> 13;
+            memcpy(static_cast<uint8_t*>(data) + (size_t)y * pitch + (size_t)x * bpp, &v, bpp);
+        }
+    s->Unlock(s);
+}
+
+// Copies every pixel of `from` into `to` (of its size and format).
+void CopyPixels(IDirectFBSurface* to, IDirectFBSurface* from)
+{
+    to->SetBlittingFlags(to, DSBLIT_NOFX);
+    to->SetClip(to, nullptr);
+    to->Blit(to, from, nullptr, 0, 0);
+}
+
+// Pixels of two surfaces of one size and format whose bytes differ.
+size_t Differing(IDirectFBSurface* a, IDirectFBSurface* b)
+{
+    int w = 0, h = 0;
+    a->GetSize(a, &w, &h);
+    DFBSurfacePixelFormat f = DSPF_UNKNOWN;
+    a->GetPixelFormat(a, &f);
+    const int bpp = DFB_BYTES_PER_PIXEL(f);
+    void *pa, *pb;
+    int pitchA, pitchB;
+    if (a->Lock(a, DSLF_READ, &pa, &pitchA) != DFB_OK)
+        return (size_t)-1;
+    if (b->Lock(b, DSLF_READ, &pb, &pitchB) != DFB_OK) {
+        a->Unlock(a);
+        return (size_t)-1;
+    }
+    size_t n = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* ra = static_cast<const uint8_t*>(pa) + (size_t)y * pitchA;
+        const uint8_t* rb = static_cast<const uint8_t*>(pb) + (size_t)y * pitchB;
+        if (memcmp(ra, rb, (size_t)w * bpp) != 0)
+            for (int x = 0; x < w; ++x)
+                n += memcmp(ra + (size_t)x * bpp, rb + (size_t)x * bpp, bpp) != 0;
+    }
+    b->Unlock(b);
+    a->Unlock(a);
+    return n;
+}
+
+// The way a stretched box was laid over a target of any format before
+// redraws laid kept boxes without a surface of their size: the target's
+// pixels copied into an ARGB work surface, the box's pixels blitted on it
+// with the layer's transparent colour as source key, and the result copied
+// back (within the target's clip). `stretched` is an ARGB surface of the
+// target's size holding the box's pixels in `box` (on the surface; its part
+// inside the surface is laid). DirectFB's own calls, apart from the layer.
+void LayThroughWorkSurface(IDirectFB* dfb, IDirectFBSurface* target, IDirectFBSurface* stretched,
+                           DFBRectangle box)
+{
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    target->GetSize(target, &d.width, &d.height);
+    const int x1 = std::max(box.x, 0), y1 = std::max(box.y, 0);
+    const int x2 = std::min(box.x + box.w, d.width), y2 = std::min(box.y + box.h, d.height);
+    ASSERT_TRUE(x2 > x1 && y2 > y1);
+    const DFBRectangle visible = {x1, y1, x2 - x1, y2 - y1}, work0 = {0, 0, x2 - x1, y2 - y1};
+    d.width = visible.w;
+    d.height = visible.h;
+    d.pixelformat = DSPF_ARGB;
+    IDirectFBSurface* work = nullptr;
+    ASSERT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &work));
+    work->SetBlittingFlags(work, DSBLIT_NOFX);
+    work->Blit(work, target, &visible, 0, 0);
+    stretched->SetSrcColorKey(stretched, (DG_TRANSPARENT_COLOR >> 16) & 0xFF,
+                              (DG_TRANSPARENT_COLOR >> 8) & 0xFF, DG_TRANSPARENT_COLOR & 0xFF);
+    work->SetBlittingFlags(work, DSBLIT_SRC_COLORKEY);
+    work->Blit(work, stretched, &visible, 0, 0);
+    target->SetBlittingFlags(target, DSBLIT_NOFX);
+    target->Blit(target, work, &work0, visible.x, visible.y);
+    work->Release(work);
+}
+
+// A box laid from the box an earlier draw kept shows what the same draw
+// shows with nothing kept, and what the way through a work surface of the
+// box's size showed, pixel for pixel: on surfaces of every format the layer
+// draws into (ARGB, RGB32, RGB16, ARGB1555, ARGB4444, RGB332, LUT8), whose
+// pixels are noise, at 1280x720 and on a 1920x1080 surface under the host's
+// scale, for boxes taller and shorter than the strip a target of another
+// format is laid through and one over the whole screen, with the colour key
+// and without, whole, cut by the surface and within a clip rectangle, and
+// with surfaces kept (the keyboard's mode: one work surface serves every
+// draw) and not.
+TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
+{
+    const struct {
+        const char* name;
+        int screenW, screenH;
+    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
+    const struct {
+        const char* name;
+        DFBSurfacePixelFormat format;
+    } formats[] = {{"ARGB", DSPF_ARGB},         {"RGB32", DSPF_RGB32},
+                   {"RGB16", DSPF_RGB16},       {"ARGB1555", DSPF_ARGB1555},
+                   {"ARGB4444", DSPF_ARGB4444}, {"RGB332", DSPF_RGB332},
+                   {"LUT8", DSPF_LUT8}};
+    const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    struct Box {
+        int w, h;
+    };
+    const Box boxes[] = {{160, 160}, {97, 41}, {1280, 720}};
+    struct Place {
+        int x, y;
+        DFBRegion clip; // on the surface, where x2 is not 0
+    };
+    auto placesOf = [](const Box& b) {
+        std::vector<Place> places = {{0, 0, {}}};
+        if (b.w < 1280)
+            places.insert(places.end(),
+                          {{13, 17, {}},
+                           {1280 - b.w / 2, 720 - b.h / 3, {}},
+                           {100,
+                            50,
+                            {Scale::AdjustX(110), Scale::AdjustY(60), Scale::AdjustX(100 + b.w / 2),
+                             Scale::AdjustY(50 + b.h / 2)}}});
+        return places;
+    };
+    size_t laidFromKept = 0;
+    for (const auto& screen : screens) {
+        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+        IDirectFBSurface* stretched =
+            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "stretched");
+        for (const auto& f : formats) {
+            IDirectFBSurface* noise = MakeSurface(screen.screenW, screen.screenH, f.format);
+            FillNoise(noise);
+            IDirectFBSurface* expected =
+                MakeSurface(screen.screenW, screen.screenH, f.format, "expected");
+            IDirectFBSurface* before =
+                MakeSurface(screen.screenW, screen.screenH, f.format, "before");
+            IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, f.format, "screen");
+            for (const Box& b : boxes)
+                for (const Place& at : placesOf(b))
+                    for (bool keyed : {false, true}) {
+                        const bool keep = (&at - &placesOf(b)[0] + keyed) % 2 == 0;
+                        SCOPED_TRACE(testing::Message()
+                                     << screen.name << ", " << f.name << ", box " << b.w << "x"
+                                     << b.h << " at " << at.x << "," << at.y
+                                     << (at.clip.x2 ? ", clipped" : "") << (keyed ? ", keyed" : "")
+                                     << (keep ? ", surfaces kept" : ""));
+                        const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
+                        auto drawAt = [&](IDirectFBSurface* into, const Place& p) {
+                            testing::internal::CaptureStdout();
+                            const HRESULT r =
+                                DG_DrawPngCommon(into, p.x, p.y, b.w, b.h, false, h, 0, 0, 300, 300,
+                                                 keyed ? COLORKEY_SRC : COLORKEY_NONE, key,
+                                                 ALPHAMODE_0, 255, 0, nullptr, false);
+                            testing::internal::GetCapturedStdout();
+                            return r;
+                        };
+                        auto draw = [&](IDirectFBSurface* into) { return drawAt(into, at); };
+                        // Nothing kept: the box's pixels alone, and the
+                        // draw over the noise.
+                        DG_ImageCacheLimit(0);
+                        FillPixels(stretched, DG_TRANSPARENT_COLOR);
+                        ASSERT_EQ(HR_OK, draw(stretched));
+                        CopyPixels(expected, noise);
+                        expected->SetClip(expected, clip);
+                        ASSERT_EQ(HR_OK, draw(expected));
+                        expected->SetClip(expected, nullptr);
+                        CopyPixels(before, noise);
+                        before->SetClip(before, clip);
+                        LayThroughWorkSurface(dfb, before, stretched,
+                                              {Scale::AdjustX(at.x), Scale::AdjustY(at.y),
+                                               Scale::AdjustW(b.w), Scale::AdjustH(b.h)});
+                        before->SetClip(before, nullptr);
+                        // The box kept by a draw at the top left corner, then
+                        // laid over the noise at the place.
+                        DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+                        DG_ImageCacheClear();
+                        DG_ImageCacheKeepSurfaces(keep);
+                        ASSERT_EQ(HR_OK, drawAt(s, placesOf(b)[0]));
+                        ASSERT_GT(DG_ImageCacheBytes(), 0u);
+                        CopyPixels(s, noise);
+                        const bool whole = at.x + b.w <= 1280 && at.y + b.h <= 720;
+                        if (whole) // then laid from the kept box alone
+                            dfbtest::BlockFileReads(path);
+                        s->SetClip(s, clip);
+                        const HRESULT r = draw(s);
+                        s->SetClip(s, nullptr);
+                        dfbtest::UnblockFileReads();
+                        DG_ImageCacheKeepSurfaces(false);
+                        ASSERT_EQ(HR_OK, r);
+                        laidFromKept += whole;
+                        EXPECT_EQ(0u, Differing(expected, s));
+                        EXPECT_EQ(0u, Differing(before, s));
+                        const size_t drawn = Differing(noise, s);
+                        EXPECT_GT(drawn, 0u);
+                        EXPECT_NE((size_t)-1, drawn);
+                    }
+        }
+    }
+    EXPECT_EQ(2u * 7 * 2 * 7, laidFromKept);
 }
 
 } // namespace
