@@ -184,11 +184,10 @@ bool DrawDirect(DirectJob* job)
 // The source rectangle is decoded band by band; each band is stretched onto
 // the target rows its image rows cover (row r of the source falls on target
 // row r / ratio, rounded), so rounding never adds up over the bands. The
-// stretched band is laid over the target with the transparent colour as
-// source key: pixels that were the colour key keep the target's colour. An
-// ARGB target takes it as it is; one of another format has its rows read
-// into the second work surface (ARGB), the band laid over them there and
-// the result written back.
+// stretched band is laid over a copy of the target's rows read into the
+// second work surface, and the result is written back: pixels that were the
+// colour key keep the target's colour. (A box kept from an earlier draw is
+// laid straight onto an ARGB target: see ComposeCachedBox.)
 //
 // The work surfaces are no taller than the box's visible part (nor than a
 // band's share of the box and two rows): a band that covers more target
@@ -211,7 +210,6 @@ struct ScaledJob {
     rect_t visible; // the part of the box inside the surface
     int workRows;   // height of the work surfaces
     int work2Rows;  // rows work2 holds (laying from a kept box, it may be wider)
-    bool direct;    // an ARGB target: stretched pixels are laid on it without work2
     double ratio;   // image rows per target row
     // Work1 holds the box's visible columns only. Where the surface cuts
     // the box's sides, they are stretched in up to three pieces: the source
@@ -235,10 +233,10 @@ struct ScaledJob {
 
 // Lays target rows [from, to) of the box (stretched, a surface of this
 // draw's own, holds them from its row 0, the visible part's columns from
-// its column left) onto the visible part of the target: straight onto an
-// ARGB one, else through work2 (its top left corner), as many rows at a
-// time as it holds. Positions in 64 bits: the box may reach past either end
-// of the int range.
+// its column left) onto the visible part of the target: through work2 (its
+// top left corner), as many rows at a time as it holds, or, without work2,
+// straight onto the target. Positions in 64 bits: the box may reach past
+// either end of the int range.
 void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from, int to)
 {
     const rect_t& b = job->box;
@@ -255,9 +253,9 @@ void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from
     // In surface pixels (the blit entry points would scale the work
     // surfaces' coordinates): every pixel but the transparent colour.
     stretched->SetSrcColorKey(stretched, kTransparentR, kTransparentG, kTransparentB);
-    if (job->direct) {
-        // The keyed blit a work surface would take, whose copies from and
-        // back to an ARGB target change no pixel.
+    if (!job->work2) {
+        // The keyed blit work2 would take, onto an ARGB target, whose copies
+        // into work2 and back would change no pixel.
         target->SetBlittingFlags(target, DSBLIT_SRC_COLORKEY);
         target->SetPorterDuff(target, DSPD_NONE);
         DFBRectangle rect = {x, y, v.w, rows};
@@ -320,19 +318,21 @@ bool GatherBoxRows(ScaledJob* job, int at, int rows)
 const int kLaidRows = 64;
 
 // Lays the cached stretched pixels of the whole box over the target with
-// nothing of the box's size made: the work surface of a target of another
-// format is a strip, kept across draws while surfaces are kept.
+// nothing of the box's size made: straight onto an ARGB target (the kept
+// pixels are of its format), through a work surface of a strip's rows onto
+// one of another format, kept across draws while surfaces are kept.
 bool ComposeCachedBox(ScaledJob* job)
 {
     if (Stopped(job->stop))
         return false;
     DFBResult res = job->cachedSurfaceResult;
+    const bool direct = dg_internal::PixelFormatOf(job->target) == DSPF_ARGB;
     std::shared_ptr<IDirectFBSurface> work;
-    if (job->cachedBoxSurface && !job->direct) {
+    if (job->cachedBoxSurface && !direct) {
         job->work2Rows = std::min(kLaidRows, job->visible.h);
         work = dg_imagecache::WorkSurface(job->visible.w, job->work2Rows, &res);
     }
-    if (!job->cachedBoxSurface || (!job->direct && !work)) {
+    if (!job->cachedBoxSurface || (!direct && !work)) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
@@ -505,17 +505,15 @@ bool DrawScaled(ScaledJob* job)
     job->band = ArgbSurface(d->width, kBandRows, &res);
     PlanPieces(job);
     job->work1 = job->band ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
+    job->work2 = job->work1 ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
     job->work2Rows = job->workRows;
-    if (job->work1 && !job->direct)
-        job->work2 = ArgbSurface(job->visible.w, job->workRows, &res);
-    if (!job->work1 || (!job->direct && !job->work2)) {
+    if (!job->work2) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
     IDirectFBSurface* surfaces[] = {job->band, job->work1, job->work2};
     for (IDirectFBSurface* s : surfaces)
-        if (s)
-            SetTransparentColour(s);
+        SetTransparentColour(s);
 
     // Rows above the source rectangle are read and dropped.
     while (d->nextRow < job->src.y)
@@ -639,7 +637,6 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     memset(&job, 0, sizeof job);
     job.header = header;
     job.target = target;
-    job.direct = format == DSPF_ARGB;
     job.keyed = keyMode == COLORKEY_SRC || keyMode == COLORKEY_SRC_DST;
     job.colorKey = colorKey;
     job.stop = stop;

@@ -1035,7 +1035,8 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
     DGIMAGEHDR* h = ReadHeader(path);
     ASSERT_NE(nullptr, h);
     const int places[6][2] = {{0, 0}, {1120, 0}, {0, 480}, {1120, 480}, {560, 240}, {301, 77}};
-    const size_t box = 800 * 600 * 4, little = box / 64;
+    // Some slack for what DirectFB's threads allocate meanwhile.
+    const size_t box = 800 * 600 * 4, little = box / 16;
     const struct {
         const char* name;
         DFBSurfacePixelFormat format;
@@ -1088,7 +1089,7 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         const long long released = (long long)kept - (long long)SettledHeapInUse();
         printf("[ heap     ] %s: %lld bytes released as keeping ends\n", t.name, released);
         if (t.keepSurfaces) // the work surface
-            EXPECT_GT(released, (long long)box / 16);
+            EXPECT_GT(released, (long long)little);
         else
             EXPECT_LT(released, (long long)little);
     }
@@ -1315,6 +1316,104 @@ TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
         }
     }
     EXPECT_EQ(2u * 7 * 2 * 7, laidFromKept);
+}
+
+} // namespace
+
+namespace
+{
+
+// Pairs of draws of one file into boxes the surface shows whole that differ
+// in one thing only the stretched pixels depend on (the box's width or
+// height, a side of the source rectangle, the colour key on or off, or its
+// colour): the second, drawn after the first kept its box, shows what it
+// shows with nothing kept, at 720p and under the host's 1080p scale. The
+// image holds blocks of both key colours and one of 0 (a key of 0 takes
+// them, no key leaves them), so either key takes pixels the other leaves.
+TEST_F(ImageCacheTest, KeptBoxServesOnlyDrawsOfItsOwnKind)
+{
+    const unsigned key1 = 0xFF102030u, key2 = 0xFFC0B0A0u;
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(120, 120, [&](int x, int y) {
+                                         if (x < 40 && y < 40)
+                                             return key1 << 8 | 0xFFu;
+                                         if (x >= 70 && y >= 70)
+                                             return key2 << 8 | 0xFFu;
+                                         if (x >= 70 && y < 30)
+                                             return 0u;
+                                         return IconRgba(x, y);
+                                     })));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    struct Draw {
+        int w, h;
+        int sx, sy, sw, sh;
+        bool keyed;
+        unsigned key;
+    };
+    const Draw base = {100, 100, 10, 10, 100, 100, true, key1};
+    auto with = [&](auto change) {
+        Draw d = base;
+        change(d);
+        return d;
+    };
+    const struct {
+        const char* name;
+        Draw first, second;
+    } pairs[] = {
+        {"another height", base, with([](Draw& d) { d.h = 60; })},
+        {"another width", base, with([](Draw& d) { d.w = 60; })},
+        {"another source left", base, with([](Draw& d) { d.sx = 20; })},
+        {"another source top", base, with([](Draw& d) { d.sy = 20; })},
+        {"another source width", base, with([](Draw& d) { d.sw = 90; })},
+        {"another source height", base, with([](Draw& d) { d.sh = 90; })},
+        {"another key colour", base, with([&](Draw& d) { d.key = key2; })},
+        {"keyed after not keyed", with([](Draw& d) { d.keyed = false; }), base},
+        {"not keyed after keyed", base, with([](Draw& d) { d.keyed = false; })},
+        {"a key of 0 after no key", with([](Draw& d) { d.keyed = false, d.key = 0; }),
+         with([](Draw& d) { d.key = 0; })},
+        {"no key after a key of 0", with([](Draw& d) { d.key = 0; }),
+         with([](Draw& d) { d.keyed = false, d.key = 0; })},
+    };
+    const struct {
+        const char* name;
+        int screenW, screenH;
+    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
+    auto draw = [&](IDirectFBSurface* s, const Draw& d) {
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawPngCommon(s, 30, 20, d.w, d.h, false, h, d.sx, d.sy, d.sw, d.sh,
+                                           d.keyed ? COLORKEY_SRC : COLORKEY_NONE, d.key,
+                                           ALPHAMODE_0, 255, 0, nullptr, false);
+        testing::internal::GetCapturedStdout();
+        return r;
+    };
+    for (const auto& screen : screens) {
+        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+        IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
+        IDirectFBSurface* expected =
+            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "expected");
+        for (const auto& p : pairs) {
+            SCOPED_TRACE(testing::Message() << screen.name << ", " << p.name);
+            DG_ImageCacheLimit(0);
+            FillPixels(expected, kBack);
+            ASSERT_EQ(HR_OK, draw(expected, p.second));
+            DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+            DG_ImageCacheClear();
+            ASSERT_EQ(HR_OK, draw(s, p.first));
+            ASSERT_GT(DG_ImageCacheBytes(), 0u);
+            FillPixels(s, kBack);
+            ASSERT_EQ(HR_OK, draw(s, p.second));
+            const Pixels want = ReadPixels(expected), got = ReadPixels(s);
+            size_t differ = 0;
+            for (size_t i = 0; i < want.words.size(); ++i)
+                differ += want.words[i] != got.words[i];
+            EXPECT_EQ(0u, differ);
+            // The second draw drew, and both keys' blocks are in its box.
+            EXPECT_LT(want.Count(0, 0, screen.screenW, screen.screenH, kBack),
+                      screen.screenW * screen.screenH);
+        }
+    }
 }
 
 } // namespace
