@@ -882,7 +882,8 @@ namespace
 // scale, while a fifth clears the cache, sets small limits, lets images go
 // and turns the keeping of surfaces on and off (as the keyboard does):
 // every draw shows what a draw with nothing kept shows. The threads'
-// surfaces are their own; the cache is shared.
+// surfaces are their own, two ARGB and two RGB16 (laid through the work
+// surface the cache keeps for one draw at a time); the cache is shared.
 TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
 {
     Scale::SetCoeff(320, 480, 180, 270);
@@ -920,15 +921,18 @@ TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
         return r == HR_OK ? ReadPixels(s).words : std::vector<uint32_t>();
     };
     testing::internal::CaptureStdout();
-    IDirectFBSurface* ref = MakeSurface(480, 270, DSPF_ARGB, "reference");
+    const DFBSurfacePixelFormat formats[] = {DSPF_ARGB, DSPF_RGB16};
     DG_ImageCacheLimit(0);
-    std::vector<std::vector<uint32_t>> expected;
-    for (const Case& c : cases)
-        expected.push_back(draw(ref, c));
+    std::vector<std::vector<uint32_t>> expected[2];
+    for (int f = 0; f < 2; ++f) {
+        IDirectFBSurface* ref = MakeSurface(480, 270, formats[f], "reference");
+        for (const Case& c : cases)
+            expected[f].push_back(draw(ref, c));
+    }
     DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
     std::vector<IDirectFBSurface*> surfaces;
     for (int t = 0; t < 4; ++t)
-        surfaces.push_back(MakeSurface(480, 270, DSPF_ARGB, "thread"));
+        surfaces.push_back(MakeSurface(480, 270, formats[t % 2], "thread"));
     std::atomic<int> wrong{0}, done{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -937,7 +941,7 @@ TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
             for (int i = 0; i < 300; ++i) {
                 r = r * 1103515245u + 12345u;
                 const size_t n = (r >> 8) % cases.size();
-                if (draw(surfaces[t], cases[n]) != expected[n])
+                if (draw(surfaces[t], cases[n]) != expected[t % 2][n])
                     ++wrong;
             }
             ++done;
@@ -957,8 +961,9 @@ TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
         t.join();
     DG_ImageCacheKeepSurfaces(false);
     testing::internal::GetCapturedStdout();
-    for (const auto& e : expected)
-        ASSERT_FALSE(e.empty());
+    for (const auto& byFormat : expected)
+        for (const auto& e : byFormat)
+            ASSERT_FALSE(e.empty());
     EXPECT_EQ(0, wrong.load());
 }
 
@@ -1414,6 +1419,64 @@ TEST_F(ImageCacheTest, KeptBoxServesOnlyDrawsOfItsOwnKind)
                       screen.screenW * screen.screenH);
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// With surfaces kept, four threads redraw boxes of their own images from
+// the cache onto RGB16 surfaces of their own, each box laid through many
+// strips of the work surface: the cache lends its work surface to one draw
+// at a time (the others make their own), so every redraw shows its own
+// image alone.
+TEST_F(ImageCacheTest, KeptWorkSurfaceServesOneDrawAtATime)
+{
+    const int kThreads = 4;
+    std::vector<DGIMAGEHDR*> hs;
+    for (int t = 0; t < kThreads; ++t) {
+        const std::string path = dir + "/photo" + std::to_string(t) + ".png";
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(64, 64, [t](int x, int y) {
+                                             return IconRgba(x + 50 * t, y);
+                                         })));
+        dfbtest::LetFileTimesSettle();
+        hs.push_back(ReadHeader(path));
+        ASSERT_NE(nullptr, hs.back());
+    }
+    auto draw = [&](IDirectFBSurface* s, int t) {
+        FillPixels(s, kBack);
+        const HRESULT r = DG_DrawPngCommon(s, 3, 5, 300, 400, false, hs[t], 0, 0, 64, 64,
+                                           COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false);
+        return r == HR_OK ? ReadPixels(s).words : std::vector<uint32_t>();
+    };
+    testing::internal::CaptureStdout();
+    std::vector<IDirectFBSurface*> surfaces;
+    std::vector<std::vector<uint32_t>> expected;
+    DG_ImageCacheLimit(0);
+    for (int t = 0; t < kThreads; ++t) {
+        surfaces.push_back(MakeSurface(320, 420, DSPF_RGB16, "thread"));
+        expected.push_back(draw(surfaces.back(), t));
+    }
+    DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+    DG_ImageCacheKeepSurfaces(true);
+    for (int t = 0; t < kThreads; ++t)
+        draw(surfaces[t], t); // each box kept
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i)
+                if (draw(surfaces[t], t) != expected[t])
+                    ++wrong;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    DG_ImageCacheKeepSurfaces(false);
+    testing::internal::GetCapturedStdout();
+    for (const auto& e : expected)
+        ASSERT_FALSE(e.empty());
+    EXPECT_EQ(0, wrong.load());
 }
 
 } // namespace
