@@ -106,6 +106,7 @@ protected:
         dfbtest::ResetClock();
         for (DGIMAGEHDR* h : headers)
             DG_FreePngHeader(h);
+        DG_ImageCacheKeepSurfaces(false);
         DG_ImageCacheClear();
         DG_ImageCacheLimit(oldLimit);
         Scale::SetCoeff(1, 1, 1, 1);
