@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 #include <time.h>
 
-#include <algorithm>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -100,9 +99,9 @@ struct Cache {
     size_t largestTarget = 0; // bytes of the largest surface drawn into
     bool keepSurfaces = false;
     // The work surface kept across draws while surfaces are kept (null
-    // while there is none), its size, and whether a draw holds it now.
+    // while there is none), its width, and whether a draw holds it now.
     IDirectFBSurface* work = nullptr;
-    int workW = 0, workH = 0;
+    int workW = 0;
     bool workLent = false;
     // Surfaces of entries gone while the lock was held, released after it.
     std::vector<std::shared_ptr<IDirectFBSurface>> going;
@@ -147,7 +146,6 @@ void DropWork(Cache& c)
     if (c.work && !c.workLent)
         c.going.push_back(Owned(c.work));
     c.work = nullptr;
-    c.workW = c.workH = 0;
     c.workLent = false;
 }
 
@@ -529,15 +527,15 @@ void DG_ImageCacheKeepSurfaces(bool on)
         Cache& c = TheCache();
         Locked lock(c);
         c.keepSurfaces = on;
-        if (!on)
+        if (!on) {
             DropWork(c);
-        if (!on)
             for (Entry& e : c.entries)
                 if (e.surface) {
                     going.push_back(std::move(e.surface));
                     e.bytes -= kKeptSurfaceBytes;
                     c.bytes -= kKeptSurfaceBytes;
                 }
+        }
     }
     // Released here, outside the lock; a draw still holding one keeps it.
 }
@@ -648,27 +646,23 @@ void GiveBack(IDirectFBSurface* s)
 }
 } // namespace
 
-std::shared_ptr<IDirectFBSurface> WorkSurface(int width, int height, DFBResult* result)
+std::shared_ptr<IDirectFBSurface> WorkSurface(int width)
 {
     Cache& c = TheCache();
     {
         Locked lock(c);
-        if (c.keepSurfaces && !c.workLent && c.work && c.workW >= width && c.workH >= height) {
+        // (One is kept only while surfaces are kept.)
+        if (c.work && !c.workLent && c.workW >= width) {
             c.workLent = true;
-            if (result)
-                *result = DFB_OK;
             return std::shared_ptr<IDirectFBSurface>(c.work, GiveBack);
         }
-        // One to be kept covers the kept one too.
-        if (c.keepSurfaces && !c.workLent) {
-            width = std::max(width, c.workW);
-            height = std::max(height, c.workH);
-        }
     }
-    // Made outside the lock; kept unless surfaces are no longer kept or
-    // another draw holds the kept one meanwhile (then it goes with this draw).
+    // Made outside the lock; kept (in place of a narrower one) unless
+    // surfaces are no longer kept or another draw holds the kept one
+    // meanwhile: then it goes with this draw.
+    DFBResult refused;
     IDirectFBSurface* s =
-        dg_internal::CreatePlainSurface(width, height, DSCAPS_NONE, DSPF_ARGB, result);
+        dg_internal::CreatePlainSurface(width, kWorkRows, DSCAPS_NONE, DSPF_ARGB, &refused);
     if (!s)
         return nullptr;
     Locked lock(c);
@@ -677,7 +671,6 @@ std::shared_ptr<IDirectFBSurface> WorkSurface(int width, int height, DFBResult* 
     DropWork(c);
     c.work = s;
     c.workW = width;
-    c.workH = height;
     c.workLent = true;
     return std::shared_ptr<IDirectFBSurface>(s, GiveBack);
 }

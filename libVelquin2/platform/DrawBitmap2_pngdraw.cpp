@@ -313,24 +313,19 @@ bool GatherBoxRows(ScaledJob* job, int at, int rows)
     return true;
 }
 
-// Rows of the work surface a kept box is laid through onto a target of
-// another format than ARGB: a strip, whatever the box's size.
-const int kLaidRows = 64;
-
 // Lays the cached stretched pixels of the whole box over the target with
 // nothing of the box's size made: straight onto an ARGB target (the kept
-// pixels are of its format), through a work surface of a strip's rows onto
-// one of another format, kept across draws while surfaces are kept.
+// pixels are of its format), through a work surface of a strip's rows
+// (kept across draws while surfaces are kept) onto one of another format.
 bool ComposeCachedBox(ScaledJob* job)
 {
     if (Stopped(job->stop))
         return false;
-    DFBResult res = job->cachedSurfaceResult;
     const bool direct = dg_internal::PixelFormatOf(job->target) == DSPF_ARGB;
     std::shared_ptr<IDirectFBSurface> work;
     if (job->cachedBoxSurface && !direct) {
-        job->work2Rows = std::min(kLaidRows, job->visible.h);
-        work = dg_imagecache::WorkSurface(job->visible.w, job->work2Rows, &res);
+        job->work2Rows = dg_imagecache::kWorkRows;
+        work = dg_imagecache::WorkSurface(job->visible.w);
     }
     if (!job->cachedBoxSurface || (!direct && !work)) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
