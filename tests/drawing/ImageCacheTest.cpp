@@ -1044,7 +1044,7 @@ namespace
 // it was after the first draw (once DirectFB has let go of what the redraw
 // released). An ARGB surface takes the box with next to nothing; an RGB16
 // one, through a work surface of a few rows: with surfaces kept, the first
-// redraw's, kept for the others until keeping ends.
+// redraw's, kept for the others until keeping ends; without, one each.
 TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
 {
     const std::string path = dir + "/photo.png";
@@ -1081,6 +1081,13 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         ASSERT_GE(DG_ImageCacheBytes(), box);
         const size_t after = SettledHeapInUse();
         dfbtest::BlockFileReads(path); // every redraw from the kept box
+        // The surfaces the redraws make besides those over the kept box.
+        int workMade = 0, boxSized = 0;
+        dfbtest::SurfaceRequests requests;
+        requests.beforeCreate = [&](const DFBSurfaceDescription* d) {
+            workMade += !(d->flags & DSDESC_PREALLOCATED);
+            boxSized += !(d->flags & DSDESC_PREALLOCATED) && d->height >= 600;
+        };
         for (int i = 1; i <= 12; ++i) {
             const int* at = places[i % 6];
             testing::internal::CaptureStdout();
@@ -1094,11 +1101,13 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
             const long long rise = (long long)HeapInUseFallenTo(after + box / 8) - (long long)after;
             printf("[ heap     ] %s, redraw %d: peak %zu bytes, in use %+lld bytes\n", t.name, i,
                    used.peakBytes, rise);
-            const bool workMade = t.format != DSPF_ARGB && (i == 1 || !t.keepSurfaces);
-            EXPECT_LT(used.peakBytes, workMade ? box / 4 : little) << "redraw " << i;
+            const bool making = t.format != DSPF_ARGB && (i == 1 || !t.keepSurfaces);
+            EXPECT_LT(used.peakBytes, making ? box / 4 : little) << "redraw " << i;
             ASSERT_LT(rise, (long long)box / 8) << "redraw " << i; // waited for 5 s
         }
         dfbtest::UnblockFileReads();
+        EXPECT_EQ(t.format == DSPF_ARGB ? 0 : t.keepSurfaces ? 1 : 12, workMade);
+        EXPECT_EQ(0, boxSized);
         // DirectFB holds the last surface a surface blitted from until its
         // next blit: the surface drawn into goes first.
         held.reset();
@@ -1490,6 +1499,221 @@ TEST_F(ImageCacheTest, KeptWorkSurfaceServesOneDrawAtATime)
     for (const auto& e : expected)
         ASSERT_FALSE(e.empty());
     EXPECT_EQ(0, wrong.load());
+}
+
+} // namespace
+
+namespace
+{
+
+// An RGB16 surface (as other formats than ARGB are laid through the work
+// surface) with noise in it, and the picture of draws with nothing kept.
+class WorkSurfaceTest : public ImageCacheTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageCacheTest::SetUp();
+        const std::string path = dir + "/icon.png";
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+        dfbtest::LetFileTimesSettle();
+        h = ReadHeader(path);
+        ASSERT_NE(nullptr, h);
+        noise = MakeSurface(640, 480, DSPF_RGB16);
+        FillNoise(noise);
+        s = MakeSurface(640, 480, DSPF_RGB16, "screen");
+        expected = MakeSurface(640, 480, DSPF_RGB16, "expected");
+    }
+    HRESULT Draw(IDirectFBSurface* into, int x, int y, int w, int h2)
+    {
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawPngCommon(into, x, y, w, h2, false, h, 0, 0, 300, 300,
+                                           COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false);
+        lastOutput = testing::internal::GetCapturedStdout();
+        return r;
+    }
+    // The box drawn with nothing kept over the noise, into `into` (the
+    // cache is emptied).
+    void Expect(IDirectFBSurface* into, int x, int y, int w, int h2)
+    {
+        const size_t old = DG_ImageCacheLimit(0);
+        CopyPixels(into, noise);
+        ASSERT_EQ(HR_OK, Draw(into, x, y, w, h2));
+        DG_ImageCacheLimit(old);
+    }
+
+    DGIMAGEHDR* h = nullptr;
+    IDirectFBSurface* noise = nullptr;
+    IDirectFBSurface* s = nullptr;
+    IDirectFBSurface* expected = nullptr;
+    std::string lastOutput;
+};
+
+// Work surfaces the draws make (not those over kept pixels).
+struct WorkSurfacesMade {
+    WorkSurfacesMade()
+    {
+        requests.beforeCreate = [this](const DFBSurfaceDescription* d) {
+            made += !(d->flags & DSDESC_PREALLOCATED);
+        };
+    }
+    int made = 0;
+    dfbtest::SurfaceRequests requests;
+};
+
+// With surfaces kept, boxes of three widths redrawn in turn, each from the
+// box it kept: one work surface serves the narrower boxes after a wider
+// one, and a wider box has one of its width made in its place; each box is
+// laid whole.
+TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
+{
+    const struct {
+        int x, y, w, h;
+    } boxes[] = {{5, 5, 300, 40}, {10, 100, 200, 200}, {20, 60, 400, 300}};
+    std::vector<IDirectFBSurface*> pictures;
+    for (const auto& b : boxes) {
+        pictures.push_back(MakeSurface(640, 480, DSPF_RGB16, "expected"));
+        Expect(pictures.back(), b.x, b.y, b.w, b.h);
+    }
+    DG_ImageCacheKeepSurfaces(true);
+    for (const auto& b : boxes)
+        ASSERT_EQ(HR_OK, Draw(s, b.x, b.y, b.w, b.h)); // each kept
+    WorkSurfacesMade work;
+    dfbtest::BlockFileReads(h->filename);
+    for (int round = 0; round < 2; ++round)
+        for (const auto& b : boxes) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", box " << b.w << "x" << b.h);
+            CopyPixels(s, noise);
+            ASSERT_EQ(HR_OK, Draw(s, b.x, b.y, b.w, b.h));
+            EXPECT_EQ(0u, Differing(pictures[&b - boxes], s));
+        }
+    EXPECT_EQ(2, work.made); // the 300 wide one, then the 400 wide one
+}
+
+// Keeping ends, and starts again, while a redraw holds the kept work
+// surface (from inside DirectFB's blit onto the surface drawn into): the
+// redraw goes on with it and lets it go at its end, and the next redraw
+// has one kept anew that serves the one after it.
+TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
+{
+    Expect(expected, 30, 40, 320, 240);
+    DG_ImageCacheKeepSurfaces(true);
+    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240));
+    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240)); // the work surface kept
+    int blits = 0;
+    CopyPixels(s, noise);
+    {
+        dfbtest::DfbHook<&IDirectFBSurface::Blit> hook(
+            s, [&](auto original, IDirectFBSurface* self, IDirectFBSurface* from,
+                   const DFBRectangle_C* rect, int x, int y) {
+                if (blits++ == 0) {
+                    DG_ImageCacheKeepSurfaces(false);
+                    DG_ImageCacheKeepSurfaces(true);
+                }
+                return original(self, from, rect, x, y);
+            });
+        dfbtest::BlockFileReads(h->filename);
+        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240));
+    }
+    EXPECT_GT(blits, 1);
+    EXPECT_EQ(0u, Differing(expected, s));
+    WorkSurfacesMade work;
+    for (int i = 0; i < 2; ++i) {
+        CopyPixels(s, noise);
+        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240));
+        EXPECT_EQ(0u, Differing(expected, s));
+    }
+    EXPECT_EQ(1, work.made);
+}
+
+// DirectFB refusing the work surface, or the surface over the kept box: the
+// redraw fails with the layer's message and leaves the surface as it was,
+// with surfaces kept and not. An ARGB surface needs no work surface.
+TEST_F(WorkSurfaceTest, RefusedSurfacesFailTheRedraw)
+{
+    IDirectFBSurface* argb = MakeSurface(640, 480, DSPF_ARGB, "argb");
+    IDirectFBSurface* argbNoise = MakeSurface(640, 480, DSPF_ARGB);
+    FillNoise(argbNoise);
+    IDirectFBSurface* argbExpected = MakeSurface(640, 480, DSPF_ARGB, "argb expected");
+    DG_ImageCacheLimit(0);
+    CopyPixels(argbExpected, argbNoise);
+    ASSERT_EQ(HR_OK, Draw(argbExpected, 30, 40, 320, 240));
+    DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+    for (bool keep : {false, true})
+        for (bool overKept : {false, true})
+            for (bool rgb16 : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << (rgb16 ? "RGB16" : "ARGB")
+                             << (overKept ? ", over the kept box" : ", work surface")
+                             << (keep ? ", surfaces kept" : ""));
+                IDirectFBSurface* target = rgb16 ? s : argb;
+                DG_ImageCacheKeepSurfaces(keep);
+                DG_ImageCacheClear();
+                ASSERT_EQ(HR_OK, Draw(target, 30, 40, 320, 240)); // kept
+                CopyPixels(target, rgb16 ? noise : argbNoise);
+                HRESULT r;
+                {
+                    dfbtest::DfbHook<&IDirectFB::CreateSurface> hook(
+                        dfb, [&](auto original, IDirectFB* self, const DFBSurfaceDescription* d,
+                                 IDirectFBSurface** out) {
+                            const bool over = (d->flags & DSDESC_PREALLOCATED) != 0;
+                            return over == overKept ? DFB_NOVIDEOMEMORY : original(self, d, out);
+                        });
+                    r = Draw(target, 30, 40, 320, 240);
+                }
+                DG_ImageCacheKeepSurfaces(false);
+                if (rgb16 || overKept) {
+                    EXPECT_EQ(HR_FAIL, r);
+                    EXPECT_NE(std::string::npos,
+                              lastOutput.find("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! "))
+                        << lastOutput;
+                    EXPECT_EQ(0u, Differing(target, rgb16 ? noise : argbNoise));
+                } else {
+                    EXPECT_EQ(HR_OK, r);
+                    EXPECT_EQ(0u, Differing(argbExpected, argb));
+                }
+            }
+}
+
+// A redraw from a kept box leaves the surface's blitting state as a draw
+// that keeps nothing leaves it: a host that set blending before the draw
+// and blits after it without setting its flags, then blends without
+// setting the Porter-Duff rule, sees what it sees after a draw that keeps
+// nothing, on ARGB and RGB16 surfaces.
+TEST_F(WorkSurfaceTest, RedrawLeavesTheSurfaceStateAsADrawThatKeepsNothing)
+{
+    IDirectFBSurface* keyed = MakeSurface(64, 64, DSPF_ARGB);
+    FillPixels(keyed, 0xFF00FF00u);
+    FillPixels(keyed, 0, 0, 32, 64, 0x80FF0000u);
+    keyed->SetSrcColorKey(keyed, 0x00, 0xFF, 0x00);
+    for (DFBSurfacePixelFormat format : {DSPF_ARGB, DSPF_RGB16}) {
+        SCOPED_TRACE(format == DSPF_ARGB ? "ARGB" : "RGB16");
+        IDirectFBSurface* from = MakeSurface(640, 480, format);
+        FillNoise(from);
+        auto host = [&](IDirectFBSurface* into, bool keep) {
+            CopyPixels(into, from);
+            into->SetBlittingFlags(into, DSBLIT_BLEND_ALPHACHANNEL);
+            into->SetPorterDuff(into, DSPD_SRC_OVER);
+            const size_t old = DG_ImageCacheLimit(keep ? DG_IMAGE_CACHE_BY_SCREEN : 0);
+            if (keep) {
+                DG_ImageCacheClear();
+                EXPECT_EQ(HR_OK, Draw(into, 30, 40, 320, 240));
+                CopyPixels(into, from);
+                into->SetBlittingFlags(into, DSBLIT_BLEND_ALPHACHANNEL);
+                into->SetPorterDuff(into, DSPD_SRC_OVER);
+            }
+            EXPECT_EQ(HR_OK, Draw(into, 30, 40, 320, 240));
+            DG_ImageCacheLimit(old);
+            into->Blit(into, keyed, nullptr, 100, 100);
+            into->SetBlittingFlags(into, DSBLIT_BLEND_ALPHACHANNEL);
+            into->Blit(into, keyed, nullptr, 200, 100);
+        };
+        IDirectFBSurface* want = MakeSurface(640, 480, format, "want");
+        IDirectFBSurface* got = MakeSurface(640, 480, format, "got");
+        host(want, false);
+        host(got, true);
+        EXPECT_EQ(0u, Differing(want, got));
+    }
 }
 
 } // namespace
