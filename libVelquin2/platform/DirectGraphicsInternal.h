@@ -131,8 +131,8 @@ std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>&
 const int kWorkRows = 64;
 // An ARGB work surface of kWorkRows rows and at least the width, for one
 // draw at a time: while surfaces are kept, the one kept across draws (made
-// anew only when a draw needs a wider one, let go when keeping ends), else,
-// or while another draw holds it, one of the draw's own. Back to the cache,
+// anew when a draw needs a wider one or another draw holds it, let go when
+// keeping ends), else one of the draw's own. Back to the cache,
 // or released, with the last holder. Its state is the draw's to set. Null
 // when DirectFB refuses.
 std::shared_ptr<IDirectFBSurface> WorkSurface(int width);

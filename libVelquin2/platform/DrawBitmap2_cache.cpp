@@ -657,16 +657,16 @@ std::shared_ptr<IDirectFBSurface> WorkSurface(int width)
             return std::shared_ptr<IDirectFBSurface>(c.work, GiveBack);
         }
     }
-    // Made outside the lock; kept (in place of a narrower one) unless
-    // surfaces are no longer kept or another draw holds the kept one
-    // meanwhile: then it goes with this draw.
+    // Made outside the lock; kept while surfaces are kept, in place of the
+    // one kept before (narrower, or held by another draw: it goes when given
+    // back).
     DFBResult refused;
     IDirectFBSurface* s =
         dg_internal::CreatePlainSurface(width, kWorkRows, DSCAPS_NONE, DSPF_ARGB, &refused);
     if (!s)
         return nullptr;
     Locked lock(c);
-    if (!c.keepSurfaces || c.workLent)
+    if (!c.keepSurfaces)
         return Owned(s);
     DropWork(c);
     c.work = s;

@@ -323,7 +323,7 @@ bool ComposeCachedBox(ScaledJob* job)
         return false;
     const bool direct = dg_internal::PixelFormatOf(job->target) == DSPF_ARGB;
     std::shared_ptr<IDirectFBSurface> work;
-    if (job->cachedBoxSurface && !direct) {
+    if (!direct) {
         job->work2Rows = dg_imagecache::kWorkRows;
         work = dg_imagecache::WorkSurface(job->visible.w);
     }

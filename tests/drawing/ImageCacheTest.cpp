@@ -1561,45 +1561,79 @@ struct WorkSurfacesMade {
     dfbtest::SurfaceRequests requests;
 };
 
+// A surface of the noise's size and format made apart from the fixture,
+// released by the caller (DirectFB holds the last surface a surface blitted
+// from until that surface's next blit or its end).
+std::unique_ptr<IDirectFBSurface, void (*)(IDirectFBSurface*)> OwnSurface(int w, int h)
+{
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    d.width = w;
+    d.height = h;
+    d.pixelformat = DSPF_RGB16;
+    IDirectFBSurface* s = nullptr;
+    EXPECT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &s));
+    return {s, [](IDirectFBSurface* s) {
+                if (s)
+                    s->Release(s);
+            }};
+}
+
 // With surfaces kept, boxes of three widths redrawn in turn, each from the
 // box it kept: one work surface serves the narrower boxes after a wider
-// one, and a wider box has one of its width made in its place; each box is
-// laid whole.
+// one, and a wider box has one of its width made in its place (the one
+// before goes); each box is laid whole. Once keeping ends and the cache is
+// emptied (and the surface drawn into is gone), the heap holds no more than
+// before.
 TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
 {
     const struct {
         int x, y, w, h;
-    } boxes[] = {{5, 5, 300, 40}, {10, 100, 200, 200}, {20, 60, 400, 300}};
+    } boxes[] = {{5, 5, 500, 40}, {10, 100, 200, 200}, {20, 60, 600, 300}};
     std::vector<IDirectFBSurface*> pictures;
     for (const auto& b : boxes) {
         pictures.push_back(MakeSurface(640, 480, DSPF_RGB16, "expected"));
         Expect(pictures.back(), b.x, b.y, b.w, b.h);
     }
+    auto target = OwnSurface(640, 480);
+    ASSERT_TRUE(target);
+    const size_t before = SettledHeapInUse();
     DG_ImageCacheKeepSurfaces(true);
     for (const auto& b : boxes)
-        ASSERT_EQ(HR_OK, Draw(s, b.x, b.y, b.w, b.h)); // each kept
+        ASSERT_EQ(HR_OK, Draw(target.get(), b.x, b.y, b.w, b.h)); // each kept
     WorkSurfacesMade work;
     dfbtest::BlockFileReads(h->filename);
     for (int round = 0; round < 2; ++round)
         for (const auto& b : boxes) {
             SCOPED_TRACE(testing::Message() << "round " << round << ", box " << b.w << "x" << b.h);
-            CopyPixels(s, noise);
-            ASSERT_EQ(HR_OK, Draw(s, b.x, b.y, b.w, b.h));
-            EXPECT_EQ(0u, Differing(pictures[&b - boxes], s));
+            CopyPixels(target.get(), noise);
+            ASSERT_EQ(HR_OK, Draw(target.get(), b.x, b.y, b.w, b.h));
+            EXPECT_EQ(0u, Differing(pictures[&b - boxes], target.get()));
         }
-    EXPECT_EQ(2, work.made); // the 300 wide one, then the 400 wide one
+    EXPECT_EQ(2, work.made); // the 500 wide one, then the 600 wide one
+    target.reset();
+    DG_ImageCacheKeepSurfaces(false);
+    DG_ImageCacheClear();
+    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
 }
 
 // Keeping ends, and starts again, while a redraw holds the kept work
 // surface (from inside DirectFB's blit onto the surface drawn into): the
 // redraw goes on with it and lets it go at its end, and the next redraw
-// has one kept anew that serves the one after it.
+// has one kept anew that serves the one after it. Once keeping ends and the
+// cache is emptied (and the surface drawn into is gone), neither is left on
+// the heap.
 TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
 {
-    Expect(expected, 30, 40, 320, 240);
+    Expect(expected, 30, 40, 600, 240);
+    auto target = OwnSurface(640, 480);
+    ASSERT_TRUE(target);
+    IDirectFBSurface* s = target.get();
+    const size_t before = SettledHeapInUse();
     DG_ImageCacheKeepSurfaces(true);
-    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240));
-    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240)); // the work surface kept
+    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
+    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240)); // the work surface kept
     int blits = 0;
     CopyPixels(s, noise);
     {
@@ -1613,17 +1647,21 @@ TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
                 return original(self, from, rect, x, y);
             });
         dfbtest::BlockFileReads(h->filename);
-        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240));
+        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
     }
     EXPECT_GT(blits, 1);
     EXPECT_EQ(0u, Differing(expected, s));
     WorkSurfacesMade work;
     for (int i = 0; i < 2; ++i) {
         CopyPixels(s, noise);
-        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 320, 240));
+        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
         EXPECT_EQ(0u, Differing(expected, s));
     }
     EXPECT_EQ(1, work.made);
+    target.reset();
+    DG_ImageCacheKeepSurfaces(false);
+    DG_ImageCacheClear();
+    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
 }
 
 // DirectFB refusing the work surface, or the surface over the kept box: the
