@@ -227,7 +227,6 @@ struct ScaledJob {
     // decoded), or those of this draw gathered for the cache.
     const dg_imagecache::Pixels* cachedBox;
     IDirectFBSurface* cachedBoxSurface; // this draw's own, over cachedBox
-    DFBResult cachedSurfaceResult;      // DirectFB's answer when there is no cachedBoxSurface
     dg_imagecache::Pixels* boxToCache;
 };
 
@@ -662,7 +661,7 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     // on a surface of this draw's own over the cached pixels, not on one
     // the cache shares.
     if (ok && cachedBox)
-        job.cachedBoxSurface = dg_imagecache::SurfaceOver(*cachedBox, &job.cachedSurfaceResult);
+        job.cachedBoxSurface = dg_imagecache::SurfaceOver(*cachedBox);
     if (ok)
         ok = DrawScaled(&job);
     Release(&job.cachedBoxSurface);
