@@ -2,17 +2,21 @@
 // dummy-system ARGB surfaces. Each iteration times both, interleaved; the
 // counter "ratio" is layer time / direct time (goal: at most 1.05).
 // Beside them, the image cache: a screen's frame drawn afresh against the
-// frames after it, with the process's peak memory, and a PNG header read
-// from the cache among few and among many kept headers (goal: the same time).
+// frames after it, with the process's peak memory, a box redrawn at six
+// places from the one kept (with the process's growth and the heap in use),
+// and a PNG header read from the cache among few and among many kept
+// headers (goal: the same time).
 #include <benchmark/benchmark.h>
 #include <directfb.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,14 +31,14 @@
 namespace
 {
 
-IDirectFBSurface* Surface(int w, int h)
+IDirectFBSurface* Surface(int w, int h, DFBSurfacePixelFormat format = DSPF_ARGB)
 {
     DFBSurfaceDescription d;
     memset(&d, 0, sizeof d);
     d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
     d.width = w;
     d.height = h;
-    d.pixelformat = DSPF_ARGB;
+    d.pixelformat = format;
     IDirectFBSurface* s = nullptr;
     if (dfb->CreateSurface(dfb, &d, &s) != DFB_OK)
         abort();
@@ -167,6 +171,7 @@ struct ImageFiles {
     std::string background;
     std::string overlay; // a 1x720 strip, its top half the layer's transparent colour
     std::vector<std::string> icons;
+    std::string photo;                // 1000x1000
     std::vector<std::string> headers; // small images, one per file
 
     static const int kHeaderFiles = 10000;
@@ -191,6 +196,10 @@ struct ImageFiles {
                 return ((uint32_t)(x * (i + 1)) << 24) | ((uint32_t)(y & 0xFF) << 8) | 0xFFu;
             });
         }
+        photo = dir + "/photo.png";
+        Write(photo, 1000, 1000, [](int x, int y) {
+            return ((uint32_t)(x * 5 & 0xFF) << 24) | ((uint32_t)(y * 3 & 0xFF) << 16) | 0x40FFu;
+        });
         Write(dir + "/small.png", 16, 8, [](int x, int y) { return (uint32_t)(x * y) | 0xFFu; });
         std::ifstream in(dir + "/small.png", std::ios::binary);
         const std::string small((std::istreambuf_iterator<char>(in)), {});
@@ -320,6 +329,92 @@ BENCHMARK(BM_ScreenFrame)
     ->ArgsProduct({{3840}, {2160}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The process's resident memory now, in MB.
+double ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return atof(line.c_str() + 6) / 1000.0;
+    return 0;
+}
+
+// Bytes the heap hands out now, once the count stays the same for 50 ms
+// (DirectFB releases surfaces on a thread of its own).
+double SettledHeapMegabytes()
+{
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    size_t now = inUse();
+    for (int i = 0; i < 100; ++i) {
+        usleep(50000);
+        const size_t later = inUse();
+        if (later == now)
+            break;
+        now = later;
+    }
+    return now / 1e6;
+}
+
+// A 1000x1000 PNG drawn into 800x600 boxes at six places of a 1920x1080
+// surface (ARGB, or RGB16 when range(0) is 1), surfaces kept as the
+// keyboard keeps them: the first draw keeps the box, each of the others is
+// laid from it. "redraw_ms" is the mean time of a redraw; from the first
+// iteration (later ones find the memory the process took before),
+// "growth_MB" is what five more places add to the process's resident
+// memory after the first draw, "heap_MB" the most the heap in use rose
+// above what it was after the first draw, over twelve redraws.
+void BM_KeptBoxAtSixPlaces(benchmark::State& state)
+{
+    const int places[6][2] = {{0, 0}, {1120, 0}, {0, 480}, {1120, 480}, {560, 240}, {301, 77}};
+    ImageFiles& files = Files();
+    IDirectFBSurface* s = Surface(1920, 1080, state.range(0) ? DSPF_RGB16 : DSPF_ARGB);
+    s->Clear(s, 0, 0, 0, 0xFF); // its pages in memory before the growth is measured
+    DGIMAGEHDR* h = Header(files.photo);
+    DG_ImageCacheKeepSurfaces(true);
+    auto draw = [&](int i) {
+        if (DG_DrawPngCommon(s, places[i % 6][0], places[i % 6][1], 800, 600, false, h, 0, 0, 1000,
+                             1000, COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false) != HR_OK)
+            abort();
+        dfb->WaitIdle(dfb);
+    };
+    double redrawNs = 0, growth = 0, heapRise = 0;
+    bool first = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DG_ImageCacheClear();
+        draw(0);
+        const double rss = ResidentMegabytes(), heap = first ? SettledHeapMegabytes() : 0;
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        for (int i = 1; i < 6; ++i)
+            draw(i);
+        redrawNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / 5;
+        if (first) {
+            state.PauseTiming();
+            growth = ResidentMegabytes() - rss;
+            for (int i = 1; i <= 12; ++i) {
+                draw(i);
+                heapRise = std::max(heapRise, SettledHeapMegabytes() - heap);
+            }
+            first = false;
+            state.ResumeTiming();
+        }
+    }
+    const double n = state.iterations() ? (double)state.iterations() : 1;
+    state.counters["redraw_ms"] = redrawNs / n / 1e6;
+    state.counters["growth_MB"] = growth;
+    state.counters["heap_MB"] = heapRise;
+    DG_ImageCacheKeepSurfaces(false);
+    DG_ImageCacheClear();
+    DG_FreePngHeader(h);
+    s->Release(s);
+}
+BENCHMARK(BM_KeptBoxAtSixPlaces)->ArgName("rgb16")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The header of a kept file among range(0) kept headers, the files read in
 // turn (so the least recently read one is asked for each time).

@@ -127,6 +127,15 @@ IDirectFBSurface* SurfaceOver(const Pixels& p, DFBResult* result = nullptr);
 // when DirectFB refuses.
 std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>& p,
                                             DFBResult* result = nullptr);
+// Rows of a work surface (WorkSurface): a strip, whatever is laid through it.
+const int kWorkRows = 64;
+// An ARGB work surface of kWorkRows rows and at least the width, for one
+// draw at a time: while surfaces are kept, the one kept across draws (made
+// anew when a draw needs a wider one or another draw holds it, let go when
+// keeping ends), else one of the draw's own. Back to the cache,
+// or released, with the last holder. Its state is the draw's to set. Null
+// when DirectFB refuses.
+std::shared_ptr<IDirectFBSurface> WorkSurface(int width);
 // The whole surface's pixels, or null (too large, not lockable).
 std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s);
 

@@ -98,6 +98,11 @@ struct Cache {
     size_t setLimit = DG_IMAGE_CACHE_BY_SCREEN;
     size_t largestTarget = 0; // bytes of the largest surface drawn into
     bool keepSurfaces = false;
+    // The work surface kept across draws while surfaces are kept (null
+    // while there is none), its width, and whether a draw holds it now.
+    IDirectFBSurface* work = nullptr;
+    int workW = 0;
+    bool workLent = false;
     // Surfaces of entries gone while the lock was held, released after it.
     std::vector<std::shared_ptr<IDirectFBSurface>> going;
 };
@@ -126,6 +131,22 @@ Cache& TheCache()
 {
     static Cache* cache = new Cache; // lives as long as the process: no exit-order hazard
     return *cache;
+}
+
+// A surface released with the last holder of the pointer.
+std::shared_ptr<IDirectFBSurface> Owned(IDirectFBSurface* s)
+{
+    return std::shared_ptr<IDirectFBSurface>(s, [](IDirectFBSurface* s) { s->Release(s); });
+}
+
+// Lets the kept work surface go: at once, or when the draw holding it gives
+// it back. Called with the lock held.
+void DropWork(Cache& c)
+{
+    if (c.work && !c.workLent)
+        c.going.push_back(Owned(c.work));
+    c.work = nullptr;
+    c.workLent = false;
 }
 
 size_t Limit(const Cache& c)
@@ -506,13 +527,15 @@ void DG_ImageCacheKeepSurfaces(bool on)
         Cache& c = TheCache();
         Locked lock(c);
         c.keepSurfaces = on;
-        if (!on)
+        if (!on) {
+            DropWork(c);
             for (Entry& e : c.entries)
                 if (e.surface) {
                     going.push_back(std::move(e.surface));
                     e.bytes -= kKeptSurfaceBytes;
                     c.bytes -= kKeptSurfaceBytes;
                 }
+        }
     }
     // Released here, outside the lock; a draw still holding one keeps it.
 }
@@ -603,6 +626,53 @@ std::shared_ptr<IDirectFBSurface> SurfaceOf(const std::shared_ptr<const Pixels>&
         Trim(c); // the least recently drawn go; this draw holds its own reference
     }
     return made;
+}
+
+namespace
+{
+// A work surface back from its draw: kept for the next one if it is still
+// the kept one, else released.
+void GiveBack(IDirectFBSurface* s)
+{
+    Cache& c = TheCache();
+    {
+        Locked lock(c);
+        if (c.work == s) {
+            c.workLent = false;
+            return;
+        }
+    }
+    s->Release(s);
+}
+} // namespace
+
+std::shared_ptr<IDirectFBSurface> WorkSurface(int width)
+{
+    Cache& c = TheCache();
+    {
+        Locked lock(c);
+        // (One is kept only while surfaces are kept.)
+        if (c.work && !c.workLent && c.workW >= width) {
+            c.workLent = true;
+            return std::shared_ptr<IDirectFBSurface>(c.work, GiveBack);
+        }
+    }
+    // Made outside the lock; kept while surfaces are kept, in place of the
+    // one kept before (narrower, or held by another draw: it goes when given
+    // back).
+    DFBResult refused;
+    IDirectFBSurface* s =
+        dg_internal::CreatePlainSurface(width, kWorkRows, DSCAPS_NONE, DSPF_ARGB, &refused);
+    if (!s)
+        return nullptr;
+    Locked lock(c);
+    if (!c.keepSurfaces)
+        return Owned(s);
+    DropWork(c);
+    c.work = s;
+    c.workW = width;
+    c.workLent = true;
+    return std::shared_ptr<IDirectFBSurface>(s, GiveBack);
 }
 
 std::unique_ptr<Pixels> CopyOf(IDirectFBSurface* s)

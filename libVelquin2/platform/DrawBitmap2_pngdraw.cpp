@@ -186,7 +186,8 @@ bool DrawDirect(DirectJob* job)
 // row r / ratio, rounded), so rounding never adds up over the bands. The
 // stretched band is laid over a copy of the target's rows read into the
 // second work surface, and the result is written back: pixels that were the
-// colour key keep the target's colour.
+// colour key keep the target's colour. (A box kept from an earlier draw is
+// laid straight onto an ARGB target: see ComposeCachedBox.)
 //
 // The work surfaces are no taller than the box's visible part (nor than a
 // band's share of the box and two rows): a band that covers more target
@@ -208,6 +209,7 @@ struct ScaledJob {
     rect_t box;     // the whole target box in surface pixels
     rect_t visible; // the part of the box inside the surface
     int workRows;   // height of the work surfaces
+    int work2Rows;  // rows work2 holds (laying from a kept box, it may be wider)
     double ratio;   // image rows per target row
     // Work1 holds the box's visible columns only. Where the surface cuts
     // the box's sides, they are stretched in up to three pieces: the source
@@ -225,15 +227,15 @@ struct ScaledJob {
     // decoded), or those of this draw gathered for the cache.
     const dg_imagecache::Pixels* cachedBox;
     IDirectFBSurface* cachedBoxSurface; // this draw's own, over cachedBox
-    DFBResult cachedSurfaceResult;      // DirectFB's answer when there is no cachedBoxSurface
     dg_imagecache::Pixels* boxToCache;
 };
 
 // Lays target rows [from, to) of the box (stretched, a surface of this
 // draw's own, holds them from its row 0, the visible part's columns from
-// its column left) onto the visible part of the target, through work2 (its
-// top left corner). Positions in 64 bits: the box may reach past either end
-// of the int range.
+// its column left) onto the visible part of the target: through work2 (its
+// top left corner), as many rows at a time as it holds, or, without work2,
+// straight onto the target. Positions in 64 bits: the box may reach past
+// either end of the int range.
 void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from, int to)
 {
     const rect_t& b = job->box;
@@ -246,16 +248,30 @@ void ComposeRows(ScaledJob* job, IDirectFBSurface* stretched, int left, int from
     // Inside the box, so inside stretched.
     const int x = left, y = (int)(top - (boxTop + from));
     const int rows = (int)(bottom - top);
-    IDirectFBSurface* work2 = job->work2;
-    DG_FormatConv(work2, 0, 0, v.w, rows, job->target, v.x, (int)top);
+    IDirectFBSurface* target = job->target;
     // In surface pixels (the blit entry points would scale the work
     // surfaces' coordinates): every pixel but the transparent colour.
     stretched->SetSrcColorKey(stretched, kTransparentR, kTransparentG, kTransparentB);
-    work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
-    work2->SetPorterDuff(work2, DSPD_NONE);
-    DFBRectangle rect = {x, y, v.w, rows};
-    work2->Blit(work2, stretched, &rect, 0, 0);
-    DG_FormatConv(job->target, v.x, (int)top, v.w, rows, work2, 0, 0);
+    if (!job->work2) {
+        // The keyed blit work2 would take, onto an ARGB target, whose copies
+        // into work2 and back would change no pixel.
+        target->SetBlittingFlags(target, DSBLIT_SRC_COLORKEY);
+        target->SetPorterDuff(target, DSPD_NONE);
+        DFBRectangle rect = {x, y, v.w, rows};
+        target->Blit(target, stretched, &rect, v.x, (int)top);
+        target->SetBlittingFlags(target, DSBLIT_NOFX); // as the copy back left it
+        return;
+    }
+    IDirectFBSurface* work2 = job->work2;
+    for (int done = 0; done < rows; done += job->work2Rows) {
+        const int n = rows - done < job->work2Rows ? rows - done : job->work2Rows;
+        DG_FormatConv(work2, 0, 0, v.w, n, target, v.x, (int)top + done);
+        work2->SetBlittingFlags(work2, DSBLIT_SRC_COLORKEY);
+        work2->SetPorterDuff(work2, DSPD_NONE);
+        DFBRectangle rect = {x, y + done, v.w, n};
+        work2->Blit(work2, stretched, &rect, 0, 0);
+        DG_FormatConv(target, v.x, (int)top + done, v.w, n, work2, 0, 0);
+    }
 }
 
 // Whether the surface shows the whole box: then it is stretched whole. A
@@ -296,21 +312,28 @@ bool GatherBoxRows(ScaledJob* job, int at, int rows)
     return true;
 }
 
-// Lays the cached stretched pixels of the whole box over the target.
+// Lays the cached stretched pixels of the whole box over the target with
+// nothing of the box's size made: straight onto an ARGB target (the kept
+// pixels are of its format), through a work surface of a strip's rows
+// (kept across draws while surfaces are kept) onto one of another format.
 bool ComposeCachedBox(ScaledJob* job)
 {
     if (Stopped(job->stop))
         return false;
-    DFBResult res = job->cachedSurfaceResult;
-    job->work2 =
-        job->cachedBoxSurface ? ArgbSurface(job->visible.w, job->visible.h, &res) : nullptr;
-    if (!job->work2) {
+    const bool direct = dg_internal::PixelFormatOf(job->target) == DSPF_ARGB;
+    std::shared_ptr<IDirectFBSurface> work;
+    if (!direct) {
+        job->work2Rows = dg_imagecache::kWorkRows;
+        work = dg_imagecache::WorkSurface(job->visible.w);
+    }
+    if (!job->cachedBoxSurface || (!direct && !work)) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
     }
-    SetTransparentColour(job->work2);
+    job->work2 = work.get();
     ComposeRows(job, job->cachedBoxSurface, (int)((int64_t)job->visible.x - job->box.x), 0,
                 job->box.h);
+    job->work2 = nullptr; // not this draw's to release
     return true;
 }
 
@@ -477,6 +500,7 @@ bool DrawScaled(ScaledJob* job)
     PlanPieces(job);
     job->work1 = job->band ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
     job->work2 = job->work1 ? ArgbSurface(job->visible.w, job->workRows, &res) : nullptr;
+    job->work2Rows = job->workRows;
     if (!job->work2) {
         puts("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! ");
         return false;
@@ -637,7 +661,7 @@ HRESULT DG_DrawPngCommon(void* handleDes, unsigned x, unsigned y, unsigned w, un
     // on a surface of this draw's own over the cached pixels, not on one
     // the cache shares.
     if (ok && cachedBox)
-        job.cachedBoxSurface = dg_imagecache::SurfaceOver(*cachedBox, &job.cachedSurfaceResult);
+        job.cachedBoxSurface = dg_imagecache::SurfaceOver(*cachedBox);
     if (ok)
         ok = DrawScaled(&job);
     Release(&job.cachedBoxSurface);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "DfbFixture.h"
 #include "FileBlock.h"
 #include "FileClock.h"
+#include "HeapPeak.h"
 #include "ImageFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -75,6 +77,18 @@ size_t SettledHeapInUse()
     return now;
 }
 
+// The heap in use once it is at most `bytes`, or after 5 s: surfaces
+// released go on DirectFB's thread, later on a busy machine.
+size_t HeapInUseFallenTo(size_t bytes)
+{
+    size_t now = HeapInUse();
+    for (int i = 0; i < 500 && now > bytes; ++i) {
+        usleep(10000);
+        now = HeapInUse();
+    }
+    return now;
+}
+
 class ImageCacheTest : public DfbTest
 {
 protected:
@@ -92,6 +106,7 @@ protected:
         dfbtest::ResetClock();
         for (DGIMAGEHDR* h : headers)
             DG_FreePngHeader(h);
+        DG_ImageCacheKeepSurfaces(false);
         DG_ImageCacheClear();
         DG_ImageCacheLimit(oldLimit);
         Scale::SetCoeff(1, 1, 1, 1);
@@ -880,7 +895,8 @@ namespace
 // scale, while a fifth clears the cache, sets small limits, lets images go
 // and turns the keeping of surfaces on and off (as the keyboard does):
 // every draw shows what a draw with nothing kept shows. The threads'
-// surfaces are their own; the cache is shared.
+// surfaces are their own, two ARGB and two RGB16 (laid through the work
+// surface the cache keeps for one draw at a time); the cache is shared.
 TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
 {
     Scale::SetCoeff(320, 480, 180, 270);
@@ -918,15 +934,18 @@ TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
         return r == HR_OK ? ReadPixels(s).words : std::vector<uint32_t>();
     };
     testing::internal::CaptureStdout();
-    IDirectFBSurface* ref = MakeSurface(480, 270, DSPF_ARGB, "reference");
+    const DFBSurfacePixelFormat formats[] = {DSPF_ARGB, DSPF_RGB16};
     DG_ImageCacheLimit(0);
-    std::vector<std::vector<uint32_t>> expected;
-    for (const Case& c : cases)
-        expected.push_back(draw(ref, c));
+    std::vector<std::vector<uint32_t>> expected[2];
+    for (int f = 0; f < 2; ++f) {
+        IDirectFBSurface* ref = MakeSurface(480, 270, formats[f], "reference");
+        for (const Case& c : cases)
+            expected[f].push_back(draw(ref, c));
+    }
     DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
     std::vector<IDirectFBSurface*> surfaces;
     for (int t = 0; t < 4; ++t)
-        surfaces.push_back(MakeSurface(480, 270, DSPF_ARGB, "thread"));
+        surfaces.push_back(MakeSurface(480, 270, formats[t % 2], "thread"));
     std::atomic<int> wrong{0}, done{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -935,7 +954,7 @@ TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
             for (int i = 0; i < 300; ++i) {
                 r = r * 1103515245u + 12345u;
                 const size_t n = (r >> 8) % cases.size();
-                if (draw(surfaces[t], cases[n]) != expected[n])
+                if (draw(surfaces[t], cases[n]) != expected[t % 2][n])
                     ++wrong;
             }
             ++done;
@@ -955,8 +974,9 @@ TEST_F(ImageCacheTest, DrawsFromSeveralThreadsShowWhatNothingKeptShows)
         t.join();
     DG_ImageCacheKeepSurfaces(false);
     testing::internal::GetCapturedStdout();
-    for (const auto& e : expected)
-        ASSERT_FALSE(e.empty());
+    for (const auto& byFormat : expected)
+        for (const auto& e : byFormat)
+            ASSERT_FALSE(e.empty());
     EXPECT_EQ(0, wrong.load());
 }
 
@@ -1009,6 +1029,729 @@ TEST_F(ImageCacheTest, RoomFollowsTheLargestSurfaceDrawnInto)
                                                                                             : 1);
     };
     EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace
+{
+
+// A 1000x1000 image drawn into 800x600 boxes at six places of a 1920x1080
+// surface, then redrawn twelve times over them from the box the first draw
+// kept: onto an ARGB surface, and onto an RGB16 one with surfaces kept (as
+// the keyboard keeps them) and without. No redraw takes a block of the box's
+// size from the heap at any moment, and the heap in use after each is what
+// it was after the first draw (once DirectFB has let go of what the redraw
+// released). An ARGB surface takes the box with next to nothing; an RGB16
+// one, through a work surface of a few rows: with surfaces kept, the first
+// redraw's, kept for the others until keeping ends; without, one each.
+TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
+{
+    const std::string path = dir + "/photo.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(1000, 1000, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    const int places[6][2] = {{0, 0}, {1120, 0}, {0, 480}, {1120, 480}, {560, 240}, {301, 77}};
+    // Some slack for what DirectFB's threads allocate meanwhile.
+    const size_t box = 800 * 600 * 4, little = box / 16;
+    const struct {
+        const char* name;
+        DFBSurfacePixelFormat format;
+        bool keepSurfaces;
+    } targets[] = {{"ARGB", DSPF_ARGB, false},
+                   {"RGB16, surfaces kept", DSPF_RGB16, true},
+                   {"RGB16", DSPF_RGB16, false}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.name);
+        DFBSurfaceDescription d;
+        memset(&d, 0, sizeof d);
+        d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+        d.width = 1920;
+        d.height = 1080;
+        d.pixelformat = t.format;
+        IDirectFBSurface* s = nullptr;
+        ASSERT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &s));
+        std::unique_ptr<IDirectFBSurface, void (*)(IDirectFBSurface*)> held(
+            s, [](IDirectFBSurface* s) { s->Release(s); });
+        FillPixels(s, 0);
+        DG_ImageCacheClear();
+        DG_ImageCacheKeepSurfaces(t.keepSurfaces);
+        ASSERT_EQ(HR_OK, DrawInto(s, h, places[0][0], places[0][1], 800, 600));
+        ASSERT_GE(DG_ImageCacheBytes(), box);
+        const size_t after = SettledHeapInUse();
+        dfbtest::BlockFileReads(path); // every redraw from the kept box
+        // The surfaces the redraws make besides those over the kept box.
+        int workMade = 0, boxSized = 0;
+        dfbtest::SurfaceRequests requests;
+        requests.beforeCreate = [&](const DFBSurfaceDescription* d) {
+            workMade += !(d->flags & DSDESC_PREALLOCATED);
+            boxSized += !(d->flags & DSDESC_PREALLOCATED) && d->height >= 600;
+        };
+        for (int i = 1; i <= 12; ++i) {
+            const int* at = places[i % 6];
+            testing::internal::CaptureStdout();
+            heappeak::Start();
+            const HRESULT r =
+                DG_DrawPngCommon(s, at[0], at[1], 800, 600, false, h, 0, 0, 1000, 1000,
+                                 COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false);
+            const heappeak::Usage used = heappeak::Stop();
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(HR_OK, r) << "redraw " << i;
+            const long long rise = (long long)HeapInUseFallenTo(after + box / 8) - (long long)after;
+            printf("[ heap     ] %s, redraw %d: peak %zu bytes, in use %+lld bytes\n", t.name, i,
+                   used.peakBytes, rise);
+            const bool making = t.format != DSPF_ARGB && (i == 1 || !t.keepSurfaces);
+            EXPECT_LT(used.peakBytes, making ? box / 4 : little) << "redraw " << i;
+            ASSERT_LT(rise, (long long)box / 8) << "redraw " << i; // waited for 5 s
+        }
+        dfbtest::UnblockFileReads();
+        EXPECT_EQ(t.format == DSPF_ARGB ? 0 : t.keepSurfaces ? 1 : 12, workMade);
+        EXPECT_EQ(0, boxSized);
+        // DirectFB holds the last surface a surface blitted from until its
+        // next blit: the surface drawn into goes first.
+        held.reset();
+        if (t.keepSurfaces) { // the work surface goes as keeping ends
+            const size_t kept = SettledHeapInUse();
+            DG_ImageCacheKeepSurfaces(false);
+            const long long released =
+                (long long)kept - (long long)HeapInUseFallenTo(kept - little - 1);
+            printf("[ heap     ] %s: %lld bytes released as keeping ends\n", t.name, released);
+            EXPECT_GT(released, (long long)little);
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Every pixel of the surface a raw value of its format's size, each
+// different from its neighbours (the alpha and unused bits included).
+void FillNoise(IDirectFBSurface* s)
+{
+    int w = 0, h = 0;
+    s->GetSize(s, &w, &h);
+    DFBSurfacePixelFormat f = DSPF_UNKNOWN;
+    s->GetPixelFormat(s, &f);
+    void* data;
+    int pitch;
+    ASSERT_EQ(DFB_OK, s->Lock(s, DSLF_WRITE, &data, &pitch));
+    const int bpp = DFB_BYTES_PER_PIXEL(f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = (uint32_t)x * 2654435761u ^ (uint32_t)y * 40503u;
+            v ^= v >> 13;
+            memcpy(static_cast<uint8_t*>(data) + (size_t)y * pitch + (size_t)x * bpp, &v, bpp);
+        }
+    s->Unlock(s);
+}
+
+// Copies every pixel of `from` into `to` (of its size and format).
+void CopyPixels(IDirectFBSurface* to, IDirectFBSurface* from)
+{
+    to->SetBlittingFlags(to, DSBLIT_NOFX);
+    to->SetClip(to, nullptr);
+    to->Blit(to, from, nullptr, 0, 0);
+}
+
+// Pixels of two surfaces of one size and format whose bytes differ.
+size_t Differing(IDirectFBSurface* a, IDirectFBSurface* b)
+{
+    int w = 0, h = 0;
+    a->GetSize(a, &w, &h);
+    DFBSurfacePixelFormat f = DSPF_UNKNOWN;
+    a->GetPixelFormat(a, &f);
+    const int bpp = DFB_BYTES_PER_PIXEL(f);
+    void *pa, *pb;
+    int pitchA, pitchB;
+    if (a->Lock(a, DSLF_READ, &pa, &pitchA) != DFB_OK)
+        return (size_t)-1;
+    if (b->Lock(b, DSLF_READ, &pb, &pitchB) != DFB_OK) {
+        a->Unlock(a);
+        return (size_t)-1;
+    }
+    size_t n = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* ra = static_cast<const uint8_t*>(pa) + (size_t)y * pitchA;
+        const uint8_t* rb = static_cast<const uint8_t*>(pb) + (size_t)y * pitchB;
+        if (memcmp(ra, rb, (size_t)w * bpp) != 0)
+            for (int x = 0; x < w; ++x)
+                n += memcmp(ra + (size_t)x * bpp, rb + (size_t)x * bpp, bpp) != 0;
+    }
+    b->Unlock(b);
+    a->Unlock(a);
+    return n;
+}
+
+// The way a stretched box was laid over a target of any format before
+// redraws laid kept boxes without a surface of their size: the target's
+// pixels copied into an ARGB work surface, the box's pixels blitted on it
+// with the layer's transparent colour as source key, and the result copied
+// back (within the target's clip). `stretched` is an ARGB surface of the
+// target's size holding the box's pixels in `box` (on the surface; its part
+// inside the surface is laid). DirectFB's own calls, apart from the layer.
+void LayThroughWorkSurface(IDirectFB* dfb, IDirectFBSurface* target, IDirectFBSurface* stretched,
+                           DFBRectangle box)
+{
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    target->GetSize(target, &d.width, &d.height);
+    const int x1 = std::max(box.x, 0), y1 = std::max(box.y, 0);
+    const int x2 = std::min(box.x + box.w, d.width), y2 = std::min(box.y + box.h, d.height);
+    ASSERT_TRUE(x2 > x1 && y2 > y1);
+    const DFBRectangle visible = {x1, y1, x2 - x1, y2 - y1}, work0 = {0, 0, x2 - x1, y2 - y1};
+    d.width = visible.w;
+    d.height = visible.h;
+    d.pixelformat = DSPF_ARGB;
+    IDirectFBSurface* work = nullptr;
+    ASSERT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &work));
+    work->SetBlittingFlags(work, DSBLIT_NOFX);
+    work->Blit(work, target, &visible, 0, 0);
+    stretched->SetSrcColorKey(stretched, (DG_TRANSPARENT_COLOR >> 16) & 0xFF,
+                              (DG_TRANSPARENT_COLOR >> 8) & 0xFF, DG_TRANSPARENT_COLOR & 0xFF);
+    work->SetBlittingFlags(work, DSBLIT_SRC_COLORKEY);
+    work->Blit(work, stretched, &visible, 0, 0);
+    target->SetBlittingFlags(target, DSBLIT_NOFX);
+    target->Blit(target, work, &work0, visible.x, visible.y);
+    work->Release(work);
+}
+
+// A box laid from the box an earlier draw kept shows what the same draw
+// shows with nothing kept, and what the way through a work surface of the
+// box's size showed, pixel for pixel: on surfaces of every format the layer
+// draws into (ARGB, RGB32, RGB16, ARGB1555, ARGB4444, RGB332, LUT8), whose
+// pixels are noise, at 1280x720 and on a 1920x1080 surface under the host's
+// scale, for boxes taller and shorter than the strip a target of another
+// format is laid through and one over the whole screen, with the colour key
+// and without, whole, cut by the surface and within a clip rectangle, and
+// with surfaces kept (the keyboard's mode: one work surface serves every
+// draw) and not.
+TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
+{
+    const struct {
+        const char* name;
+        int screenW, screenH;
+    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
+    const struct {
+        const char* name;
+        DFBSurfacePixelFormat format;
+    } formats[] = {{"ARGB", DSPF_ARGB},         {"RGB32", DSPF_RGB32},
+                   {"RGB16", DSPF_RGB16},       {"ARGB1555", DSPF_ARGB1555},
+                   {"ARGB4444", DSPF_ARGB4444}, {"RGB332", DSPF_RGB332},
+                   {"LUT8", DSPF_LUT8}};
+    const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    struct Box {
+        int w, h;
+    };
+    const Box boxes[] = {{160, 160}, {97, 41}, {1280, 720}};
+    struct Place {
+        int x, y;
+        DFBRegion clip; // on the surface, where x2 is not 0
+    };
+    auto placesOf = [](const Box& b) {
+        std::vector<Place> places = {{0, 0, {}}};
+        if (b.w < 1280)
+            places.insert(places.end(),
+                          {{13, 17, {}},
+                           {1280 - b.w / 2, 720 - b.h / 3, {}},
+                           {100,
+                            50,
+                            {Scale::AdjustX(110), Scale::AdjustY(60), Scale::AdjustX(100 + b.w / 2),
+                             Scale::AdjustY(50 + b.h / 2)}}});
+        return places;
+    };
+    size_t laidFromKept = 0;
+    for (const auto& screen : screens) {
+        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+        IDirectFBSurface* stretched =
+            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "stretched");
+        for (const auto& f : formats) {
+            IDirectFBSurface* noise = MakeSurface(screen.screenW, screen.screenH, f.format);
+            FillNoise(noise);
+            IDirectFBSurface* expected =
+                MakeSurface(screen.screenW, screen.screenH, f.format, "expected");
+            IDirectFBSurface* before =
+                MakeSurface(screen.screenW, screen.screenH, f.format, "before");
+            IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, f.format, "screen");
+            for (const Box& b : boxes)
+                for (const Place& at : placesOf(b))
+                    for (bool keyed : {false, true}) {
+                        const bool keep = (&at - &placesOf(b)[0] + keyed) % 2 == 0;
+                        SCOPED_TRACE(testing::Message()
+                                     << screen.name << ", " << f.name << ", box " << b.w << "x"
+                                     << b.h << " at " << at.x << "," << at.y
+                                     << (at.clip.x2 ? ", clipped" : "") << (keyed ? ", keyed" : "")
+                                     << (keep ? ", surfaces kept" : ""));
+                        const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
+                        auto drawAt = [&](IDirectFBSurface* into, const Place& p) {
+                            testing::internal::CaptureStdout();
+                            const HRESULT r =
+                                DG_DrawPngCommon(into, p.x, p.y, b.w, b.h, false, h, 0, 0, 300, 300,
+                                                 keyed ? COLORKEY_SRC : COLORKEY_NONE, key,
+                                                 ALPHAMODE_0, 255, 0, nullptr, false);
+                            testing::internal::GetCapturedStdout();
+                            return r;
+                        };
+                        auto draw = [&](IDirectFBSurface* into) { return drawAt(into, at); };
+                        // Nothing kept: the box's pixels alone, and the
+                        // draw over the noise.
+                        DG_ImageCacheLimit(0);
+                        FillPixels(stretched, DG_TRANSPARENT_COLOR);
+                        ASSERT_EQ(HR_OK, draw(stretched));
+                        CopyPixels(expected, noise);
+                        expected->SetClip(expected, clip);
+                        ASSERT_EQ(HR_OK, draw(expected));
+                        expected->SetClip(expected, nullptr);
+                        CopyPixels(before, noise);
+                        before->SetClip(before, clip);
+                        LayThroughWorkSurface(dfb, before, stretched,
+                                              {Scale::AdjustX(at.x), Scale::AdjustY(at.y),
+                                               Scale::AdjustW(b.w), Scale::AdjustH(b.h)});
+                        before->SetClip(before, nullptr);
+                        // The box kept by a draw at the top left corner, then
+                        // laid over the noise at the place.
+                        DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+                        DG_ImageCacheClear();
+                        DG_ImageCacheKeepSurfaces(keep);
+                        ASSERT_EQ(HR_OK, drawAt(s, placesOf(b)[0]));
+                        ASSERT_GT(DG_ImageCacheBytes(), 0u);
+                        CopyPixels(s, noise);
+                        const bool whole = at.x + b.w <= 1280 && at.y + b.h <= 720;
+                        if (whole) // then laid from the kept box alone
+                            dfbtest::BlockFileReads(path);
+                        s->SetClip(s, clip);
+                        const HRESULT r = draw(s);
+                        s->SetClip(s, nullptr);
+                        dfbtest::UnblockFileReads();
+                        DG_ImageCacheKeepSurfaces(false);
+                        ASSERT_EQ(HR_OK, r);
+                        laidFromKept += whole;
+                        EXPECT_EQ(0u, Differing(expected, s));
+                        EXPECT_EQ(0u, Differing(before, s));
+                        const size_t drawn = Differing(noise, s);
+                        EXPECT_GT(drawn, 0u);
+                        EXPECT_NE((size_t)-1, drawn);
+                    }
+        }
+    }
+    EXPECT_EQ(2u * 7 * 2 * 7, laidFromKept);
+}
+
+} // namespace
+
+namespace
+{
+
+// Pairs of draws of one file into boxes the surface shows whole that differ
+// in one thing only the stretched pixels depend on (the box's width or
+// height, a side of the source rectangle, the colour key on or off, or its
+// colour): the second, drawn after the first kept its box, shows what it
+// shows with nothing kept, at 720p and under the host's 1080p scale. The
+// image holds blocks of both key colours and one of 0 (a key of 0 takes
+// them, no key leaves them), so either key takes pixels the other leaves.
+TEST_F(ImageCacheTest, KeptBoxServesOnlyDrawsOfItsOwnKind)
+{
+    const unsigned key1 = 0xFF102030u, key2 = 0xFFC0B0A0u;
+    const std::string path = dir + "/icon.png";
+    ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(120, 120, [&](int x, int y) {
+                                         if (x < 40 && y < 40)
+                                             return key1 << 8 | 0xFFu;
+                                         if (x >= 70 && y >= 70)
+                                             return key2 << 8 | 0xFFu;
+                                         if (x >= 70 && y < 30)
+                                             return 0u;
+                                         return IconRgba(x, y);
+                                     })));
+    dfbtest::LetFileTimesSettle();
+    DGIMAGEHDR* h = ReadHeader(path);
+    ASSERT_NE(nullptr, h);
+    struct Draw {
+        int w, h;
+        int sx, sy, sw, sh;
+        bool keyed;
+        unsigned key;
+    };
+    const Draw base = {100, 100, 10, 10, 100, 100, true, key1};
+    auto with = [&](auto change) {
+        Draw d = base;
+        change(d);
+        return d;
+    };
+    const struct {
+        const char* name;
+        Draw first, second;
+    } pairs[] = {
+        {"another height", base, with([](Draw& d) { d.h = 60; })},
+        {"another width", base, with([](Draw& d) { d.w = 60; })},
+        {"another source left", base, with([](Draw& d) { d.sx = 20; })},
+        {"another source top", base, with([](Draw& d) { d.sy = 20; })},
+        {"another source width", base, with([](Draw& d) { d.sw = 90; })},
+        {"another source height", base, with([](Draw& d) { d.sh = 90; })},
+        {"another key colour", base, with([&](Draw& d) { d.key = key2; })},
+        {"keyed after not keyed", with([](Draw& d) { d.keyed = false; }), base},
+        {"not keyed after keyed", base, with([](Draw& d) { d.keyed = false; })},
+        {"a key of 0 after no key", with([](Draw& d) { d.keyed = false, d.key = 0; }),
+         with([](Draw& d) { d.key = 0; })},
+        {"no key after a key of 0", with([](Draw& d) { d.key = 0; }),
+         with([](Draw& d) { d.keyed = false, d.key = 0; })},
+    };
+    const struct {
+        const char* name;
+        int screenW, screenH;
+    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
+    auto draw = [&](IDirectFBSurface* s, const Draw& d) {
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawPngCommon(s, 30, 20, d.w, d.h, false, h, d.sx, d.sy, d.sw, d.sh,
+                                           d.keyed ? COLORKEY_SRC : COLORKEY_NONE, d.key,
+                                           ALPHAMODE_0, 255, 0, nullptr, false);
+        testing::internal::GetCapturedStdout();
+        return r;
+    };
+    for (const auto& screen : screens) {
+        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+        IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
+        IDirectFBSurface* expected =
+            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "expected");
+        for (const auto& p : pairs) {
+            SCOPED_TRACE(testing::Message() << screen.name << ", " << p.name);
+            DG_ImageCacheLimit(0);
+            FillPixels(expected, kBack);
+            ASSERT_EQ(HR_OK, draw(expected, p.second));
+            DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+            DG_ImageCacheClear();
+            ASSERT_EQ(HR_OK, draw(s, p.first));
+            ASSERT_GT(DG_ImageCacheBytes(), 0u);
+            FillPixels(s, kBack);
+            ASSERT_EQ(HR_OK, draw(s, p.second));
+            const Pixels want = ReadPixels(expected), got = ReadPixels(s);
+            size_t differ = 0;
+            for (size_t i = 0; i < want.words.size(); ++i)
+                differ += want.words[i] != got.words[i];
+            EXPECT_EQ(0u, differ);
+            // The second draw drew, and both keys' blocks are in its box.
+            EXPECT_LT(want.Count(0, 0, screen.screenW, screen.screenH, kBack),
+                      screen.screenW * screen.screenH);
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// With surfaces kept, four threads redraw boxes of their own images from
+// the cache onto RGB16 surfaces of their own, each box laid through many
+// strips of the work surface: the cache lends its work surface to one draw
+// at a time (the others make their own), so every redraw shows its own
+// image alone.
+TEST_F(ImageCacheTest, KeptWorkSurfaceServesOneDrawAtATime)
+{
+    const int kThreads = 4;
+    std::vector<DGIMAGEHDR*> hs;
+    for (int t = 0; t < kThreads; ++t) {
+        const std::string path = dir + "/photo" + std::to_string(t) + ".png";
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(64, 64, [t](int x, int y) {
+                                             return IconRgba(x + 50 * t, y);
+                                         })));
+        dfbtest::LetFileTimesSettle();
+        hs.push_back(ReadHeader(path));
+        ASSERT_NE(nullptr, hs.back());
+    }
+    auto draw = [&](IDirectFBSurface* s, int t) {
+        FillPixels(s, kBack);
+        const HRESULT r = DG_DrawPngCommon(s, 3, 5, 300, 400, false, hs[t], 0, 0, 64, 64,
+                                           COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false);
+        return r == HR_OK ? ReadPixels(s).words : std::vector<uint32_t>();
+    };
+    testing::internal::CaptureStdout();
+    std::vector<IDirectFBSurface*> surfaces;
+    std::vector<std::vector<uint32_t>> expected;
+    DG_ImageCacheLimit(0);
+    for (int t = 0; t < kThreads; ++t) {
+        surfaces.push_back(MakeSurface(320, 420, DSPF_RGB16, "thread"));
+        expected.push_back(draw(surfaces.back(), t));
+    }
+    DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+    DG_ImageCacheKeepSurfaces(true);
+    for (int t = 0; t < kThreads; ++t)
+        draw(surfaces[t], t); // each box kept
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i)
+                if (draw(surfaces[t], t) != expected[t])
+                    ++wrong;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    DG_ImageCacheKeepSurfaces(false);
+    testing::internal::GetCapturedStdout();
+    for (const auto& e : expected)
+        ASSERT_FALSE(e.empty());
+    EXPECT_EQ(0, wrong.load());
+}
+
+} // namespace
+
+namespace
+{
+
+// An RGB16 surface (as other formats than ARGB are laid through the work
+// surface) with noise in it, and the picture of draws with nothing kept.
+class WorkSurfaceTest : public ImageCacheTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageCacheTest::SetUp();
+        const std::string path = dir + "/icon.png";
+        ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
+        dfbtest::LetFileTimesSettle();
+        h = ReadHeader(path);
+        ASSERT_NE(nullptr, h);
+        noise = MakeSurface(640, 480, DSPF_RGB16);
+        FillNoise(noise);
+        s = MakeSurface(640, 480, DSPF_RGB16, "screen");
+        expected = MakeSurface(640, 480, DSPF_RGB16, "expected");
+    }
+    HRESULT Draw(IDirectFBSurface* into, int x, int y, int w, int h2)
+    {
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawPngCommon(into, x, y, w, h2, false, h, 0, 0, 300, 300,
+                                           COLORKEY_NONE, 0, ALPHAMODE_0, 255, 0, nullptr, false);
+        lastOutput = testing::internal::GetCapturedStdout();
+        return r;
+    }
+    // The box drawn with nothing kept over the noise, into `into` (the
+    // cache is emptied).
+    void Expect(IDirectFBSurface* into, int x, int y, int w, int h2)
+    {
+        const size_t old = DG_ImageCacheLimit(0);
+        CopyPixels(into, noise);
+        ASSERT_EQ(HR_OK, Draw(into, x, y, w, h2));
+        DG_ImageCacheLimit(old);
+    }
+
+    DGIMAGEHDR* h = nullptr;
+    IDirectFBSurface* noise = nullptr;
+    IDirectFBSurface* s = nullptr;
+    IDirectFBSurface* expected = nullptr;
+    std::string lastOutput;
+};
+
+// Work surfaces the draws make (not those over kept pixels).
+struct WorkSurfacesMade {
+    WorkSurfacesMade()
+    {
+        requests.beforeCreate = [this](const DFBSurfaceDescription* d) {
+            made += !(d->flags & DSDESC_PREALLOCATED);
+        };
+    }
+    int made = 0;
+    dfbtest::SurfaceRequests requests;
+};
+
+// A surface of the noise's size and format made apart from the fixture,
+// released by the caller (DirectFB holds the last surface a surface blitted
+// from until that surface's next blit or its end).
+std::unique_ptr<IDirectFBSurface, void (*)(IDirectFBSurface*)> OwnSurface(int w, int h)
+{
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    d.width = w;
+    d.height = h;
+    d.pixelformat = DSPF_RGB16;
+    IDirectFBSurface* s = nullptr;
+    EXPECT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &s));
+    return {s, [](IDirectFBSurface* s) {
+                if (s)
+                    s->Release(s);
+            }};
+}
+
+// With surfaces kept, boxes of three widths redrawn in turn, each from the
+// box it kept: one work surface serves the narrower boxes after a wider
+// one, and a wider box has one of its width made in its place (the one
+// before goes); each box is laid whole. Once keeping ends and the cache is
+// emptied (and the surface drawn into is gone), the heap holds no more than
+// before.
+TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
+{
+    const struct {
+        int x, y, w, h;
+    } boxes[] = {{5, 5, 500, 40}, {10, 100, 200, 200}, {20, 60, 600, 300}};
+    std::vector<IDirectFBSurface*> pictures;
+    for (const auto& b : boxes) {
+        pictures.push_back(MakeSurface(640, 480, DSPF_RGB16, "expected"));
+        Expect(pictures.back(), b.x, b.y, b.w, b.h);
+    }
+    auto target = OwnSurface(640, 480);
+    ASSERT_TRUE(target);
+    const size_t before = SettledHeapInUse();
+    DG_ImageCacheKeepSurfaces(true);
+    for (const auto& b : boxes)
+        ASSERT_EQ(HR_OK, Draw(target.get(), b.x, b.y, b.w, b.h)); // each kept
+    WorkSurfacesMade work;
+    dfbtest::BlockFileReads(h->filename);
+    for (int round = 0; round < 2; ++round)
+        for (const auto& b : boxes) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", box " << b.w << "x" << b.h);
+            CopyPixels(target.get(), noise);
+            ASSERT_EQ(HR_OK, Draw(target.get(), b.x, b.y, b.w, b.h));
+            EXPECT_EQ(0u, Differing(pictures[&b - boxes], target.get()));
+        }
+    EXPECT_EQ(2, work.made); // the 500 wide one, then the 600 wide one
+    target.reset();
+    DG_ImageCacheKeepSurfaces(false);
+    DG_ImageCacheClear();
+    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
+}
+
+// Keeping ends, and starts again, while a redraw holds the kept work
+// surface (from inside DirectFB's blit onto the surface drawn into): the
+// redraw goes on with it and lets it go at its end, and the next redraw
+// has one kept anew that serves the one after it. Once keeping ends and the
+// cache is emptied (and the surface drawn into is gone), neither is left on
+// the heap.
+TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
+{
+    Expect(expected, 30, 40, 600, 240);
+    auto target = OwnSurface(640, 480);
+    ASSERT_TRUE(target);
+    IDirectFBSurface* s = target.get();
+    const size_t before = SettledHeapInUse();
+    DG_ImageCacheKeepSurfaces(true);
+    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
+    ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240)); // the work surface kept
+    int blits = 0;
+    CopyPixels(s, noise);
+    {
+        dfbtest::DfbHook<&IDirectFBSurface::Blit> hook(
+            s, [&](auto original, IDirectFBSurface* self, IDirectFBSurface* from,
+                   const DFBRectangle_C* rect, int x, int y) {
+                if (blits++ == 0) {
+                    DG_ImageCacheKeepSurfaces(false);
+                    DG_ImageCacheKeepSurfaces(true);
+                }
+                return original(self, from, rect, x, y);
+            });
+        dfbtest::BlockFileReads(h->filename);
+        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
+    }
+    EXPECT_GT(blits, 1);
+    EXPECT_EQ(0u, Differing(expected, s));
+    WorkSurfacesMade work;
+    for (int i = 0; i < 2; ++i) {
+        CopyPixels(s, noise);
+        ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
+        EXPECT_EQ(0u, Differing(expected, s));
+    }
+    EXPECT_EQ(1, work.made);
+    target.reset();
+    DG_ImageCacheKeepSurfaces(false);
+    DG_ImageCacheClear();
+    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
+}
+
+// DirectFB refusing the work surface, or the surface over the kept box: the
+// redraw fails with the layer's message and leaves the surface as it was,
+// with surfaces kept and not. An ARGB surface needs no work surface.
+TEST_F(WorkSurfaceTest, RefusedSurfacesFailTheRedraw)
+{
+    IDirectFBSurface* argb = MakeSurface(640, 480, DSPF_ARGB, "argb");
+    IDirectFBSurface* argbNoise = MakeSurface(640, 480, DSPF_ARGB);
+    FillNoise(argbNoise);
+    IDirectFBSurface* argbExpected = MakeSurface(640, 480, DSPF_ARGB, "argb expected");
+    DG_ImageCacheLimit(0);
+    CopyPixels(argbExpected, argbNoise);
+    ASSERT_EQ(HR_OK, Draw(argbExpected, 30, 40, 320, 240));
+    DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+    for (bool keep : {false, true})
+        for (bool overKept : {false, true})
+            for (bool rgb16 : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << (rgb16 ? "RGB16" : "ARGB")
+                             << (overKept ? ", over the kept box" : ", work surface")
+                             << (keep ? ", surfaces kept" : ""));
+                IDirectFBSurface* target = rgb16 ? s : argb;
+                DG_ImageCacheKeepSurfaces(keep);
+                DG_ImageCacheClear();
+                ASSERT_EQ(HR_OK, Draw(target, 30, 40, 320, 240)); // kept
+                CopyPixels(target, rgb16 ? noise : argbNoise);
+                HRESULT r;
+                {
+                    dfbtest::DfbHook<&IDirectFB::CreateSurface> hook(
+                        dfb, [&](auto original, IDirectFB* self, const DFBSurfaceDescription* d,
+                                 IDirectFBSurface** out) {
+                            const bool over = (d->flags & DSDESC_PREALLOCATED) != 0;
+                            return over == overKept ? DFB_NOVIDEOMEMORY : original(self, d, out);
+                        });
+                    r = Draw(target, 30, 40, 320, 240);
+                }
+                DG_ImageCacheKeepSurfaces(false);
+                if (rgb16 || overKept) {
+                    EXPECT_EQ(HR_FAIL, r);
+                    EXPECT_NE(std::string::npos,
+                              lastOutput.find("XXXXXXXXXX - SW dec PNG - alloc memory fail!!!! "))
+                        << lastOutput;
+                    EXPECT_EQ(0u, Differing(target, rgb16 ? noise : argbNoise));
+                } else {
+                    EXPECT_EQ(HR_OK, r);
+                    EXPECT_EQ(0u, Differing(argbExpected, argb));
+                }
+            }
+}
+
+// A redraw from a kept box leaves the surface's blitting state as a draw
+// that keeps nothing leaves it: a host that set blending before the draw
+// and blits after it without setting its flags, then blends without
+// setting the Porter-Duff rule, sees what it sees after a draw that keeps
+// nothing, on ARGB and RGB16 surfaces.
+TEST_F(WorkSurfaceTest, RedrawLeavesTheSurfaceStateAsADrawThatKeepsNothing)
+{
+    IDirectFBSurface* keyed = MakeSurface(64, 64, DSPF_ARGB);
+    FillPixels(keyed, 0xFF00FF00u);
+    FillPixels(keyed, 0, 0, 32, 64, 0x80FF0000u);
+    keyed->SetSrcColorKey(keyed, 0x00, 0xFF, 0x00);
+    for (DFBSurfacePixelFormat format : {DSPF_ARGB, DSPF_RGB16}) {
+        SCOPED_TRACE(format == DSPF_ARGB ? "ARGB" : "RGB16");
+        IDirectFBSurface* from = MakeSurface(640, 480, format);
+        FillNoise(from);
+        auto host = [&](IDirectFBSurface* into, bool keep) {
+            CopyPixels(into, from);
+            into->SetBlittingFlags(into, DSBLIT_BLEND_ALPHACHANNEL);
+            into->SetPorterDuff(into, DSPD_SRC_OVER);
+            const size_t old = DG_ImageCacheLimit(keep ? DG_IMAGE_CACHE_BY_SCREEN : 0);
+            if (keep) {
+                DG_ImageCacheClear();
+                EXPECT_EQ(HR_OK, Draw(into, 30, 40, 320, 240));
+                CopyPixels(into, from);
+                into->SetBlittingFlags(into, DSBLIT_BLEND_ALPHACHANNEL);
+                into->SetPorterDuff(into, DSPD_SRC_OVER);
+            }
+            EXPECT_EQ(HR_OK, Draw(into, 30, 40, 320, 240));
+            DG_ImageCacheLimit(old);
+            into->Blit(into, keyed, nullptr, 100, 100);
+            into->SetBlittingFlags(into, DSBLIT_BLEND_ALPHACHANNEL);
+            into->Blit(into, keyed, nullptr, 200, 100);
+        };
+        IDirectFBSurface* want = MakeSurface(640, 480, format, "want");
+        IDirectFBSurface* got = MakeSurface(640, 480, format, "got");
+        host(want, false);
+        host(got, true);
+        EXPECT_EQ(0u, Differing(want, got));
+    }
 }
 
 } // namespace

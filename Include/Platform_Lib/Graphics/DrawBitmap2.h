@@ -51,9 +51,11 @@ size_t DG_ImageCacheLimit(size_t bytes);
 // Bytes held, every entry counted with its key and bookkeeping.
 size_t DG_ImageCacheBytes();
 // While on, the DirectFB surface over an entry's pixels is made at its first
-// draw and kept with the entry; off (the default) releases them and each draw
-// makes its own. The keyboard keeps them from its start to its close, while
-// the host's DirectFB is handed in: none may outlive that DirectFB.
+// draw and kept with the entry, and one work surface (a strip) serves every
+// kept box laid onto a surface of another format than ARGB; off (the default)
+// releases them and each draw makes its own. The keyboard keeps them from
+// its start to its close, while the host's DirectFB is handed in: none may
+// outlive that DirectFB.
 void DG_ImageCacheKeepSurfaces(bool on);
 
 // ---- Thin entry points, bound by plain name -------------------------------------
