@@ -880,23 +880,30 @@ TEST_F(KeyboardEntryTest, ANullResourcePathLeavesAKeptManagerItsDirectory)
     ResourceMgr* kept = pRcMgr;
     ASSERT_NE(kept, nullptr);
     closeKeyboard(false);
-    // (Kept past the test: the directory is stored by pointer.)
-    static std::vector<char> next;
-    next.assign(resourcePath, resourcePath + strlen(resourcePath) + 1);
-    inputResourcePath(next.data());
+    // The host's string, which it frees once it has handed a null path.
+    auto* next = new std::vector<char>(resourcePath, resourcePath + strlen(resourcePath) + 1);
+    inputResourcePath(next->data());
     kbdhost::Start();
     EXPECT_EQ(pRcMgr, kept);
-    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
+    EXPECT_STREQ(ResourceMgr::m_ResourcePath, next->data());
+    const std::string directory = next->data();
     closeKeyboard(false);
     inputResourcePath(nullptr);
+    std::fill(next->begin(), next->end(), 'x');
+    delete next;
     testing::internal::CaptureStdout();
     kbdhost::Start();
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.find("allot pRcMgr failed!"), std::string::npos);
     EXPECT_EQ(pRcMgr, kept);
-    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
+    EXPECT_EQ(ResourceMgr::m_ResourcePath, directory);
     EXPECT_NE(g_pFont, nullptr);
     EXPECT_GT(PaintedPixels(185, 411, 68, 44), 0) << "the key a is drawn";
+    // Every layout, so images not loaded yet are loaded from the directory.
+    DriveThroughEveryLayout();
+    closeKeyboard(false);
+    inputResourcePath(nullptr);
+    kbdhost::Start();
     EXPECT_EQ(Key(CMD_SELECT), 0);
     EXPECT_EQ(Key(CMD_PLAY), 1);
     EXPECT_EQ(Output(), "a");
