@@ -1183,6 +1183,7 @@ TEST_F(KeyboardEntryTest, HostSwitchesFromInsideTheProvidersCalls)
         {"count at a key", 3, 3},
         {"count at a key", 5, 5},
         {"count at a key", SwitchingProvider::kInit, 0},
+        {"count at a key by its code", 4, 4},
         {"close at the host's switch", 4, 4},
         {"close at the host's switch", SwitchingProvider::kInit, 0},
         {"close at the keyboard's switch", 2, 2},
@@ -1200,6 +1201,9 @@ TEST_F(KeyboardEntryTest, HostSwitchesFromInsideTheProvidersCalls)
         if (when == "count at a key") {
             provider.onCount = c.target;
             EXPECT_EQ(Key(CMD_SELECT), 0);
+        } else if (when == "count at a key by its code") {
+            provider.onCount = c.target;
+            m_pVKeyBoardMenu->CmdExec(char(CMD_SELECT));
         } else if (when == "close at the host's switch") {
             provider.onClose = c.target;
             m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_UPPER);
