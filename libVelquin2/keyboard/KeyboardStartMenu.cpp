@@ -244,7 +244,7 @@ void KeyboardStartMenu::RunPendingSwitch()
     const PendingSwitch pending = m_ePendingSwitch;
     m_ePendingSwitch = SWITCH_NONE;
     // A layout that finished the keyboard (confirm, cancel) ends it there.
-    if (pending == SWITCH_NONE || m_bClosing || !m_focuschildmenu)
+    if (pending == SWITCH_NONE || !m_focuschildmenu)
         return;
     LayoutCall call(this);
     if (pending == SWITCH_INIT)

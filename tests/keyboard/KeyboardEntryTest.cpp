@@ -1133,8 +1133,9 @@ TEST_F(KeyboardEntryTest, CursorBlinkDrawsAndErasesTheUnderline)
 namespace
 {
 
-// A host's provider that, once, asks the start menu for a layout switch
-// (OnChildMenu, or init for kInit) from inside one of its calls.
+// A host's provider that, once (or every time: again), asks the start menu
+// for a layout switch (OnChildMenu, or init for kInit) from inside one of its
+// calls.
 class SwitchingProvider : public IKeyboardSuggestion
 {
 public:
@@ -1152,11 +1153,12 @@ public:
         Switch(&onClose);
     }
     int onCount = kNone, onClose = kNone, closes = 0;
+    bool again = false;
 
 private:
     void Switch(int* when)
     {
-        const int target = std::exchange(*when, kNone);
+        const int target = again ? *when : std::exchange(*when, kNone);
         if (target == kNone || !m_pVKeyBoardMenu)
             return;
         if (target == kInit)
@@ -1221,6 +1223,10 @@ TEST_F(KeyboardEntryTest, HostSwitchesFromInsideTheProvidersCalls)
         EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), c.shown);
         EXPECT_EQ(m_usbkeyboard, c.shown);
         EXPECT_EQ(Focus(), layout->GetCurrentFocusedIndex());
+        // The new layout is what the viewer sees: drawn again, nothing changes.
+        const std::vector<uint32_t> drawn = kbdhost::SurfaceRows(360, 250);
+        layout->Draw(kbdhost::Host().surface);
+        EXPECT_EQ(kbdhost::SurfaceRows(360, 250), drawn);
         const bool cleared =
             c.target == SwitchingProvider::kInit || when == "close at a host's init";
         EXPECT_EQ(LayoutText().empty(), cleared) << LayoutText();
@@ -1250,6 +1256,23 @@ TEST_F(KeyboardEntryTest, ASwitchAskedAsTheKeyboardEndsIsNotMade)
         EXPECT_EQ(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
         EXPECT_TRUE(m_pVKeyBoardMenu->isConfirmed());
         EXPECT_EQ(Output(), "a");
+        // The host's own switch afterwards is the one made.
+        m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_UPPER);
+        ASSERT_NE(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_ENG_UPPER);
+        EXPECT_EQ(Key(CMD_PLAY), 1);
+        closeKeyboard(true);
+
+        // The search command's confirm.
+        inputSuggest(&provider);
+        lang_id = 0;
+        kbdhost::Start();
+        provider.onClose = target;
+        setenv("User_Input", "abc", 1);
+        EXPECT_EQ(Key(CMD_SEARCH), 1);
+        EXPECT_EQ(provider.onClose, SwitchingProvider::kNone);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+        EXPECT_EQ(Output(), "abc");
         closeKeyboard(true);
 
         inputSuggest(&provider); // (a close lets go of it)
@@ -1319,4 +1342,29 @@ TEST_F(KeyboardEntryTest, AHostSwitchToNoLayoutChangesNothing)
     }
     closeKeyboard(true);
     EXPECT_EQ(lang_id, 1) << "Zhuyin handed back";
+}
+
+// A provider that asks for a switch at every close gets one: the switch made
+// closes a layout too, and what it asks then is not made, nor left to a
+// later key.
+TEST_F(KeyboardEntryTest, AProviderAskingAtEveryCloseGetsOneSwitch)
+{
+    SwitchingProvider provider;
+    inputSuggest(&provider);
+    lang_id = 0;
+    kbdhost::Start();
+    provider.again = true;
+    provider.onClose = KBD_LAYOUT_TZUIN;
+    m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_UPPER);
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_TZUIN);
+    EXPECT_EQ(provider.closes, 2);
+    EXPECT_EQ(Key(CMD_RIGHT), 0);
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(provider.closes, 2) << "no layout closed by the keys";
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_TZUIN);
+    closeKeyboard(true);
+    EXPECT_EQ(provider.closes, 3);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
