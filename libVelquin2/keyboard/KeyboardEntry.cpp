@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "KeyboardStartMenu.h"
 #include "KeyboardUtil.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
@@ -27,6 +29,11 @@ const BasicBgImageParam s_KeyboardFrame = {
 // before it (the host's, or none): a full close puts that one back.
 SetupClass* s_pKeyboardSetup = nullptr;
 SetupClass* s_pEarlierSetup = nullptr;
+
+// The directory the resource manager is made from, the keyboard's own copy: a
+// manager kept by a partial close goes on with it once the host has handed a
+// null path, whatever became of the host's string.
+std::string s_ManagerDirectory;
 
 // Answered by outputCurrentFocusedCtrlIndex when no layout exists.
 int s_NoFocusedCtrlIndex = -1;
@@ -353,8 +360,13 @@ int initKeyboard()
 
     // A null directory makes no manager (GetInstance refuses it), and one
     // kept by a partial close goes on with the directory it was made from.
-    if (resourcePath || !ResourceMgr::p.m_p)
-        ResourceMgr::Init(resourcePath, 2091, image_filename, IMAGE_NUM, array_font_filename);
+    if (resourcePath) {
+        s_ManagerDirectory = resourcePath;
+        ResourceMgr::Init(&s_ManagerDirectory[0], 2091, image_filename, IMAGE_NUM,
+                          array_font_filename);
+    } else if (!ResourceMgr::p.m_p) {
+        ResourceMgr::Init(nullptr, 2091, image_filename, IMAGE_NUM, array_font_filename);
+    }
     if (!pRcMgr)
         pRcMgr = ResourceMgr::GetInstance();
     if (!pRcMgr) {

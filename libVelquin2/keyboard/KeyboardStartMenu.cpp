@@ -39,6 +39,25 @@ DGRollingTextButton* FocusedQuickButton(KeyboardSubAbstractMenu* layout)
 
 } // namespace
 
+// Marks a call into the layout shown: the host's provider may call back into
+// the start menu from inside it, and the layout must outlive the call. The
+// outermost one makes the switch asked for meanwhile.
+class KeyboardStartMenu::LayoutCall
+{
+public:
+    explicit LayoutCall(KeyboardStartMenu* menu) : m_menu(menu) { ++m_menu->m_nLayoutCalls; }
+    ~LayoutCall()
+    {
+        if (--m_menu->m_nLayoutCalls == 0)
+            m_menu->RunPendingSwitch();
+    }
+    LayoutCall(const LayoutCall&) = delete;
+    LayoutCall& operator=(const LayoutCall&) = delete;
+
+private:
+    KeyboardStartMenu* m_menu;
+};
+
 const KbdLayoutRow g_KbdLayoutTable[KBD_LAYOUT_COUNT] = {
     {&KeyboardEngLowerMenuFactory::theFactory, &g_KbdLayoutBackground},
     {&KeyboardEngUpperMenuFactory::theFactory, &g_KbdLayoutBackground},
@@ -101,12 +120,18 @@ KeyboardStartMenu::KeyboardStartMenu(void* surface, int x, int y, int w, int h, 
     m_pInfoHintMenu->SetBackground(const_cast<BasicBgImageParam*>(&g_KbdHintBarBackground));
 
     m_bSaveToMemory = saveToMemory;
-    init();
+    m_nLayoutCalls = 0;
+    m_ePendingSwitch = SWITCH_NONE;
+    m_nPendingChild = 0;
+    m_bClosing = false;
+    Reset();
     WriteOwnerFile("keyboard");
 }
 
 KeyboardStartMenu::~KeyboardStartMenu()
 {
+    // A switch the provider asks for as its layout closes here is not made.
+    m_bClosing = true;
     delete[] m_pText;
     m_pText = nullptr;
     if (m_focuschildmenu) {
@@ -151,6 +176,19 @@ void KeyboardStartMenu::WriteOwnerFile(const char* owner)
 
 int KeyboardStartMenu::init()
 {
+    if (m_bClosing)
+        return 0;
+    if (m_nLayoutCalls > 0) {
+        m_ePendingSwitch = SWITCH_INIT;
+        return 0;
+    }
+    Reset();
+    DrawLayout();
+    return 0;
+}
+
+int KeyboardStartMenu::Reset()
+{
     m_bConfirmed = false;
     memset(m_InputMethodCycle, 0, sizeof m_InputMethodCycle);
 
@@ -169,7 +207,7 @@ int KeyboardStartMenu::init()
         if (method != first && n < 4)
             m_InputMethodCycle[n++] = method;
 
-    OnChildMenu(first);
+    ShowChild(first);
     if (m_focuschildmenu)
         SetText(const_cast<char*>(""));
     return 0;
@@ -184,17 +222,64 @@ void KeyboardStartMenu::ReflashButtonInfo()
 
 void KeyboardStartMenu::OnChildMenu(int index)
 {
+    if (m_bClosing)
+        return;
+    if (m_nLayoutCalls > 0) {
+        m_ePendingSwitch = SWITCH_CHILD;
+        m_nPendingChild = index;
+        return;
+    }
+    ShowChild(index);
+    DrawLayout();
+}
+
+void KeyboardStartMenu::DrawLayout()
+{
+    if (m_focuschildmenu)
+        m_focuschildmenu->Draw(m_surface);
+}
+
+void KeyboardStartMenu::RunPendingSwitch()
+{
+    const PendingSwitch pending = m_ePendingSwitch;
+    m_ePendingSwitch = SWITCH_NONE;
+    // A layout that finished the keyboard (confirm, cancel) ends it there.
+    if (pending == SWITCH_NONE || !m_focuschildmenu)
+        return;
+    LayoutCall call(this);
+    if (pending == SWITCH_INIT)
+        Reset();
+    else
+        ShowChild(m_nPendingChild);
+    DrawLayout();
+    if (m_ePendingSwitch != SWITCH_NONE) {
+        // Asked again as that switch closed the layout: once is enough.
+        puts("KeyboardStartMenu: a layout switch asked during a switch is not made");
+        m_ePendingSwitch = SWITCH_NONE;
+    }
+}
+
+void KeyboardStartMenu::ShowChild(int index)
+{
+    // An index of no layout changes nothing: the layout shown, its index
+    // and its button table stay.
+    if (index < 0 || index >= KBD_LAYOUT_COUNT) {
+        printf("KeyboardStartMenu: no layout %d\n", index);
+        return;
+    }
     m_CurrentChildIndex = index;
     m_usbkeyboard = static_cast<unsigned char>(index);
     printf("\n[%s,%s,%d]m_CurrentChildIndex =%d\n", "KeyboardStartMenu.cpp", "OnChildMenu", 548,
            index);
     ReflashButtonInfo();
 
-    if (index < 0 || index >= KBD_LAYOUT_COUNT)
-        return;
+    LayoutCall call(this);
     // The host's own switch on a running keyboard: the layout shown goes
     // first, as at a switch of the keyboard's (its destructor closes the
-    // host's suggestions and lets go of the exported focus index).
+    // host's suggestions and lets go of the exported focus index), its text,
+    // focus and cursor handed over.
+    if (m_focuschildmenu)
+        TakeOver(m_focuschildmenu);
     delete std::exchange(m_focuschildmenu, nullptr);
     const KbdLayoutRow& row = g_KbdLayoutTable[index];
     DGContainerMenu* made =
@@ -269,13 +354,8 @@ void KeyboardStartMenu::ReflashLanguageSwitchIndex()
     m_InputMethodCycle[0] = static_cast<unsigned char>(current);
 }
 
-int KeyboardStartMenu::OnChildMenuReturn()
+void KeyboardStartMenu::TakeOver(KeyboardSubAbstractMenu* layout)
 {
-    KeyboardSubAbstractMenu* layout = m_focuschildmenu;
-    if (!layout)
-        return 0;
-    int reason = layout->m_eMenuReturn;
-
     char* text = layout->getString();
     if (text && m_MaxLength > 0) {
         strncpy(m_pText, text, m_MaxLength - 1);
@@ -287,6 +367,17 @@ int KeyboardStartMenu::OnChildMenuReturn()
     m_bInputValid = layout->getInputValid();
     m_ReferBarIndex = layout->getReferBarIndex();
     m_EuropeLangIndex = layout->getEuropeLangIndex();
+}
+
+int KeyboardStartMenu::OnChildMenuReturn()
+{
+    KeyboardSubAbstractMenu* layout = m_focuschildmenu;
+    if (!layout)
+        return 0;
+    LayoutCall call(this);
+    int reason = layout->m_eMenuReturn;
+
+    TakeOver(layout);
     m_usbkeyboard = 0;
 
     ReflashLanguageSwitchIndex();
@@ -309,7 +400,7 @@ int KeyboardStartMenu::OnChildMenuReturn()
     }
     int next = NextLayoutIndex(reason);
     if (next >= 0)
-        OnChildMenu(next);
+        ShowChild(next);
     return 0;
 }
 
@@ -322,6 +413,7 @@ int KeyboardStartMenu::MenuProc(_command_buffer* cmd)
                cmd->code);
     if (!m_focuschildmenu)
         return CM_CLOSE;
+    LayoutCall call(this);
     int result = m_focuschildmenu->CmdExec(cmd, nullptr);
     m_focuschildmenu->getInputstringNum();
     if (result != CM_CLOSE)
@@ -338,6 +430,7 @@ int KeyboardStartMenu::MenuProc(char key)
 {
     if (!m_focuschildmenu)
         return CM_CLOSE;
+    LayoutCall call(this);
     int result = m_focuschildmenu->CmdExec(key);
     if (result != CM_CLOSE)
         return result;

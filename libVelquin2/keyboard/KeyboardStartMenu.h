@@ -56,6 +56,19 @@ private:
     // Writes "keyboard" or "unknown" into the owner file.
     static void WriteOwnerFile(const char* owner);
 
+    // What init and OnChildMenu do, without the drawing the host's own calls
+    // add (the keyboard's own switches draw where they are made).
+    int Reset();
+    void ShowChild(int index);
+    void DrawLayout();
+    // The text, focus, cursor and bar states of a layout about to go.
+    void TakeOver(KeyboardSubAbstractMenu* layout);
+    // A switch the host asked for while a call into the layout was under way
+    // (from its suggestion provider): made once that call has returned.
+    void RunPendingSwitch();
+    class LayoutCall;
+    enum PendingSwitch { SWITCH_NONE, SWITCH_CHILD, SWITCH_INIT };
+
     char* m_pText;
     int m_LastFocusedColumn;
     int m_FocusBtnId;
@@ -72,6 +85,10 @@ private:
     bool m_bSaveToMemory;
     bool m_bSuggestIsOn;
     unsigned m_MaxLength;
+    int m_nLayoutCalls;
+    PendingSwitch m_ePendingSwitch;
+    int m_nPendingChild;
+    bool m_bClosing;
 };
 
 class KeyboardStartMenuFactory : public DGAbstractContainerMenuFactory

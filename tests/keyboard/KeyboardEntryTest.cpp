@@ -11,6 +11,7 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -879,23 +880,30 @@ TEST_F(KeyboardEntryTest, ANullResourcePathLeavesAKeptManagerItsDirectory)
     ResourceMgr* kept = pRcMgr;
     ASSERT_NE(kept, nullptr);
     closeKeyboard(false);
-    // (Kept past the test: the directory is stored by pointer.)
-    static std::vector<char> next;
-    next.assign(resourcePath, resourcePath + strlen(resourcePath) + 1);
-    inputResourcePath(next.data());
+    // The host's string, which it frees once it has handed a null path.
+    auto* next = new std::vector<char>(resourcePath, resourcePath + strlen(resourcePath) + 1);
+    inputResourcePath(next->data());
     kbdhost::Start();
     EXPECT_EQ(pRcMgr, kept);
-    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
+    EXPECT_STREQ(ResourceMgr::m_ResourcePath, next->data());
+    const std::string directory = next->data();
     closeKeyboard(false);
     inputResourcePath(nullptr);
+    std::fill(next->begin(), next->end(), 'x');
+    delete next;
     testing::internal::CaptureStdout();
     kbdhost::Start();
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.find("allot pRcMgr failed!"), std::string::npos);
     EXPECT_EQ(pRcMgr, kept);
-    EXPECT_EQ(ResourceMgr::m_ResourcePath, next.data());
+    EXPECT_EQ(ResourceMgr::m_ResourcePath, directory);
     EXPECT_NE(g_pFont, nullptr);
     EXPECT_GT(PaintedPixels(185, 411, 68, 44), 0) << "the key a is drawn";
+    // Every layout, so images not loaded yet are loaded from the directory.
+    DriveThroughEveryLayout();
+    closeKeyboard(false);
+    inputResourcePath(nullptr);
+    kbdhost::Start();
     EXPECT_EQ(Key(CMD_SELECT), 0);
     EXPECT_EQ(Key(CMD_PLAY), 1);
     EXPECT_EQ(Output(), "a");
@@ -1121,3 +1129,242 @@ TEST_F(KeyboardEntryTest, CursorBlinkDrawsAndErasesTheUnderline)
 }
 
 } // namespace
+
+namespace
+{
+
+// A host's provider that, once (or every time: again), asks the start menu
+// for a layout switch (OnChildMenu, or init for kInit) from inside one of its
+// calls.
+class SwitchingProvider : public IKeyboardSuggestion
+{
+public:
+    static constexpr int kNone = -100, kInit = 100;
+    int GetSuggestNum(const char*) override
+    {
+        Switch(&onCount);
+        return 0;
+    }
+    const char* GetSuggestString(const char*, int) override { return ""; }
+    const char* GetSuggestResult(const char*, int) override { return ""; }
+    void CloseSuggest() override
+    {
+        ++closes;
+        Switch(&onClose);
+    }
+    int onCount = kNone, onClose = kNone, closes = 0;
+    bool again = false;
+
+private:
+    void Switch(int* when)
+    {
+        const int target = again ? *when : std::exchange(*when, kNone);
+        if (target == kNone || !m_pVKeyBoardMenu)
+            return;
+        if (target == kInit)
+            m_pVKeyBoardMenu->init();
+        else
+            m_pVKeyBoardMenu->OnChildMenu(target);
+    }
+};
+
+} // namespace
+
+// The host switches the layout from inside its provider's calls, while the
+// layout that called it is still at work: the layout outlives its call (no
+// use after free), the switch is made when the call returns, nothing is
+// leaked, and the keyboard goes on with the new layout, the text typed kept.
+TEST_F(KeyboardEntryTest, HostSwitchesFromInsideTheProvidersCalls)
+{
+    struct Case {
+        const char* when;
+        int target; // a layout, or SwitchingProvider::kInit (layout 0 here)
+        int shown;  // the layout shown after the step
+    };
+    const Case cases[] = {
+        {"count at a key", 3, 3},
+        {"count at a key", 5, 5},
+        {"count at a key", SwitchingProvider::kInit, 0},
+        {"count at a key by its code", 4, 4},
+        {"close at the host's switch", 4, 4},
+        {"close at the host's switch", SwitchingProvider::kInit, 0},
+        {"close at the keyboard's switch", 2, 2},
+        {"close at a host's init", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.when) + " -> " + std::to_string(c.target));
+        SwitchingProvider provider;
+        inputSuggest(&provider);
+        lang_id = 0; // (the last case's layout was handed back)
+        kbdhost::Start();
+        ASSERT_NE(m_pVKeyBoardMenu, nullptr);
+        EXPECT_EQ(Key(CMD_SELECT), 0);
+        const std::string when = c.when;
+        if (when == "count at a key") {
+            provider.onCount = c.target;
+            EXPECT_EQ(Key(CMD_SELECT), 0);
+        } else if (when == "count at a key by its code") {
+            provider.onCount = c.target;
+            m_pVKeyBoardMenu->CmdExec(char(CMD_SELECT));
+        } else if (when == "close at the host's switch") {
+            provider.onClose = c.target;
+            m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_UPPER);
+        } else if (when == "close at the keyboard's switch") {
+            provider.onClose = c.target;
+            EXPECT_EQ(Key(54), 0); // the case key: the keyboard's own switch
+        } else {
+            provider.onClose = c.target;
+            m_pVKeyBoardMenu->init();
+        }
+        EXPECT_EQ(provider.onCount, SwitchingProvider::kNone) << "the provider was asked";
+        EXPECT_EQ(provider.onClose, SwitchingProvider::kNone) << "the provider was asked";
+        KeyboardSubAbstractMenu* layout = m_pVKeyBoardMenu->CurrentLayout();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), c.shown);
+        EXPECT_EQ(m_usbkeyboard, c.shown);
+        EXPECT_EQ(Focus(), layout->GetCurrentFocusedIndex());
+        // The new layout is what the viewer sees: drawn again, nothing changes.
+        const std::vector<uint32_t> drawn = kbdhost::SurfaceRows(360, 250);
+        layout->Draw(kbdhost::Host().surface);
+        EXPECT_EQ(kbdhost::SurfaceRows(360, 250), drawn);
+        const bool cleared =
+            c.target == SwitchingProvider::kInit || when == "close at a host's init";
+        EXPECT_EQ(LayoutText().empty(), cleared) << LayoutText();
+        EXPECT_EQ(Key(CMD_PLAY), 1);
+        closeKeyboard(true);
+        EXPECT_GE(provider.closes, 2);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+// A switch the provider asks for as the keyboard closes (its last layout
+// closed by closeKeyboard, or by a confirm) is not made: nothing is left.
+TEST_F(KeyboardEntryTest, ASwitchAskedAsTheKeyboardEndsIsNotMade)
+{
+    for (int target : {3, int(SwitchingProvider::kInit)}) {
+        SCOPED_TRACE(target);
+        SwitchingProvider provider;
+        inputSuggest(&provider);
+        lang_id = 0;
+        kbdhost::Start();
+        provider.onClose = target;
+        EXPECT_EQ(Key(CMD_SELECT), 0);
+        EXPECT_EQ(Key(CMD_PLAY), 1);
+        EXPECT_EQ(provider.onClose, SwitchingProvider::kNone);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+        EXPECT_TRUE(m_pVKeyBoardMenu->isConfirmed());
+        EXPECT_EQ(Output(), "a");
+        // The host's own switch afterwards is the one made.
+        m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_UPPER);
+        ASSERT_NE(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_ENG_UPPER);
+        EXPECT_EQ(Key(CMD_PLAY), 1);
+        closeKeyboard(true);
+
+        // The search command's confirm.
+        inputSuggest(&provider);
+        lang_id = 0;
+        kbdhost::Start();
+        provider.onClose = target;
+        setenv("User_Input", "abc", 1);
+        EXPECT_EQ(Key(CMD_SEARCH), 1);
+        EXPECT_EQ(provider.onClose, SwitchingProvider::kNone);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentLayout(), nullptr);
+        EXPECT_EQ(Output(), "abc");
+        closeKeyboard(true);
+
+        inputSuggest(&provider); // (a close lets go of it)
+        lang_id = 0;
+        kbdhost::Start();
+        provider.onClose = target;
+        closeKeyboard(true);
+        EXPECT_EQ(provider.onClose, SwitchingProvider::kNone);
+        EXPECT_EQ(m_pVKeyBoardMenu, nullptr);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+// The host's switch hands the text typed, and the focus, to the new layout,
+// and draws it: the keys the viewer sees are the new layout's, not a mix.
+TEST_F(KeyboardEntryTest, TheHostsSwitchKeepsTheTextAndDrawsTheNewLayout)
+{
+    for (bool byInit : {false, true}) {
+        SCOPED_TRACE(byInit ? "init" : "OnChildMenu");
+        lang_id = byInit ? 1 : 0;
+        kbdhost::Start();
+        EXPECT_EQ(Key(CMD_SELECT), 0);
+        EXPECT_EQ(Key(CMD_RIGHT), 0);
+        EXPECT_EQ(Key(CMD_SELECT), 0);
+        const std::vector<uint32_t> before = kbdhost::SurfaceRows(360, 250);
+        if (byInit) {
+            m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_LOWER);
+            const std::vector<uint32_t> english = kbdhost::SurfaceRows(360, 250);
+            m_pVKeyBoardMenu->init();
+            EXPECT_EQ(LayoutText(), "") << "init begins anew";
+            EXPECT_NE(kbdhost::SurfaceRows(360, 250), english);
+        } else {
+            EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_ENG_LOWER);
+            m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_TZUIN);
+            EXPECT_EQ(LayoutText(), "ab");
+            EXPECT_EQ(Focus(), 12) << "the focus where it was";
+            EXPECT_NE(kbdhost::SurfaceRows(360, 250), before);
+            // Drawn as the keyboard draws it when it switches there itself.
+            const std::vector<uint32_t> drawn = kbdhost::SurfaceRows(360, 250);
+            m_pVKeyBoardMenu->CurrentLayout()->Draw(kbdhost::Host().surface);
+            EXPECT_EQ(kbdhost::SurfaceRows(360, 250), drawn);
+            EXPECT_EQ(Key(CMD_PLAY), 1);
+            EXPECT_EQ(Output(), "ab");
+        }
+        closeKeyboard(true);
+    }
+}
+
+// An index of no layout changes nothing: the layout shown, its index (and
+// with it the key map and the language handed back) stay.
+TEST_F(KeyboardEntryTest, AHostSwitchToNoLayoutChangesNothing)
+{
+    lang_id = 1;
+    kbdhost::Start();
+    ASSERT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_TZUIN);
+    KeyboardSubAbstractMenu* shown = m_pVKeyBoardMenu->CurrentLayout();
+    for (int index : {-1, 6, 7, INT_MIN, INT_MAX, 255}) {
+        SCOPED_TRACE(index);
+        m_pVKeyBoardMenu->OnChildMenu(index);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentLayout(), shown);
+        EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_TZUIN);
+        EXPECT_EQ(m_usbkeyboard, KBD_LAYOUT_TZUIN);
+        EXPECT_EQ(KeyboardContext::GetInstance()->m_pWndTable,
+                  KeyboardContext::ButtonTableFor(KBD_LAYOUT_TZUIN));
+    }
+    closeKeyboard(true);
+    EXPECT_EQ(lang_id, 1) << "Zhuyin handed back";
+}
+
+// A provider that asks for a switch at every close gets one: the switch made
+// closes a layout too, and what it asks then is not made, nor left to a
+// later key.
+TEST_F(KeyboardEntryTest, AProviderAskingAtEveryCloseGetsOneSwitch)
+{
+    SwitchingProvider provider;
+    inputSuggest(&provider);
+    lang_id = 0;
+    kbdhost::Start();
+    provider.again = true;
+    provider.onClose = KBD_LAYOUT_TZUIN;
+    m_pVKeyBoardMenu->OnChildMenu(KBD_LAYOUT_ENG_UPPER);
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_TZUIN);
+    EXPECT_EQ(provider.closes, 2);
+    EXPECT_EQ(Key(CMD_RIGHT), 0);
+    EXPECT_EQ(Key(CMD_SELECT), 0);
+    EXPECT_EQ(provider.closes, 2) << "no layout closed by the keys";
+    EXPECT_EQ(m_pVKeyBoardMenu->CurrentChildIndex(), KBD_LAYOUT_TZUIN);
+    closeKeyboard(true);
+    EXPECT_EQ(provider.closes, 3);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
