@@ -6,8 +6,9 @@
 #   in a working folder of their own, and run once), with a ctest whose
 #   listing fails, is garbled, lists no test or lists a suite ctest then does
 #   not find, a folder never configured, no folder named, the help, regular
-#   expressions ctest cannot compile, and a suite taken out of a tree's
-#   CMakeLists.txt;
+#   expressions ctest cannot compile, a suite taken out of a tree's
+#   CMakeLists.txt, and the ctest options it documents (an unknown one runs
+#   nothing);
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
 #   fail (keeping an input, keeping none, or before running any), hang on
 #   an input (bounded: a time-out kept as an input), are
@@ -236,6 +237,26 @@ EOF
   expect serial-once-last 0 "counted ran 1 times" -- env VELQUIN_ALONE_FIRST=0 bash -c "$runs" - "$tree" "$suites"
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
+
+  # The ctest options it documents. A suite excluded by name stays out
+  # beside the suites that ran alone (ctest keeps one -E only); one excluded
+  # by label too.
+  expect exclude-beside-alone 0 ": counted-beside " -- "$suites" "$tree" -L 'tsan|counted' -E '^quick$'
+  refute exclude-beside-alone ": quick "
+  expect label-excluded 0 ": quick " -- "$suites" "$tree" -L 'tsan|args' -LE args
+  refute label-excluded ": workdir "
+  # The options of a run hold for the suites that ran alone too: repeated,
+  # counted runs twice.
+  expect repeat-alone 0 "counted ran 2 times" -- bash -c "${runs/-L counted/-L counted --repeat until-fail:2}" - "$tree" "$suites"
+  expect run-options 0 ": quick " -- "$suites" "$tree" -L tsan -j 1 --timeout 60 --output-on-failure -V --stop-on-failure
+  # -N lists the suites chosen and runs none; an option it does not know
+  # runs none either.
+  local ran='rm -f "$1/counted.runs"; "$2" "$1" -L counted "$3"; rc=$?; [ ! -e "$1/counted.runs" ] || echo "counted ran"; exit $rc'
+  expect listed 0 "Total Tests: 2" -- bash -c "$ran" - "$tree" "$suites" -N
+  refute listed "counted ran"
+  holds listed "counted-beside"
+  expect unknown-runs-none nonzero "scripts/suites: unknown option --bogus-opt" -- bash -c "$ran" - "$tree" "$suites" --bogus-opt
+  refute unknown-runs-none "counted ran"
 
   # A suite taken out of the CMakeLists.txt after its program was built, then
   # asked for by name: the tree is configured again, and no suite is chosen.
