@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The project's own checks fail when they would check nothing:
-#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format|demo [launcher]
+#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format|demo|args [launcher]
 # suites: scripts/suites on a small CMake project of its own (real ctest:
 #   suites that fail, crash, time out; serial suites alone, beside others,
 #   in a working folder of their own, and run once), with a ctest whose
@@ -22,6 +22,9 @@
 #   and with names git quotes;
 # demo: scripts/demo in a tree of stand-ins (the build's isolating launcher
 #   given), with each of its steps failing.
+# args: every script, in a copy of the source tree, asked for its help and
+#   given what it does not take: its usage, or one line naming what it
+#   refuses, and nothing installed, built, formatted or written.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -682,8 +685,140 @@ EOF
   refute demo-fails-flashpane "== keyboard:"
 }
 
+group_args() {
+  # A copy of the source tree as it stands (changes not yet committed
+  # included), committed in a repository of its own, as a fresh clone is.
+  # Stand-ins first in PATH for whatever would install, build, test or
+  # format record each call and fail.
+  local tree="$work/tree" calls="$work/calls" tmp="$work/args-tmp" bin="$work/bin-args" real="$work/bin-real-cmake"
+  local listing="$work/files" tool f
+  mkdir -p "$tree" "$tmp" "$bin" "$real"
+  if ! git -C "$src" ls-files -z --cached --others --exclude-standard >"$listing.all"; then
+    echo "FAILED  the source tree's files cannot be listed (git ls-files in $src)"
+    failed=$((failed + 1))
+    return
+  fi
+  # (Files deleted but not yet committed are listed, and left out.)
+  while IFS= read -r -d '' f; do
+    [ ! -e "$src/$f" ] || printf '%s\0' "$f"
+  done <"$listing.all" >"$listing"
+  tar -C "$src" --null --no-recursion -T "$listing" -cf - | tar -C "$tree" -xf -
+  git -C "$tree" init -q
+  git -C "$tree" add -A
+  git -C "$tree" -c user.name=check -c user.email=check@localhost commit -q -m tree
+  for tool in apt-get apt-cache sudo dpkg dpkg-query cmake ctest clang-format clang clang++ gcc g++ cc c++ \
+    make ninja qemu-arm qemu-mipsel; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit 1\n' "$tool" "$calls" >"$bin/$tool"
+    chmod +x "$bin/$tool"
+    [ "$tool" = cmake ] || cp "$bin/$tool" "$real/$tool"
+  done
+
+  # untouched <case>: the case called no stand-in, changed, added or removed
+  # no file of the tree (ignored ones, as build trees are, included), and
+  # left nothing in its temporary folder. The tree is then put back.
+  untouched() {
+    local name="$1" why="" changed
+    [ ! -s "$calls" ] || why="it called: $(paste -sd ';' "$calls"); "
+    changed="$(git -C "$tree" status --porcelain --ignored --untracked-files=all | paste -sd ' ')"
+    [ -z "$changed" ] || why="${why}it changed the tree: $changed; "
+    [ -z "$(ls -A "$tmp")" ] || why="${why}it left in TMPDIR: $(ls -A "$tmp" | paste -sd ' ')"
+    if [ -z "$why" ]; then
+      echo "ok      $name: nothing called, nothing changed"
+      passed=$((passed + 1))
+    else
+      echo "FAILED  $name: $why"
+      failed=$((failed + 1))
+      git -C "$tree" checkout -q -- . && git -C "$tree" clean -q -f -d -x
+      rm -rf "${tmp:?}"/* "$calls"
+    fi
+  }
+
+  local script args want text name path argv
+  # The script, its arguments, the exit wanted, the text (its usage line,
+  # or the one line naming what it refuses, with the usage). The scripts run
+  # in the tree, as the README has them run.
+  while IFS='%' read -r script args want text; do
+    name="args-${script%.bash}${args:+-}${args// /_}"
+    name="${name//[^A-Za-z0-9._=-]/_}"
+    path="$bin"
+    # As cmake itself takes an option it does not know: refused before it
+    # makes the tree.
+    [ "$script" != build-real-cmake ] || { script=build; path="$real"; }
+    read -r -a argv <<<"$args"
+    expect "$name" "$want" "$text" -- env -C "$tree" PATH="$path:$PATH" TMPDIR="$tmp" "scripts/$script" "${argv[@]}"
+    untouched "$name"
+    # (cmake's refusal is its own, in two lines.)
+    [ "$want" = 0 ] || [ "$path" = "$real" ] || lines "$name" 1
+  done <<'EOF'
+build%--help%0%usage: scripts/build <dir> [cmake options...]
+build%-h%0%usage: scripts/build <dir> [cmake options...]
+build%--bogus-opt%nonzero%scripts/build: unknown option --bogus-opt (the tree comes first); usage: scripts/build <dir> [cmake options...]
+build%%nonzero%scripts/build: no build tree named; usage: scripts/build <dir> [cmake options...]
+build%build -DVELQUIN_BENCH=OFF --help%0%usage: scripts/build <dir> [cmake options...]
+build%build -h%0%usage: scripts/build <dir> [cmake options...]
+build-real-cmake%build --bogus-opt%nonzero%CMake Error: Unknown argument --bogus-opt
+cross%--help%0%usage: scripts/cross [armel|mipsel]
+cross%-h%0%usage: scripts/cross [armel|mipsel]
+cross%--bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage: scripts/cross [armel|mipsel]
+cross%armel --bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage:
+cross%sparc%nonzero%scripts/cross: unknown target sparc (armel, mipsel); usage: scripts/cross [armel|mipsel]
+cross%mipsel mipsel%nonzero%scripts/cross: target mipsel given twice; usage:
+demo%--help%0%usage: scripts/demo
+demo%-h%0%usage: scripts/demo
+demo%--bogus-opt%nonzero%scripts/demo: unknown option --bogus-opt; usage: scripts/demo
+demo%keyboard%nonzero%scripts/demo: unexpected argument keyboard (it takes none); usage: scripts/demo
+deps%--help%0%usage: scripts/deps
+deps%-h%0%usage: scripts/deps
+deps%--bogus-opt%nonzero%scripts/deps: unknown option --bogus-opt; usage: scripts/deps
+deps%cmake%nonzero%scripts/deps: unexpected argument cmake (it takes none); usage: scripts/deps
+format%--help%0%usage: scripts/format [--check]
+format%-h%0%usage: scripts/format [--check]
+format%--bogus-opt%nonzero%scripts/format: unknown option --bogus-opt; usage: scripts/format [--check]
+format%--check --bogus-opt%nonzero%scripts/format: unknown option --bogus-opt; usage:
+format%README.md%nonzero%scripts/format: unexpected argument README.md (it formats every file of the tree); usage:
+fuzz%--help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%-h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--no-build --help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--no-build 5s%nonzero%scripts/fuzz: not a number of seconds above 0: 5s; usage:
+fuzz%--no-build 0%nonzero%scripts/fuzz: not a number of seconds above 0: 0; usage:
+fuzz%--no-build 5 6%nonzero%scripts/fuzz: one number of seconds at most; usage:
+fuzz%--build-only --no-build%nonzero%scripts/fuzz: one of --build-only and --no-build at most; usage:
+suites%--help%0%usage: scripts/suites <dir> [ctest options...]
+suites%-h%0%usage: scripts/suites <dir> [ctest options...]
+suites%--bogus-opt%nonzero%scripts/suites: unknown option --bogus-opt; usage: scripts/suites <dir> [ctest options...]
+suites%build --bogus-opt%nonzero%scripts/suites: unknown option --bogus-opt; usage:
+suites%build -R ^sim/ --help%0%usage: scripts/suites <dir> [ctest options...]
+suites%build -R ^sim/ -R ^pli/%nonzero%scripts/suites: -R given twice (ctest would keep the last only); usage:
+suites%build -E ^sim/ --exclude-regex ^pli/%nonzero%scripts/suites: -E given twice (ctest would keep the last only); usage:
+suites%build -L%nonzero%scripts/suites: -L takes a regular expression; usage:
+suites%build -j -R ^sim/%nonzero%scripts/suites: -j takes a whole number above 0, not "-R"; usage:
+suites%build -j0%nonzero%scripts/suites: -j takes a whole number above 0, not "0"; usage:
+suites%build --timeout=5%nonzero%scripts/suites: unknown option --timeout=5; usage:
+suites%build --repeat 3%nonzero%scripts/suites: --repeat takes until-fail:<n>, until-pass:<n> or after-timeout:<n>, not "3"; usage:
+suites%build build-asan%nonzero%scripts/suites: unexpected argument build-asan (one build tree, then ctest options); usage:
+test%--help%0%usage: scripts/test [--quick]
+test%-h%0%usage: scripts/test [--quick]
+test%--bogus-opt%nonzero%scripts/test: unknown option --bogus-opt; usage: scripts/test [--quick]
+test%--quick --bogus-opt%nonzero%scripts/test: unknown option --bogus-opt; usage:
+test%quick%nonzero%scripts/test: unexpected argument quick; usage: scripts/test [--quick]
+stages.bash%--help%0%usage: . scripts/stages.bash (in a bash script)
+stages.bash%-h%0%usage: . scripts/stages.bash (in a bash script)
+stages.bash%--bogus-opt%nonzero%scripts/stages.bash: unknown option --bogus-opt; usage: . scripts/stages.bash
+stages.bash%%nonzero%scripts/stages.bash: sourced, not run; usage: . scripts/stages.bash
+EOF
+  # The help is each script's opening comment, not the code after it.
+  for script in build cross demo deps format fuzz suites test stages; do
+    refute "args-$script---help" "#"
+    refute "args-$script---help" "set -euo"
+  done
+  # Sourced, the stages' file takes no argument of its caller's as its own.
+  expect args-stages-sourced 0 "sourced" -- \
+    bash -c 'tree="$1"; set -- --bogus-opt; . "$tree/scripts/stages.bash"; declare -F stage_start >/dev/null && echo sourced' - "$tree"
+}
+
 case "$group" in
-  suites|fuzz|stages|ignorelist|format) "group_$group" ;;
+  suites|fuzz|stages|ignorelist|format|args) "group_$group" ;;
   demo) group_demo "$4" ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac
