@@ -176,7 +176,7 @@ add_test(NAME emulated COMMAND ${CMAKE_BINARY_DIR}/isolate ${CMAKE_BINARY_DIR}/q
 set_tests_properties(emulated PROPERTIES LABELS emulated)
 # A serial suite that records each of its runs, beside another of its label.
 add_test(NAME counted COMMAND sh -c "echo run >>${CMAKE_BINARY_DIR}/counted.runs")
-add_test(NAME counted-beside COMMAND ${CMAKE_COMMAND} -E true)
+add_test(NAME counted-beside COMMAND sh -c "echo run >>${CMAKE_BINARY_DIR}/counted-beside.runs")
 set_tests_properties(counted counted-beside PROPERTIES LABELS counted)
 set_tests_properties(counted PROPERTIES RUN_SERIAL TRUE)
 EOF
@@ -246,11 +246,18 @@ EOF
   # by label too.
   expect exclude-beside-alone 0 ": counted-beside " -- "$suites" "$tree" -L 'tsan|counted' -E '^quick$'
   refute exclude-beside-alone ": quick "
+  # With a name chosen; and when none of the suites chosen runs alone.
+  expect name-and-exclusion 0 ": alone " -- "$suites" "$tree" -R '^(quick|alone|other)$' -E '^other$'
+  refute name-and-exclusion ": other "
+  expect exclusion-alone 0 ": quick " -- "$suites" "$tree" -L tsan -E '^alone$'
+  refute exclusion-alone ": alone "
   expect label-excluded 0 ": quick " -- "$suites" "$tree" -L 'tsan|args' -LE args
   refute label-excluded ": workdir "
   # The options of a run hold for the suites that ran alone too: repeated,
-  # counted runs twice.
-  expect repeat-alone 0 "counted ran 2 times" -- bash -c "${runs/-L counted/-L counted --repeat until-fail:2}" - "$tree" "$suites"
+  # counted runs twice, as the suite beside it does.
+  expect repeat-alone 0 "counted ran 2 times, beside it 2" -- bash -c 'rm -f "$1"/counted*.runs
+    "$2" "$1" -L counted --repeat until-fail:2 &&
+      echo "counted ran $(wc -l <"$1/counted.runs") times, beside it $(wc -l <"$1/counted-beside.runs")"' - "$tree" "$suites"
   expect run-options 0 ": quick " -- "$suites" "$tree" -L tsan -j 1 --timeout 60 --output-on-failure -V --stop-on-failure
   # -N lists the suites chosen and runs none; an option it does not know
   # runs none either.
@@ -320,7 +327,8 @@ group_fuzz() {
   }
   printf '#!/bin/sh\n%s\nexit 0\n' "$ran" >"$root/build-fuzz/tests/fuzz/fuzz_good"
   chmod +x "$root/build-fuzz/tests/fuzz/fuzz_good"
-  expect one-target-passes 0 "fuzz 1 targets" -- "$root/scripts/fuzz" --no-build 1
+  expect one-target-passes 0 "fuzz 1 targets for 1s each" -- "$root/scripts/fuzz" --no-build 1
+  expect default-time 0 "fuzz 1 targets for 60s each" -- "$root/scripts/fuzz" --no-build
   # Beside it, a second target: what it prints (standard error) and its exit
   # status, the exit wanted and the text.
   local name body status want text
@@ -572,6 +580,10 @@ group_format() {
   # What it names formats the file.
   expect named-command-formats 0 "format: 2 files checked, all formatted" -- \
     bash -c 'cd "$1" && clang-format -i unformatted.cpp && scripts/format --check' - "$root"
+  # Without --check, it formats every file.
+  printf '// A file.\nint k() {  return 1; }\n' >"$root/unformatted.cpp"
+  expect formats-every-file 0 "format: 2 files checked, all formatted" -- \
+    bash -c 'cd "$1" && scripts/format && scripts/format --check' - "$root"
 }
 
 group_demo() {
@@ -812,6 +824,9 @@ EOF
     refute "args-$script---help" "#"
     refute "args-$script---help" "set -euo"
   done
+  holds args-stages---help "stage_start <name>...        starts the stages in the background"
+  # Run by sh, it still answers.
+  expect args-stages-sh 0 "usage: . scripts/stages.bash (in a bash script)" -- sh "$tree/scripts/stages.bash" --help
   # Sourced, the stages' file takes no argument of its caller's as its own.
   expect args-stages-sourced 0 "sourced" -- \
     bash -c 'tree="$1"; set -- --bogus-opt; . "$tree/scripts/stages.bash"; declare -F stage_start >/dev/null && echo sourced' - "$tree"
