@@ -792,8 +792,10 @@ fuzz%--help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
 fuzz%-h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
 fuzz%--bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage: scripts/fuzz [--build-only | --no-build] [seconds]
 fuzz%--no-build --help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
-fuzz%--no-build 5s%nonzero%scripts/fuzz: not a number of seconds above 0: 5s; usage:
-fuzz%--no-build 0%nonzero%scripts/fuzz: not a number of seconds above 0: 0; usage:
+fuzz%--no-build 5s%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 5s; usage:
+fuzz%--no-build 0%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 0; usage:
+fuzz%--no-build 4294967296%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 4294967296; usage:
+fuzz%--no-build 999999999 -h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
 fuzz%--no-build 5 6%nonzero%scripts/fuzz: one number of seconds at most; usage:
 fuzz%--build-only --no-build%nonzero%scripts/fuzz: one of --build-only and --no-build at most; usage:
 suites%--help%0%usage: scripts/suites <dir> [ctest options...]
