@@ -424,11 +424,12 @@ EOF
     chmod +x "$tool"
   done
   local fails args want text
-  # What fails, scripts/test's argument, the exit wanted, the text.
+  # What fails, scripts/test's argument, the exit wanted, the text. (quick=1
+  # in its environment changes nothing: its argument says.)
   while IFS='|' read -r fails args want text; do
     local name="${fails:-none}"
     expect "test-${args:+quick-}fails-${name// /-}" "$want" "$text" -- \
-      env PATH="$bin:$PATH" STANDIN_FAILS="$fails" "$root/scripts/test" ${args:+"$args"}
+      env PATH="$bin:$PATH" STANDIN_FAILS="$fails" quick=1 "$root/scripts/test" ${args:+"$args"}
   done <<'EOF'
 ||0|fuzz     passed
 suites build||nonzero|build    FAILED (3)
@@ -582,8 +583,9 @@ group_format() {
     bash -c 'cd "$1" && clang-format -i unformatted.cpp && scripts/format --check' - "$root"
   # Without --check, it formats every file.
   printf '// A file.\nint k() {  return 1; }\n' >"$root/unformatted.cpp"
+  # (check=1 in its environment changes nothing.)
   expect formats-every-file 0 "format: 2 files checked, all formatted" -- \
-    bash -c 'cd "$1" && scripts/format && scripts/format --check' - "$root"
+    bash -c 'cd "$1" && check=1 scripts/format && scripts/format --check' - "$root"
 }
 
 group_demo() {
@@ -748,7 +750,9 @@ group_args() {
   local script args want text name path argv
   # The script, its arguments, the exit wanted, the text (its usage line,
   # or the one line naming what it refuses, with the usage). The scripts run
-  # in the tree, as the README has them run.
+  # in the tree, as the README has them run, with variables named as their
+  # own in the environment, which change nothing: what they do comes from
+  # their arguments.
   while IFS='%' read -r script args want text; do
     name="args-${script%.bash}${args:+-}${args// /_}"
     name="${name//[^A-Za-z0-9._=-]/_}"
@@ -757,7 +761,8 @@ group_args() {
     # makes the tree.
     [ "$script" != build-real-cmake ] || { script=build; path="$real"; }
     read -r -a argv <<<"$args"
-    expect "$name" "$want" "$text" -- env -C "$tree" PATH="$path:$PATH" TMPDIR="$tmp" "scripts/$script" "${argv[@]}"
+    expect "$name" "$want" "$text" -- env -C "$tree" PATH="$path:$PATH" TMPDIR="$tmp" \
+      targets=mipsel seconds=5 check=1 quick=1 step=run "scripts/$script" "${argv[@]}"
     untouched "$name"
     # (cmake's refusal is its own, in two lines.)
     [ "$want" = 0 ] || [ "$path" = "$real" ] || lines "$name" 1
@@ -773,6 +778,7 @@ cross%--help%0%usage: scripts/cross [armel|mipsel]
 cross%-h%0%usage: scripts/cross [armel|mipsel]
 cross%--bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage: scripts/cross [armel|mipsel]
 cross%armel --bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage:
+cross%mipsel --bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage:
 cross%sparc%nonzero%scripts/cross: unknown target sparc (armel, mipsel); usage: scripts/cross [armel|mipsel]
 cross%mipsel mipsel%nonzero%scripts/cross: target mipsel given twice; usage:
 demo%--help%0%usage: scripts/demo
@@ -797,6 +803,8 @@ fuzz%--no-build 0%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999
 fuzz%--no-build 4294967296%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 4294967296; usage:
 fuzz%--no-build 999999999 -h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
 fuzz%--no-build 5 6%nonzero%scripts/fuzz: one number of seconds at most; usage:
+fuzz%6 --bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage:
+fuzz%--no-build --bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage:
 fuzz%--build-only --no-build%nonzero%scripts/fuzz: one of --build-only and --no-build at most; usage:
 suites%--help%0%usage: scripts/suites <dir> [ctest options...]
 suites%-h%0%usage: scripts/suites <dir> [ctest options...]
