@@ -254,8 +254,9 @@ EOF
   expect label-excluded 0 ": quick " -- "$suites" "$tree" -L 'tsan|args' -LE args
   refute label-excluded ": workdir "
   # The options of a run hold for the suites that ran alone too: repeated,
-  # counted runs twice, as the suite beside it does.
-  expect repeat-alone 0 "counted ran 2 times, beside it 2" -- bash -c 'rm -f "$1"/counted*.runs
+  # counted runs twice, as the suite beside it does. (Variables named as the
+  # script's own in its environment change nothing.)
+  expect repeat-alone 0 "counted ran 2 times, beside it 2" -- env kept=-N run_options=-N chosen=-N bash -c 'rm -f "$1"/counted*.runs
     "$2" "$1" -L counted --repeat until-fail:2 &&
       echo "counted ran $(wc -l <"$1/counted.runs") times, beside it $(wc -l <"$1/counted-beside.runs")"' - "$tree" "$suites"
   expect run-options 0 ": quick " -- "$suites" "$tree" -L tsan -j 1 --timeout 60 --output-on-failure -V --stop-on-failure
