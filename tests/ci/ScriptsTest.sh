@@ -256,7 +256,7 @@ EOF
   # The options of a run hold for the suites that ran alone too: repeated,
   # counted runs twice, as the suite beside it does. (Variables named as the
   # script's own in its environment change nothing.)
-  expect repeat-alone 0 "counted ran 2 times, beside it 2" -- env kept=-N run_options=-N chosen=-N bash -c 'rm -f "$1"/counted*.runs
+  expect repeat-alone 0 "counted ran 2 times, beside it 2" -- env run_options=-N chosen=-N exclusion=. bash -c 'rm -f "$1"/counted*.runs
     "$2" "$1" -L counted --repeat until-fail:2 &&
       echo "counted ran $(wc -l <"$1/counted.runs") times, beside it $(wc -l <"$1/counted-beside.runs")"' - "$tree" "$suites"
   expect run-options 0 ": quick " -- "$suites" "$tree" -L tsan -j 1 --timeout 60 --output-on-failure -V --stop-on-failure
