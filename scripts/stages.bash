@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Stages of a run side by side (sourced by scripts/test; tests/ci/ScriptsTest.sh
 # tries it alone and through scripts/test). A stage is a shell function
 # stage_<name>; its output goes to <logs>/<name>.log, shown whole on the
@@ -11,6 +12,21 @@
 # Whether a stage passed is its exit status as this shell's wait reports it,
 # so a stage ends the wait however it ends: a stage whose shell is killed
 # fails, named, and is shown with the status it died with.
+# Run rather than sourced, it prints this for --help or -h and refuses
+# anything else: it does nothing of its own.
+
+# (Under sh too, which has no BASH_SOURCE: a file of bash, run.)
+if [ -z "${BASH_VERSION:-}" ] || [ "${BASH_SOURCE:-}" = "$0" ]; then
+  case "${1-}" in
+    -h|--help)
+      echo "usage: . scripts/stages.bash (in a bash script), then its functions"
+      sed -n '2,/^$/s/^# \{0,1\}//p' "$0"
+      exit 0 ;;
+    "") echo "scripts/stages.bash: sourced, not run; usage: . scripts/stages.bash (in a bash script)" >&2 ;;
+    *) echo "scripts/stages.bash: unknown option $1; usage: . scripts/stages.bash (in a bash script)" >&2 ;;
+  esac
+  exit 2
+fi
 
 declare -A stage_pid stage_began
 stage_logs=""

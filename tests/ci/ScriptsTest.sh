@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The project's own checks fail when they would check nothing:
-#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format|demo [launcher]
+#   ScriptsTest.sh <source dir> <work dir> suites|fuzz|stages|ignorelist|format|demo|args [launcher]
 # suites: scripts/suites on a small CMake project of its own (real ctest:
 #   suites that fail, crash, time out; serial suites alone, beside others,
 #   in a working folder of their own, and run once), with a ctest whose
 #   listing fails, is garbled, lists no test or lists a suite ctest then does
 #   not find, a folder never configured, no folder named, the help, regular
-#   expressions ctest cannot compile, and a suite taken out of a tree's
-#   CMakeLists.txt;
+#   expressions ctest cannot compile, a suite taken out of a tree's
+#   CMakeLists.txt, and the ctest options it documents (an unknown one runs
+#   nothing);
 # fuzz: scripts/fuzz --no-build with no target, one that passes, ones that
 #   fail (keeping an input, keeping none, or before running any), hang on
 #   an input (bounded: a time-out kept as an input), are
@@ -21,6 +22,9 @@
 #   and with names git quotes;
 # demo: scripts/demo in a tree of stand-ins (the build's isolating launcher
 #   given), with each of its steps failing.
+# args: every script, in a copy of the source tree, asked for its help and
+#   given what it does not take: its usage, or one line naming what it
+#   refuses, and nothing installed, built, formatted or written.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -172,7 +176,7 @@ add_test(NAME emulated COMMAND ${CMAKE_BINARY_DIR}/isolate ${CMAKE_BINARY_DIR}/q
 set_tests_properties(emulated PROPERTIES LABELS emulated)
 # A serial suite that records each of its runs, beside another of its label.
 add_test(NAME counted COMMAND sh -c "echo run >>${CMAKE_BINARY_DIR}/counted.runs")
-add_test(NAME counted-beside COMMAND ${CMAKE_COMMAND} -E true)
+add_test(NAME counted-beside COMMAND sh -c "echo run >>${CMAKE_BINARY_DIR}/counted-beside.runs")
 set_tests_properties(counted counted-beside PROPERTIES LABELS counted)
 set_tests_properties(counted PROPERTIES RUN_SERIAL TRUE)
 EOF
@@ -237,6 +241,34 @@ EOF
   # Every suite: the failing one fails the run.
   expect all-suites nonzero ": other " -- "$suites" "$tree"
 
+  # The ctest options it documents. A suite excluded by name stays out
+  # beside the suites that ran alone (ctest keeps one -E only); one excluded
+  # by label too.
+  expect exclude-beside-alone 0 ": counted-beside " -- "$suites" "$tree" -L 'tsan|counted' -E '^quick$'
+  refute exclude-beside-alone ": quick "
+  # With a name chosen; and when none of the suites chosen runs alone.
+  expect name-and-exclusion 0 ": alone " -- "$suites" "$tree" -R '^(quick|alone|other)$' -E '^other$'
+  refute name-and-exclusion ": other "
+  expect exclusion-alone 0 ": quick " -- "$suites" "$tree" -L tsan -E '^alone$'
+  refute exclusion-alone ": alone "
+  expect label-excluded 0 ": quick " -- "$suites" "$tree" -L 'tsan|args' -LE args
+  refute label-excluded ": workdir "
+  # The options of a run hold for the suites that ran alone too: repeated,
+  # counted runs twice, as the suite beside it does. (Variables named as the
+  # script's own in its environment change nothing.)
+  expect repeat-alone 0 "counted ran 2 times, beside it 2" -- env run_options=-N chosen=-N exclusion=. bash -c 'rm -f "$1"/counted*.runs
+    "$2" "$1" -L counted --repeat until-fail:2 &&
+      echo "counted ran $(wc -l <"$1/counted.runs") times, beside it $(wc -l <"$1/counted-beside.runs")"' - "$tree" "$suites"
+  expect run-options 0 ": quick " -- "$suites" "$tree" -L tsan -j 1 --timeout 60 --output-on-failure -V --stop-on-failure
+  # -N lists the suites chosen and runs none; an option it does not know
+  # runs none either.
+  local ran='rm -f "$1/counted.runs"; "$2" "$1" -L counted "$3"; rc=$?; [ ! -e "$1/counted.runs" ] || echo "counted ran"; exit $rc'
+  expect listed 0 "Total Tests: 2" -- bash -c "$ran" - "$tree" "$suites" -N
+  refute listed "counted ran"
+  holds listed "counted-beside"
+  expect unknown-runs-none nonzero "scripts/suites: unknown option --bogus-opt" -- bash -c "$ran" - "$tree" "$suites" --bogus-opt
+  refute unknown-runs-none "counted ran"
+
   # A suite taken out of the CMakeLists.txt after its program was built, then
   # asked for by name: the tree is configured again, and no suite is chosen.
   # With each generator at hand (Ninja, when it is installed).
@@ -296,7 +328,8 @@ group_fuzz() {
   }
   printf '#!/bin/sh\n%s\nexit 0\n' "$ran" >"$root/build-fuzz/tests/fuzz/fuzz_good"
   chmod +x "$root/build-fuzz/tests/fuzz/fuzz_good"
-  expect one-target-passes 0 "fuzz 1 targets" -- "$root/scripts/fuzz" --no-build 1
+  expect one-target-passes 0 "fuzz 1 targets for 1s each" -- "$root/scripts/fuzz" --no-build 1
+  expect default-time 0 "fuzz 1 targets for 60s each" -- "$root/scripts/fuzz" --no-build
   # Beside it, a second target: what it prints (standard error) and its exit
   # status, the exit wanted and the text.
   local name body status want text
@@ -392,11 +425,12 @@ EOF
     chmod +x "$tool"
   done
   local fails args want text
-  # What fails, scripts/test's argument, the exit wanted, the text.
+  # What fails, scripts/test's argument, the exit wanted, the text. (quick=1
+  # in its environment changes nothing: its argument says.)
   while IFS='|' read -r fails args want text; do
     local name="${fails:-none}"
     expect "test-${args:+quick-}fails-${name// /-}" "$want" "$text" -- \
-      env PATH="$bin:$PATH" STANDIN_FAILS="$fails" "$root/scripts/test" ${args:+"$args"}
+      env PATH="$bin:$PATH" STANDIN_FAILS="$fails" quick=1 "$root/scripts/test" ${args:+"$args"}
   done <<'EOF'
 ||0|fuzz     passed
 suites build||nonzero|build    FAILED (3)
@@ -548,6 +582,11 @@ group_format() {
   # What it names formats the file.
   expect named-command-formats 0 "format: 2 files checked, all formatted" -- \
     bash -c 'cd "$1" && clang-format -i unformatted.cpp && scripts/format --check' - "$root"
+  # Without --check, it formats every file.
+  printf '// A file.\nint k() {  return 1; }\n' >"$root/unformatted.cpp"
+  # (check=1 in its environment changes nothing.)
+  expect formats-every-file 0 "format: 2 files checked, all formatted" -- \
+    bash -c 'cd "$1" && check=1 scripts/format && scripts/format --check' - "$root"
 }
 
 group_demo() {
@@ -661,8 +700,151 @@ EOF
   refute demo-fails-flashpane "== keyboard:"
 }
 
+group_args() {
+  # A copy of the source tree as it stands (changes not yet committed
+  # included), committed in a repository of its own, as a fresh clone is.
+  # Stand-ins first in PATH for whatever would install, build, test or
+  # format record each call and fail.
+  local tree="$work/tree" calls="$work/calls" tmp="$work/args-tmp" bin="$work/bin-args" real="$work/bin-real-cmake"
+  local listing="$work/files" tool f
+  mkdir -p "$tree" "$tmp" "$bin" "$real"
+  if ! git -C "$src" ls-files -z --cached --others --exclude-standard >"$listing.all"; then
+    echo "FAILED  the source tree's files cannot be listed (git ls-files in $src)"
+    failed=$((failed + 1))
+    return
+  fi
+  # (Files deleted but not yet committed are listed, and left out.)
+  while IFS= read -r -d '' f; do
+    [ ! -e "$src/$f" ] || printf '%s\0' "$f"
+  done <"$listing.all" >"$listing"
+  tar -C "$src" --null --no-recursion -T "$listing" -cf - | tar -C "$tree" -xf -
+  git -C "$tree" init -q
+  git -C "$tree" add -A
+  git -C "$tree" -c user.name=check -c user.email=check@localhost commit -q -m tree
+  for tool in apt-get apt-cache sudo dpkg dpkg-query cmake ctest clang-format clang clang++ gcc g++ cc c++ \
+    make ninja qemu-arm qemu-mipsel; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit 1\n' "$tool" "$calls" >"$bin/$tool"
+    chmod +x "$bin/$tool"
+    [ "$tool" = cmake ] || cp "$bin/$tool" "$real/$tool"
+  done
+
+  # untouched <case>: the case called no stand-in, changed, added or removed
+  # no file of the tree (ignored ones, as build trees are, included), and
+  # left nothing in its temporary folder. The tree is then put back.
+  untouched() {
+    local name="$1" why="" changed
+    [ ! -s "$calls" ] || why="it called: $(paste -sd ';' "$calls"); "
+    changed="$(git -C "$tree" status --porcelain --ignored --untracked-files=all | paste -sd ' ')"
+    [ -z "$changed" ] || why="${why}it changed the tree: $changed; "
+    [ -z "$(ls -A "$tmp")" ] || why="${why}it left in TMPDIR: $(ls -A "$tmp" | paste -sd ' ')"
+    if [ -z "$why" ]; then
+      echo "ok      $name: nothing called, nothing changed"
+      passed=$((passed + 1))
+    else
+      echo "FAILED  $name: $why"
+      failed=$((failed + 1))
+      git -C "$tree" checkout -q -- . && git -C "$tree" clean -q -f -d -x
+      rm -rf "${tmp:?}"/* "$calls"
+    fi
+  }
+
+  local script args want text name path argv
+  # The script, its arguments, the exit wanted, the text (its usage line,
+  # or the one line naming what it refuses, with the usage). The scripts run
+  # in the tree, as the README has them run, with variables named as their
+  # own in the environment, which change nothing: what they do comes from
+  # their arguments.
+  while IFS='%' read -r script args want text; do
+    name="args-${script%.bash}${args:+-}${args// /_}"
+    name="${name//[^A-Za-z0-9._=-]/_}"
+    path="$bin"
+    # As cmake itself takes an option it does not know: refused before it
+    # makes the tree.
+    [ "$script" != build-real-cmake ] || { script=build; path="$real"; }
+    read -r -a argv <<<"$args"
+    expect "$name" "$want" "$text" -- env -C "$tree" PATH="$path:$PATH" TMPDIR="$tmp" \
+      targets=mipsel seconds=5 check=1 quick=1 step=run "scripts/$script" "${argv[@]}"
+    untouched "$name"
+    # (cmake's refusal is its own, in two lines.)
+    [ "$want" = 0 ] || [ "$path" = "$real" ] || lines "$name" 1
+  done <<'EOF'
+build%--help%0%usage: scripts/build <dir> [cmake options...]
+build%-h%0%usage: scripts/build <dir> [cmake options...]
+build%--bogus-opt%nonzero%scripts/build: unknown option --bogus-opt (the tree comes first); usage: scripts/build <dir> [cmake options...]
+build%%nonzero%scripts/build: no build tree named; usage: scripts/build <dir> [cmake options...]
+build%build -DVELQUIN_BENCH=OFF --help%0%usage: scripts/build <dir> [cmake options...]
+build%build -h%0%usage: scripts/build <dir> [cmake options...]
+build-real-cmake%build --bogus-opt%nonzero%CMake Error: Unknown argument --bogus-opt
+cross%--help%0%usage: scripts/cross [armel|mipsel]
+cross%-h%0%usage: scripts/cross [armel|mipsel]
+cross%--bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage: scripts/cross [armel|mipsel]
+cross%armel --bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage:
+cross%mipsel --bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage:
+cross%sparc%nonzero%scripts/cross: unknown target sparc (armel, mipsel); usage: scripts/cross [armel|mipsel]
+cross%mipsel mipsel%nonzero%scripts/cross: target mipsel given twice; usage:
+demo%--help%0%usage: scripts/demo
+demo%-h%0%usage: scripts/demo
+demo%--bogus-opt%nonzero%scripts/demo: unknown option --bogus-opt; usage: scripts/demo
+demo%keyboard%nonzero%scripts/demo: unexpected argument keyboard (it takes none); usage: scripts/demo
+deps%--help%0%usage: scripts/deps
+deps%-h%0%usage: scripts/deps
+deps%--bogus-opt%nonzero%scripts/deps: unknown option --bogus-opt; usage: scripts/deps
+deps%cmake%nonzero%scripts/deps: unexpected argument cmake (it takes none); usage: scripts/deps
+format%--help%0%usage: scripts/format [--check]
+format%-h%0%usage: scripts/format [--check]
+format%--bogus-opt%nonzero%scripts/format: unknown option --bogus-opt; usage: scripts/format [--check]
+format%--check --bogus-opt%nonzero%scripts/format: unknown option --bogus-opt; usage:
+format%README.md%nonzero%scripts/format: unexpected argument README.md (it formats every file of the tree); usage:
+fuzz%--help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%-h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--no-build --help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--no-build 5s%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 5s; usage:
+fuzz%--no-build 0%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 0; usage:
+fuzz%--no-build 4294967296%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 4294967296; usage:
+fuzz%--no-build 999999999 -h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--no-build 5 6%nonzero%scripts/fuzz: one number of seconds at most; usage:
+fuzz%6 --bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage:
+fuzz%--no-build --bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage:
+fuzz%--build-only --no-build%nonzero%scripts/fuzz: one of --build-only and --no-build at most; usage:
+suites%--help%0%usage: scripts/suites <dir> [ctest options...]
+suites%-h%0%usage: scripts/suites <dir> [ctest options...]
+suites%--bogus-opt%nonzero%scripts/suites: unknown option --bogus-opt; usage: scripts/suites <dir> [ctest options...]
+suites%build --bogus-opt%nonzero%scripts/suites: unknown option --bogus-opt; usage:
+suites%build -R ^sim/ --help%0%usage: scripts/suites <dir> [ctest options...]
+suites%build -R ^sim/ -R ^pli/%nonzero%scripts/suites: -R given twice (ctest would keep the last only); usage:
+suites%build -E ^sim/ --exclude-regex ^pli/%nonzero%scripts/suites: -E given twice (ctest would keep the last only); usage:
+suites%build -L%nonzero%scripts/suites: -L takes a regular expression; usage:
+suites%build -j -R ^sim/%nonzero%scripts/suites: -j takes a whole number above 0, not "-R"; usage:
+suites%build -j0%nonzero%scripts/suites: -j takes a whole number above 0, not "0"; usage:
+suites%build --timeout=5%nonzero%scripts/suites: unknown option --timeout=5; usage:
+suites%build --repeat 3%nonzero%scripts/suites: --repeat takes until-fail:<n>, until-pass:<n> or after-timeout:<n>, not "3"; usage:
+suites%build build-asan%nonzero%scripts/suites: unexpected argument build-asan (one build tree, then ctest options); usage:
+test%--help%0%usage: scripts/test [--quick]
+test%-h%0%usage: scripts/test [--quick]
+test%--bogus-opt%nonzero%scripts/test: unknown option --bogus-opt; usage: scripts/test [--quick]
+test%--quick --bogus-opt%nonzero%scripts/test: unknown option --bogus-opt; usage:
+test%quick%nonzero%scripts/test: unexpected argument quick; usage: scripts/test [--quick]
+stages.bash%--help%0%usage: . scripts/stages.bash (in a bash script)
+stages.bash%-h%0%usage: . scripts/stages.bash (in a bash script)
+stages.bash%--bogus-opt%nonzero%scripts/stages.bash: unknown option --bogus-opt; usage: . scripts/stages.bash
+stages.bash%%nonzero%scripts/stages.bash: sourced, not run; usage: . scripts/stages.bash
+EOF
+  # The help is each script's opening comment, not the code after it.
+  for script in build cross demo deps format fuzz suites test stages; do
+    refute "args-$script---help" "#"
+    refute "args-$script---help" "set -euo"
+  done
+  holds args-stages---help "stage_start <name>...        starts the stages in the background"
+  # Run by sh, it still answers.
+  expect args-stages-sh 0 "usage: . scripts/stages.bash (in a bash script)" -- sh "$tree/scripts/stages.bash" --help
+  # Sourced, the stages' file takes no argument of its caller's as its own.
+  expect args-stages-sourced 0 "sourced" -- \
+    bash -c 'tree="$1"; set -- --bogus-opt; . "$tree/scripts/stages.bash"; declare -F stage_start >/dev/null && echo sourced' - "$tree"
+}
+
 case "$group" in
-  suites|fuzz|stages|ignorelist|format) "group_$group" ;;
+  suites|fuzz|stages|ignorelist|format|args) "group_$group" ;;
   demo) group_demo "$4" ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac
