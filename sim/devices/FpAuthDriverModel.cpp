@@ -207,8 +207,9 @@ void FpAuthDriverModel::StartGpioTimeline(int periodMicros)
     }
     worstDelayMs_ = 0;
     sampling_ = true;
-    sampler_ = std::thread([this, periodMicros] {
-        const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
+    startMs_ = std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count();
+    sampler_ = std::thread([this, periodMicros, t0] {
         GpioSample last{-1, 0, 0, 0, 0, -1};
         double previousPoll = -1;
         for (;;) {

@@ -1,19 +1,29 @@
 // Test build of flashpane: the program's own main runs with the platform
 // driver, graphics engine and display DMA models attached.
 //   flashpane_sim [--png FILE] [--leds FILE] [--text FILE] [--requests FILE]
-//                 [--stall-engine MS]
+//                 [--lines FILE] [--stall-engine MS]
+// Times are in ms on the monotonic clock (CLOCK_MONOTONIC, which
+// std::chrono::steady_clock reads), the clock of the test that runs it.
 // --png: the shown picture, rewritten at every show; --leds: pin 0 of the
-// ISO GPIO block as "<ms> <level> <ms of the poll before>" lines and the
-// worst delay of the polls ("# worst poll delay <ms> ms"); --text: the renderer's calls;
-// --requests: the display DMA requests as "<request> <record bytes in hex>";
-// --stall-engine: from MS milliseconds after the start on, the graphics
-// engine completes no command any more (0: from the start).
+// ISO GPIO block as "<ms> <level> <ms of the poll before>" lines, each change
+// of it the program made through setISOGPIO as "# set <ms> <level> <late>"
+// (late: how many ms after the deadline of its last sleep the host woke the
+// thread that made it) and the worst delay of the polls ("# worst poll delay
+// <ms> ms"); --text: the renderer's calls; --requests: the display DMA
+// requests as "<request> <record bytes in hex>"; --lines: each status line as
+// the program took it, "<ms> line <text without its line end>", and "<ms>
+// end" when it found the end of its input; --stall-engine: from MS
+// milliseconds after the start screen was shown on, the graphics engine
+// completes no command any more (0: from the start).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FpAuthDriverModel.h"
 #include "GdmaModel.h"
@@ -23,6 +33,10 @@
 #include "SimDevice.h"
 
 extern "C" int __real_main(int argc, char** argv);
+extern "C" int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* t,
+                                      timespec* rest);
+extern "C" int __real__Z10setISOGPIOii(int pin, int value);
+extern "C" bool VELQUIN_REAL_READ_STATUS_LINE(char* line, size_t size);
 
 namespace
 {
@@ -32,19 +46,45 @@ sim::FpAuthDriverModel* auth;
 sim::SeEngineModel* engine;
 sim::GdmaModel* gdma;
 std::string ledsPath, requestsPath;
+FILE* linesFile = nullptr;
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The last sleep of this thread that ran its course: its deadline and when
+// the host woke the thread, -1 before one.
+thread_local double sleptUntil = -1, wokeAt = -1;
+
+// Changes of pin 0 made through setISOGPIO.
+struct PinChange {
+    double ms;
+    int level;
+    double late;
+};
+std::mutex changesLock;
+std::vector<PinChange> changes;
+int pinLevel = 0;
 
 void writeOutputs()
 {
     if (!ledsPath.empty()) {
         const std::vector<sim::FpAuthDriverModel::GpioSample> t = auth->StopGpioTimeline();
         if (FILE* f = std::fopen(ledsPath.c_str(), "w")) {
+            const double start = auth->StartMs();
             int last = -1;
             for (const sim::FpAuthDriverModel::GpioSample& s : t) {
                 const int level = (s.enable0 & 1) ? static_cast<int>(s.data0 & 1) : 0;
                 if (level != last)
-                    std::fprintf(f, "%.1f %d %.1f\n", s.ms, level, s.before);
+                    std::fprintf(f, "%.1f %d %.1f\n", start + s.ms, level, start + s.before);
                 last = level;
             }
+            std::lock_guard<std::mutex> g(changesLock);
+            for (const PinChange& c : changes)
+                std::fprintf(f, "# set %.1f %d %.1f\n", c.ms, c.level, c.late);
             std::fprintf(f, "# worst poll delay %.1f ms\n", auth->WorstPollDelay());
             std::fclose(f);
         }
@@ -63,6 +103,54 @@ void writeOutputs()
 
 } // namespace
 
+// The program's sleeps, timed: how late the host wakes its threads.
+extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* t, timespec* rest)
+{
+    const double asked = nowMs();
+    const int rc = __real_clock_nanosleep(clock, flags, t, rest);
+    if (rc == 0 && clock == CLOCK_MONOTONIC) {
+        const double ms = t->tv_sec * 1e3 + t->tv_nsec / 1e6;
+        sleptUntil = (flags & TIMER_ABSTIME) ? ms : asked + ms;
+        wokeAt = nowMs();
+    }
+    return rc;
+}
+
+// The LED's pin as the program sets it, each change with the lateness of the
+// sleep before it.
+extern "C" int __wrap__Z10setISOGPIOii(int pin, int value)
+{
+    const double late = sleptUntil < 0 ? 0 : wokeAt - sleptUntil;
+    const double ms = nowMs();
+    const int rc = __real__Z10setISOGPIOii(pin, value);
+    const int level = value ? 1 : 0;
+    if (pin == 0) {
+        std::lock_guard<std::mutex> g(changesLock);
+        if (level != pinLevel)
+            changes.push_back({ms, level, late});
+        pinLevel = level;
+    }
+    return rc;
+}
+
+// Each status line as the program takes it, and the end of its input.
+extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
+{
+    const bool got = VELQUIN_REAL_READ_STATUS_LINE(line, size);
+    if (linesFile) {
+        const double ms = nowMs();
+        if (got) {
+            std::string text = line;
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            std::fprintf(linesFile, "%.1f line %s\n", ms, text.c_str());
+        } else
+            std::fprintf(linesFile, "%.1f end\n", ms);
+        std::fflush(linesFile);
+    }
+    return got;
+}
+
 extern "C" int __wrap_main(int argc, char** argv)
 {
     std::string png, text;
@@ -77,6 +165,8 @@ extern "C" int __wrap_main(int argc, char** argv)
             text = argv[i + 1];
         else if (opt == "--requests")
             requestsPath = argv[i + 1];
+        else if (opt == "--lines")
+            linesFile = std::fopen(argv[i + 1], "w");
         else if (opt == "--stall-engine")
             stallMs = std::atoi(argv[i + 1]);
     }
@@ -94,6 +184,8 @@ extern "C" int __wrap_main(int argc, char** argv)
         engine->SetRunning(false);
     else if (stallMs > 0)
         std::thread([stallMs] {
+            while (gdma->RequestsOf(sim::GdmaModel::kWinConfig).empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
             engine->SetRunning(false);
         }).detach();
