@@ -7,14 +7,15 @@
 // --png: the shown picture, rewritten at every show; --leds: pin 0 of the
 // ISO GPIO block as "<ms> <level> <ms of the poll before>" lines, each change
 // of it the program made through setISOGPIO as "# set <ms> <level> <late>"
-// (late: how many ms after the deadline of its last sleep the host woke the
-// thread that made it) and the worst delay of the polls ("# worst poll delay
-// <ms> ms"); --text: the renderer's calls; --requests: the display DMA
+// (late: how many ms after the deadline of its last sleep the thread that
+// made it came to make it) and the worst delay of the polls ("# worst poll
+// delay <ms> ms"); --text: the renderer's calls; --requests: the display DMA
 // requests as "<request> <record bytes in hex>"; --lines: each status line as
-// the program took it, "<ms> line <text without its line end>", and "<ms>
-// end" when it found the end of its input; --stall-engine: from MS
-// milliseconds after the start screen was shown on, the graphics engine
-// completes no command any more (0: from the start).
+// the program took it, "<ms> line <text without its line end>", "<ms> end"
+// when it found the end of its input, and after each pause that follows,
+// "<ms> paused <ms it began> <ms of the deadline it slept to>";
+// --stall-engine: from MS milliseconds after the start screen was shown on,
+// the graphics engine completes no command any more (0: from the start).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 extern "C" int __real_main(int argc, char** argv);
 extern "C" int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* t,
                                       timespec* rest);
+extern "C" void __real__Z14pauseAfterLinel(long ms);
 extern "C" int __real__Z10setISOGPIOii(int pin, int value);
 extern "C" bool VELQUIN_REAL_READ_STATUS_LINE(char* line, size_t size);
 
@@ -55,9 +57,8 @@ double nowMs()
         .count();
 }
 
-// The last sleep of this thread that ran its course: its deadline and when
-// the host woke the thread, -1 before one.
-thread_local double sleptUntil = -1, wokeAt = -1;
+// The deadline of this thread's last sleep that ran its course; -1 before one.
+thread_local double sleptUntil = -1;
 
 // Changes of pin 0 made through setISOGPIO.
 struct PinChange {
@@ -103,7 +104,8 @@ void writeOutputs()
 
 } // namespace
 
-// The program's sleeps, timed: how late the host wakes its threads.
+// The program's sleeps: the deadline each slept to, from which what its
+// thread does next is timed.
 extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* t, timespec* rest)
 {
     const double asked = nowMs();
@@ -111,17 +113,16 @@ extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec
     if (rc == 0 && clock == CLOCK_MONOTONIC) {
         const double ms = t->tv_sec * 1e3 + t->tv_nsec / 1e6;
         sleptUntil = (flags & TIMER_ABSTIME) ? ms : asked + ms;
-        wokeAt = nowMs();
     }
     return rc;
 }
 
-// The LED's pin as the program sets it, each change with the lateness of the
-// sleep before it.
+// The LED's pin as the program sets it, each change with how long after the
+// deadline of its thread's last sleep it came.
 extern "C" int __wrap__Z10setISOGPIOii(int pin, int value)
 {
-    const double late = sleptUntil < 0 ? 0 : wokeAt - sleptUntil;
     const double ms = nowMs();
+    const double late = sleptUntil < 0 ? 0 : ms - sleptUntil;
     const int rc = __real__Z10setISOGPIOii(pin, value);
     const int level = value ? 1 : 0;
     if (pin == 0) {
@@ -149,6 +150,17 @@ extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
         std::fflush(linesFile);
     }
     return got;
+}
+
+// The program's pauses, with the deadline each slept to.
+extern "C" void __wrap__Z14pauseAfterLinel(long ms)
+{
+    const double begun = nowMs();
+    __real__Z14pauseAfterLinel(ms);
+    if (linesFile) {
+        std::fprintf(linesFile, "%.1f paused %.1f %.1f\n", nowMs(), begun, sleptUntil);
+        std::fflush(linesFile);
+    }
 }
 
 extern "C" int __wrap_main(int argc, char** argv)

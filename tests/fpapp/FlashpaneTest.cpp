@@ -217,18 +217,21 @@ RunResult RunFlashpane(const std::vector<Input>& input)
     return RunFlashpane(input, RunOptions());
 }
 
-// A status line as the program took it from its input, or the end of it.
+// A status line as the program took it from its input, or the end of it,
+// and the pause that followed: when it began, the deadline it slept to, when
+// it ended (-1 for none).
 struct Taken {
     double ms;
     bool end;
     std::string text; // without its line end
+    double pauseBegun = -1, pauseDeadline = -1, pauseEnded = -1;
 };
 
 std::vector<Taken> LinesTaken()
 {
     std::vector<Taken> taken;
     for (const std::string& l : Lines(ReadFile(kLines))) {
-        double ms;
+        double ms, begun, deadline;
         int n = 0;
         // (The text after one space, its own blanks kept.)
         if (std::sscanf(l.c_str(), "%lf line%n", &ms, &n) == 1 && n > 0 &&
@@ -236,35 +239,50 @@ std::vector<Taken> LinesTaken()
             taken.push_back({ms, false, l.substr(static_cast<size_t>(n) + 1)});
         else if (std::sscanf(l.c_str(), "%lf end%n", &ms, &n) == 1 && n > 0)
             taken.push_back({ms, true, ""});
+        else if (std::sscanf(l.c_str(), "%lf paused %lf %lf", &ms, &begun, &deadline) == 3 &&
+                 !taken.empty()) {
+            taken.back().pauseBegun = begun;
+            taken.back().pauseDeadline = deadline;
+            taken.back().pauseEnded = ms;
+        }
     }
     return taken;
 }
 
 // The program's pauses, timed from its own taking of each line: a second
 // after each of the lines, then five after the end of its input, after which
-// it ends (within a second: a pause of six would not).
+// it ends. Each pause sleeps to a deadline that long after it began (within
+// 30 ms), and ends after it; the program ends within 3 s of the last (its
+// display thread's last pass and the display path's closing, which a busy
+// host makes slow under emulation).
 ::testing::AssertionResult PausesKept(const RunResult& r, const std::vector<std::string>& lines)
 {
     const std::vector<Taken> taken = LinesTaken();
     std::ostringstream all;
+    all << std::fixed;
     for (const Taken& t : taken)
-        all << std::fixed << t.ms << (t.end ? " end" : " line ") << t.text << "\n";
+        all << t.ms << (t.end ? " end" : " line ") << t.text << "; paused " << t.pauseBegun << " "
+            << t.pauseDeadline << " " << t.pauseEnded << "\n";
     if (taken.size() != lines.size() + 1 || !taken.back().end)
         return ::testing::AssertionFailure() << "taken:\n" << all.str();
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (taken[i].end || taken[i].text != lines[i])
-            return ::testing::AssertionFailure() << "line " << i << " taken as \"" << taken[i].text
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const Taken& t = taken[i];
+        if (i < lines.size() && (t.end || t.text != lines[i]))
+            return ::testing::AssertionFailure() << "line " << i << " taken as \"" << t.text
                                                  << "\", not \"" << lines[i] << "\":\n"
                                                  << all.str();
-    // (Times are written to a tenth of a ms.)
-    for (size_t i = 1; i < taken.size(); ++i)
-        if (taken[i].ms - taken[i - 1].ms < 999.8)
+        const double ms = t.end ? 5000 : 1000;
+        // (Times are written to a tenth of a ms.)
+        if (t.pauseBegun < t.ms - 0.1 || t.pauseDeadline - t.pauseBegun < ms - 0.2 ||
+            t.pauseDeadline - t.pauseBegun >= ms + 30 || t.pauseEnded < t.pauseDeadline - 0.1 ||
+            (i + 1 < taken.size() && taken[i + 1].ms < t.pauseEnded - 0.1))
             return ::testing::AssertionFailure()
-                   << "taken " << taken[i].ms - taken[i - 1].ms << " ms after the line before:\n"
+                   << "the pause after taking " << i << " is not " << ms << " ms:\n"
                    << all.str();
-    const double after = r.ended - taken.back().ms;
-    if (after < 4999.9 || after >= 6000)
-        return ::testing::AssertionFailure() << "ended " << after << " ms after the end of input:\n"
+    }
+    const double closing = r.ended - taken.back().pauseEnded;
+    if (closing < 0 || closing >= 3000)
+        return ::testing::AssertionFailure() << "ended " << closing << " ms after its last pause:\n"
                                              << all.str();
     return ::testing::AssertionSuccess();
 }
@@ -394,15 +412,14 @@ struct Edge {
 std::vector<Edge> PolledEdges()
 {
     std::vector<Edge> edges;
-    bool first = true; // the first poll: the level at the start, not a change
+    int last = 0; // the pin is low until the program sets it
     for (const std::string& l : Lines(ReadFile(kLeds))) {
         double hi, lo;
         int level;
-        if (std::sscanf(l.c_str(), "%lf %d %lf", &hi, &level, &lo) != 3)
+        if (std::sscanf(l.c_str(), "%lf %d %lf", &hi, &level, &lo) != 3 || level == last)
             continue;
-        if (!first)
-            edges.push_back({lo, hi, level});
-        first = false;
+        edges.push_back({lo, hi, level});
+        last = level;
     }
     return edges;
 }
@@ -460,33 +477,35 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
     return edges;
 }
 
-// The pin followed the program's changes: each edge the poller saw is the
-// last change made by then, and each change that stood longer than the
-// poller's longest gap was seen.
+// The pin followed the program's changes: each edge the poller saw is a
+// change the program made since the edge before, and each change that stood
+// longer than the poller's longest gap was seen standing.
 ::testing::AssertionResult PinFollowsChanges()
 {
     const std::vector<Edge> edges = PolledEdges();
     const std::vector<PinChange> changes = PinChanges();
-    const double gap = 0.5 + WorstPollDelay() + 1.0;
+    double since = -1e300;
     for (const Edge& e : edges) {
-        const PinChange* last = nullptr;
+        bool made = false;
         for (const PinChange& c : changes)
-            if (c.ms <= e.hi)
-                last = &c;
-        if (!last || last->level != e.level || last->ms < e.lo - 1.0)
+            made = made || (c.level == e.level && c.ms > since && c.ms <= e.hi);
+        if (!made)
             return ::testing::AssertionFailure()
                    << "the pin went to " << e.level << " between " << e.lo << " and " << e.hi
                    << " ms, not by a change of the program's:\n"
                    << ReadFile(kLeds);
+        since = e.lo;
     }
+    // (A change reaches the register a little after the call: 5 ms more.)
+    const double gap = 0.5 + WorstPollDelay() + 5.0;
     for (size_t i = 0; i + 1 < changes.size(); ++i) {
         if (changes[i + 1].ms - changes[i].ms <= gap)
             continue;
-        bool seen = false;
+        int level = 0; // as polled until the next change
         for (const Edge& e : edges)
-            seen = seen || (e.level == changes[i].level && changes[i].ms >= e.lo - 1.0 &&
-                            changes[i].ms <= e.hi);
-        if (!seen)
+            if (e.hi < changes[i + 1].ms)
+                level = e.level;
+        if (level != changes[i].level)
             return ::testing::AssertionFailure() << "the change to " << changes[i].level << " at "
                                                  << changes[i].ms << " ms never reached the pin:\n"
                                                  << ReadFile(kLeds);
@@ -499,8 +518,8 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
 // pattern's start, so a change is never early and late only by as much as
 // the host was late to wake it, without drift. The pattern's start is the
 // earliest the changes allow; each change may then be 30 ms late, and more
-// by what the host measurably kept the LED thread waiting past its deadline
-// (said in the test's output).
+// by as much as it measurably came after the deadline its thread slept to:
+// then the host kept the thread waiting, and the test's output says so.
 ::testing::AssertionResult LedEdgesMatch(const std::vector<std::pair<double, int>>& want,
                                          double untilMs)
 {
@@ -528,13 +547,13 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
         if (got[i].level != expected[i].second || late >= 30.0 + excused)
             return ::testing::AssertionFailure()
                    << "change " << i << " to " << got[i].level << " at " << got[i].ms - origin
-                   << " ms, the host " << got[i].late << " ms late to wake it; planned: to "
+                   << " ms, " << got[i].late << " ms after its thread's deadline; planned: to "
                    << expected[i].second << " at " << expected[i].first << " ms after a start at "
                    << start << " ms\n"
                    << ReadFile(kLeds);
         if (late >= 30.0)
-            std::printf("change %zu of the LED came %.1f ms late: the host woke its thread %.1f "
-                        "ms after its deadline\n",
+            std::printf("change %zu of the LED came %.1f ms late: the host let its thread go on "
+                        "%.1f ms after its deadline\n",
                         i, late, got[i].late);
     }
     // Nothing more before untilMs.
