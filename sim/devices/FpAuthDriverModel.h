@@ -61,8 +61,8 @@ public:
     struct GpioSample {
         double ms; // since StartGpioTimeline
         uint32_t enable0, enable1, data0, data1;
-        // The poll before this one, which still saw the previous state: the
-        // change happened between before and ms.
+        // When the poll before this one, which still saw the previous state,
+        // began: the change happened between before and ms (this poll's end).
         double before;
     };
     void StartGpioTimeline(int periodMicros = 500);

@@ -57,7 +57,7 @@ double nowMs()
         .count();
 }
 
-// The deadline of this thread's last sleep that ran its course; -1 before one.
+// The deadline of this thread's last sleep; -1 before one.
 thread_local double sleptUntil = -1;
 
 // Changes of pin 0 made through setISOGPIO.
@@ -110,7 +110,9 @@ extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec
 {
     const double asked = nowMs();
     const int rc = __real_clock_nanosleep(clock, flags, t, rest);
-    if (rc == 0 && clock == CLOCK_MONOTONIC) {
+    // (Whatever it returned: under emulation a sleep that reached its
+    // deadline can still come back as interrupted.)
+    if (clock == CLOCK_MONOTONIC) {
         const double ms = t->tv_sec * 1e3 + t->tv_nsec / 1e6;
         sleptUntil = (flags & TIMER_ABSTIME) ? ms : asked + ms;
     }
