@@ -13,7 +13,8 @@
 // requests as "<request> <record bytes in hex>"; --lines: each status line as
 // the program took it, "<ms> line <text without its line end>", "<ms> end"
 // when it found the end of its input, and after each pause that follows,
-// "<ms> paused <ms it began> <ms of the deadline it slept to>";
+// "<ms> paused <ms it began> <ms of the deadline it slept to>", and each
+// show of its surface, "<ms> shown";
 // --stall-engine: from MS milliseconds after the start screen was shown on,
 // the graphics engine completes no command any more (0: from the start).
 #include <chrono>
@@ -37,6 +38,10 @@ extern "C" int __real_main(int argc, char** argv);
 extern "C" int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* t,
                                       timespec* rest);
 extern "C" void __real__Z14pauseAfterLinel(long ms);
+extern "C" int __real__Z14DG_DisplayAreaiiiiiPviiihii(int handle, int x, int y, int w, int h,
+                                                      void* surface, int srcX, int srcY,
+                                                      int alphaMode, unsigned char alpha,
+                                                      int keyMode, int key);
 extern "C" int __real__Z10setISOGPIOii(int pin, int value);
 extern "C" bool VELQUIN_REAL_READ_STATUS_LINE(char* line, size_t size);
 
@@ -163,6 +168,21 @@ extern "C" void __wrap__Z14pauseAfterLinel(long ms)
         std::fprintf(linesFile, "%.1f paused %.1f %.1f\n", nowMs(), begun, sleptUntil);
         std::fflush(linesFile);
     }
+}
+
+// Each show of the program's surface.
+extern "C" int __wrap__Z14DG_DisplayAreaiiiiiPviiihii(int handle, int x, int y, int w, int h,
+                                                      void* surface, int srcX, int srcY,
+                                                      int alphaMode, unsigned char alpha,
+                                                      int keyMode, int key)
+{
+    const int rc = __real__Z14DG_DisplayAreaiiiiiPviiihii(handle, x, y, w, h, surface, srcX, srcY,
+                                                          alphaMode, alpha, keyMode, key);
+    if (linesFile) { // (one record a call: the display thread's beside the main thread's)
+        std::fprintf(linesFile, "%.1f shown\n", nowMs());
+        std::fflush(linesFile);
+    }
+    return rc;
 }
 
 extern "C" int __wrap_main(int argc, char** argv)

@@ -227,6 +227,19 @@ struct Taken {
     double pauseBegun = -1, pauseDeadline = -1, pauseEnded = -1;
 };
 
+// When the program showed its surface, in order.
+std::vector<double> ShowTimes()
+{
+    std::vector<double> shows;
+    for (const std::string& l : Lines(ReadFile(kLines))) {
+        double ms;
+        int n = 0;
+        if (std::sscanf(l.c_str(), "%lf shown%n", &ms, &n) == 1 && n > 0)
+            shows.push_back(ms);
+    }
+    return shows;
+}
+
 std::vector<Taken> LinesTaken()
 {
     std::vector<Taken> taken;
@@ -702,7 +715,18 @@ TEST_F(Flashpane, FailedBurnKeepsTheBlocksMoving)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     EXPECT_EQ(TextsDrawn().back(), TextCall(100, 100, "Install Failed !"));
-    EXPECT_GE(CountRequests("40047a03"), 6u); // one show a second until the end
+    // One show a second (and a pass's time) until the end: each pass after
+    // the first comes after a second's sleep, and two or more come while the
+    // program pauses five seconds after the end of its input.
+    const std::vector<double> shows = ShowTimes();
+    EXPECT_EQ(shows.size(), CountRequests("40047a03"));
+    for (size_t i = 2; i < shows.size(); ++i) // (0: the start screen, 1: the first pass)
+        EXPECT_GE(shows[i] - shows[i - 1], 999.8) << i;
+    const std::vector<Taken> taken = LinesTaken();
+    ASSERT_FALSE(taken.empty());
+    EXPECT_GE(
+        std::count_if(shows.begin(), shows.end(), [&](double ms) { return ms > taken.back().ms; }),
+        2);
     const Picture p = ReadPng(kPng);
     ASSERT_EQ(p.width, 720);
     int green = 0;
@@ -902,21 +926,25 @@ TEST_F(Flashpane, SigintDuringTheStartScreen)
     options.closeMs = 2300;
     const RunResult r = RunFlashpane({}, options);
     ASSERT_GE(r.sigintAt, 0);
+    // Acted on before the program took the end of its input (2.3 s after
+    // the signal), within a second of the signal (a quarter on an idle host).
+    const std::vector<Taken> taken = LinesTaken();
+    ASSERT_EQ(taken.size(), 1u);
     const double handled = r.TimeOf("Flashpane Hanler got SIGINT\n");
     ASSERT_GE(handled, 0) << r.out;
-    EXPECT_LT(handled - r.sigintAt, 250.0) << r.out;
+    EXPECT_LT(handled, taken[0].ms) << r.out;
+    EXPECT_LT(handled - r.sigintAt, 1000.0) << r.out;
     ASSERT_TRUE(r.exited) << r.out;
     EXPECT_EQ(r.status, 0);
     const double closed = r.TimeOf("\033[1;31m\"graphicDeInit()\"\033[m\n");
     EXPECT_GE(closed, handled);
-    EXPECT_LT(closed - r.sigintAt, 250.0);
+    EXPECT_LT(closed, taken[0].ms);
+    EXPECT_LT(closed - r.sigintAt, 1000.0);
     EXPECT_TRUE(InOrder(
         r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed..\n"}));
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     // It went on reading until its input ended, then five seconds more.
     EXPECT_TRUE(PausesKept(r, {}));
-    const std::vector<Taken> taken = LinesTaken();
-    ASSERT_EQ(taken.size(), 1u);
     EXPECT_GE(taken[0].ms, r.closed);
 }
 
