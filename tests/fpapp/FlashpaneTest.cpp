@@ -908,7 +908,9 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
             EXPECT_FALSE(r.exited);
             EXPECT_EQ(r.signal, SIGKILL);
             ASSERT_GE(r.sigintAt, 0);
-            EXPECT_LT(r.ended - r.sigintAt, 500.0);
+            // Well before the end of input, 1.5 s after the signal (within a
+            // tenth of a second on an idle host, 0.6 s seen on a busy one).
+            EXPECT_LT(r.ended - r.sigintAt, 1000.0);
             EXPECT_TRUE(InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit"}));
         }
     }
@@ -924,8 +926,23 @@ TEST_F(Flashpane, SigintDuringTheStartScreen)
     options.stallEngineMs = 0;
     options.sigintAfter = "Flashpane close VFLIP....return = 0\n";
     options.closeMs = 2300;
-    const RunResult r = RunFlashpane({}, options);
+    // The start screen lasts the engine's stall limit (a second) after that
+    // line; a host that holds this test longer sends the signal after it,
+    // which shows: the start screen was shown. Then the run proves nothing
+    // and is made once more (twice at most).
+    RunResult r = RunFlashpane({}, options);
+    auto shownBefore = [&] {
+        const std::vector<double> shows = ShowTimes();
+        return !shows.empty() && shows.front() < r.sigintAt;
+    };
+    for (int i = 0; i < 2 && shownBefore(); ++i) {
+        std::printf("the host held this test: SIGINT came %.1f ms after the line, after the start "
+                    "screen; once more\n",
+                    r.sigintAt - r.TimeOf(options.sigintAfter));
+        r = RunFlashpane({}, options);
+    }
     ASSERT_GE(r.sigintAt, 0);
+    ASSERT_FALSE(shownBefore()) << "SIGINT came after the start screen";
     // Acted on before the program took the end of its input (2.3 s after
     // the signal), within a second of the signal (a quarter on an idle host).
     const std::vector<Taken> taken = LinesTaken();
