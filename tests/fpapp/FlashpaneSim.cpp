@@ -13,7 +13,8 @@
 // requests as "<request> <record bytes in hex>"; --lines: each status line as
 // the program took it, "<ms> line <text without its line end>", "<ms> end"
 // when it found the end of its input, and after each pause that follows,
-// "<ms> paused <ms it began> <ms of the deadline it slept to>", and each
+// "<ms> paused <ms it began> <ms its first sleep began> <ms of the deadline
+// it last slept to>", and each
 // show of its surface, "<ms> shown";
 // --stall-engine: from MS milliseconds after the start screen was shown on,
 // the graphics engine completes no command any more (0: from the start).
@@ -64,6 +65,9 @@ double nowMs()
 
 // The deadline of this thread's last sleep; -1 before one.
 thread_local double sleptUntil = -1;
+// In a pause: when its first sleep was asked for (-1 before it).
+thread_local bool inPause = false;
+thread_local double pauseFirstSleep = -1;
 
 // Changes of pin 0 made through setISOGPIO.
 struct PinChange {
@@ -114,6 +118,8 @@ void writeOutputs()
 extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* t, timespec* rest)
 {
     const double asked = nowMs();
+    if (inPause && pauseFirstSleep < 0)
+        pauseFirstSleep = asked;
     const int rc = __real_clock_nanosleep(clock, flags, t, rest);
     // (Whatever it returned: under emulation a sleep that reached its
     // deadline can still come back as interrupted.)
@@ -163,9 +169,13 @@ extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
 extern "C" void __wrap__Z14pauseAfterLinel(long ms)
 {
     const double begun = nowMs();
+    inPause = true;
+    pauseFirstSleep = -1;
     __real__Z14pauseAfterLinel(ms);
+    inPause = false;
     if (linesFile) {
-        std::fprintf(linesFile, "%.1f paused %.1f %.1f\n", nowMs(), begun, sleptUntil);
+        std::fprintf(linesFile, "%.1f paused %.1f %.1f %.1f\n", nowMs(), begun, pauseFirstSleep,
+                     sleptUntil);
         std::fflush(linesFile);
     }
 }

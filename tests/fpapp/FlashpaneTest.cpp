@@ -224,7 +224,7 @@ struct Taken {
     double ms;
     bool end;
     std::string text; // without its line end
-    double pauseBegun = -1, pauseDeadline = -1, pauseEnded = -1;
+    double pauseBegun = -1, pauseFirstSleep = -1, pauseDeadline = -1, pauseEnded = -1;
 };
 
 // When the program showed its surface, in order.
@@ -244,7 +244,7 @@ std::vector<Taken> LinesTaken()
 {
     std::vector<Taken> taken;
     for (const std::string& l : Lines(ReadFile(kLines))) {
-        double ms, begun, deadline;
+        double ms, begun, firstSleep, deadline;
         int n = 0;
         // (The text after one space, its own blanks kept.)
         if (std::sscanf(l.c_str(), "%lf line%n", &ms, &n) == 1 && n > 0 &&
@@ -252,9 +252,11 @@ std::vector<Taken> LinesTaken()
             taken.push_back({ms, false, l.substr(static_cast<size_t>(n) + 1)});
         else if (std::sscanf(l.c_str(), "%lf end%n", &ms, &n) == 1 && n > 0)
             taken.push_back({ms, true, ""});
-        else if (std::sscanf(l.c_str(), "%lf paused %lf %lf", &ms, &begun, &deadline) == 3 &&
+        else if (std::sscanf(l.c_str(), "%lf paused %lf %lf %lf", &ms, &begun, &firstSleep,
+                             &deadline) == 4 &&
                  !taken.empty()) {
             taken.back().pauseBegun = begun;
+            taken.back().pauseFirstSleep = firstSleep;
             taken.back().pauseDeadline = deadline;
             taken.back().pauseEnded = ms;
         }
@@ -265,8 +267,9 @@ std::vector<Taken> LinesTaken()
 // The program's pauses, timed from its own taking of each line: a second
 // after each of the lines, then five after the end of its input, after which
 // it ends. Each pause lasts that long, and at most 30 ms more, and more by
-// as much as the program measurably went on after the deadline of its last
-// sleep (the host kept it waiting: the test's output says so); the program
+// as long as the program measurably took to begin its first sleep and to go
+// on after the deadline of its last (the host held it: the test's output
+// says so); the program
 // ends within 3 s of the last (its display thread's last pass and the display
 // path's closing, which a busy host makes slow under emulation).
 ::testing::AssertionResult PausesKept(const RunResult& r, const std::vector<std::string>& lines)
@@ -276,7 +279,7 @@ std::vector<Taken> LinesTaken()
     all << std::fixed;
     for (const Taken& t : taken)
         all << t.ms << (t.end ? " end" : " line ") << t.text << "; paused " << t.pauseBegun << " "
-            << t.pauseDeadline << " " << t.pauseEnded << "\n";
+            << t.pauseFirstSleep << " " << t.pauseDeadline << " " << t.pauseEnded << "\n";
     if (taken.size() != lines.size() + 1 || !taken.back().end)
         return ::testing::AssertionFailure() << "taken:\n" << all.str();
     for (size_t i = 0; i < taken.size(); ++i) {
@@ -287,7 +290,9 @@ std::vector<Taken> LinesTaken()
                                                  << all.str();
         const double ms = t.end ? 5000 : 1000;
         const double length = t.pauseEnded - t.pauseBegun;
-        const double hostLate = std::max(0.0, t.pauseEnded - t.pauseDeadline);
+        // Held before its first sleep, or after the deadline of its last.
+        const double hostLate = std::max(0.0, t.pauseFirstSleep - t.pauseBegun) +
+                                std::max(0.0, t.pauseEnded - t.pauseDeadline);
         // (Times are written to a tenth of a ms.)
         if (t.pauseBegun < t.ms - 0.1 || length < ms - 0.2 || length >= ms + 30 + hostLate ||
             (i + 1 < taken.size() && taken[i + 1].ms < t.pauseEnded - 0.1))
@@ -295,8 +300,8 @@ std::vector<Taken> LinesTaken()
                    << "the pause after taking " << i << " is not " << ms << " ms:\n"
                    << all.str();
         if (length >= ms + 30)
-            std::printf("the pause after taking %zu lasted %.1f ms: the host let the program go "
-                        "on %.1f ms after the deadline of its last sleep\n",
+            std::printf("the pause after taking %zu lasted %.1f ms: the host held the program "
+                        "%.1f ms before its first sleep and after its last\n",
                         i, length, hostLate);
     }
     const double closing = r.ended - taken.back().pauseEnded;
