@@ -967,7 +967,7 @@ TEST_F(Flashpane, SigintDuringTheStartScreen)
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     // It went on reading until its input ended, then five seconds more.
     EXPECT_TRUE(PausesKept(r, {}));
-    EXPECT_GE(taken[0].ms, r.closed);
+    EXPECT_GE(taken[0].ms, r.closed - 0.1); // (written to a tenth of a ms)
 }
 
 } // namespace
