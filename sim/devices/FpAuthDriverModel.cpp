@@ -207,26 +207,36 @@ void FpAuthDriverModel::StartGpioTimeline(int periodMicros)
     }
     worstDelayMs_ = 0;
     sampling_ = true;
-    sampler_ = std::thread([this, periodMicros] {
-        const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
+    startMs_ = std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count();
+    sampler_ = std::thread([this, periodMicros, t0] {
         GpioSample last{-1, 0, 0, 0, 0, -1};
         double previousPoll = -1;
         for (;;) {
             // One last sample after the stop: the state the test left is always seen,
             // however late this thread got to run.
             const bool more = sampling_;
+            // Timed before and after the reads: a change seen here happened
+            // by the time after, and after the time before of the poll that
+            // still saw the old state, however long this thread was held
+            // between the clock and the registers.
+            auto now = [t0] {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                 t0)
+                    .count();
+            };
+            const double pollStart = now();
             GpioSample s;
-            s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                       .count();
             s.enable0 = *Register(kGpioBase);
             s.enable1 = *Register(kGpioBase + 4);
             s.data0 = *Register(kGpioBase + 8);
             s.data1 = *Register(kGpioBase + 12);
+            s.ms = now();
             s.before = previousPoll;
             if (previousPoll >= 0)
                 worstDelayMs_ =
                     std::max(worstDelayMs_, s.ms - previousPoll - periodMicros / 1000.0);
-            previousPoll = s.ms;
+            previousPoll = pollStart;
             if (last.ms < 0 || s.enable0 != last.enable0 || s.enable1 != last.enable1 ||
                 s.data0 != last.data0 || s.data1 != last.data1) {
                 std::lock_guard<std::mutex> g(lock_);

@@ -61,8 +61,8 @@ public:
     struct GpioSample {
         double ms; // since StartGpioTimeline
         uint32_t enable0, enable1, data0, data1;
-        // The poll before this one, which still saw the previous state: the
-        // change happened between before and ms.
+        // When the poll before this one, which still saw the previous state,
+        // began: the change happened between before and ms (this poll's end).
         double before;
     };
     void StartGpioTimeline(int periodMicros = 500);
@@ -71,6 +71,9 @@ public:
     // this host woke a sleeping thread during the timeline. Read it after
     // StopGpioTimeline.
     double WorstPollDelay() const { return worstDelayMs_; }
+    // When the timeline started, on the monotonic clock (std::chrono::steady_clock,
+    // CLOCK_MONOTONIC), in ms: with it, its times compare with other processes'.
+    double StartMs() const { return startMs_; }
 
     int Ioctl(int fd, unsigned long request, void* arg) override;
 
@@ -90,6 +93,7 @@ private:
     std::vector<GpioSample> timeline_;
     std::atomic<bool> sampling_{false};
     double worstDelayMs_ = 0; // written by the sampler only
+    double startMs_ = 0;
     std::thread sampler_;
 };
 

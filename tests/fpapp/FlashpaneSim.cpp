@@ -1,19 +1,32 @@
 // Test build of flashpane: the program's own main runs with the platform
 // driver, graphics engine and display DMA models attached.
 //   flashpane_sim [--png FILE] [--leds FILE] [--text FILE] [--requests FILE]
-//                 [--stall-engine MS]
+//                 [--lines FILE] [--stall-engine MS]
+// Times are in ms on the monotonic clock (CLOCK_MONOTONIC, which
+// std::chrono::steady_clock reads), the clock of the test that runs it.
 // --png: the shown picture, rewritten at every show; --leds: pin 0 of the
-// ISO GPIO block as "<ms> <level> <ms of the poll before>" lines and the
-// worst delay of the polls ("# worst poll delay <ms> ms"); --text: the renderer's calls;
-// --requests: the display DMA requests as "<request> <record bytes in hex>";
-// --stall-engine: from MS milliseconds after the start on, the graphics
-// engine completes no command any more (0: from the start).
+// ISO GPIO block as "<ms> <level> <ms of the poll before>" lines, each change
+// of it the program made through setISOGPIO as "# set <ms> <level> <late>"
+// (late: how many ms after the deadline of its last sleep the thread that
+// made it came to make it) and the worst delay of the polls ("# worst poll
+// delay <ms> ms"); --text: the renderer's calls; --requests: the display DMA
+// requests as "<request> <record bytes in hex>"; --lines: each status line as
+// the program took it, "<ms> line <text without its line end>", "<ms> end"
+// when it found the end of its input, and after each pause that follows,
+// "<ms> paused <ms it began> <ms its first sleep began> <ms of the deadline
+// it last slept to>", and each
+// show of its surface, "<ms> shown";
+// --stall-engine: from MS milliseconds after the start screen was shown on,
+// the graphics engine completes no command any more (0: from the start).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FpAuthDriverModel.h"
 #include "GdmaModel.h"
@@ -23,6 +36,15 @@
 #include "SimDevice.h"
 
 extern "C" int __real_main(int argc, char** argv);
+extern "C" int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* t,
+                                      timespec* rest);
+extern "C" void __real__Z14pauseAfterLinel(long ms);
+extern "C" int __real__Z14DG_DisplayAreaiiiiiPviiihii(int handle, int x, int y, int w, int h,
+                                                      void* surface, int srcX, int srcY,
+                                                      int alphaMode, unsigned char alpha,
+                                                      int keyMode, int key);
+extern "C" int __real__Z10setISOGPIOii(int pin, int value);
+extern "C" bool VELQUIN_REAL_READ_STATUS_LINE(char* line, size_t size);
 
 namespace
 {
@@ -32,19 +54,47 @@ sim::FpAuthDriverModel* auth;
 sim::SeEngineModel* engine;
 sim::GdmaModel* gdma;
 std::string ledsPath, requestsPath;
+FILE* linesFile = nullptr;
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The deadline of this thread's last sleep; -1 before one.
+thread_local double sleptUntil = -1;
+// In a pause: when its first sleep was asked for (-1 before it).
+thread_local bool inPause = false;
+thread_local double pauseFirstSleep = -1;
+
+// Changes of pin 0 made through setISOGPIO.
+struct PinChange {
+    double ms;
+    int level;
+    double late;
+};
+std::mutex changesLock;
+std::vector<PinChange> changes;
+int pinLevel = 0;
 
 void writeOutputs()
 {
     if (!ledsPath.empty()) {
         const std::vector<sim::FpAuthDriverModel::GpioSample> t = auth->StopGpioTimeline();
         if (FILE* f = std::fopen(ledsPath.c_str(), "w")) {
+            const double start = auth->StartMs();
             int last = -1;
             for (const sim::FpAuthDriverModel::GpioSample& s : t) {
                 const int level = (s.enable0 & 1) ? static_cast<int>(s.data0 & 1) : 0;
                 if (level != last)
-                    std::fprintf(f, "%.1f %d %.1f\n", s.ms, level, s.before);
+                    std::fprintf(f, "%.1f %d %.1f\n", start + s.ms, level, start + s.before);
                 last = level;
             }
+            std::lock_guard<std::mutex> g(changesLock);
+            for (const PinChange& c : changes)
+                std::fprintf(f, "# set %.1f %d %.1f\n", c.ms, c.level, c.late);
             std::fprintf(f, "# worst poll delay %.1f ms\n", auth->WorstPollDelay());
             std::fclose(f);
         }
@@ -63,6 +113,88 @@ void writeOutputs()
 
 } // namespace
 
+// The program's sleeps: the deadline each slept to, from which what its
+// thread does next is timed.
+extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* t, timespec* rest)
+{
+    const double asked = nowMs();
+    if (inPause && pauseFirstSleep < 0)
+        pauseFirstSleep = asked;
+    const int rc = __real_clock_nanosleep(clock, flags, t, rest);
+    // (Whatever it returned: under emulation a sleep that reached its
+    // deadline can still come back as interrupted.)
+    if (clock == CLOCK_MONOTONIC) {
+        const double ms = t->tv_sec * 1e3 + t->tv_nsec / 1e6;
+        sleptUntil = (flags & TIMER_ABSTIME) ? ms : asked + ms;
+    }
+    return rc;
+}
+
+// The LED's pin as the program sets it, each change with how long after the
+// deadline of its thread's last sleep it came.
+extern "C" int __wrap__Z10setISOGPIOii(int pin, int value)
+{
+    const double ms = nowMs();
+    const double late = sleptUntil < 0 ? 0 : ms - sleptUntil;
+    const int rc = __real__Z10setISOGPIOii(pin, value);
+    const int level = value ? 1 : 0;
+    if (pin == 0) {
+        std::lock_guard<std::mutex> g(changesLock);
+        if (level != pinLevel)
+            changes.push_back({ms, level, late});
+        pinLevel = level;
+    }
+    return rc;
+}
+
+// Each status line as the program takes it, and the end of its input.
+extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
+{
+    const bool got = VELQUIN_REAL_READ_STATUS_LINE(line, size);
+    if (linesFile) {
+        const double ms = nowMs();
+        if (got) {
+            std::string text = line;
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            std::fprintf(linesFile, "%.1f line %s\n", ms, text.c_str());
+        } else
+            std::fprintf(linesFile, "%.1f end\n", ms);
+        std::fflush(linesFile);
+    }
+    return got;
+}
+
+// The program's pauses, with the deadline each slept to.
+extern "C" void __wrap__Z14pauseAfterLinel(long ms)
+{
+    const double begun = nowMs();
+    inPause = true;
+    pauseFirstSleep = -1;
+    __real__Z14pauseAfterLinel(ms);
+    inPause = false;
+    if (linesFile) {
+        std::fprintf(linesFile, "%.1f paused %.1f %.1f %.1f\n", nowMs(), begun, pauseFirstSleep,
+                     sleptUntil);
+        std::fflush(linesFile);
+    }
+}
+
+// Each show of the program's surface.
+extern "C" int __wrap__Z14DG_DisplayAreaiiiiiPviiihii(int handle, int x, int y, int w, int h,
+                                                      void* surface, int srcX, int srcY,
+                                                      int alphaMode, unsigned char alpha,
+                                                      int keyMode, int key)
+{
+    const int rc = __real__Z14DG_DisplayAreaiiiiiPviiihii(handle, x, y, w, h, surface, srcX, srcY,
+                                                          alphaMode, alpha, keyMode, key);
+    if (linesFile) { // (one record a call: the display thread's beside the main thread's)
+        std::fprintf(linesFile, "%.1f shown\n", nowMs());
+        std::fflush(linesFile);
+    }
+    return rc;
+}
+
 extern "C" int __wrap_main(int argc, char** argv)
 {
     std::string png, text;
@@ -77,6 +209,8 @@ extern "C" int __wrap_main(int argc, char** argv)
             text = argv[i + 1];
         else if (opt == "--requests")
             requestsPath = argv[i + 1];
+        else if (opt == "--lines")
+            linesFile = std::fopen(argv[i + 1], "w");
         else if (opt == "--stall-engine")
             stallMs = std::atoi(argv[i + 1]);
     }
@@ -94,6 +228,8 @@ extern "C" int __wrap_main(int argc, char** argv)
         engine->SetRunning(false);
     else if (stallMs > 0)
         std::thread([stallMs] {
+            while (gdma->RequestsOf(sim::GdmaModel::kWinConfig).empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
             engine->SetRunning(false);
         }).detach();

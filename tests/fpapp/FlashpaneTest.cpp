@@ -33,13 +33,34 @@ const char kPng[] = "/tmp/fp-shown.png";
 const char kLeds[] = "/tmp/fp-leds.txt";
 const char kText[] = "/tmp/fp-text.txt";
 const char kRequests[] = "/tmp/fp-requests.txt";
+const char kLines[] = "/tmp/fp-lines.txt";
 
 const uint32_t kGrey = 0xFFF0F0F0, kOrange = 0xFFFF6600, kBlue = 0xFF99CCFF, kPale = 0xFFFFCC99,
                kGreen = 0xFF00FF00;
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+// The monotonic clock in ms: the test build times its events on it too, so
+// a time of the program's compares with one of the test's.
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct Input {
-    int delayMs; // before the text is written
+    int delayMs; // before the text is written: after the previous line (the
+                 // first: after the start), or after afterDrawn was drawn
     std::string text;
+    std::string afterDrawn = ""; // first wait until the program drew this
 };
 
 struct RunResult {
@@ -47,11 +68,15 @@ struct RunResult {
     int status = -1;
     int signal = 0;
     std::string out;
-    double seconds = 0;   // from the start to the end of its output
-    double sigintAt = -1; // when SIGINT was sent, seconds from the start
-    // (seconds from the start, output size then) after each piece of output
+    // Times in ms on the monotonic clock.
+    double started = 0;          // the program was started
+    std::vector<double> written; // each input was about to be written
+    double closed = -1;          // its standard input was closed
+    double ended = 0;            // its output closed: it ended then
+    double sigintAt = -1;        // SIGINT was sent; -1 never
+    // (time, output size then) after each piece of output
     std::vector<std::pair<double, size_t>> arrivals;
-    // When text first stood in the output, seconds from the start; -1 never.
+    // When text first stood in the output; -1 never.
     double TimeOf(const std::string& text) const
     {
         const size_t at = out.find(text);
@@ -65,26 +90,41 @@ struct RunResult {
 };
 
 struct RunOptions {
-    int sigintMs = -1;       // SIGINT this long after the start
-    int closeMs = -1;        // stdin closes then (or after the last line)
-    std::string sigintAfter; // or SIGINT as soon as this text was printed
-    int stallEngineMs = -1;  // the engine stops completing commands then
+    // SIGINT this long after the last line was written, or after the
+    // program drew sigintAfterDrawn; or at once when it printed sigintAfter.
+    int sigintMs = -1;
+    std::string sigintAfterDrawn;
+    std::string sigintAfter;
+    int closeMs = -1;       // stdin closes this long after the last line or the SIGINT
+    int stallEngineMs = -1; // the engine stops completing commands this long
+                            // after the start screen was shown (0: from the start)
 };
 
-// Runs the test build with the lines written as scheduled. A run that has
-// not ended 30 s after its start is killed.
-RunResult RunFlashpane(const std::vector<Input>& input, RunOptions options)
+// True once the program has handed text to the renderer; waits for it
+// until the program ends (or 20 s).
+bool WaitDrawn(const std::string& text, const std::atomic<bool>& ended)
 {
-    for (const char* p : {kPng, kLeds, kText, kRequests})
+    const std::string call = "|" + text + "\n";
+    for (int i = 0; i < 4000 && !ended; ++i) {
+        if (ReadFile(kText).find(call) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ReadFile(kText).find(call) != std::string::npos;
+}
+
+// Runs the test build with the lines written as scheduled. A run that has
+// not ended 40 s after its start is killed.
+RunResult RunFlashpane(const std::vector<Input>& input, const RunOptions& options)
+{
+    for (const char* p : {kPng, kLeds, kText, kRequests, kLines})
         unlink(p);
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
     const std::string stall = std::to_string(options.stallEngineMs);
-    const auto t0 = std::chrono::steady_clock::now();
-    auto since = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
+    RunResult r;
+    r.started = NowMs();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
@@ -94,58 +134,70 @@ RunResult RunFlashpane(const std::vector<Input>& input, RunOptions options)
         close(out[0]);
         close(out[1]);
         execl(FLASHPANE_SIM, FLASHPANE_SIM, "--png", kPng, "--leds", kLeds, "--text", kText,
-              "--requests", kRequests, "--stall-engine", stall.c_str(),
+              "--requests", kRequests, "--lines", kLines, "--stall-engine", stall.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
-    RunResult r;
-    double ended = 0; // when the program's output closed: it ended then
-    // In microseconds: a word every target reads and writes atomically.
-    std::atomic<int> sigintAtUs{-1};
-    auto noteSigint = [&] { sigintAtUs = static_cast<int>(since() * 1e6); };
+    // In ms after the start: a word every target reads and writes atomically.
+    std::atomic<int> sigintAfterStart{-1};
+    auto sendSigint = [&] {
+        sigintAfterStart = static_cast<int>(NowMs() - r.started);
+        kill(pid, SIGINT);
+    };
+    std::atomic<bool> ended{false};
     std::thread reader([&] {
         char buf[4096];
         ssize_t n;
         while ((n = read(out[0], buf, sizeof buf)) > 0) {
             r.out.append(buf, static_cast<size_t>(n));
-            r.arrivals.push_back({since(), r.out.size()});
-            if (!options.sigintAfter.empty() && sigintAtUs < 0 &&
-                r.out.find(options.sigintAfter) != std::string::npos) {
-                kill(pid, SIGINT);
-                noteSigint();
-            }
+            r.arrivals.push_back({NowMs(), r.out.size()});
+            if (!options.sigintAfter.empty() && sigintAfterStart < 0 &&
+                r.out.find(options.sigintAfter) != std::string::npos)
+                sendSigint();
         }
-        ended = since();
+        r.ended = NowMs();
+        ended = true;
     });
     std::atomic<bool> finished{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 3000 && !finished; ++i)
+        for (int i = 0; i < 4000 && !finished; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!finished)
             kill(pid, SIGKILL);
     });
-    auto at = [&](int ms) { std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms)); };
-    auto interrupt = [&] {
-        at(options.sigintMs);
-        kill(pid, SIGINT);
-        noteSigint();
-        options.sigintMs = -1;
-    };
-    int clock = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
     for (const Input& line : input) {
-        clock += line.delayMs;
-        if (options.sigintMs >= 0 && options.sigintMs <= clock)
-            interrupt();
-        at(clock);
+        if (!line.afterDrawn.empty()) {
+            EXPECT_TRUE(WaitDrawn(line.afterDrawn, ended)) << "never drawn: " << line.afterDrawn;
+            last = Clock::now();
+        }
+        last += std::chrono::milliseconds(line.delayMs);
+        std::this_thread::sleep_until(last);
+        r.written.push_back(NowMs());
         EXPECT_EQ(write(in[1], line.text.data(), line.text.size()),
                   static_cast<ssize_t>(line.text.size()));
     }
-    if (options.sigintMs >= 0)
-        interrupt();
+    if (options.sigintAfter.empty() && options.sigintMs >= 0) {
+        if (!options.sigintAfterDrawn.empty()) {
+            EXPECT_TRUE(WaitDrawn(options.sigintAfterDrawn, ended))
+                << "never drawn: " << options.sigintAfterDrawn;
+            last = Clock::now();
+        }
+        std::this_thread::sleep_until(last + std::chrono::milliseconds(options.sigintMs));
+        sendSigint();
+    } else if (!options.sigintAfter.empty()) {
+        while (sigintAfterStart < 0 && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (sigintAfterStart >= 0)
+        last = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(r.started + sigintAfterStart)));
     if (options.closeMs >= 0)
-        at(options.closeMs);
+        std::this_thread::sleep_until(last + std::chrono::milliseconds(options.closeMs));
+    r.closed = NowMs();
     close(in[1]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -153,22 +205,110 @@ RunResult RunFlashpane(const std::vector<Input>& input, RunOptions options)
     watchdog.join();
     reader.join();
     close(out[0]);
-    r.seconds = ended;
-    r.sigintAt = sigintAtUs < 0 ? -1.0 : sigintAtUs / 1e6;
+    r.sigintAt = sigintAfterStart < 0 ? -1.0 : r.started + sigintAfterStart;
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return r;
 }
 
-// Runs the test build with the lines written as scheduled; stdin closes
-// closeMs after the start (or after the last line), SIGINT at sigintMs.
-RunResult RunFlashpane(const std::vector<Input>& input, int sigintMs = -1, int closeMs = -1)
+RunResult RunFlashpane(const std::vector<Input>& input)
 {
-    RunOptions options;
-    options.sigintMs = sigintMs;
-    options.closeMs = closeMs;
-    return RunFlashpane(input, options);
+    return RunFlashpane(input, RunOptions());
+}
+
+// A status line as the program took it from its input, or the end of it,
+// and the pause that followed: when it began, the deadline it slept to, when
+// it ended (-1 for none).
+struct Taken {
+    double ms;
+    bool end;
+    std::string text; // without its line end
+    double pauseBegun = -1, pauseFirstSleep = -1, pauseDeadline = -1, pauseEnded = -1;
+};
+
+// When the program showed its surface, in order.
+std::vector<double> ShowTimes()
+{
+    std::vector<double> shows;
+    for (const std::string& l : Lines(ReadFile(kLines))) {
+        double ms;
+        int n = 0;
+        if (std::sscanf(l.c_str(), "%lf shown%n", &ms, &n) == 1 && n > 0)
+            shows.push_back(ms);
+    }
+    return shows;
+}
+
+std::vector<Taken> LinesTaken()
+{
+    std::vector<Taken> taken;
+    for (const std::string& l : Lines(ReadFile(kLines))) {
+        double ms, begun, firstSleep, deadline;
+        int n = 0;
+        // (The text after one space, its own blanks kept.)
+        if (std::sscanf(l.c_str(), "%lf line%n", &ms, &n) == 1 && n > 0 &&
+            l.size() > static_cast<size_t>(n))
+            taken.push_back({ms, false, l.substr(static_cast<size_t>(n) + 1)});
+        else if (std::sscanf(l.c_str(), "%lf end%n", &ms, &n) == 1 && n > 0)
+            taken.push_back({ms, true, ""});
+        else if (std::sscanf(l.c_str(), "%lf paused %lf %lf %lf", &ms, &begun, &firstSleep,
+                             &deadline) == 4 &&
+                 !taken.empty()) {
+            taken.back().pauseBegun = begun;
+            taken.back().pauseFirstSleep = firstSleep;
+            taken.back().pauseDeadline = deadline;
+            taken.back().pauseEnded = ms;
+        }
+    }
+    return taken;
+}
+
+// The program's pauses, timed from its own taking of each line: a second
+// after each of the lines, then five after the end of its input, after which
+// it ends. Each pause lasts that long, and at most 30 ms more, and more by
+// as long as the program measurably took to begin its first sleep and to go
+// on after the deadline of its last (the host held it: the test's output
+// says so); the program
+// ends within 3 s of the last (its display thread's last pass and the display
+// path's closing, which a busy host makes slow under emulation).
+::testing::AssertionResult PausesKept(const RunResult& r, const std::vector<std::string>& lines)
+{
+    const std::vector<Taken> taken = LinesTaken();
+    std::ostringstream all;
+    all << std::fixed;
+    for (const Taken& t : taken)
+        all << t.ms << (t.end ? " end" : " line ") << t.text << "; paused " << t.pauseBegun << " "
+            << t.pauseFirstSleep << " " << t.pauseDeadline << " " << t.pauseEnded << "\n";
+    if (taken.size() != lines.size() + 1 || !taken.back().end)
+        return ::testing::AssertionFailure() << "taken:\n" << all.str();
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const Taken& t = taken[i];
+        if (i < lines.size() && (t.end || t.text != lines[i]))
+            return ::testing::AssertionFailure() << "line " << i << " taken as \"" << t.text
+                                                 << "\", not \"" << lines[i] << "\":\n"
+                                                 << all.str();
+        const double ms = t.end ? 5000 : 1000;
+        const double length = t.pauseEnded - t.pauseBegun;
+        // Held before its first sleep, or after the deadline of its last.
+        const double hostLate = std::max(0.0, t.pauseFirstSleep - t.pauseBegun) +
+                                std::max(0.0, t.pauseEnded - t.pauseDeadline);
+        // (Times are written to a tenth of a ms.)
+        if (t.pauseBegun < t.ms - 0.1 || length < ms - 0.2 || length >= ms + 30 + hostLate ||
+            (i + 1 < taken.size() && taken[i + 1].ms < t.pauseEnded - 0.1))
+            return ::testing::AssertionFailure()
+                   << "the pause after taking " << i << " is not " << ms << " ms:\n"
+                   << all.str();
+        if (length >= ms + 30)
+            std::printf("the pause after taking %zu lasted %.1f ms: the host held the program "
+                        "%.1f ms before its first sleep and after its last\n",
+                        i, length, hostLate);
+    }
+    const double closing = r.ended - taken.back().pauseEnded;
+    if (closing < 0 || closing >= 3000)
+        return ::testing::AssertionFailure() << "ended " << closing << " ms after its last pause:\n"
+                                             << all.str();
+    return ::testing::AssertionSuccess();
 }
 
 // True when each piece appears in text, in this order.
@@ -268,15 +408,6 @@ std::vector<Box> Frame()
             {80, 80, 560, 100, kPale}};
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream s(text);
-    for (std::string l; std::getline(s, l);)
-        lines.push_back(l);
-    return lines;
-}
-
 // Texts the program handed to the renderer, in order.
 std::vector<std::string> TextsDrawn()
 {
@@ -296,30 +427,47 @@ std::string TextCall(int x, int y, const std::string& text)
 }
 
 // A change of pin 0 as the GPIO model's poller saw it: it happened after lo
-// (the last poll that saw the old level) and by hi, ms after the first rise.
+// (the last poll that saw the old level) and by hi.
 struct Edge {
     double lo, hi;
     int level;
 };
 
-std::vector<Edge> LedEdges()
+std::vector<Edge> PolledEdges()
 {
     std::vector<Edge> edges;
-    double t0 = -1;
+    int last = 0; // the pin is low until the program sets it
     for (const std::string& l : Lines(ReadFile(kLeds))) {
         double hi, lo;
         int level;
-        if (std::sscanf(l.c_str(), "%lf %d %lf", &hi, &level, &lo) != 3)
+        if (std::sscanf(l.c_str(), "%lf %d %lf", &hi, &level, &lo) != 3 || level == last)
             continue;
-        if (t0 < 0 && level == 1)
-            t0 = hi;
-        if (t0 >= 0)
-            edges.push_back({lo - t0, hi - t0, level});
+        edges.push_back({lo, hi, level});
+        last = level;
     }
     return edges;
 }
 
-// How late this host woke the poller at worst during the run, in ms.
+// A change of pin 0 the program made through setISOGPIO: when, and how late
+// the host had woken the thread that made it from its last sleep.
+struct PinChange {
+    double ms;
+    int level;
+    double late;
+};
+
+std::vector<PinChange> PinChanges()
+{
+    std::vector<PinChange> changes;
+    for (const std::string& l : Lines(ReadFile(kLeds))) {
+        PinChange c;
+        if (std::sscanf(l.c_str(), "# set %lf %d %lf", &c.ms, &c.level, &c.late) == 3)
+            changes.push_back(c);
+    }
+    return changes;
+}
+
+// How late this host woke the GPIO poller at worst during the run, in ms.
 double WorstPollDelay()
 {
     double ms = 0;
@@ -353,54 +501,100 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
     return edges;
 }
 
-// The edges before untilMs match the pattern's levels, and their times keep
-// the pattern's: the program sleeps to deadlines planned from the pattern's
-// start, so an edge is never early and, when the host is slow to wake it,
-// late by that alone, without drift. The pattern's start is the earliest the
-// edges allow; each edge is then at most 30 ms late.
+// The pin followed the program's changes: each edge the poller saw is a
+// change the program made since the edge before, and each change that stood
+// longer than the poller's longest gap was seen standing.
+::testing::AssertionResult PinFollowsChanges()
+{
+    const std::vector<Edge> edges = PolledEdges();
+    const std::vector<PinChange> changes = PinChanges();
+    double since = -1e300;
+    for (const Edge& e : edges) {
+        bool made = false;
+        for (const PinChange& c : changes)
+            made = made || (c.level == e.level && c.ms > since && c.ms <= e.hi);
+        if (!made)
+            return ::testing::AssertionFailure()
+                   << "the pin went to " << e.level << " between " << e.lo << " and " << e.hi
+                   << " ms, not by a change of the program's:\n"
+                   << ReadFile(kLeds);
+        since = e.lo;
+    }
+    // (A change reaches the register a little after the call: 5 ms more.)
+    const double gap = 0.5 + WorstPollDelay() + 5.0;
+    for (size_t i = 0; i + 1 < changes.size(); ++i) {
+        if (changes[i + 1].ms - changes[i].ms <= gap)
+            continue;
+        int level = 0; // as polled until the next change
+        for (const Edge& e : edges)
+            if (e.hi < changes[i + 1].ms)
+                level = e.level;
+        if (level != changes[i].level)
+            return ::testing::AssertionFailure() << "the change to " << changes[i].level << " at "
+                                                 << changes[i].ms << " ms never reached the pin:\n"
+                                                 << ReadFile(kLeds);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The LED's changes until untilMs after its first rise follow the pattern's
+// levels and times: the program sleeps to deadlines planned from the
+// pattern's start, so a change is never early and late only by as much as
+// the host was late to wake it, without drift. The pattern's start is the
+// earliest the changes allow; each change may then be 30 ms late, and more
+// by as much as it measurably came after the deadline its thread slept to:
+// then the host kept the thread waiting, and the test's output says so.
 ::testing::AssertionResult LedEdgesMatch(const std::vector<std::pair<double, int>>& want,
                                          double untilMs)
 {
-    std::vector<Edge> got = LedEdges();
+    ::testing::AssertionResult pin = PinFollowsChanges();
+    if (!pin)
+        return pin;
+    std::vector<PinChange> got = PinChanges();
+    while (!got.empty() && got.front().level != 1)
+        got.erase(got.begin());
     std::vector<std::pair<double, int>> expected;
     for (const auto& e : want)
         if (e.first < untilMs)
             expected.push_back(e);
-    while (!got.empty() && got.back().hi >= untilMs)
-        got.pop_back();
-    if (got.size() != expected.size())
+    if (got.size() < expected.size() || expected.empty())
         return ::testing::AssertionFailure()
-               << got.size() << " edges, not " << expected.size() << ":\n"
+               << got.size() << " changes, not " << expected.size() << ":\n"
                << ReadFile(kLeds);
-    double start = 1e9;
-    for (size_t i = 0; i < got.size(); ++i)
-        start = std::min(start, got[i].hi - expected[i].first);
-    for (size_t i = 0; i < got.size(); ++i)
-        if (got[i].level != expected[i].second || got[i].lo - expected[i].first - start >= 30.0)
+    const double origin = got.front().ms;
+    double start = 1e300;
+    for (size_t i = 0; i < expected.size(); ++i)
+        start = std::min(start, got[i].ms - origin - expected[i].first);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const double late = got[i].ms - origin - expected[i].first - start;
+        const double excused = std::max(0.0, got[i].late);
+        if (got[i].level != expected[i].second || late >= 30.0 + excused)
             return ::testing::AssertionFailure()
-                   << "edge " << i << " to " << got[i].level << " seen between " << got[i].lo
-                   << " and " << got[i].hi << " ms; planned: to " << expected[i].second << " at "
-                   << expected[i].first << " ms after a start at " << start << " ms\n"
+                   << "change " << i << " to " << got[i].level << " at " << got[i].ms - origin
+                   << " ms, " << got[i].late << " ms after its thread's deadline; planned: to "
+                   << expected[i].second << " at " << expected[i].first << " ms after a start at "
+                   << start << " ms\n"
                    << ReadFile(kLeds);
+        if (late >= 30.0)
+            std::printf("change %zu of the LED came %.1f ms late: the host let its thread go on "
+                        "%.1f ms after its deadline\n",
+                        i, late, got[i].late);
+    }
+    // Nothing more before untilMs.
+    if (got.size() > expected.size() && got[expected.size()].ms - origin - start < untilMs)
+        return ::testing::AssertionFailure()
+               << "change " << expected.size() << " at " << got[expected.size()].ms - origin
+               << " ms was not planned:\n"
+               << ReadFile(kLeds);
     return ::testing::AssertionSuccess();
 }
 
-// Runs the program and checks its LED timeline. A run whose timeline misses
-// while this host kept the GPIO poller waiting more than 5 ms (ten periods)
-// is run once more: the host could not keep time then, and a wrong pattern
-// or drift misses again.
+// Runs the program and checks its LED timeline.
 RunResult RunForLeds(const std::vector<Input>& input,
                      const std::vector<std::pair<double, int>>& want, double untilMs)
 {
-    RunResult r = RunFlashpane(input);
-    ::testing::AssertionResult match = LedEdgesMatch(want, untilMs);
-    if (!match && WorstPollDelay() > 5.0) {
-        std::printf("the host kept the poller waiting %.1f ms; once more, after: %s\n",
-                    WorstPollDelay(), match.message());
-        r = RunFlashpane(input);
-        match = LedEdgesMatch(want, untilMs);
-    }
-    EXPECT_TRUE(match);
+    const RunResult r = RunFlashpane(input);
+    EXPECT_TRUE(LedEdgesMatch(want, untilMs));
     return r;
 }
 
@@ -418,14 +612,46 @@ protected:
     void SetUp() override { WriteFile("/tmp/font.ttf", ReadFile(kFont)); }
 };
 
+// The LED's burn cycles before a line that changes its state: those that had
+// begun when the program took the line (one more when the line came just
+// as a cycle began). Each burn cycle is four changes from its rise on.
+std::vector<int> BurnCyclesBefore(double takenMs)
+{
+    std::vector<PinChange> got = PinChanges();
+    while (!got.empty() && got.front().level != 1)
+        got.erase(got.begin());
+    int k = 0;
+    while (4u * k < got.size() && got[4 * k].ms < takenMs)
+        ++k;
+    if (4u * k < got.size() && got[4 * k].ms - takenMs < 5.0)
+        return {k, k + 1};
+    return {k};
+}
+
 TEST_F(Flashpane, MainRoad)
 {
-    const RunResult r = RunForLeds({{0, "START_BURN\nPARTNAME:Kernel\nBURN_SUCCESS\n"}},
-                                   Pattern({{1, 1}, {2, 2}}), 7600);
+    // The last line once "Install Kernel" is on the screen: a status of a
+    // second may fall between two display passes (a second apart and each
+    // taking its time).
+    const RunResult r = RunFlashpane(
+        {{0, "START_BURN\nPARTNAME:Kernel\n"}, {0, "BURN_SUCCESS\n", "Install Kernel"}});
     ASSERT_TRUE(r.exited) << r.out;
     EXPECT_EQ(r.status, 0);
-    EXPECT_GT(r.seconds, 7.8);
-    EXPECT_LT(r.seconds, 12.0);
+    EXPECT_TRUE(PausesKept(r, {"START_BURN", "PARTNAME:Kernel", "BURN_SUCCESS"}));
+    // The LED burns until the cycle after the program took "BURN_SUCCESS".
+    const std::vector<Taken> taken = LinesTaken();
+    ASSERT_GE(taken.size(), 3u);
+    const std::vector<PinChange> changes = PinChanges();
+    ASSERT_FALSE(changes.empty());
+    ::testing::AssertionResult leds = ::testing::AssertionFailure();
+    for (int k : BurnCyclesBefore(taken[2].ms)) {
+        const double origin = changes.front().level == 1 ? changes.front().ms : changes[1].ms;
+        const double until = std::min(2400.0 * k + 5200, taken[2].ms - origin + 5500);
+        leds = LedEdgesMatch(Pattern({{1, k}, {2, 2}}), until);
+        if (leds)
+            break;
+    }
+    EXPECT_TRUE(leds);
     EXPECT_TRUE(
         InOrder(r.out, {"\nFlashpane - Compiled at ", "pli initialization...\n",
                         "Flashpane graphicInit\n", "Flashpane DISP = 1920*1080\n",
@@ -464,7 +690,8 @@ TEST_F(Flashpane, MainRoad)
 
 TEST_F(Flashpane, ErrorMessageStopsTheScreen)
 {
-    const RunResult r = RunFlashpane({{1500, "ERR_MSG:Disk full\n"}});
+    const RunResult r =
+        RunFlashpane({{1500, "ERR_MSG:Disk full\n", "Please do not turn off the power!"}});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(InOrder(r.out, {"Flashpane thread... show lastest graphic.", "graphicDeInit",
@@ -493,7 +720,18 @@ TEST_F(Flashpane, FailedBurnKeepsTheBlocksMoving)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     EXPECT_EQ(TextsDrawn().back(), TextCall(100, 100, "Install Failed !"));
-    EXPECT_GE(CountRequests("40047a03"), 6u); // one show a second until the end
+    // One show a second (and a pass's time) until the end: each pass after
+    // the first comes after a second's sleep, and two or more come while the
+    // program pauses five seconds after the end of its input.
+    const std::vector<double> shows = ShowTimes();
+    EXPECT_EQ(shows.size(), CountRequests("40047a03"));
+    for (size_t i = 2; i < shows.size(); ++i) // (0: the start screen, 1: the first pass)
+        EXPECT_GE(shows[i] - shows[i - 1], 999.8) << i;
+    const std::vector<Taken> taken = LinesTaken();
+    ASSERT_FALSE(taken.empty());
+    EXPECT_GE(
+        std::count_if(shows.begin(), shows.end(), [&](double ms) { return ms > taken.back().ms; }),
+        2);
     const Picture p = ReadPng(kPng);
     ASSERT_EQ(p.width, 720);
     int green = 0;
@@ -522,7 +760,7 @@ TEST_F(Flashpane, WithoutAUsableFontNothingIsDrawn)
         const RunResult r = RunForLeds({{0, "START_BURN\n"}}, Pattern({{1, 3}}), 5000);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
-        EXPECT_GT(r.seconds, 5.8);
+        EXPECT_TRUE(PausesKept(r, {"START_BURN"}));
         EXPECT_TRUE(InOrder(r.out, {c.message, "graphicDeInit", "Flashpane Completed.."}));
         EXPECT_FALSE(FileExists(kPng)); // nothing shown
         EXPECT_EQ(CountRequests("40047a01"), 0u);
@@ -536,23 +774,26 @@ TEST_F(Flashpane, LongLineIsReadAsTwo)
     const RunResult r = RunFlashpane({{0, line}});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    EXPECT_GT(r.seconds, 6.8); // two lines, a second each, then five
+    // Two lines, a second each, then five.
+    EXPECT_TRUE(PausesKept(r, {"PARTNAME:" + std::string(246, 'x'), std::string(45, 'x')}));
     EXPECT_EQ(TextsDrawn().back(), TextCall(100, 100, "Install " + std::string(246, 'x')));
 }
 
 TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
 {
-    // Each status stands two seconds, so a display pass (one a second) sees it.
+    // A status stands until a display pass has drawn it.
     const RunResult r = RunFlashpane({{500, "  START_BURN\n"},
                                       {1000, "\n"},
                                       {1000, "PARTNAME\n"},
                                       {1000, "ERR_MSG\n"},
                                       {1000, "PARTNAME_X:rootfs\n"},
-                                      {2000, "PARTNAME:a b\\nc d\\xe\n"},
+                                      {1000, "PARTNAME:a b\\nc d\\xe\n", "Install rootfs"},
                                       {1000, "START_BURN \t\r\n"}});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    EXPECT_GT(r.seconds, 13.3); // at least a second after each line, whatever it held
+    // A second after each line, whatever it held.
+    EXPECT_TRUE(PausesKept(r, {"  START_BURN", "", "PARTNAME", "ERR_MSG", "PARTNAME_X:rootfs",
+                               "PARTNAME:a b\\nc d\\xe", "START_BURN \t\r"}));
     // "ERR_MSG" without a text neither stops the screen nor changes the status.
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     const std::vector<std::string> want = {
@@ -586,27 +827,34 @@ TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
     EXPECT_GT(ink[2], 50);  // "e"
     EXPECT_EQ(stray, 0);
     // The LED starts only with the last line: a leading blank does not match,
-    // trailing blanks do.
-    std::vector<std::string> leds = Lines(ReadFile(kLeds));
-    double firstRise = -1;
-    for (const std::string& l : leds) {
-        double ms;
-        int level;
-        if (std::sscanf(l.c_str(), "%lf %d", &ms, &level) == 2 && level == 1) {
-            firstRise = ms;
-            break;
-        }
-    }
-    EXPECT_GT(firstRise, 7400.0);
-    EXPECT_LT(firstRise, 8500.0);
+    // trailing blanks do. It rises after the line was written, as soon as the
+    // program took it: within the LED thread's idle pass (20 ms), and what
+    // the host kept that thread waiting.
+    EXPECT_TRUE(PinFollowsChanges());
+    const std::vector<PinChange> changes = PinChanges();
+    const std::vector<Taken> taken = LinesTaken();
+    ASSERT_FALSE(changes.empty()) << ReadFile(kLeds);
+    ASSERT_GE(taken.size(), 7u);
+    ASSERT_EQ(r.written.size(), 7u);
+    const PinChange& rise = changes.front();
+    EXPECT_EQ(rise.level, 1);
+    EXPECT_GT(rise.ms, r.written[6]) << ReadFile(kLeds);
+    EXPECT_GE(rise.ms, taken[6].ms);
+    EXPECT_LT(rise.ms - taken[6].ms, 50.0 + rise.late);
 }
 
 TEST_F(Flashpane, SigintWhileDrawing)
 {
-    const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, 1500, 2500);
+    // SIGINT a second after the first display pass drew its text.
+    RunOptions options;
+    options.sigintAfterDrawn = "Please do not turn off the power!";
+    options.sigintMs = 1000;
+    options.closeMs = 1000;
+    const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, options);
     EXPECT_FALSE(r.exited);
     EXPECT_EQ(r.signal, SIGKILL);
-    EXPECT_LT(r.seconds, 2.5);
+    ASSERT_GE(r.sigintAt, 0);
+    EXPECT_LT(r.ended - r.sigintAt, 1000.0);
     EXPECT_TRUE(
         InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "\033[1;31m\"graphicDeInit()\"\033[m\n"}));
     // Nothing is printed after the display path is closed.
@@ -617,9 +865,13 @@ TEST_F(Flashpane, SigintWhileDrawing)
 
     // Without a display thread the program goes on reading its input.
     unlink("/tmp/font.ttf");
-    const RunResult idle = RunFlashpane({{0, "START_BURN\n"}}, 500, 1200);
+    RunOptions idleOptions;
+    idleOptions.sigintAfter = "flashpane - startUI...file not found";
+    idleOptions.closeMs = 700;
+    const RunResult idle = RunFlashpane({{0, "START_BURN\n"}}, idleOptions);
     ASSERT_TRUE(idle.exited);
     EXPECT_EQ(idle.status, 0);
+    EXPECT_TRUE(PausesKept(idle, {"START_BURN"}));
     EXPECT_TRUE(InOrder(
         idle.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed.."}));
 }
@@ -630,36 +882,40 @@ TEST_F(Flashpane, SigintWhileDrawing)
 // SIGINT still end the program in time.
 TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
 {
+    const char stalled[] = ": the graphics engine made no progress for 1000 ms\n";
     struct Case {
         const char* name;
-        int stallMs, sigintMs, closeMs;
+        int stallMs; // after the start screen was shown
+        bool sigint; // as soon as a wait ended on the stalled engine
+        int closeMs; // after the line, or after the SIGINT
     };
     const Case cases[] = {
-        {"stalled from the start, end of input", 0, -1, 3000},
-        {"stalled while the screen runs, end of input", 1500, -1, 3000},
-        {"stalled while the screen runs, SIGINT", 1500, 4500, 6000},
+        {"stalled from the start, end of input", 0, false, 3000},
+        {"stalled while the screen runs, end of input", 1500, false, 3000},
+        {"stalled while the screen runs, SIGINT", 1500, true, 1500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunOptions options;
         options.stallEngineMs = c.stallMs;
-        options.sigintMs = c.sigintMs;
+        if (c.sigint)
+            options.sigintAfter = stalled;
         options.closeMs = c.closeMs;
         const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, options);
-        EXPECT_NE(r.out.find(": the graphics engine made no progress for 1000 ms\n"),
-                  std::string::npos)
-            << r.out;
-        if (c.sigintMs < 0) {
+        EXPECT_NE(r.out.find(stalled), std::string::npos) << r.out;
+        if (!c.sigint) {
             // The end of input ends the program five seconds later, status 0.
             ASSERT_TRUE(r.exited) << r.out;
             EXPECT_EQ(r.status, 0);
-            EXPECT_GT(r.seconds, c.closeMs / 1000.0 + 4.9);
-            EXPECT_LT(r.seconds, c.closeMs / 1000.0 + 6.0);
+            EXPECT_TRUE(PausesKept(r, {"START_BURN"}));
             EXPECT_TRUE(InOrder(r.out, {"graphicDeInit", "Flashpane Completed..\n"}));
         } else {
             EXPECT_FALSE(r.exited);
             EXPECT_EQ(r.signal, SIGKILL);
-            EXPECT_LT(r.seconds - r.sigintAt, 0.5);
+            ASSERT_GE(r.sigintAt, 0);
+            // Well before the end of input, 1.5 s after the signal (within a
+            // tenth of a second on an idle host, 0.6 s seen on a busy one).
+            EXPECT_LT(r.ended - r.sigintAt, 1000.0);
             EXPECT_TRUE(InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit"}));
         }
     }
@@ -674,21 +930,44 @@ TEST_F(Flashpane, SigintDuringTheStartScreen)
     RunOptions options;
     options.stallEngineMs = 0;
     options.sigintAfter = "Flashpane close VFLIP....return = 0\n";
-    options.closeMs = 2500;
-    const RunResult r = RunFlashpane({}, options);
+    options.closeMs = 2300;
+    // The start screen lasts the engine's stall limit (a second) after that
+    // line; a host that holds this test longer sends the signal after it,
+    // which shows: the start screen was shown. Then the run proves nothing
+    // and is made once more (twice at most).
+    RunResult r = RunFlashpane({}, options);
+    auto shownBefore = [&] {
+        const std::vector<double> shows = ShowTimes();
+        return !shows.empty() && shows.front() < r.sigintAt;
+    };
+    for (int i = 0; i < 2 && shownBefore(); ++i) {
+        std::printf("the host held this test: SIGINT came %.1f ms after the line, after the start "
+                    "screen; once more\n",
+                    r.sigintAt - r.TimeOf(options.sigintAfter));
+        r = RunFlashpane({}, options);
+    }
     ASSERT_GE(r.sigintAt, 0);
+    ASSERT_FALSE(shownBefore()) << "SIGINT came after the start screen";
+    // Acted on before the program took the end of its input (2.3 s after
+    // the signal), within a second of the signal (a quarter on an idle host).
+    const std::vector<Taken> taken = LinesTaken();
+    ASSERT_EQ(taken.size(), 1u);
     const double handled = r.TimeOf("Flashpane Hanler got SIGINT\n");
     ASSERT_GE(handled, 0) << r.out;
-    EXPECT_LT(handled - r.sigintAt, 0.25) << r.out;
+    EXPECT_LT(handled, taken[0].ms) << r.out;
+    EXPECT_LT(handled - r.sigintAt, 1000.0) << r.out;
     ASSERT_TRUE(r.exited) << r.out;
     EXPECT_EQ(r.status, 0);
     const double closed = r.TimeOf("\033[1;31m\"graphicDeInit()\"\033[m\n");
     EXPECT_GE(closed, handled);
-    EXPECT_LT(closed - r.sigintAt, 0.25);
+    EXPECT_LT(closed, taken[0].ms);
+    EXPECT_LT(closed - r.sigintAt, 1000.0);
     EXPECT_TRUE(InOrder(
         r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed..\n"}));
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
-    EXPECT_GT(r.seconds, 7.3);
+    // It went on reading until its input ended, then five seconds more.
+    EXPECT_TRUE(PausesKept(r, {}));
+    EXPECT_GE(taken[0].ms, r.closed - 0.1); // (written to a tenth of a ms)
 }
 
 } // namespace
