@@ -33,7 +33,7 @@ inline const char* NotRegularKind(mode_t mode)
 // mode when it may be made) without waiting: a FIFO or a device in its place
 // is never waited on for its other end. Returns a descriptor of a regular
 // file (in blocking mode, closed on exec); kFileNotOpened when nothing opens
-// at the path (errno says why, nothing is printed); kFileNotRegular when
+// at the path (nothing is printed); kFileNotRegular when
 // something else is there: a FIFO, a directory, a character device, a
 // socket. That is let go at once, and one line names it:
 // "<who>: <path> is <what>, not read: <outcome>" ("not written" when opened
@@ -51,13 +51,11 @@ inline int OpenRegularFile(const char* path, int flags, const char* who, const c
     if (fd < 0) {
         // A socket, a FIFO opened for writing with no reader, a directory
         // opened for writing: there, but no file.
-        const int error = errno;
         if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
             printf("%s: %s is %s, not %s: %s\n", who, path, NotRegularKind(st.st_mode), verb,
                    outcome);
             return kFileNotRegular;
         }
-        errno = error;
         return kFileNotOpened;
     }
     const bool known = fstat(fd, &st) == 0;

@@ -61,8 +61,7 @@ FT_Error OpenFace(FT_Library library, const char* path, FT_Face* face)
         return FT_Err_Cannot_Open_Resource;
     struct stat st;
     void* base = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && st.st_size > 0 &&
-        static_cast<unsigned long long>(st.st_size) <= SIZE_MAX)
+    if (fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) <= SIZE_MAX)
         base = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
     if (base == MAP_FAILED)

@@ -46,14 +46,19 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
     return operator new(size, tag);
 }
 
-// The reads of this executable come through here (it is linked with
-// --wrap=read): a test makes the reads of one file fail with EIO once so
-// many of its bytes have been read.
+// The reads and writes of this executable come through here (it is linked
+// with --wrap=read and --wrap=write): a test makes the reads of one file
+// fail with EIO once so many of its bytes have been read, or be interrupted
+// once; or makes every write short, and every third one interrupted.
 extern "C" ssize_t __real_read(int fd, void* buf, size_t count);
+extern "C" ssize_t __real_write(int fd, const void* buf, size_t count);
 namespace
 {
 std::string g_failingFile;
 size_t g_bytesBeforeFailure = 0;
+bool g_interruptOnce = false;
+bool g_shortWrites = false;
+int g_writes = 0;
 
 bool IsFailingFile(int fd)
 {
@@ -70,6 +75,11 @@ extern "C" ssize_t __wrap_read(int fd, void* buf, size_t count)
 {
     if (!IsFailingFile(fd))
         return __real_read(fd, buf, count);
+    if (g_interruptOnce) {
+        g_interruptOnce = false;
+        errno = EINTR;
+        return -1;
+    }
     if (g_bytesBeforeFailure == 0) {
         errno = EIO;
         return -1;
@@ -78,6 +88,18 @@ extern "C" ssize_t __wrap_read(int fd, void* buf, size_t count)
     if (n > 0)
         g_bytesBeforeFailure -= static_cast<size_t>(n);
     return n;
+}
+
+extern "C" ssize_t __wrap_write(int fd, const void* buf, size_t count)
+{
+    if (g_shortWrites && fd > 2) {
+        if (++g_writes % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        count = std::min<size_t>(count, 100);
+    }
+    return __real_write(fd, buf, count);
 }
 
 namespace
@@ -257,6 +279,7 @@ TEST(MvtIniLoad, AReadErrorFailsAndKeepsTheContents)
         {"a read failing at once", dir + "/cut.ini", 0},
         {"a read failing part-way", dir + "/cut.ini", 6000},
     };
+    const int open = testing_support::OpenFiles();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Mvt_Ini ini;
@@ -272,10 +295,17 @@ TEST(MvtIniLoad, AReadErrorFailsAndKeepsTheContents)
         EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[OLD]", "K|1", "[KEPT]", "K|2"}));
         EXPECT_EQ(ini.m_pSectionCursor, cursor);
     }
-    // Read whole, the same file loads.
+    EXPECT_EQ(testing_support::OpenFiles(), open);
+    // Read whole, the same file loads, also when a read is interrupted.
     Mvt_Ini ini;
+    g_failingFile = dir + "/cut.ini";
+    g_bytesBeforeFailure = SIZE_MAX;
+    g_interruptOnce = true;
     EXPECT_EQ(ini.loadFile(C(dir + "/cut.ini")), 0);
+    g_failingFile.clear();
+    EXPECT_FALSE(g_interruptOnce);
     EXPECT_STREQ(ini.getStrValue(C("NEW"), C("K")), "new");
+    EXPECT_EQ(SaveText(ini), text);
 }
 
 // A FIFO or a pipe is read to its end as a file is: execute's callers pass
@@ -441,6 +471,10 @@ TEST(MvtIniMemory, ANodeThatCannotBeAllocatedFailsTheOperation)
     EXPECT_EQ(ini.loadFile(C(path)), -1);
     g_failNothrowNewAt = -1;
     EXPECT_EQ(SaveText(ini), "[S]\nA=1\n");
+    g_failNothrowNewAt = 3; // section S, pairs A and B, then section T fails
+    EXPECT_EQ(ini.loadFile(C(path)), -1);
+    g_failNothrowNewAt = -1;
+    EXPECT_EQ(SaveText(ini), "[S]\nA=1\n");
     EXPECT_EQ(ini.loadFile(C(path)), 0);
     EXPECT_EQ(SaveText(ini), "[S]\nA=1\nB=2\n[T]\nC=3\n");
 }
@@ -458,6 +492,26 @@ TEST(MvtIniSave, RealWorldFileRoundTripsToItsGoldenBytes)
     ASSERT_EQ(ini.saveFile(C(out)), 0);
     EXPECT_EQ(ReadFile(out),
               ReadFile(testing_support::SourcePath("tests/text/golden/inih_example.saved.ini")));
+}
+
+// A file larger than the writer's buffer, written in short and interrupted
+// writes: every byte reaches it, in order.
+TEST(MvtIniSave, LargeFilesAreWrittenWholeThroughShortWrites)
+{
+    Mvt_Ini ini;
+    std::string want;
+    for (int i = 0; i < 600; ++i) {
+        const std::string section = "S" + std::to_string(i), value = std::string(i % 50, 'v');
+        ASSERT_EQ(ini.setStrValue(C(section), C("K"), C(value)), 0);
+        want += "[" + section + "]\nK=" + value + "\n";
+    }
+    ASSERT_GT(want.size(), 3 * 4096u);
+    g_shortWrites = true;
+    g_writes = 0;
+    const std::string saved = SaveText(ini);
+    g_shortWrites = false;
+    EXPECT_GT(g_writes, 3);
+    EXPECT_EQ(saved, want);
 }
 
 TEST(MvtIniSave, FullDeviceIsReportedAsFailure)

@@ -81,6 +81,40 @@ TEST(TextFiles, AFontPathNamingNoRegularFileIsRefusedAtOnce)
     }
 }
 
+// How many mappings of the process are of the file at path.
+int MappingsOf(const std::string& path)
+{
+    const std::string maps = testing_support::ReadFile("/proc/self/maps");
+    int n = 0;
+    for (size_t at = 0; (at = maps.find(" " + path + "\n", at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
+// The font is read from a mapping of the file, as FreeType maps a file it
+// opens itself: no descriptor stays open, and the renderer's end takes the
+// mapping with it. A face requested without a path is no face.
+TEST(TextFiles, ARendererKeepsNoDescriptorAndLetsItsFontGo)
+{
+    const std::string font = testing_support::MakeTempDir("font-map") + "/font.ttf";
+    testing_support::WriteFile(font, testing_support::ReadFile(text_test::kSans));
+    const int open = testing_support::OpenFiles();
+    FontRenderer* renderer = new FontRenderer(Path(font));
+    ASSERT_TRUE(renderer->HasEngine());
+    EXPECT_GT(renderer->TextWidth(Text("abc"), CHARSET_UTF8, -1, 0, 16384, nullptr), 0);
+    EXPECT_EQ(testing_support::OpenFiles(), open);
+    EXPECT_GT(MappingsOf(font), 0);
+    delete renderer;
+    EXPECT_EQ(MappingsOf(font), 0);
+
+    FT_Library library;
+    ASSERT_EQ(0, FT_Init_FreeType(&library));
+    FT_Face face = reinterpret_cast<FT_Face>(1);
+    EXPECT_NE(0, FreetypeRenderer::face_requester(nullptr, library, nullptr, &face));
+    EXPECT_EQ(nullptr, face);
+    FT_Done_FreeType(library);
+}
+
 std::string g_swapped, g_fifo;
 
 // After the font's first open, a FIFO takes its name: any later open of the
