@@ -57,6 +57,7 @@ namespace
 std::string g_failingFile;
 size_t g_bytesBeforeFailure = 0;
 bool g_interruptOnce = false;
+bool g_failOnce = false; // the reads after the failing one succeed
 bool g_shortWrites = false;
 int g_writes = 0;
 
@@ -81,6 +82,8 @@ extern "C" ssize_t __wrap_read(int fd, void* buf, size_t count)
         return -1;
     }
     if (g_bytesBeforeFailure == 0) {
+        if (g_failOnce)
+            g_bytesBeforeFailure = SIZE_MAX;
         errno = EIO;
         return -1;
     }
@@ -274,10 +277,12 @@ TEST(MvtIniLoad, AReadErrorFailsAndKeepsTheContents)
         const char* name;
         std::string path;
         size_t bytesBeforeFailure; // of the reads failing; SIZE_MAX: none fail
+        bool once;                 // only one read fails
     } cases[] = {
-        {"a directory", dir, SIZE_MAX},
-        {"a read failing at once", dir + "/cut.ini", 0},
-        {"a read failing part-way", dir + "/cut.ini", 6000},
+        {"a directory", dir, SIZE_MAX, false},
+        {"a read failing at once", dir + "/cut.ini", 0, false},
+        {"a read failing part-way", dir + "/cut.ini", 6000, false},
+        {"one read failing inside a line", dir + "/cut.ini", 6003, true},
     };
     const int open = testing_support::OpenFiles();
     for (const auto& c : cases) {
@@ -289,9 +294,11 @@ TEST(MvtIniLoad, AReadErrorFailsAndKeepsTheContents)
         if (c.bytesBeforeFailure != SIZE_MAX) {
             g_failingFile = c.path;
             g_bytesBeforeFailure = c.bytesBeforeFailure;
+            g_failOnce = c.once;
         }
         EXPECT_EQ(ini.loadFile(C(c.path)), -1);
         g_failingFile.clear();
+        g_failOnce = false;
         EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[OLD]", "K|1", "[KEPT]", "K|2"}));
         EXPECT_EQ(ini.m_pSectionCursor, cursor);
     }
