@@ -3,6 +3,9 @@
 // ("TIME").
 #include "KbdQuickWord.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include "KeyboardUtil.h"
 #include "Mvt_Ini.h"
+#include "RegularFile.h"
 
 namespace
 {
@@ -49,6 +53,15 @@ size_t KeptLength(const char* text)
 }
 
 char g_emptyWord[1] = {0};
+
+// The file opened for the saves of one change, without waiting on what is
+// not a regular file: kFileNotRegular (said, with what follows) when such a
+// thing stands there; kFileNotOpened when it cannot be made (a failed save
+// is not reported: the history is a convenience).
+int OpenForSaving(const char* outcome)
+{
+    return OpenRegularFile(kFilePath, O_WRONLY | O_CREAT, "KbdQuickWord", outcome);
+}
 
 } // namespace
 
@@ -99,7 +112,14 @@ KbdQuickWordMemoryFile::KbdQuickWordMemoryFile() : m_pIni(new Mvt_Ini()), m_nWor
 {
     for (int i = 0; i < WORD_COUNT; ++i)
         m_pWords[i] = nullptr;
-    m_pIni->loadFile(kFilePath);
+    // A FIFO or a device in the file's place is never waited on: the slots
+    // start empty, as for a missing file.
+    const int fd =
+        OpenRegularFile(kFilePath, O_RDONLY, "KbdQuickWord", "the quick words start empty");
+    if (fd >= 0) {
+        m_pIni->loadOpenFile(fd);
+        close(fd);
+    }
 }
 
 KbdQuickWordMemoryFile::~KbdQuickWordMemoryFile()
@@ -157,10 +177,11 @@ char* KbdQuickWordMemoryFile::getQuickWordString(int i)
     return word;
 }
 
-void KbdQuickWordMemoryFile::Save()
+void KbdQuickWordMemoryFile::Save(int fd)
 {
-    // A failed save is not reported: the history is a convenience.
-    m_pIni->saveFile(kFilePath);
+    // The whole file again, in place of what it held.
+    if (lseek(fd, 0, SEEK_SET) == 0 && ftruncate(fd, 0) == 0)
+        m_pIni->saveOpenFile(fd);
 }
 
 int KbdQuickWordMemoryFile::setQuickWordString(char* text)
@@ -180,6 +201,11 @@ int KbdQuickWordMemoryFile::setQuickWordString(char* text)
     std::free(cut);
     if (rc != 0) {
         std::printf("Error to transfer text from UTF8 to ASCLL");
+        return -1;
+    }
+    const int fd = OpenForSaving("the word is not stored");
+    if (fd == kFileNotRegular) {
+        std::free(hex);
         return -1;
     }
 
@@ -216,7 +242,7 @@ int KbdQuickWordMemoryFile::setQuickWordString(char* text)
         }
         std::free(c);
         std::free(w);
-        Save();
+        Save(fd);
     }
 
     char top[4];
@@ -224,19 +250,26 @@ int KbdQuickWordMemoryFile::setQuickWordString(char* text)
     m_pIni->setU64IntValue(top, kTime, static_cast<unsigned long long>(std::time(nullptr)));
     m_pIni->setStrValue(top, kContent, hex);
     std::free(hex);
-    Save();
+    Save(fd);
+    if (fd >= 0)
+        close(fd);
     return 0;
 }
 
 int KbdQuickWordMemoryFile::clearQuickWordString()
 {
+    const int fd = OpenForSaving("the quick words are not cleared");
+    if (fd == kFileNotRegular)
+        return -1;
     for (int i = 0; i < WORD_COUNT; ++i) {
         char name[4];
         SectionName(name, i);
         m_pIni->setU64IntValue(name, kTime, static_cast<unsigned long long>(std::time(nullptr)));
         m_pIni->setStrValue(name, kContent, kBlank);
-        Save();
+        Save(fd);
     }
+    if (fd >= 0)
+        close(fd);
     return 0;
 }
 

@@ -39,7 +39,9 @@ private:
     KbdQuickWordMemoryFile(const KbdQuickWordMemoryFile&) = delete;
     KbdQuickWordMemoryFile& operator=(const KbdQuickWordMemoryFile&) = delete;
 
-    void Save();
+    // Writes the whole history into the file opened for a change (nothing
+    // when it did not open: fd -1).
+    void Save(int fd);
 
     Mvt_Ini* m_pIni;
     char* m_pWords[WORD_COUNT];

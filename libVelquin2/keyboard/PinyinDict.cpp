@@ -3,6 +3,7 @@
 #include "PinyinDict.h"
 
 #include "DictFile.h"
+#include "RegularFile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -151,7 +152,7 @@ int PinyinDictionary::LoadPYDict(const char* path)
     char* line = static_cast<char*>(malloc(kLineBuffer));
     if (!line)
         return -1;
-    FILE* f = fopen(path, "r");
+    FILE* f = OpenRegularStream(path, "LoadPYDict", "no candidates from it");
     if (!f) {
         free(line);
         return -1;

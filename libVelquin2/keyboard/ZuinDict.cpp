@@ -3,6 +3,7 @@
 #include "ZuinDict.h"
 
 #include "DictFile.h"
+#include "RegularFile.h"
 #include "PinyinDict.h"
 
 #include <cstdio>
@@ -106,7 +107,7 @@ int ZuinDictionary::LoadPYDict(int which)
 int ZuinDictionary::LoadPYDictFile(const char* path)
 {
     AllFree();
-    FILE* f = fopen(path, "r");
+    FILE* f = OpenRegularStream(path, "LoadPYDictFile", "no candidates from it");
     if (!f)
         return -1;
     m_ppZuinEntries = static_cast<ZuinDictEntry**>(calloc(kMaxEntries, sizeof(ZuinDictEntry*)));

@@ -24,9 +24,10 @@ DFBSurfacePixelFormat PixelFormatOf(IDirectFBSurface* s);
 IDirectFBSurface* CreatePlainSurface(int width, int height, DFBSurfaceCapabilities caps,
                                      DFBSurfacePixelFormat format, DFBResult* result);
 bool ScaleAndClip(IDirectFBSurface* s, int x, int y, int w, int h, DFBRectangle* out);
-// An image file opened for reading, or -1: a regular file only. A FIFO or a
-// device put at the path is refused without waiting for its other end, a
-// directory without reading it.
+// An image file opened for reading, or -1: a regular file only
+// (OpenRegularFile). A FIFO or a device put at the path is refused without
+// waiting for its other end, a directory without reading it, each with a
+// line naming it.
 int OpenImageFile(const char* path);
 
 // The largest images drawn. DirectFB makes no surface with a side above

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DirectGraphicsInternal.h"
+#include "RegularFile.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
 namespace
@@ -176,15 +177,8 @@ int dg_internal::OpenImageFile(const char* path)
 {
     if (!path)
         return -1;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    return fd;
+    const int fd = OpenRegularFile(path, O_RDONLY, "DrawBitmap2", "not drawn");
+    return fd < 0 ? -1 : fd;
 }
 
 bool dg_internal::ImageAreaDrawn(long long width, long long height)

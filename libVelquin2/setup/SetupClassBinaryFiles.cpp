@@ -2,6 +2,7 @@
 // backups, the factory and hotel files, MD5 signatures, the file copy, the
 // hand-over of block addresses to the host and the debug printers.
 #include "GnuMd5.h"
+#include "RegularFile.h"
 #include "SetupClassBinary.h"
 #include "SetupDefaultImages.h"
 #include "SetupStoreIo.h"
@@ -507,41 +508,11 @@ long ReadFile(const char* path, unsigned char* data, size_t length)
     close(fd);
     return n < 0 ? 0 : n;
 }
-
-const char* KindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
 } // namespace
 
 int OpenForReading(const char* path)
 {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st;
-    if (fd < 0 && errno == ENXIO && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        // A socket (or a device without its driver): there, but no file.
-        printf("SetupClassBinary: %s is %s, not read: taken as damaged\n", path,
-               KindOf(st.st_mode));
-        return -2;
-    }
-    if (fd < 0)
-        return -1;
-    const bool known = fstat(fd, &st) == 0;
-    if (!known || !S_ISREG(st.st_mode)) {
-        printf("SetupClassBinary: %s is %s, not read: taken as damaged\n", path,
-               known ? KindOf(st.st_mode) : "not a regular file");
-        close(fd);
-        return -2;
-    }
-    return fd;
+    return OpenRegularFile(path, O_RDONLY, "SetupClassBinary", "taken as damaged");
 }
 
 long ReadUpTo(int fd, unsigned char* data, size_t length)

@@ -2,11 +2,17 @@
 // key/value pairs.
 #include "Mvt_Ini.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -111,6 +117,91 @@ bool quotedSpan(const char* s, const char** begin, const char** end)
     *end = last;
     return true;
 }
+
+// Lines of a file as fgets with kLineBuffer reads them: up to and with a
+// line feed, or kLineBuffer - 1 bytes, or what is left at the end.
+class LineReader
+{
+public:
+    explicit LineReader(int fd) : m_fd(fd), m_at(0), m_end(0), m_failed(false) {}
+    // The next line into line (kLineBuffer bytes), terminated; false at the
+    // end of the file or after a read error.
+    bool Next(char* line)
+    {
+        int n = 0;
+        while (n < kLineBuffer - 1) {
+            if (m_at == m_end && !Fill())
+                break;
+            const char c = m_buffer[m_at++];
+            line[n++] = c;
+            if (c == '\n')
+                break;
+        }
+        line[n] = '\0';
+        return n > 0 && !m_failed;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    bool Fill()
+    {
+        ssize_t got;
+        do
+            got = read(m_fd, m_buffer, sizeof m_buffer);
+        while (got < 0 && errno == EINTR);
+        m_failed = got < 0;
+        m_at = 0;
+        m_end = got > 0 ? static_cast<size_t>(got) : 0;
+        return got > 0;
+    }
+    int m_fd;
+    char m_buffer[4096];
+    size_t m_at, m_end;
+    bool m_failed;
+};
+
+// Text gathered into a buffer and written through to a descriptor; the
+// first failed write fails the whole.
+class Writer
+{
+public:
+    explicit Writer(int fd) : m_fd(fd), m_used(0), m_failed(false) {}
+    void Put(const char* text)
+    {
+        for (size_t n = std::strlen(text); n > 0;) {
+            if (m_used == sizeof m_buffer)
+                Drain();
+            const size_t part = std::min(n, sizeof m_buffer - m_used);
+            std::memcpy(m_buffer + m_used, text, part);
+            m_used += part;
+            text += part;
+            n -= part;
+        }
+    }
+    // Writes what is gathered; whether every byte reached the file.
+    bool Flush()
+    {
+        Drain();
+        return !m_failed;
+    }
+
+private:
+    void Drain()
+    {
+        for (size_t done = 0; done < m_used && !m_failed;) {
+            const ssize_t n = write(m_fd, m_buffer + done, m_used - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            m_failed = n <= 0;
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+        m_used = 0;
+    }
+    int m_fd;
+    char m_buffer[4096];
+    size_t m_used;
+    bool m_failed;
+};
 
 bool sameName(const char* a, const char* b)
 {
@@ -251,24 +342,32 @@ Mvt_Ini::~Mvt_Ini()
 
 int Mvt_Ini::loadFile(char* path)
 {
-    FILE* f = path ? std::fopen(path, "r") : nullptr;
-    if (!f)
+    // A FIFO or a pipe is read as a file is: callers of execute pass them.
+    const int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
         return -1;
-    delete m_pSectionHead;
-    m_pSectionHead = nullptr;
-    m_pSectionCursor = nullptr;
+    const int result = loadOpenFile(fd);
+    close(fd);
+    return result;
+}
 
+int Mvt_Ini::loadOpenFile(int fd)
+{
+    // Read into an object of its own: the contents are replaced only by a
+    // file read to its end, never by part of one.
+    Mvt_Ini fresh;
+    LineReader reader(fd);
     char line[kLineBuffer];
     LLSection* current = nullptr; // opened by the last section line
     LLKeyValue* tail = nullptr;   // its last pair, so appending does not walk the list
-    while (std::fgets(line, kLineBuffer, f)) {
+    while (reader.Next(line)) {
         char* name;
         if (getSection_needfree(line, &name) == 0) {
-            current = appendSection(name);
+            current = fresh.appendSection(name);
             std::free(name);
             tail = nullptr;
             if (!current)
-                break; // out of memory: what was read stays, the load fails
+                return -1; // out of memory
             continue;
         }
         char* key;
@@ -280,7 +379,7 @@ int Mvt_Ini::loadFile(char* path)
             if (!kv) {
                 std::free(key);
                 std::free(value);
-                break;
+                return -1;
             }
             kv->m_pKey = key; // adopt the parsed copies
             kv->m_pValue = value;
@@ -294,35 +393,43 @@ int Mvt_Ini::loadFile(char* path)
             std::free(value);
         }
     }
-    bool outOfMemory = !std::feof(f) && !std::ferror(f); // left the loop early
-    std::fclose(f);
-    return outOfMemory ? -1 : 0;
+    if (reader.Failed())
+        return -1;
+    std::swap(m_pSectionHead, fresh.m_pSectionHead);
+    m_pSectionCursor = fresh.m_pSectionCursor;
+    return 0;
 }
 
 int Mvt_Ini::saveFile(char* path)
 {
-    FILE* f = path ? std::fopen(path, "w") : nullptr;
-    if (!f)
+    const int fd = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
+    if (fd < 0)
         return -1;
+    int result = saveOpenFile(fd);
+    // A write that did not reach the file is not reported as success.
+    if (close(fd) != 0)
+        result = -1;
+    return result;
+}
+
+int Mvt_Ini::saveOpenFile(int fd)
+{
+    Writer out(fd);
     for (LLSection* s = m_pSectionHead; s; s = s->m_pNext) {
-        std::fputc('[', f);
+        out.Put("[");
         if (s->m_pName)
-            std::fputs(s->m_pName, f);
-        std::fputs("]\n", f);
+            out.Put(s->m_pName);
+        out.Put("]\n");
         for (LLKeyValue* kv = s->m_pHead; kv; kv = kv->m_pNext) {
             if (!kv->m_pKey || !kv->m_pValue)
                 continue;
-            std::fputs(kv->m_pKey, f);
-            std::fputc('=', f);
-            std::fputs(kv->m_pValue, f);
-            std::fputc('\n', f);
+            out.Put(kv->m_pKey);
+            out.Put("=");
+            out.Put(kv->m_pValue);
+            out.Put("\n");
         }
     }
-    // A write that did not reach the file is not reported as success.
-    bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0)
-        failed = true;
-    return failed ? -1 : 0;
+    return out.Flush() ? 0 : -1;
 }
 
 char* Mvt_Ini::getStrValue(char* section, char* key)

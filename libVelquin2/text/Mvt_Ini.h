@@ -56,6 +56,11 @@ public:
 
     int loadFile(char* path);
     int saveFile(char* path);
+    // The same over a descriptor the caller opened (and closes), read from
+    // its position to its end or written from its position on. A read error
+    // gives -1 and keeps the contents, as a file that does not open does.
+    int loadOpenFile(int fd);
+    int saveOpenFile(int fd);
 
     char* getStrValue(char* section, char* key);
     int getIntValue(char* section, char* key, int* out);

@@ -2,11 +2,16 @@
 // bitmaps and their cache.
 #include "freetypeRenderer.h"
 
+#include <fcntl.h>
 #include <new>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "RegularFile.h"
 #include "render.h"
 #ifndef VQ_FLASHPANE
 #include "codepage.h" // Arabic joining classes
@@ -33,6 +38,46 @@ char* CopyPath(const char* path)
     if (copy != nullptr)
         memcpy(copy, path, n);
     return copy;
+}
+
+// A font file as FreeType reads it from a file it opens itself: mapped into
+// memory, unmapped when FreeType closes its stream (the face's end, or a
+// face that does not open).
+void UnmapFont(FT_Stream stream)
+{
+    munmap(stream->base, stream->size);
+    free(stream);
+}
+
+// Face 0 of the font file at path. The file is opened once, without waiting,
+// and only a regular file is read: a FIFO or a device put at the path (a
+// file a host or an update writes) is refused with a line naming it, and a
+// file put there after the check is never read.
+FT_Error OpenFace(FT_Library library, const char* path, FT_Face* face)
+{
+    *face = nullptr;
+    const int fd = OpenRegularFile(path, O_RDONLY, "FreetypeRenderer", "no font from it");
+    if (fd < 0)
+        return FT_Err_Cannot_Open_Resource;
+    struct stat st;
+    void* base = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) <= SIZE_MAX)
+        base = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (base == MAP_FAILED)
+        return FT_Err_Cannot_Open_Stream;
+    FT_Stream stream = static_cast<FT_Stream>(calloc(1, sizeof(FT_StreamRec)));
+    if (stream == nullptr) {
+        munmap(base, static_cast<size_t>(st.st_size));
+        return FT_Err_Out_Of_Memory;
+    }
+    stream->base = static_cast<unsigned char*>(base);
+    stream->size = static_cast<unsigned long>(st.st_size);
+    stream->close = UnmapFont;
+    FT_Open_Args args = {};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    return FT_Open_Face(library, &args, 0, face);
 }
 
 FT_Render_Mode ModeOf(int style)
@@ -129,7 +174,7 @@ FreetypeRenderer::FreetypeRenderer(char* fontPath)
         m_Library = nullptr;
         return;
     }
-    if (FT_New_Face(m_Library, fontPath, 0, &m_Face) != 0) {
+    if (OpenFace(m_Library, fontPath, &m_Face) != 0) {
         m_Face = nullptr;
         FT_Done_FreeType(m_Library);
         m_Library = nullptr;
@@ -137,7 +182,8 @@ FreetypeRenderer::FreetypeRenderer(char* fontPath)
     }
     ChangeHeight(24);
 #ifndef VQ_FLASHPANE
-    m_Otf = OTF_open(fontPath);
+    // From the face: the path is not opened a second time.
+    m_Otf = OTF_open_ft_face(m_Face);
 #endif
 }
 
@@ -242,7 +288,7 @@ FreetypeCacheCounters FreetypeRenderer::GetCacheCounters() const
 FT_Error FreetypeRenderer::face_requester(void*, FT_LibraryRec_* library, void* requestData,
                                           FT_FaceRec_** face)
 {
-    return FT_New_Face(library, static_cast<const char*>(requestData), 0, face);
+    return OpenFace(library, static_cast<const char*>(requestData), face);
 }
 
 // ---- Glyphs ---------------------------------------------------------------

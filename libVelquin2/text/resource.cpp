@@ -12,6 +12,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "RegularFile.h"
 #include "SetupClass.h"
 #ifndef VQ_FLASHPANE
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
@@ -276,7 +277,10 @@ void ResourceMgr::UnloadStrings()
 
 bool ResourceMgr::LoadStringTable(const char* path)
 {
-    FILE* file = path != nullptr ? fopen(path, "rb") : nullptr;
+    // A FIFO or a device in the table's place is never waited on: said, and
+    // the strings loaded stay.
+    FILE* file =
+        path != nullptr ? OpenRegularStream(path, "ResourceMgr", "no strings from it") : nullptr;
     if (file == nullptr) {
         printf("file open error :: %s!\n", path != nullptr ? path : "(null)");
         return false;
@@ -448,7 +452,7 @@ void ResourceMgr::_probe_string_id_list()
     if (snprintf(path, sizeof path, "%s/id_list.txt", m_ResourcePath) >=
         static_cast<int>(sizeof path))
         return;
-    FILE* file = fopen(path, "r");
+    FILE* file = OpenRegularStream(path, "ResourceMgr", "no string names");
     if (file == nullptr)
         return;
     m_pStringIdList = static_cast<StringIdEntry*>(calloc(m_StringCount, sizeof(StringIdEntry)));

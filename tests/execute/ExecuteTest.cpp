@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 using testing_support::FileExists;
 using testing_support::ReadFile;
@@ -107,6 +114,32 @@ TEST_F(Execute, MissingCommandFileCountsAsUnknown)
     WriteFile(out, "old");
     EXPECT_EQ(RunProgram(EXECUTE_PROGRAM, {dir + "/missing.ini", out}), 0);
     EXPECT_EQ(ReadFile(out), "old");
+}
+
+// The command file and the answer file may be FIFOs a caller holds the
+// other ends of: the command is read to its end, the answer written whole.
+TEST_F(Execute, FifosForTheCommandAndTheAnswer)
+{
+    const std::string command = dir + "/command.fifo", answerFifo = dir + "/answer.fifo";
+    ASSERT_EQ(0, mkfifo(command.c_str(), 0600));
+    ASSERT_EQ(0, mkfifo(answerFifo.c_str(), 0600));
+    std::string answer;
+    std::thread caller([&] {
+        const int in = open(command.c_str(), O_WRONLY);
+        for (const char* part : {"[MAIN]\n", "COMMAND=3\n"}) {
+            EXPECT_EQ(write(in, part, strlen(part)), static_cast<ssize_t>(strlen(part)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        close(in);
+        const int out = open(answerFifo.c_str(), O_RDONLY);
+        char buf[256];
+        for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;)
+            answer.append(buf, static_cast<size_t>(n));
+        close(out);
+    });
+    EXPECT_EQ(RunProgram(EXECUTE_PROGRAM, {command, answerFifo}), 0);
+    caller.join();
+    EXPECT_EQ(answer, "[MAIN]\nnum=0\n");
 }
 
 TEST_F(Execute, UncreatableAnswerFileStillEndsWithZero)

@@ -2,10 +2,12 @@
 // of typed letters, candidate pages and the currentValidWord rule.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "NotAFile.h"
 #include "PinyinDict.h"
 #include "ZuinDict.h"
 #include "TestFiles.h"
@@ -156,6 +158,42 @@ TEST(PinyinDict, MissingFile)
     EXPECT_EQ(-1, d.LoadPYDict("/tmp/no-such-dictionary.map"));
     EXPECT_FALSE(d.InputPinYinAvailable("zha", "/tmp/no-such-dictionary.map"));
     EXPECT_EQ(nullptr, d.m_ppPinyinDict);
+}
+
+// A FIFO with no writer, a directory, a device or a socket in place of a
+// dictionary: both loaders refuse it at once, with a line naming it, and
+// load nothing.
+TEST(DictionaryFiles, ADictionaryThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string path = MakeTempDir("dict") + "/UTF8-pinyin.map";
+    for (const auto& c : testing_support::kNotAFiles) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_support::PutNotAFile(path, c.kind));
+        PinyinDictionary pinyin;
+        ZuinDictionary zhuyin;
+        int loaded[2] = {0, 0};
+        std::string log;
+        const auto took = testing_support::TimeBounded(
+            [&] {
+                testing::internal::CaptureStdout();
+                loaded[0] = pinyin.LoadPYDict(path.c_str());
+                loaded[1] = zhuyin.LoadPYDictFile(path.c_str());
+                fflush(stdout);
+                log = testing::internal::GetCapturedStdout();
+            },
+            {path});
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_EQ(-1, loaded[0]);
+        EXPECT_EQ(-1, loaded[1]);
+        for (const char* loader : {"LoadPYDict: ", "LoadPYDictFile: "})
+            EXPECT_NE(
+                log.find(loader + path + " is " + c.said + ", not read: no candidates from it\n"),
+                std::string::npos)
+                << log;
+        EXPECT_EQ(nullptr, pinyin.m_ppPinyinDict);
+        EXPECT_EQ(0, zhuyin.m_EntryCount);
+        testing_support::RemoveNotAFile(path);
+    }
 }
 
 TEST(PinyinDict, Lookup)

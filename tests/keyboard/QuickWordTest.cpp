@@ -3,8 +3,11 @@
 // read safely, and the word limit that keeps what is stored readable.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 #include "KbdQuickWord.h"
+#include "NotAFile.h"
 #include "TestFiles.h"
 
 using testing_support::ReadFile;
@@ -21,6 +25,7 @@ namespace
 {
 
 const char kPath[] = "/usr/local/etc/tavrune/quickwordmemoryfile.ini";
+const auto kAtOnce = std::chrono::seconds(1);
 
 class QuickWordTest : public ::testing::Test
 {
@@ -113,6 +118,77 @@ TEST_F(QuickWordTest, ClearBlanksEverySlot)
     EXPECT_EQ(FileWithTimes(), want);
     for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(store.getQuickWordString(i), "") << i;
+}
+
+// Each save writes the whole history in place of the file: what the file
+// held beyond it (here a comment, which is not kept) is gone; and the file
+// is not left open.
+TEST_F(QuickWordTest, ASaveReplacesTheWholeFileAndLeavesItClosed)
+{
+    WriteFile(kPath, "# " + std::string(200, '-') +
+                         "\n[0]\nCONTENT=61\nTIME=" + std::to_string(before) + "\n");
+    const int open = testing_support::OpenFiles();
+    KbdQuickWordMemoryFile store;
+    store.setWordStringLength(255);
+    ASSERT_EQ(store.setQuickWordString(C("b")), 0);
+    EXPECT_EQ(FileWithTimes(), "[0]\nCONTENT=62\nTIME=T\n[1]\nCONTENT=61\nTIME=T\n");
+    EXPECT_EQ(testing_support::OpenFiles(), open);
+    ASSERT_EQ(store.clearQuickWordString(), 0);
+    EXPECT_EQ(testing_support::OpenFiles(), open);
+}
+
+// A FIFO with no writer, a directory, a device or a socket in place of the
+// file: the store starts at once, with empty slots and a line naming what
+// stands there. A word or a clear is then refused at once, with a line: -1,
+// and nothing changes, in memory or at the path.
+TEST_F(QuickWordTest, AFileThatIsNoRegularFileIsNeverWaitedOn)
+{
+    const std::string path = kPath;
+    for (const auto& c : testing_support::kNotAFiles) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_support::PutNotAFile(path, c.kind)) << strerror(errno);
+        const std::string said = "KbdQuickWord: " + path + " is " + c.said;
+        KbdQuickWordMemoryFile* store = nullptr;
+        std::string log;
+        const auto captured = [&](const std::function<void()>& call) {
+            return testing_support::TimeBounded(
+                [&] {
+                    testing::internal::CaptureStdout();
+                    call();
+                    fflush(stdout);
+                    log = testing::internal::GetCapturedStdout();
+                },
+                {path});
+        };
+        auto took = captured([&] { store = new KbdQuickWordMemoryFile(); });
+        RecordProperty(std::string("store on ") + c.name + " (us)", took.count());
+        EXPECT_LT(took, kAtOnce);
+        EXPECT_NE(log.find(said + ", not read: the quick words start empty\n"), std::string::npos)
+            << log;
+        store->setWordStringLength(255);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_STREQ(store->getQuickWordString(i), "") << i;
+
+        int result = 0;
+        took = captured([&] { result = store->setQuickWordString(C("abc")); });
+        RecordProperty(std::string("word on ") + c.name + " (us)", took.count());
+        EXPECT_LT(took, kAtOnce);
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(log.find(said + ", not written: the word is not stored\n"), std::string::npos)
+            << log;
+        EXPECT_STREQ(store->getQuickWordString(0), "");
+
+        took = captured([&] { result = store->clearQuickWordString(); });
+        EXPECT_LT(took, kAtOnce);
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(log.find(said + ", not written: the quick words are not cleared\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_STREQ(store->getQuickWordString(0), "");
+        EXPECT_TRUE(testing_support::IsNotAFile(path, c.kind));
+        delete store;
+        testing_support::RemoveNotAFile(path);
+    }
 }
 
 TEST_F(QuickWordTest, DamagedHexReadsEmpty)

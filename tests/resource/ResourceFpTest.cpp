@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "NotAFile.h"
 #include "SetupClassFake.h"
 #include "TestFiles.h"
 #include "resource.h"
@@ -54,6 +56,27 @@ TEST_F(ResourceFp, NoResourceDirectoryNoManager)
     std::string printed;
     EXPECT_EQ(nullptr, Create(&printed));
     EXPECT_EQ("ResourceMgr: no resource directory (m_ResourcePath != 0 fails)\n", printed);
+}
+
+// A FIFO with no writer, a directory, a device or a socket in place of the
+// string table: refused at once with a line naming it, and no manager.
+TEST_F(ResourceFp, AStringTableThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string table = dir_ + "/ENGLISH.str";
+    for (const auto& c : testing_support::kNotAFiles) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_support::PutNotAFile(table, c.kind));
+        ResourceMgr* manager = nullptr;
+        std::string printed;
+        const auto took =
+            testing_support::TimeBounded([&] { manager = Create(&printed); }, {table});
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_EQ(nullptr, manager);
+        EXPECT_NE(std::string::npos, printed.find("ResourceMgr: " + table + " is " + c.said +
+                                                  ", not read: no strings from it\n"))
+            << printed;
+        testing_support::RemoveNotAFile(table);
+    }
 }
 
 TEST_F(ResourceFp, SixteenTablesByTheSettingsLanguage)

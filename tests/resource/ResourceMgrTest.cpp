@@ -4,10 +4,12 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "ImageFiles.h"
+#include "NotAFile.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "ResourceFixture.h"
 
@@ -16,6 +18,8 @@ using resource_test::ResourceTest;
 
 namespace
 {
+
+const auto kAtOnce = std::chrono::seconds(1);
 
 std::string Str(const char* s)
 {
@@ -243,6 +247,67 @@ TEST_F(ResourceTest, AFailedReloadLeavesNoTable)
     char* s = nullptr;
     EXPECT_EQ(1, manager->GetString(1, &s));
     EXPECT_STREQ("s1", s);
+}
+
+// A FIFO with no writer, a directory, a device or a socket in place of the
+// string table or of the name index (files a host or an update writes) is
+// refused at once with a line naming it: without the table there is no
+// manager; without the index a name is its own string; a reload from one
+// keeps the table that was loaded.
+TEST_F(ResourceTest, AStringTableOrIndexThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string table = dir_ + "/ENGLISH.str", index = dir_ + "/id_list.txt";
+    Configure(3);
+    for (const auto& c : testing_support::kNotAFiles) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_support::PutNotAFile(table, c.kind));
+        ResourceMgr* manager = nullptr;
+        std::string printed;
+        auto took = testing_support::TimeBounded([&] { manager = Create(&printed); }, {table});
+        RecordProperty(std::string("string table on ") + c.name + " (us)", took.count());
+        EXPECT_LT(took, kAtOnce);
+        EXPECT_EQ(nullptr, manager);
+        EXPECT_NE(std::string::npos, printed.find("ResourceMgr: " + table + " is " + c.said +
+                                                  ", not read: no strings from it\n"))
+            << printed;
+        EXPECT_NE(std::string::npos, printed.find("string table not found!!\n"));
+        testing_support::RemoveNotAFile(table);
+
+        Write("ENGLISH.str", Lines(3));
+        ASSERT_TRUE(testing_support::PutNotAFile(index, c.kind));
+        took = testing_support::TimeBounded([&] { manager = Create(&printed); }, {index});
+        RecordProperty(std::string("index on ") + c.name + " (us)", took.count());
+        EXPECT_LT(took, kAtOnce);
+        ASSERT_NE(nullptr, manager);
+        EXPECT_NE(std::string::npos, printed.find("ResourceMgr: " + index + " is " + c.said +
+                                                  ", not read: no string names\n"))
+            << printed;
+        char name[] = "s1";
+        char* s = nullptr;
+        EXPECT_EQ(1, manager->GetString(name, &s));
+        EXPECT_EQ(name, s);
+
+        bool loaded = true;
+        took = testing_support::TimeBounded(
+            [&] {
+                ::testing::internal::CaptureStdout();
+                loaded = manager->LoadStringTable(index.c_str());
+                fflush(stdout);
+                printed = ::testing::internal::GetCapturedStdout();
+            },
+            {index});
+        EXPECT_LT(took, kAtOnce);
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(std::string::npos, printed.find("ResourceMgr: " + index + " is " + c.said +
+                                                  ", not read: no strings from it\n"))
+            << printed;
+        EXPECT_EQ(1, manager->GetString(1, &s));
+        EXPECT_STREQ("s1", s);
+        delete ResourceMgr::p.m_p;
+        ResourceMgr::p.m_p = nullptr;
+        testing_support::RemoveNotAFile(index);
+        unlink(table.c_str());
+    }
 }
 
 TEST_F(ResourceTest, ConfigurationChangedAfterCreationNeverOutgrowsTheTables)

@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testing_support::ReadFile;
@@ -35,6 +44,65 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     return operator new(size, tag);
+}
+
+// The reads and writes of this executable come through here (it is linked
+// with --wrap=read and --wrap=write): a test makes the reads of one file
+// fail with EIO once so many of its bytes have been read, or be interrupted
+// once; or makes every write short, and every third one interrupted.
+extern "C" ssize_t __real_read(int fd, void* buf, size_t count);
+extern "C" ssize_t __real_write(int fd, const void* buf, size_t count);
+namespace
+{
+std::string g_failingFile;
+size_t g_bytesBeforeFailure = 0;
+bool g_interruptOnce = false;
+bool g_failOnce = false; // the reads after the failing one succeed
+bool g_shortWrites = false;
+int g_writes = 0;
+
+bool IsFailingFile(int fd)
+{
+    if (g_failingFile.empty())
+        return false;
+    char link[PATH_MAX];
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    return n > 0 && std::string(link, static_cast<size_t>(n)) == g_failingFile;
+}
+} // namespace
+
+extern "C" ssize_t __wrap_read(int fd, void* buf, size_t count)
+{
+    if (!IsFailingFile(fd))
+        return __real_read(fd, buf, count);
+    if (g_interruptOnce) {
+        g_interruptOnce = false;
+        errno = EINTR;
+        return -1;
+    }
+    if (g_bytesBeforeFailure == 0) {
+        if (g_failOnce)
+            g_bytesBeforeFailure = SIZE_MAX;
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t n = __real_read(fd, buf, std::min(count, g_bytesBeforeFailure));
+    if (n > 0)
+        g_bytesBeforeFailure -= static_cast<size_t>(n);
+    return n;
+}
+
+extern "C" ssize_t __wrap_write(int fd, const void* buf, size_t count)
+{
+    if (g_shortWrites && fd > 2) {
+        if (++g_writes % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        count = std::min<size_t>(count, 100);
+    }
+    return __real_write(fd, buf, count);
 }
 
 namespace
@@ -194,6 +262,89 @@ TEST(MvtIniLoad, MissingFileFailsAndKeepsTheContents)
     EXPECT_STREQ(ini.getStrValue(C("S"), C("K")), "1");
 }
 
+// A file that opens but cannot be read to its end: -1, and the contents
+// stay as they were, cursor included; nothing of the part read is taken.
+TEST(MvtIniLoad, AReadErrorFailsAndKeepsTheContents)
+{
+    const std::string dir = testing_support::MakeTempDir("ini-read");
+    // Long enough for several reads; its first section is read before the
+    // failure.
+    std::string text = "[NEW]\nK=new\n";
+    for (int i = 0; text.size() < 20000; ++i)
+        text += "[N" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+    WriteFile(dir + "/cut.ini", text);
+    const struct {
+        const char* name;
+        std::string path;
+        size_t bytesBeforeFailure; // of the reads failing; SIZE_MAX: none fail
+        bool once;                 // only one read fails
+    } cases[] = {
+        {"a directory", dir, SIZE_MAX, false},
+        {"a read failing at once", dir + "/cut.ini", 0, false},
+        {"a read failing part-way", dir + "/cut.ini", 6000, false},
+        {"one read failing inside a line", dir + "/cut.ini", 6003, true},
+    };
+    const int open = testing_support::OpenFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mvt_Ini ini;
+        LoadText(ini, "[OLD]\nK=1\n[KEPT]\nK=2\n");
+        ini.findSection(C("OLD"));
+        Mvt_Ini::LLSection* cursor = ini.m_pSectionCursor;
+        if (c.bytesBeforeFailure != SIZE_MAX) {
+            g_failingFile = c.path;
+            g_bytesBeforeFailure = c.bytesBeforeFailure;
+            g_failOnce = c.once;
+        }
+        EXPECT_EQ(ini.loadFile(C(c.path)), -1);
+        g_failingFile.clear();
+        g_failOnce = false;
+        EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[OLD]", "K|1", "[KEPT]", "K|2"}));
+        EXPECT_EQ(ini.m_pSectionCursor, cursor);
+    }
+    EXPECT_EQ(testing_support::OpenFiles(), open);
+    // Read whole, the same file loads, also when a read is interrupted.
+    Mvt_Ini ini;
+    g_failingFile = dir + "/cut.ini";
+    g_bytesBeforeFailure = SIZE_MAX;
+    g_interruptOnce = true;
+    EXPECT_EQ(ini.loadFile(C(dir + "/cut.ini")), 0);
+    g_failingFile.clear();
+    EXPECT_FALSE(g_interruptOnce);
+    EXPECT_STREQ(ini.getStrValue(C("NEW"), C("K")), "new");
+    EXPECT_EQ(SaveText(ini), text);
+}
+
+// A FIFO or a pipe is read to its end as a file is: execute's callers pass
+// them.
+TEST(MvtIniLoad, AFifoOrAPipeIsReadToItsEnd)
+{
+    const std::string fifo = testing_support::MakeTempDir("ini-fifo") + "/command.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    // Two writes with a pause between them: the reader sees the text in pieces.
+    const std::string text = "[MAIN]\nCOMMAND=3\n", more = "P1='a b'\n";
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        for (int out : {fd, pipeEnds[1]}) {
+            EXPECT_EQ(write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(write(out, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+            close(out);
+        }
+    });
+    const std::string paths[] = {fifo, "/proc/self/fd/" + std::to_string(pipeEnds[0])};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        Mvt_Ini ini;
+        EXPECT_EQ(ini.loadFile(C(path)), 0);
+        EXPECT_EQ(Dump(ini), (std::vector<std::string>{"[MAIN]", "COMMAND|3", "P1|'a b'"}));
+    }
+    writer.join();
+    close(pipeEnds[0]);
+}
+
 TEST(MvtIniLoad, ReloadReplacesEverythingAndResetsTheCursor)
 {
     Mvt_Ini ini;
@@ -320,10 +471,14 @@ TEST(MvtIniMemory, ANodeThatCannotBeAllocatedFailsTheOperation)
     g_failNothrowNewAt = -1;
     EXPECT_EQ(SaveText(ini), "[S]\nA=1\n");
 
-    // Loading: the pairs and sections read before the failure stay, the load fails.
+    // Loading: the load fails, and the contents stay as they were.
     std::string path = testing_support::MakeTempDir("oom") + "/in.ini";
     WriteFile(path, "[S]\nA=1\nB=2\n[T]\nC=3\n");
     g_failNothrowNewAt = 2; // section S, pair A, then pair B fails
+    EXPECT_EQ(ini.loadFile(C(path)), -1);
+    g_failNothrowNewAt = -1;
+    EXPECT_EQ(SaveText(ini), "[S]\nA=1\n");
+    g_failNothrowNewAt = 3; // section S, pairs A and B, then section T fails
     EXPECT_EQ(ini.loadFile(C(path)), -1);
     g_failNothrowNewAt = -1;
     EXPECT_EQ(SaveText(ini), "[S]\nA=1\n");
@@ -344,6 +499,26 @@ TEST(MvtIniSave, RealWorldFileRoundTripsToItsGoldenBytes)
     ASSERT_EQ(ini.saveFile(C(out)), 0);
     EXPECT_EQ(ReadFile(out),
               ReadFile(testing_support::SourcePath("tests/text/golden/inih_example.saved.ini")));
+}
+
+// A file larger than the writer's buffer, written in short and interrupted
+// writes: every byte reaches it, in order.
+TEST(MvtIniSave, LargeFilesAreWrittenWholeThroughShortWrites)
+{
+    Mvt_Ini ini;
+    std::string want;
+    for (int i = 0; i < 600; ++i) {
+        const std::string section = "S" + std::to_string(i), value = std::string(i % 50, 'v');
+        ASSERT_EQ(ini.setStrValue(C(section), C("K"), C(value)), 0);
+        want += "[" + section + "]\nK=" + value + "\n";
+    }
+    ASSERT_GT(want.size(), 3 * 4096u);
+    g_shortWrites = true;
+    g_writes = 0;
+    const std::string saved = SaveText(ini);
+    g_shortWrites = false;
+    EXPECT_GT(g_writes, 3);
+    EXPECT_EQ(saved, want);
 }
 
 TEST(MvtIniSave, FullDeviceIsReportedAsFailure)

@@ -4,12 +4,15 @@
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <string>
 #include <vector>
 
 #include "DfbFixture.h"
 #include "GradientTool.h"
+#include "NotAFile.h"
+#include "TestFiles.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/Scale.h"
 #include "SetupClassFake.h"
@@ -80,6 +83,35 @@ protected:
 };
 
 } // namespace
+
+// A renderer made on a font path that names a FIFO with no writer, a
+// directory, a device or a socket is made at once and draws nothing: every
+// pixel of the canvas stays, and the result record is left as it was.
+TEST_F(TextOut, ARendererOnAPathThatIsNoFontDrawsNothing)
+{
+    const std::string font = testing_support::MakeTempDir("no-font") + "/font.ttf";
+    for (const auto& c : testing_support::kNotAFiles) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_support::PutNotAFile(font, c.kind));
+        std::string path = font;
+        FontRenderer* none = nullptr;
+        testing::internal::CaptureStdout();
+        const auto took =
+            testing_support::TimeBounded([&] { none = new FontRenderer(&path[0]); }, {font});
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(took, std::chrono::seconds(1));
+        IDirectFBSurface* s = Canvas();
+        _tagRenderResult result = {7, 7, 7};
+        Out(none, s, 10, 20, 100, 30, "abc", 0, &result);
+        Out(none, s, 10, 20, 100, 30, "abc", TEXTSTYLE_ELLIPSIS_END | 0x10, &result);
+        EXPECT_TRUE(dfbtest::ReadPixels(s).Solid(0, 0, 160, 80, kBack));
+        EXPECT_EQ(7, result.drawnWidth);
+        EXPECT_EQ(7, result.drawnCount);
+        EXPECT_EQ(7, result.lineCount);
+        delete none;
+        testing_support::RemoveNotAFile(font);
+    }
+}
 
 // The full block's interior is the text colour (shaded towards colour2 by
 // the normal drawer at coverage 255, exact with the background blend); no

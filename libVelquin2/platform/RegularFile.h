@@ -1,0 +1,83 @@
+// Opening a file that others write or may replace (settings, images,
+// dictionaries, fonts, string tables and their index, quick words): without
+// ever waiting on it, and only when it is a regular file. Every such open in
+// the library and in flashpane goes through here; defined in this header, so
+// that each area that opens such files has it, whatever else it links.
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+// OpenRegularFile's results besides a descriptor.
+enum { kFileNotOpened = -1, kFileNotRegular = -2 };
+
+// What stands at a path in place of a regular file, as the messages say it.
+inline const char* NotRegularKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// Opens path with flags (O_RDONLY; or O_WRONLY or O_RDWR, with O_CREAT and
+// mode when it may be made) without waiting: a FIFO or a device in its place
+// is never waited on for its other end. Returns a descriptor of a regular
+// file (in blocking mode, closed on exec); kFileNotOpened when nothing opens
+// at the path (nothing is printed); kFileNotRegular when
+// something else is there: a FIFO, a directory, a character device, a
+// socket. That is let go at once, and one line names it:
+// "<who>: <path> is <what>, not read: <outcome>" ("not written" when opened
+// for writing).
+inline int OpenRegularFile(const char* path, int flags, const char* who, const char* outcome,
+                           mode_t mode = 0666)
+{
+    if (path == nullptr) {
+        errno = EFAULT;
+        return kFileNotOpened;
+    }
+    const char* verb = (flags & O_ACCMODE) == O_RDONLY ? "read" : "written";
+    struct stat st;
+    const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) {
+        // A socket, a FIFO opened for writing with no reader, a directory
+        // opened for writing: there, but no file.
+        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+            printf("%s: %s is %s, not %s: %s\n", who, path, NotRegularKind(st.st_mode), verb,
+                   outcome);
+            return kFileNotRegular;
+        }
+        return kFileNotOpened;
+    }
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        printf("%s: %s is %s, not %s: %s\n", who, path,
+               known ? NotRegularKind(st.st_mode) : "not a regular file", verb, outcome);
+        close(fd);
+        return kFileNotRegular;
+    }
+    // Its reads and writes block as a regular file's do (stdio over it sees
+    // no EAGAIN).
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// OpenRegularFile for reading, as a stream; null when it gives no
+// descriptor (or there is no memory for the stream).
+inline FILE* OpenRegularStream(const char* path, const char* who, const char* outcome)
+{
+    const int fd = OpenRegularFile(path, O_RDONLY, who, outcome);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (f == nullptr && fd >= 0)
+        close(fd);
+    return f;
+}
