@@ -19,6 +19,7 @@
 #include "KeyboardWndTables.h"
 #include "KeyboardUtil.h"
 #include "PlatformAssert.h"
+#include "RegularFile.h"
 #include "Platform_Lib/Graphics/RollingTextButton.h"
 
 namespace
@@ -166,10 +167,15 @@ KeyboardStartMenu::~KeyboardStartMenu()
 void KeyboardStartMenu::WriteOwnerFile(const char* owner)
 {
     semaphore_p();
-    FILE* f = fopen(kOwnerFile, "w+");
-    if (f) {
-        fwrite(owner, 1, strlen(owner), f);
-        fclose(f);
+    // Anyone may put a FIFO in /tmp: what is not a regular file is left as
+    // it is, never waited on.
+    const int fd = OpenRegularFile(kOwnerFile, O_WRONLY | O_CREAT | O_TRUNC, "KeyboardStartMenu",
+                                   "the keyboard's owner not recorded");
+    if (fd >= 0) {
+        const size_t length = strlen(owner);
+        if (write(fd, owner, length) != static_cast<ssize_t>(length))
+            printf("KeyboardStartMenu: %s not written whole\n", kOwnerFile);
+        close(fd);
     }
     semaphore_v();
 }

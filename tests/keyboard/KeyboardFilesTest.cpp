@@ -66,6 +66,7 @@ TEST_F(KeyboardFiles, StartsAtOnceWhateverStandsInPlaceOfItsFiles)
         {"ENGLISH.str", false, ", not read: no strings from it\n"},
         {"id_list.txt", true, ", not read: no string names\n"},
         {kQuickWords, true, ", not read: the quick words start empty\n"},
+        {"/tmp/appContext", true, ", not written: the keyboard's owner not recorded\n"},
     };
     mkdir("/usr/local/etc/tavrune", 0755);
     for (const auto& f : files) {
