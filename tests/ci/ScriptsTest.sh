@@ -16,7 +16,7 @@
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
 #   killed (the run must end, naming them), and a table without a result;
 #   scripts/test, its stages' scripts stand-ins, with each kind of stage
-#   failing;
+#   failing, and what it asked of them taken by the scripts themselves;
 # ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
 # format: scripts/format --check in a small repository, with no source in it,
 #   and with names git quotes;
@@ -451,6 +451,27 @@ format|--quick|nonzero|format --check
 EOF
   refute test-fails-none "FAILED"
   refute test-quick-fails-none "stage"
+  # What scripts/test asked of the stand-ins, the scripts themselves take:
+  # given --help after those arguments, each answers with its usage (an
+  # argument it refuses before that is named instead). Every one of them
+  # must have been asked something.
+  local script seen=()
+  while read -r script args; do
+    seen+=("$script")
+    # (The arguments are single words: a script's name, a tree, an option.)
+    # shellcheck disable=SC2086
+    expect "test-call-$script${args:+-}${args// /_}" 0 "usage: scripts/$script" -- "$src/scripts/$script" $args --help
+  done < <(cat "$work/test-fails-none.out" "$work/test-quick-fails-none.out" |
+    grep -E '^(deps|format|suites|fuzz|cross)( |$)' | sort -u)
+  for script in deps format suites fuzz cross; do
+    if [[ " ${seen[*]} " == *" $script "* ]]; then
+      echo "ok      test-call-$script: asked"
+      passed=$((passed + 1))
+    else
+      echo "FAILED  test-call-$script: scripts/test asked nothing of it"
+      failed=$((failed + 1))
+    fi
+  done
 }
 
 group_ignorelist() {
