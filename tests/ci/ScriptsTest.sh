@@ -16,7 +16,7 @@
 # stages: scripts/stages.bash with stages that pass, fail, and whose shells are
 #   killed (the run must end, naming them), and a table without a result;
 #   scripts/test, its stages' scripts stand-ins, with each kind of stage
-#   failing;
+#   failing, and what it asked of them taken by the scripts themselves;
 # ignorelist: cmake/CheckFuzzCoverageIgnore.cmake on a small source tree;
 # format: scripts/format --check in a small repository, with no source in it,
 #   and with names git quotes;
@@ -24,7 +24,9 @@
 #   given), with each of its steps failing.
 # args: every script, in a copy of the source tree, asked for its help and
 #   given what it does not take: its usage, or one line naming what it
-#   refuses, and nothing installed, built, formatted or written.
+#   refuses, and nothing installed, built, formatted or written; run by sh
+#   too; scripts/test with fuzz seconds (VELQUIN_FUZZ_SECONDS) scripts/fuzz
+#   would refuse.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
@@ -449,6 +451,27 @@ format|--quick|nonzero|format --check
 EOF
   refute test-fails-none "FAILED"
   refute test-quick-fails-none "stage"
+  # What scripts/test asked of the stand-ins, the scripts themselves take:
+  # given --help after those arguments, each answers with its usage (an
+  # argument it refuses before that is named instead). Every one of them
+  # must have been asked something.
+  local script seen=()
+  while read -r script args; do
+    seen+=("$script")
+    # (The arguments are single words: a script's name, a tree, an option.)
+    # shellcheck disable=SC2086
+    expect "test-call-$script${args:+-}${args// /_}" 0 "usage: scripts/$script" -- "$src/scripts/$script" $args --help
+  done < <(cat "$work/test-fails-none.out" "$work/test-quick-fails-none.out" |
+    grep -E '^(deps|format|suites|fuzz|cross)( |$)' | sort -u)
+  for script in deps format suites fuzz cross; do
+    if [[ " ${seen[*]} " == *" $script "* ]]; then
+      echo "ok      test-call-$script: asked"
+      passed=$((passed + 1))
+    else
+      echo "FAILED  test-call-$script: scripts/test asked nothing of it"
+      failed=$((failed + 1))
+    fi
+  done
 }
 
 group_ignorelist() {
@@ -836,6 +859,28 @@ EOF
     refute "args-$script---help" "set -euo"
   done
   holds args-stages---help "stage_start <name>...        starts the stages in the background"
+  # Run by sh (dash: no pipefail), each script still answers, as bash.
+  for script in build cross demo deps format fuzz suites test; do
+    expect "args-sh-$script" 0 "usage: scripts/$script" -- env -C "$tree" sh "scripts/$script" --help
+    expect "args-sh-$script-refused" nonzero "scripts/$script: unknown option --bogus-opt" -- \
+      env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" sh "scripts/$script" --bogus-opt
+    untouched "args-sh-$script-refused"
+  done
+  # The fuzz stage's seconds, which scripts/fuzz refuses when the run has
+  # ended but for it, are refused before anything is installed or built.
+  for seconds in 0 020 +5 5s 4294967296 "1 2"; do
+    name="args-test-fuzz-seconds-${seconds//[^0-9a-z]/_}"
+    expect "$name" nonzero "scripts/test: VELQUIN_FUZZ_SECONDS is not a number of seconds from 1 to 999999999: $seconds; usage:" -- \
+      env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" VELQUIN_FUZZ_SECONDS="$seconds" scripts/test
+    untouched "$name"
+    lines "$name" 1
+  done
+  # The quick run has no fuzz stage: it goes on (to the packages, here
+  # stand-ins that fail).
+  expect args-test-quick-fuzz-seconds nonzero "deps:" -- \
+    env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" VELQUIN_FUZZ_SECONDS=0 scripts/test --quick
+  refute args-test-quick-fuzz-seconds "VELQUIN_FUZZ_SECONDS"
+  rm -f "$calls"
   # Run by sh, it still answers.
   expect args-stages-sh 0 "usage: . scripts/stages.bash (in a bash script)" -- sh "$tree/scripts/stages.bash" --help
   # Sourced, the stages' file takes no argument of its caller's as its own.
