@@ -289,3 +289,38 @@ TEST_F(LigatureText, DrawnCountInWholeCharacters)
         EXPECT_EQ((int)laSalam.size(), single.drawnCount);
     }
 }
+
+// A head cut from its text is shaped alone, its last letter in its final
+// form, which can be wider than within the text: the head and "..." drawn
+// still fit the box, nothing of them cut off by its edge (the picture is
+// that of a head of whole clusters and the dots drawn with room to spare).
+TEST_F(LigatureText, EllipsisHeadFitsItsBoxShapedAlone)
+{
+    for (const Screen& screen : kScreens) {
+        Use(screen);
+        for (const Shaped& t : kTexts) {
+            for (char charset : kCharsets) {
+                const Encoded e(t, charset);
+                const int full = Width(e.bytes, charset);
+                const int dots = Width(e.Dots(charset), charset);
+                const int h = renderer->GetLineHeight();
+                for (int box = dots; box < full; ++box) {
+                    SCOPED_TRACE(std::string(screen.name) + " " + t.name +
+                                 (charset == CHARSET_UTF8 ? " UTF-8" : " UTF-16LE") + " box " +
+                                 std::to_string(box));
+                    const std::vector<uint32_t> drawn =
+                        Draw(e.bytes, charset, box, h, TEXTSTYLE_ELLIPSIS_END);
+                    bool same = false;
+                    for (int at : e.cuts) {
+                        const std::string cut = e.bytes.substr(0, (size_t)at) + e.Dots(charset);
+                        if (Draw(cut, charset, box + 60, h, 0) == drawn) {
+                            same = true;
+                            break;
+                        }
+                    }
+                    EXPECT_TRUE(same);
+                }
+            }
+        }
+    }
+}
