@@ -484,7 +484,7 @@ char* TrimWithEllipsis(char* text, char charset, int style, unsigned boxWidth,
             do
                 --k;
             while (k > 0 && !cut[(size_t)k]);
-            n = k > 0 ? starts[(size_t)k] : 0;
+            n = starts[(size_t)k];
             memcpy(out + n, dots, dotBytes);
             memset(out + n + dotBytes, 0, terminator);
         } while (n > 0 && m.capable(m.ctx, out, B, 0) < n + dotBytes);

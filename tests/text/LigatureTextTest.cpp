@@ -49,6 +49,10 @@ const Shaped kTexts[] = {
      {0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
     // Lam with alef madda and with alef hamza: uniFEF5=0 space=2 uniFEF7=3
     {"la madda", {0x644, 0x622, 0x20, 0x644, 0x623}, {0, 2, 3}},
+    // A fatha inside the lam-alef, then a beh that joins the seen after it
+    // (initial form) and stands alone at a cut (wider): uni064E=0
+    // uniFEFB=0 uniFE91=3 uniFEB2=4
+    {"labis", {0x644, 0x64E, 0x627, 0x628, 0x633}, {0, 3, 4}},
 };
 
 const char kCharsets[] = {CHARSET_UTF8, CHARSET_UTF16LE};
