@@ -328,3 +328,33 @@ TEST_F(LigatureText, EllipsisHeadFitsItsBoxShapedAlone)
         }
     }
 }
+
+// A text drawn in a box of exactly its measured width is drawn whole: a mark
+// of no advance after the glyph that reaches the box's edge is drawn on it,
+// and every byte counts as drawn (a ligature whose mark was left out would
+// count none of its characters).
+TEST_F(LigatureText, TextOfTheBoxWidthDrawnWhole)
+{
+    std::vector<Shaped> texts(std::begin(kTexts), std::end(kTexts));
+    // A fatha inside the lam-alef, the mark last of the shaped glyphs:
+    // uni064E=0 uniFEFB=0
+    texts.push_back(Shaped{"la fatha", {0x644, 0x64E, 0x627}, {0}});
+    for (const Screen& screen : kScreens) {
+        Use(screen);
+        for (const Shaped& t : texts) {
+            for (char charset : kCharsets) {
+                const Encoded e(t, charset);
+                const int full = Width(e.bytes, charset);
+                const int h = renderer->GetLineHeight();
+                for (int box = full; box <= full + 2; ++box) {
+                    SCOPED_TRACE(std::string(screen.name) + " " + t.name +
+                                 (charset == CHARSET_UTF8 ? " UTF-8" : " UTF-16LE") + " box " +
+                                 std::to_string(box));
+                    _tagRenderResult result = {};
+                    Draw(e.bytes, charset, box, h, 0, &result);
+                    EXPECT_EQ(e.length(), result.drawnCount);
+                }
+            }
+        }
+    }
+}
