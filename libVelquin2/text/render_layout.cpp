@@ -428,9 +428,11 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
         if (!rightToLeft) {
             // Marks of no advance after the glyph that reaches the edge sit
             // on it: they are drawn with it.
-            const bool markFollows = i + consumed < gs->used &&
-                                     m_pEngine->getCharAdvanceX(gs->glyphs[i + consumed]) == 0;
-            if (m_PenX >= r && !markFollows) {
+            auto markFollows = [&] {
+                return i + consumed < gs->used &&
+                       m_pEngine->getCharAdvanceX(gs->glyphs[i + consumed]) == 0;
+            };
+            if (m_PenX >= r && !markFollows()) {
                 if (result != nullptr) {
                     result->drawnWidth = SatInt(W);
                     result->drawnCount = i + 1;
