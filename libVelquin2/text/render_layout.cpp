@@ -426,7 +426,13 @@ void FontRenderer::_DrawText(void* surface, int top, int left, int bottom, int r
                             textlayout::JustifyStep(&m_JustifySpare, &m_JustifyBlanks));
         m_pEngine->releaseGlyph(glyph);
         if (!rightToLeft) {
-            if (m_PenX >= r) {
+            // Marks of no advance after the glyph that reaches the edge sit
+            // on it: they are drawn with it.
+            auto markFollows = [&] {
+                return i + consumed < gs->used &&
+                       m_pEngine->getCharAdvanceX(gs->glyphs[i + consumed]) == 0;
+            };
+            if (m_PenX >= r && !markFollows()) {
                 if (result != nullptr) {
                     result->drawnWidth = SatInt(W);
                     result->drawnCount = i + 1;

@@ -471,6 +471,24 @@ char* TrimWithEllipsis(char* text, char charset, int style, unsigned boxWidth,
     memcpy(out, text, (size_t)n);
     memcpy(out + n, dots, dotBytes);
     memset(out + n + dotBytes, 0, terminator);
+    // Shaped alone, a head can be wider than within the text (its last
+    // letter takes its final form): it gives up a cluster at a time until
+    // it fits beside the dots.
+    if (n > 0 && m.capable(m.ctx, out, B, 0) < n + dotBytes) {
+        std::vector<int> starts;
+        std::vector<unsigned> codes;
+        Characters(text, charset, len, &starts, &codes);
+        const std::vector<unsigned char> cut = CutPoints(text, (int)starts.size(), m);
+        int k = (int)(std::lower_bound(starts.begin(), starts.end(), n) - starts.begin());
+        do {
+            do
+                --k;
+            while (k > 0 && !cut[(size_t)k]);
+            n = starts[(size_t)k];
+            memcpy(out + n, dots, dotBytes);
+            memset(out + n + dotBytes, 0, terminator);
+        } while (n > 0 && m.capable(m.ctx, out, B, 0) < n + dotBytes);
+    }
     return out;
 }
 

@@ -442,6 +442,9 @@ struct CharMeasure {
     long long measured = 0;
     // "fi" is one glyph of one advance, as a ligature of the font would be.
     bool ligature = false;
+    // This letter just before the dots is 30 wide, not 10, as a letter that
+    // takes its wider final form where the text is cut after it.
+    char finalWide = 0;
     static int CharBytes(const char* p, char charset)
     {
         const unsigned char b = (unsigned char)p[0];
@@ -465,8 +468,11 @@ struct CharMeasure {
             m->measured += CharBytes(text + at, m->charset);
         int bytes = 0;
         unsigned used = 0;
-        while (!AtEnd(text + bytes, m->charset) && used + 10 <= width) {
-            used += 10;
+        auto advance = [&](int at) {
+            return m->finalWide != 0 && text[at] == m->finalWide && text[at + 1] == '.' ? 30u : 10u;
+        };
+        while (!AtEnd(text + bytes, m->charset) && used + advance(bytes) <= width) {
+            used += advance(bytes);
             const bool fi = m->ligature && text[bytes] == 'f' && text[bytes + 1] == 'i';
             bytes += fi ? 2 : CharBytes(text + bytes, m->charset);
         }
@@ -513,9 +519,11 @@ void FiCluster(void*, char* text, int n, unsigned char* out)
                    (at(i - 2) == 'f' && at(i - 1) == 'i' && at(i) == 'l'));
 }
 
-std::string TrimClusters(const std::string& text, char charset, int style, int box)
+std::string TrimClusters(const std::string& text, char charset, int style, int box,
+                         char finalWide = 0)
 {
     CharMeasure m{charset};
+    m.finalWide = finalWide;
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
     buf.push_back(0);
@@ -550,6 +558,24 @@ TEST(LayoutRules, EllipsisCutsOnlyBeforeClusters)
     EXPECT_EQ(U16("abcd...", false), TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 90));
     EXPECT_EQ(U16("abcdfi...", false),
               TrimClusters(U16("abcdfighijk", false), 1, kEllipsisEnd, 100));
+}
+
+// A head that grows wider cut from its text (its last letter in its final
+// form) gives up whole clusters until it fits beside the dots: "fil" goes
+// whole, not its "l" alone. Every character 10 wide, "..." 30.
+TEST(LayoutRules, EllipsisHeadWiderAloneGivesUpWholeClusters)
+{
+    // Box 90: "abcfil" fits beside the dots within the text; cut after it,
+    // its "l" is 30 wide, and the head takes 110.
+    EXPECT_EQ("abc...", TrimClusters("abcfilxyzw", 3, kEllipsisEnd, 90, 'l'));
+    // Outside a cluster one letter goes, or as many as it takes.
+    EXPECT_EQ("abcde...", TrimClusters("abcdefxyzw", 3, kEllipsisEnd, 90, 'f'));
+    EXPECT_EQ("abcl...", TrimClusters("abclllxyzw", 3, kEllipsisEnd, 90, 'l'));
+    // A box narrower than the dots keeps no letter.
+    EXPECT_EQ("...", TrimClusters("abcfilxyzw", 3, kEllipsisEnd, 20, 'l'));
+    EXPECT_EQ("...", TrimClusters("abcfilxyzw", 3, kEllipsisEnd, 0, 'l'));
+    // A head that fits as it stands keeps every letter.
+    EXPECT_EQ("abcfil...", TrimClusters("abcfilxyzw", 3, kEllipsisEnd, 90, 'x'));
 }
 
 std::string U16(const char* ascii, bool big)

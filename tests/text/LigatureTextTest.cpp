@@ -49,6 +49,10 @@ const Shaped kTexts[] = {
      {0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
     // Lam with alef madda and with alef hamza: uniFEF5=0 space=2 uniFEF7=3
     {"la madda", {0x644, 0x622, 0x20, 0x644, 0x623}, {0, 2, 3}},
+    // A fatha inside the lam-alef, then a beh that joins the seen after it
+    // (initial form) and stands alone at a cut (wider): uni064E=0
+    // uniFEFB=0 uniFE91=3 uniFEB2=4
+    {"labis", {0x644, 0x64E, 0x627, 0x628, 0x633}, {0, 3, 4}},
 };
 
 const char kCharsets[] = {CHARSET_UTF8, CHARSET_UTF16LE};
@@ -287,5 +291,70 @@ TEST_F(LigatureText, DrawnCountInWholeCharacters)
         _tagRenderResult single = {};
         Draw(laSalam, CHARSET_UTF8, 400, h, 0, &single);
         EXPECT_EQ((int)laSalam.size(), single.drawnCount);
+    }
+}
+
+// A head cut from its text is shaped alone, its last letter in its final
+// form, which can be wider than within the text: the head and "..." drawn
+// still fit the box, nothing of them cut off by its edge (the picture is
+// that of a head of whole clusters and the dots drawn with room to spare).
+TEST_F(LigatureText, EllipsisHeadFitsItsBoxShapedAlone)
+{
+    for (const Screen& screen : kScreens) {
+        Use(screen);
+        for (const Shaped& t : kTexts) {
+            for (char charset : kCharsets) {
+                const Encoded e(t, charset);
+                const int full = Width(e.bytes, charset);
+                const int dots = Width(e.Dots(charset), charset);
+                const int h = renderer->GetLineHeight();
+                for (int box = dots; box < full; ++box) {
+                    SCOPED_TRACE(std::string(screen.name) + " " + t.name +
+                                 (charset == CHARSET_UTF8 ? " UTF-8" : " UTF-16LE") + " box " +
+                                 std::to_string(box));
+                    const std::vector<uint32_t> drawn =
+                        Draw(e.bytes, charset, box, h, TEXTSTYLE_ELLIPSIS_END);
+                    bool same = false;
+                    for (int at : e.cuts) {
+                        const std::string cut = e.bytes.substr(0, (size_t)at) + e.Dots(charset);
+                        if (Draw(cut, charset, box + 60, h, 0) == drawn) {
+                            same = true;
+                            break;
+                        }
+                    }
+                    EXPECT_TRUE(same);
+                }
+            }
+        }
+    }
+}
+
+// A text drawn in a box of exactly its measured width is drawn whole: a mark
+// of no advance after the glyph that reaches the box's edge is drawn on it,
+// and every byte counts as drawn (a ligature whose mark was left out would
+// count none of its characters).
+TEST_F(LigatureText, TextOfTheBoxWidthDrawnWhole)
+{
+    std::vector<Shaped> texts(std::begin(kTexts), std::end(kTexts));
+    // A fatha inside the lam-alef, the mark last of the shaped glyphs:
+    // uni064E=0 uniFEFB=0
+    texts.push_back(Shaped{"la fatha", {0x644, 0x64E, 0x627}, {0}});
+    for (const Screen& screen : kScreens) {
+        Use(screen);
+        for (const Shaped& t : texts) {
+            for (char charset : kCharsets) {
+                const Encoded e(t, charset);
+                const int full = Width(e.bytes, charset);
+                const int h = renderer->GetLineHeight();
+                for (int box = full; box <= full + 2; ++box) {
+                    SCOPED_TRACE(std::string(screen.name) + " " + t.name +
+                                 (charset == CHARSET_UTF8 ? " UTF-8" : " UTF-16LE") + " box " +
+                                 std::to_string(box));
+                    _tagRenderResult result = {};
+                    Draw(e.bytes, charset, box, h, 0, &result);
+                    EXPECT_EQ(e.length(), result.drawnCount);
+                }
+            }
+        }
     }
 }
