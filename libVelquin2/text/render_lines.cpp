@@ -86,7 +86,9 @@ int FitLine(const OTF_GlyphString& gs, unsigned width, int style, int start, uns
     unsigned total = 0;
     for (int i = start; i < used && end < 0; ++i) {
         const unsigned long code = (unsigned long)gs.glyphs[i].c;
-        if (code == 0)
+        // As the width measure: a code 0 with a glyph (a character its
+        // charset has no code for, drawn as the blank) takes its advance.
+        if (code == 0 && gs.glyphs[i].glyph_id == 0)
             continue;
         total += (unsigned)m.advance(m.ctx, gs.glyphs[i]);
         if (total <= width) {
