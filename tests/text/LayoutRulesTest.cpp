@@ -104,10 +104,16 @@ TEST(LayoutRules, FitLineBreaks)
     // The reduced build has no carriage-return stop.
     Glyphs cr("ab\rcd");
     EXPECT_EQ(5, FitLine(cr.gs, 50, 0, 0, nullptr, kTenNoCr));
-    // Code 0 takes no room; fitting from a later start.
+    // Code 0 with no glyph stands for nothing and takes no room; fitting
+    // from a later start.
     Glyphs zero(std::vector<unsigned long>{'a', 0, 0, 'b', 'c', 'd', 'e', 'f'});
+    zero.glyphs[1].glyph_id = zero.glyphs[2].glyph_id = 0;
     EXPECT_EQ(7, FitLine(zero.gs, 50, 0, 0, nullptr, kTen));
     EXPECT_EQ(3, FitLine(zero.gs, 30, 0, 3, nullptr, kTen));
+    // Code 0 with a glyph (a character with no code in its charset, drawn
+    // as the blank) takes its advance, as in the width measure.
+    Glyphs unmapped(std::vector<unsigned long>{'a', 0, 0, 'b', 'c', 'd', 'e', 'f'});
+    EXPECT_EQ(5, FitLine(unmapped.gs, 50, 0, 0, nullptr, kTen));
 }
 
 // The count of characters is stretched over a ligature's characters.
