@@ -82,9 +82,9 @@ protected:
             return d;
         dfbtest::FillPixels(s, kBack);
         text_test::Text t(bytes);
-        r.DG_TextOut(s, kX, kY, w, h, (int)kInk, (int)kBack, t, charset, style, -1, &d.result,
-                     0, 0, 0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f, -1.0f, -1, -1,
-                     -1, -1, -1, -1, nullptr);
+        r.DG_TextOut(s, kX, kY, w, h, (int)kInk, (int)kBack, t, charset, style, -1, &d.result, 0, 0,
+                     0, 0, 16384, (_PIXELFORMAT)COLOURFORMAT_SURFACE, 0.0f, -1.0f, -1, -1, -1, -1,
+                     -1, -1, nullptr);
         d.pixels = dfbtest::ReadPixels(s).words;
         s->Release(s);
         // The box in surface pixels.
@@ -130,9 +130,10 @@ struct Coded {
 };
 
 const Coded kCoded[] = {
-    {"Thai byte 0x81", text_test::kCjk, "A\x81" "B", CHARSET_THAI},
-    {"Big5 pair 81 41", text_test::kCjk, "A\x81\x41" "B", CHARSET_BIG5},
-    {"GBK pair A1 41", text_test::kSans, "A\xA1\x41" "B", CHARSET_GBK},
+    // Octal escapes: the byte 0x81 (0201), the pairs 81 41 and A1 41 (0241).
+    {"Thai byte 0x81", text_test::kCjk, "A\201B", CHARSET_THAI},
+    {"Big5 pair 81 41", text_test::kCjk, "A\201AB", CHARSET_BIG5},
+    {"GBK pair A1 41", text_test::kSans, "A\241AB", CHARSET_GBK},
 };
 
 // The whole text fits a box of its measured width and not one pixel less,
@@ -197,8 +198,7 @@ TEST_F(MissingGlyph, DrawnAsMeasuredWithinTheBox)
                         const Drawn inBox = Draw(r, bytes, box, h, style);
                         EXPECT_EQ(0, inBox.outside);
                         const Drawn spare = Draw(r, shown, kCanvasW / 2, h, 0);
-                        EXPECT_EQ(measured, spare.result.drawnWidth)
-                            << "shown: " << shown;
+                        EXPECT_EQ(measured, spare.result.drawnWidth) << "shown: " << shown;
                         EXPECT_TRUE(inBox.pixels == spare.pixels) << "shown: " << shown;
                     }
                 }
