@@ -31,9 +31,9 @@ inline const char* NotRegularKind(mode_t mode)
 
 // Opens path with flags (O_RDONLY; or O_WRONLY or O_RDWR, with O_CREAT and
 // mode when it may be made) without waiting: a FIFO or a device in its place
-// is never waited on for its other end. Returns a descriptor of a regular
-// file (in blocking mode, closed on exec); kFileNotOpened when nothing opens
-// at the path (nothing is printed); kFileNotRegular when
+// is never waited on for its other end, nor opened. Returns a descriptor of
+// a regular file (in blocking mode, closed on exec); kFileNotOpened when
+// nothing opens at the path (nothing is printed); kFileNotRegular when
 // something else is there: a FIFO, a directory, a character device, a
 // socket. That is let go at once, and one line names it:
 // "<who>: <path> is <what>, not read: <outcome>" ("not written" when opened
@@ -47,6 +47,13 @@ inline int OpenRegularFile(const char* path, int flags, const char* who, const c
     }
     const char* verb = (flags & O_ACCMODE) == O_RDONLY ? "read" : "written";
     struct stat st;
+    // Not even opened: an open lets a FIFO's waiting writer through (to
+    // SIGPIPE at the close) and starts what a device does when opened.
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        printf("%s: %s is %s, not %s: %s\n", who, path, NotRegularKind(st.st_mode), verb, outcome);
+        return kFileNotRegular;
+    }
+    // What is put there after that check is still never waited on.
     const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         // A socket, a FIFO opened for writing with no reader, a directory

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -77,6 +78,35 @@ TEST(TextFiles, AFontPathNamingNoRegularFileIsRefusedAtOnce)
         EXPECT_NE(0, error);
         EXPECT_EQ(nullptr, face);
         FT_Done_FreeType(library);
+        testing_support::RemoveNotAFile(font);
+    }
+}
+
+// A FIFO or a directory at the font's path is refused without being opened:
+// a process waiting to write to the FIFO is not let through (to be ended by
+// SIGPIPE when the read end closes again), and a device put there by a link
+// would never see an open either.
+TEST(TextFiles, NoRegularFileAtTheFontPathIsOpened)
+{
+    const std::string font = testing_support::MakeTempDir("font-unopened") + "/font.ttf";
+    for (const auto& c : kNotAFiles) {
+        if (c.kind != testing_support::NotAFile::Fifo &&
+            c.kind != testing_support::NotAFile::Directory)
+            continue; // a link to a shared device would see others' opens
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_support::PutNotAFile(font, c.kind)) << strerror(errno);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, font.c_str(), IN_OPEN), 0);
+        FontRenderer* renderer = nullptr;
+        testing::internal::CaptureStdout();
+        TimeBounded([&] { renderer = new FontRenderer(Path(font)); }, {font});
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(renderer->HasEngine());
+        delete renderer;
+        char events[4096];
+        EXPECT_EQ(-1, read(watch, events, sizeof events)) << "opened";
+        close(watch);
         testing_support::RemoveNotAFile(font);
     }
 }
