@@ -4,8 +4,10 @@
 // update writes. It starts without waiting on it, runs, and gives the text
 // typed.
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +37,16 @@ std::string ResourceWithout(const std::string& left)
     const std::string from = std::string(VELQUIN_BINARY_DIR) + "/Resource";
     const std::string dir = testing_support::MakeTempDir("kbd-resource");
     DIR* d = opendir(from.c_str());
-    while (dirent* e = d != nullptr ? readdir(d) : nullptr) {
+    EXPECT_NE(d, nullptr) << from;
+    // 64-bit entries: under a 32-bit emulator, a file system's 64-bit
+    // directory offsets end a plain readdir early (EOVERFLOW).
+    for (;;) {
+        errno = 0;
+        dirent64* e = d != nullptr ? readdir64(d) : nullptr;
+        if (e == nullptr) {
+            EXPECT_EQ(errno, 0) << "reading " << from << ": " << strerror(errno);
+            break;
+        }
         const std::string name = e->d_name;
         if (name != "." && name != ".." && name != left) {
             EXPECT_EQ(0, symlink((from + "/" + name).c_str(), (dir + "/" + name).c_str()));
