@@ -16,10 +16,10 @@
 // of its surface, "<ms> shown".
 // held: how long the kernel kept the thread waiting for a processor while it
 // was ready to run (its run-queue wait, /proc/thread-self/schedstat), in ms:
-// for a change of the pin, since its thread last began a sleep; for a read
-// or a pause, during it. The host's share of a delay, measured apart from
-// the program's own code: time the program spends sleeping or working is not
-// in it.
+// for a change of the pin, since its thread last began a sleep; for a read,
+// during it; for a pause, before its first sleep and since its last began
+// (between, a late wake-up does not move the pause's end). The host's share of a delay, measured
+// apart from the program's own code: time the program spends sleeping or working is not in it.
 // --stall-engine: from MS milliseconds after the start screen was shown on,
 // the graphics engine completes no command any more (0: from the start).
 #include <algorithm>
@@ -84,6 +84,9 @@ double heldMs()
 
 // This thread's run-queue wait when it last began a sleep; -1 before one.
 thread_local double heldAtSleep = -1;
+// In a pause: the run-queue wait when its first sleep began (-1 before it).
+thread_local bool inPause = false;
+thread_local double heldAtFirstSleep = -1;
 
 // Changes of pin 0 made through setISOGPIO.
 struct PinChange {
@@ -134,6 +137,8 @@ void writeOutputs()
 extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* t, timespec* rest)
 {
     heldAtSleep = heldMs();
+    if (inPause && heldAtFirstSleep < 0)
+        heldAtFirstSleep = heldAtSleep;
     return __real_clock_nanosleep(clock, flags, t, rest);
 }
 
@@ -178,9 +183,14 @@ extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
 extern "C" void __wrap__Z14pauseAfterLinel(long ms)
 {
     const double begun = nowMs(), held = heldMs();
+    inPause = true;
+    heldAtFirstSleep = -1;
     __real__Z14pauseAfterLinel(ms);
+    inPause = false;
+    const double heldIn =
+        heldAtFirstSleep < 0 ? heldMs() - held : heldAtFirstSleep - held + heldMs() - heldAtSleep;
     if (linesFile) {
-        std::fprintf(linesFile, "%.1f paused %.1f %.1f\n", nowMs(), begun, heldMs() - held);
+        std::fprintf(linesFile, "%.1f paused %.1f %.1f\n", nowMs(), begun, heldIn);
         std::fflush(linesFile);
     }
 }

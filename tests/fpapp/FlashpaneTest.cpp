@@ -222,8 +222,8 @@ RunResult RunFlashpane(const std::vector<Input>& input)
 // A status line as the program took it from its input, or the end of it:
 // when the read that took it began and how long the host held the program
 // in it; the pause that followed: when it began and ended (-1 for none), how
-// long the host held the program in it. (Held: kept waiting for a processor
-// while ready to run.)
+// long the host held the program before its first sleep and after its last
+// began. (Held: kept waiting for a processor while ready to run.)
 struct Taken {
     double ms;
     bool end;
@@ -274,9 +274,10 @@ std::vector<Taken> LinesTaken()
 // The program's pauses, timed from its own taking of each line: a second
 // after each of the lines, then five after the end of its input, after which
 // it ends. Each pause lasts that long, and at most 30 ms more, and more by
-// as long as the host measurably held the program in it (kept it waiting
-// for a processor: the test's output says so; time the program itself
-// sleeps or works is not excused); the program
+// as long as the host measurably held the program before its first sleep
+// and after its last began (kept it waiting for a processor: the test's
+// output says so; time the program itself sleeps or works is not
+// excused); the program
 // ends within 3 s of the last (its display thread's last pass and the display
 // path's closing, which a busy host makes slow under emulation).
 ::testing::AssertionResult PausesKept(const RunResult& r, const std::vector<std::string>& lines)
@@ -306,7 +307,7 @@ std::vector<Taken> LinesTaken()
                    << all.str();
         if (length >= ms + 30)
             std::printf("the pause after taking %zu lasted %.1f ms: the host held the program "
-                        "%.1f ms in it\n",
+                        "%.1f ms before its first sleep and after its last\n",
                         i, length, hostLate);
     }
     const double closing = r.ended - taken.back().pauseEnded;
