@@ -22,6 +22,9 @@
 // apart from the program's own code: time the program spends sleeping or working is not in it.
 // --stall-engine: from MS milliseconds after the start screen was shown on,
 // the graphics engine completes no command any more (0: from the start).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,17 +72,23 @@ double nowMs()
 }
 
 // This thread's run-queue wait so far, in ms (0 where the kernel does not
-// keep it).
+// keep it). Read with the system calls alone: stdio's and the allocator's
+// locks are shared with the other threads, and one the host held while it
+// had such a lock would hold this one too, unseen in its wait.
 double heldMs()
 {
-    double ms = 0;
-    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-        unsigned long long run = 0, wait = 0;
-        if (std::fscanf(f, "%llu %llu", &run, &wait) == 2)
-            ms = wait / 1e6;
-        std::fclose(f);
+    char text[128];
+    ssize_t n = -1;
+    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        n = read(fd, text, sizeof text - 1);
+        close(fd);
     }
-    return ms;
+    unsigned long long run = 0, wait = 0;
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    return std::sscanf(text, "%llu %llu", &run, &wait) == 2 ? wait / 1e6 : 0;
 }
 
 // This thread's run-queue wait when it last began a sleep; -1 before one.

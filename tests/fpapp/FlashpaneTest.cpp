@@ -574,7 +574,12 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
     for (size_t i = 0; i < expected.size(); ++i)
         start = std::min(start, got[i].ms - origin - expected[i].first);
     for (size_t i = 0; i < expected.size(); ++i) {
-        const double late = got[i].ms - origin - expected[i].first - start;
+        // From its planned time, or from the change before when that came
+        // later: a late change is made up in the next steps, whose sleeps
+        // then end at once.
+        const double from = std::max(expected[i].first + start,
+                                     i > 0 ? got[i - 1].ms - origin : expected[i].first + start);
+        const double late = got[i].ms - origin - from;
         const double excused = std::max(0.0, got[i].held);
         if (got[i].level != expected[i].second || late >= 30.0 + excused)
             return ::testing::AssertionFailure()
