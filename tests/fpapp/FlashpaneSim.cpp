@@ -6,18 +6,26 @@
 // std::chrono::steady_clock reads), the clock of the test that runs it.
 // --png: the shown picture, rewritten at every show; --leds: pin 0 of the
 // ISO GPIO block as "<ms> <level> <ms of the poll before>" lines, each change
-// of it the program made through setISOGPIO as "# set <ms> <level> <late>"
-// (late: how many ms after the deadline of its last sleep the thread that
-// made it came to make it) and the worst delay of the polls ("# worst poll
-// delay <ms> ms"); --text: the renderer's calls; --requests: the display DMA
-// requests as "<request> <record bytes in hex>"; --lines: each status line as
-// the program took it, "<ms> line <text without its line end>", "<ms> end"
-// when it found the end of its input, and after each pause that follows,
-// "<ms> paused <ms it began> <ms its first sleep began> <ms of the deadline
-// it last slept to>", and each
-// show of its surface, "<ms> shown";
+// of it the program made through setISOGPIO as "# set <ms> <level> <held>"
+// and the worst delay of the polls ("# worst poll delay <ms> ms"); --text:
+// the renderer's calls; --requests: the display DMA requests as "<request>
+// <record bytes in hex>"; --lines: each status line as the program took it,
+// "<ms> line <text without its line end>", or "<ms> end" when it found the
+// end of its input, each after "<ms> read <ms the call began> <held>"; after
+// each pause that follows, "<ms> paused <ms it began> <held>"; and each show
+// of its surface, "<ms> shown".
+// held: how long the kernel kept the thread waiting for a processor while it
+// was ready to run (its run-queue wait, /proc/thread-self/schedstat), in ms:
+// for a change of the pin, since its thread last began a sleep; for a read,
+// during it; for a pause, before its first sleep and since its last began
+// (between, a late wake-up does not move the pause's end). The host's share of a delay, measured
+// apart from the program's own code: time the program spends sleeping or working is not in it.
 // --stall-engine: from MS milliseconds after the start screen was shown on,
 // the graphics engine completes no command any more (0: from the start).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,11 +71,31 @@ double nowMs()
         .count();
 }
 
-// The deadline of this thread's last sleep; -1 before one.
-thread_local double sleptUntil = -1;
-// In a pause: when its first sleep was asked for (-1 before it).
+// This thread's run-queue wait so far, in ms (0 where the kernel does not
+// keep it). Read with the system calls alone: stdio's and the allocator's
+// locks are shared with the other threads, and one the host held while it
+// had such a lock would hold this one too, unseen in its wait.
+double heldMs()
+{
+    char text[128];
+    ssize_t n = -1;
+    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        n = read(fd, text, sizeof text - 1);
+        close(fd);
+    }
+    unsigned long long run = 0, wait = 0;
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    return std::sscanf(text, "%llu %llu", &run, &wait) == 2 ? wait / 1e6 : 0;
+}
+
+// This thread's run-queue wait when it last began a sleep; -1 before one.
+thread_local double heldAtSleep = -1;
+// In a pause: the run-queue wait when its first sleep began (-1 before it).
 thread_local bool inPause = false;
-thread_local double pauseFirstSleep = -1;
+thread_local double heldAtFirstSleep = -1;
 
 // Changes of pin 0 made through setISOGPIO.
 struct PinChange {
@@ -113,29 +141,22 @@ void writeOutputs()
 
 } // namespace
 
-// The program's sleeps: the deadline each slept to, from which what its
-// thread does next is timed.
+// The program's sleeps: the host's delay in waking the thread from one, and
+// in running it after, counts from its start.
 extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* t, timespec* rest)
 {
-    const double asked = nowMs();
-    if (inPause && pauseFirstSleep < 0)
-        pauseFirstSleep = asked;
-    const int rc = __real_clock_nanosleep(clock, flags, t, rest);
-    // (Whatever it returned: under emulation a sleep that reached its
-    // deadline can still come back as interrupted.)
-    if (clock == CLOCK_MONOTONIC) {
-        const double ms = t->tv_sec * 1e3 + t->tv_nsec / 1e6;
-        sleptUntil = (flags & TIMER_ABSTIME) ? ms : asked + ms;
-    }
-    return rc;
+    heldAtSleep = heldMs();
+    if (inPause && heldAtFirstSleep < 0)
+        heldAtFirstSleep = heldAtSleep;
+    return __real_clock_nanosleep(clock, flags, t, rest);
 }
 
-// The LED's pin as the program sets it, each change with how long after the
-// deadline of its thread's last sleep it came.
+// The LED's pin as the program sets it, each change with how long the host
+// held its thread since the thread last began a sleep.
 extern "C" int __wrap__Z10setISOGPIOii(int pin, int value)
 {
     const double ms = nowMs();
-    const double late = sleptUntil < 0 ? 0 : ms - sleptUntil;
+    const double late = heldMs() - std::max(0.0, heldAtSleep);
     const int rc = __real__Z10setISOGPIOii(pin, value);
     const int level = value ? 1 : 0;
     if (pin == 0) {
@@ -150,9 +171,11 @@ extern "C" int __wrap__Z10setISOGPIOii(int pin, int value)
 // Each status line as the program takes it, and the end of its input.
 extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
 {
+    const double begun = nowMs(), held = heldMs();
     const bool got = VELQUIN_REAL_READ_STATUS_LINE(line, size);
     if (linesFile) {
         const double ms = nowMs();
+        std::fprintf(linesFile, "%.1f read %.1f %.1f\n", ms, begun, heldMs() - held);
         if (got) {
             std::string text = line;
             if (!text.empty() && text.back() == '\n')
@@ -165,17 +188,18 @@ extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
     return got;
 }
 
-// The program's pauses, with the deadline each slept to.
+// The program's pauses, with the host's share of them.
 extern "C" void __wrap__Z14pauseAfterLinel(long ms)
 {
-    const double begun = nowMs();
+    const double begun = nowMs(), held = heldMs();
     inPause = true;
-    pauseFirstSleep = -1;
+    heldAtFirstSleep = -1;
     __real__Z14pauseAfterLinel(ms);
     inPause = false;
+    const double heldIn =
+        heldAtFirstSleep < 0 ? heldMs() - held : heldAtFirstSleep - held + heldMs() - heldAtSleep;
     if (linesFile) {
-        std::fprintf(linesFile, "%.1f paused %.1f %.1f %.1f\n", nowMs(), begun, pauseFirstSleep,
-                     sleptUntil);
+        std::fprintf(linesFile, "%.1f paused %.1f %.1f\n", nowMs(), begun, heldIn);
         std::fflush(linesFile);
     }
 }

@@ -69,11 +69,12 @@ struct RunResult {
     int signal = 0;
     std::string out;
     // Times in ms on the monotonic clock.
-    double started = 0;          // the program was started
-    std::vector<double> written; // each input was about to be written
-    double closed = -1;          // its standard input was closed
-    double ended = 0;            // its output closed: it ended then
-    double sigintAt = -1;        // SIGINT was sent; -1 never
+    double started = 0;            // the program was started
+    std::vector<double> written;   // each input was about to be written
+    std::vector<double> writtenBy; // each input's write had returned
+    double closed = -1;            // its standard input was closed
+    double ended = 0;              // its output closed: it ended then
+    double sigintAt = -1;          // SIGINT was sent; -1 never
     // (time, output size then) after each piece of output
     std::vector<std::pair<double, size_t>> arrivals;
     // When text first stood in the output; -1 never.
@@ -179,6 +180,7 @@ RunResult RunFlashpane(const std::vector<Input>& input, const RunOptions& option
         r.written.push_back(NowMs());
         EXPECT_EQ(write(in[1], line.text.data(), line.text.size()),
                   static_cast<ssize_t>(line.text.size()));
+        r.writtenBy.push_back(NowMs());
     }
     if (options.sigintAfter.empty() && options.sigintMs >= 0) {
         if (!options.sigintAfterDrawn.empty()) {
@@ -217,14 +219,17 @@ RunResult RunFlashpane(const std::vector<Input>& input)
     return RunFlashpane(input, RunOptions());
 }
 
-// A status line as the program took it from its input, or the end of it,
-// and the pause that followed: when it began, the deadline it slept to, when
-// it ended (-1 for none).
+// A status line as the program took it from its input, or the end of it:
+// when the read that took it began and how long the host held the program
+// in it; the pause that followed: when it began and ended (-1 for none), how
+// long the host held the program before its first sleep and after its last
+// began. (Held: kept waiting for a processor while ready to run.)
 struct Taken {
     double ms;
     bool end;
     std::string text; // without its line end
-    double pauseBegun = -1, pauseFirstSleep = -1, pauseDeadline = -1, pauseEnded = -1;
+    double readBegun = -1, readHeld = 0;
+    double pauseBegun = -1, pauseEnded = -1, pauseHeld = 0;
 };
 
 // When the program showed its surface, in order.
@@ -243,22 +248,24 @@ std::vector<double> ShowTimes()
 std::vector<Taken> LinesTaken()
 {
     std::vector<Taken> taken;
+    double readBegun = -1, readHeld = 0;
     for (const std::string& l : Lines(ReadFile(kLines))) {
-        double ms, begun, firstSleep, deadline;
+        double ms, begun, held;
         int n = 0;
         // (The text after one space, its own blanks kept.)
-        if (std::sscanf(l.c_str(), "%lf line%n", &ms, &n) == 1 && n > 0 &&
-            l.size() > static_cast<size_t>(n))
-            taken.push_back({ms, false, l.substr(static_cast<size_t>(n) + 1)});
+        if (std::sscanf(l.c_str(), "%lf read %lf %lf", &ms, &begun, &held) == 3) {
+            readBegun = begun;
+            readHeld = held;
+        } else if (std::sscanf(l.c_str(), "%lf line%n", &ms, &n) == 1 && n > 0 &&
+                   l.size() > static_cast<size_t>(n))
+            taken.push_back({ms, false, l.substr(static_cast<size_t>(n) + 1), readBegun, readHeld});
         else if (std::sscanf(l.c_str(), "%lf end%n", &ms, &n) == 1 && n > 0)
-            taken.push_back({ms, true, ""});
-        else if (std::sscanf(l.c_str(), "%lf paused %lf %lf %lf", &ms, &begun, &firstSleep,
-                             &deadline) == 4 &&
+            taken.push_back({ms, true, "", readBegun, readHeld});
+        else if (std::sscanf(l.c_str(), "%lf paused %lf %lf", &ms, &begun, &held) == 3 &&
                  !taken.empty()) {
             taken.back().pauseBegun = begun;
-            taken.back().pauseFirstSleep = firstSleep;
-            taken.back().pauseDeadline = deadline;
             taken.back().pauseEnded = ms;
+            taken.back().pauseHeld = held;
         }
     }
     return taken;
@@ -267,9 +274,10 @@ std::vector<Taken> LinesTaken()
 // The program's pauses, timed from its own taking of each line: a second
 // after each of the lines, then five after the end of its input, after which
 // it ends. Each pause lasts that long, and at most 30 ms more, and more by
-// as long as the program measurably took to begin its first sleep and to go
-// on after the deadline of its last (the host held it: the test's output
-// says so); the program
+// as long as the host measurably held the program before its first sleep
+// and after its last began (kept it waiting for a processor: the test's
+// output says so; time the program itself sleeps or works is not
+// excused); the program
 // ends within 3 s of the last (its display thread's last pass and the display
 // path's closing, which a busy host makes slow under emulation).
 ::testing::AssertionResult PausesKept(const RunResult& r, const std::vector<std::string>& lines)
@@ -279,7 +287,7 @@ std::vector<Taken> LinesTaken()
     all << std::fixed;
     for (const Taken& t : taken)
         all << t.ms << (t.end ? " end" : " line ") << t.text << "; paused " << t.pauseBegun << " "
-            << t.pauseFirstSleep << " " << t.pauseDeadline << " " << t.pauseEnded << "\n";
+            << t.pauseEnded << ", held " << t.pauseHeld << "\n";
     if (taken.size() != lines.size() + 1 || !taken.back().end)
         return ::testing::AssertionFailure() << "taken:\n" << all.str();
     for (size_t i = 0; i < taken.size(); ++i) {
@@ -290,9 +298,7 @@ std::vector<Taken> LinesTaken()
                                                  << all.str();
         const double ms = t.end ? 5000 : 1000;
         const double length = t.pauseEnded - t.pauseBegun;
-        // Held before its first sleep, or after the deadline of its last.
-        const double hostLate = std::max(0.0, t.pauseFirstSleep - t.pauseBegun) +
-                                std::max(0.0, t.pauseEnded - t.pauseDeadline);
+        const double hostLate = std::max(0.0, t.pauseHeld);
         // (Times are written to a tenth of a ms.)
         if (t.pauseBegun < t.ms - 0.1 || length < ms - 0.2 || length >= ms + 30 + hostLate ||
             (i + 1 < taken.size() && taken[i + 1].ms < t.pauseEnded - 0.1))
@@ -448,12 +454,13 @@ std::vector<Edge> PolledEdges()
     return edges;
 }
 
-// A change of pin 0 the program made through setISOGPIO: when, and how late
-// the host had woken the thread that made it from its last sleep.
+// A change of pin 0 the program made through setISOGPIO: when, and how long
+// the host held the thread that made it (kept it waiting for a processor)
+// since it last began a sleep.
 struct PinChange {
     double ms;
     int level;
-    double late;
+    double held;
 };
 
 std::vector<PinChange> PinChanges()
@@ -461,7 +468,7 @@ std::vector<PinChange> PinChanges()
     std::vector<PinChange> changes;
     for (const std::string& l : Lines(ReadFile(kLeds))) {
         PinChange c;
-        if (std::sscanf(l.c_str(), "# set %lf %d %lf", &c.ms, &c.level, &c.late) == 3)
+        if (std::sscanf(l.c_str(), "# set %lf %d %lf", &c.ms, &c.level, &c.held) == 3)
             changes.push_back(c);
     }
     return changes;
@@ -540,10 +547,11 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
 // The LED's changes until untilMs after its first rise follow the pattern's
 // levels and times: the program sleeps to deadlines planned from the
 // pattern's start, so a change is never early and late only by as much as
-// the host was late to wake it, without drift. The pattern's start is the
+// the host was late to run it, without drift. The pattern's start is the
 // earliest the changes allow; each change may then be 30 ms late, and more
-// by as much as it measurably came after the deadline its thread slept to:
-// then the host kept the thread waiting, and the test's output says so.
+// by as long as the host measurably held its thread since the thread began
+// its last sleep (kept it waiting for a processor: the test's output says
+// so; time the program itself sleeps or works is not excused).
 ::testing::AssertionResult LedEdgesMatch(const std::vector<std::pair<double, int>>& want,
                                          double untilMs)
 {
@@ -566,19 +574,24 @@ std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int
     for (size_t i = 0; i < expected.size(); ++i)
         start = std::min(start, got[i].ms - origin - expected[i].first);
     for (size_t i = 0; i < expected.size(); ++i) {
-        const double late = got[i].ms - origin - expected[i].first - start;
-        const double excused = std::max(0.0, got[i].late);
+        // From its planned time, or from the change before when that came
+        // later: a late change is made up in the next steps, whose sleeps
+        // then end at once.
+        const double from = std::max(expected[i].first + start,
+                                     i > 0 ? got[i - 1].ms - origin : expected[i].first + start);
+        const double late = got[i].ms - origin - from;
+        const double excused = std::max(0.0, got[i].held);
         if (got[i].level != expected[i].second || late >= 30.0 + excused)
             return ::testing::AssertionFailure()
                    << "change " << i << " to " << got[i].level << " at " << got[i].ms - origin
-                   << " ms, " << got[i].late << " ms after its thread's deadline; planned: to "
+                   << " ms, its thread held " << got[i].held << " ms; planned: to "
                    << expected[i].second << " at " << expected[i].first << " ms after a start at "
                    << start << " ms\n"
                    << ReadFile(kLeds);
         if (late >= 30.0)
-            std::printf("change %zu of the LED came %.1f ms late: the host let its thread go on "
-                        "%.1f ms after its deadline\n",
-                        i, late, got[i].late);
+            std::printf("change %zu of the LED came %.1f ms late: the host held its thread "
+                        "%.1f ms\n",
+                        i, late, got[i].held);
     }
     // Nothing more before untilMs.
     if (got.size() > expected.size() && got[expected.size()].ms - origin - start < untilMs)
@@ -829,7 +842,7 @@ TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
     // The LED starts only with the last line: a leading blank does not match,
     // trailing blanks do. It rises after the line was written, as soon as the
     // program took it: within the LED thread's idle pass (20 ms), and what
-    // the host kept that thread waiting.
+    // the host held that thread.
     EXPECT_TRUE(PinFollowsChanges());
     const std::vector<PinChange> changes = PinChanges();
     const std::vector<Taken> taken = LinesTaken();
@@ -840,7 +853,16 @@ TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
     EXPECT_EQ(rise.level, 1);
     EXPECT_GT(rise.ms, r.written[6]) << ReadFile(kLeds);
     EXPECT_GE(rise.ms, taken[6].ms);
-    EXPECT_LT(rise.ms - taken[6].ms, 50.0 + rise.late);
+    EXPECT_LT(rise.ms - taken[6].ms, 50.0 + rise.held);
+    // Each line was taken as soon as it was there and the program read: one
+    // line a write, within 50 ms and as long as the host held the program
+    // in the read.
+    ASSERT_EQ(r.writtenBy.size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_LT(taken[i].ms - std::max(r.writtenBy[i], taken[i].readBegun),
+                  50.0 + taken[i].readHeld)
+            << i << "\n"
+            << ReadFile(kLines);
 }
 
 TEST_F(Flashpane, SigintWhileDrawing)
