@@ -8,17 +8,19 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DfbFixture.h"
 #include "ImageFiles.h"
+#include "NotAFile.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 #include "Platform_Lib/Graphics/DrawBitmap2.h"
 #include "TestFiles.h"
@@ -423,12 +425,15 @@ TEST_F(BitmapDrawTest, FileWithoutAProviderLeavesNoSurfaceBehind)
 // The path replaced after the draw has judged the file, before DirectFB's
 // provider opens it: the provider reads the file that was judged, never what
 // the path names by then (a FIFO there held the draw for ever). Each draw runs
-// in a child process that a hang ends after 5 s.
+// bounded on a thread of its own: one that waits on the FIFO is let go after
+// 5 s and fails on its time. (Not in a forked child: DirectFB's own threads
+// may hold its locks at the fork, which then never come free in the child.)
 TEST_F(BitmapDrawTest, PathReplacedBeforeTheProviderReadsTheJudgedFile)
 {
     const uint32_t kImage = 0x0055AA33;
     const std::string file = imagefiles::Bmp(40, 30, 24, false, [&](int, int) { return kImage; });
     const std::string path = dir + "/swapped.bmp";
+    int sock = -1;
     const struct {
         const char* name;
         std::function<void()> replace;
@@ -438,11 +443,11 @@ TEST_F(BitmapDrawTest, PathReplacedBeforeTheProviderReadsTheJudgedFile)
         {"/dev/zero", [&] { ASSERT_EQ(0, symlink("/dev/zero", path.c_str())); }},
         {"a socket",
          [&] {
-             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sock = socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un a{};
              a.sun_family = AF_UNIX;
              strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-             ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+             ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a));
          }},
         {"a 1-bit bitmap", [&] { testing_support::WriteFile(path, LowDepthBmp(40, 30, 1)); }},
         {"nothing", [] {}},
@@ -455,11 +460,8 @@ TEST_F(BitmapDrawTest, PathReplacedBeforeTheProviderReadsTheJudgedFile)
         ASSERT_NE(nullptr, h);
         DG_ImageCacheClear();
         FillPixels(s, kBack);
-        fflush(stdout);
-        const pid_t child = fork();
-        ASSERT_NE(-1, child);
-        if (child == 0) {
-            alarm(5);
+        HRESULT r = HR_FAIL;
+        {
             DfbHook<&IDirectFB::CreateImageProvider> swap(
                 dfbtest::Dfb(), [&](auto original, IDirectFB* self, const char* source,
                                     IDirectFBImageProvider** out) {
@@ -467,15 +469,16 @@ TEST_F(BitmapDrawTest, PathReplacedBeforeTheProviderReadsTheJudgedFile)
                     c.replace();
                     return original(self, source, out);
                 });
-            const bool drawn = DG_DrawBitmap(s, 10, 8, h) == HR_OK &&
-                               ReadPixels(s).Solid(10, 8, 40, 30, 0xFF000000 | kImage);
-            _exit(drawn ? 0 : 1);
+            const auto took = testing_support::TimeBounded([&] { r = DG_DrawBitmap(s, 10, 8, h); },
+                                                           {path}, std::chrono::seconds(5));
+            EXPECT_LT(took, std::chrono::seconds(5)) << "the draw waited on what stood at the path";
         }
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(0, WEXITSTATUS(status)) << "the judged file not drawn";
+        EXPECT_EQ(HR_OK, r);
+        EXPECT_TRUE(ReadPixels(s).Solid(10, 8, 40, 30, 0xFF000000 | kImage))
+            << "the judged file not drawn";
         unlink(path.c_str());
+        if (sock >= 0)
+            close(std::exchange(sock, -1));
     }
 }
 
