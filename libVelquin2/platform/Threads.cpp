@@ -354,7 +354,7 @@ void osal_ThreadExit(void)
 
 int osal_Sleep(unsigned milliseconds)
 {
-    // Seconds apart: the microseconds of 71.6 minutes no longer fit 32 bits.
+    // Seconds and nanoseconds apart: any unsigned count of milliseconds fits.
     struct timespec left;
     left.tv_sec = static_cast<time_t>(milliseconds / 1000u);
     left.tv_nsec = static_cast<long>(milliseconds % 1000u) * 1000000L;

@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         unlink(path.c_str());
         return 0;
     }
-    // Rewritten after its header was read: a bitmap the header check now
+    // Rewritten after its header was read: a bitmap the header check
     // refuses is refused by the draw as well.
     bool refusedNow = false;
     if (!rewritten.empty()) {

@@ -1185,8 +1185,8 @@ size_t Differing(IDirectFBSurface* a, IDirectFBSurface* b)
     return n;
 }
 
-// The way a stretched box was laid over a target of any format before
-// redraws laid kept boxes without a surface of their size: the target's
+// A stretched box laid over a target of any format through a work surface
+// of the box's size, as the reference for the redraws: the target's
 // pixels copied into an ARGB work surface, the box's pixels blitted on it
 // with the layer's transparent colour as source key, and the result copied
 // back (within the target's clip). `stretched` is an ARGB surface of the
