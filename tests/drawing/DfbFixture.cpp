@@ -143,7 +143,7 @@ void DfbTest::TearDown()
     Scale::SetCoeff(1, 1, 1, 1);
 }
 
-IDirectFBSurface* DfbTest::MakeSurface(int w, int h, DFBSurfacePixelFormat format, const char* name)
+IDirectFBSurface* NewSurface(int w, int h, DFBSurfacePixelFormat format)
 {
     DFBSurfaceDescription d;
     memset(&d, 0, sizeof d);
@@ -152,8 +152,14 @@ IDirectFBSurface* DfbTest::MakeSurface(int w, int h, DFBSurfacePixelFormat forma
     d.height = h;
     d.pixelformat = format;
     IDirectFBSurface* s = nullptr;
-    IDirectFB* d0 = Dfb();
-    if (d0->CreateSurface(d0, &d, &s) != DFB_OK) {
+    IDirectFB* dfb = Dfb();
+    return dfb->CreateSurface(dfb, &d, &s) == DFB_OK ? s : nullptr;
+}
+
+IDirectFBSurface* DfbTest::MakeSurface(int w, int h, DFBSurfacePixelFormat format, const char* name)
+{
+    IDirectFBSurface* s = NewSurface(w, h, format);
+    if (s == nullptr) {
         ADD_FAILURE() << "CreateSurface " << w << "x" << h;
         return nullptr;
     }

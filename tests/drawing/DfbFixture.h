@@ -42,6 +42,10 @@ struct Pixels {
     int Count(int x, int y, int w, int h, uint32_t value) const;
 };
 
+// A plain surface of the process's IDirectFB, released by the caller; null
+// when DirectFB refuses it.
+IDirectFBSurface* NewSurface(int w, int h, DFBSurfacePixelFormat format = DSPF_ARGB);
+
 Pixels ReadPixels(IDirectFBSurface* surface);
 // Writes one value into every pixel of the rectangle, through a CPU lock
 // (independent of the drawing layer).

@@ -1566,14 +1566,8 @@ struct WorkSurfacesMade {
 // from until that surface's next blit or its end).
 std::unique_ptr<IDirectFBSurface, void (*)(IDirectFBSurface*)> OwnSurface(int w, int h)
 {
-    DFBSurfaceDescription d;
-    memset(&d, 0, sizeof d);
-    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-    d.width = w;
-    d.height = h;
-    d.pixelformat = DSPF_RGB16;
-    IDirectFBSurface* s = nullptr;
-    EXPECT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &s));
+    IDirectFBSurface* s = dfbtest::NewSurface(w, h, DSPF_RGB16);
+    EXPECT_NE(nullptr, s);
     return {s, [](IDirectFBSurface* s) {
                 if (s)
                     s->Release(s);

@@ -123,15 +123,8 @@ protected:
                                _tagRenderResult* result = nullptr)
     {
         // Made and released here: a test draws thousands.
-        DFBSurfaceDescription desc = {};
-        desc.flags =
-            (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-        desc.width = kCanvasW;
-        desc.height = kCanvasH;
-        desc.pixelformat = DSPF_ARGB;
-        IDirectFBSurface* s = nullptr;
-        IDirectFB* dfb = dfbtest::Dfb();
-        if (dfb->CreateSurface(dfb, &desc, &s) != DFB_OK)
+        IDirectFBSurface* s = dfbtest::NewSurface(kCanvasW, kCanvasH);
+        if (s == nullptr)
             return {};
         dfbtest::FillPixels(s, kBack);
         text_test::Text t(bytes);

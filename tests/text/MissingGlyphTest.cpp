@@ -70,15 +70,8 @@ protected:
                       char charset = CHARSET_UTF8)
     {
         Drawn d;
-        DFBSurfaceDescription desc = {};
-        desc.flags =
-            (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-        desc.width = kCanvasW;
-        desc.height = kCanvasH;
-        desc.pixelformat = DSPF_ARGB;
-        IDirectFBSurface* s = nullptr;
-        IDirectFB* dfb = dfbtest::Dfb();
-        if (dfb->CreateSurface(dfb, &desc, &s) != DFB_OK)
+        IDirectFBSurface* s = dfbtest::NewSurface(kCanvasW, kCanvasH);
+        if (s == nullptr)
             return d;
         dfbtest::FillPixels(s, kBack);
         text_test::Text t(bytes);
