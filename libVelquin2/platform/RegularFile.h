@@ -46,31 +46,28 @@ inline int OpenRegularFile(const char* path, int flags, const char* who, const c
         return kFileNotOpened;
     }
     const char* verb = (flags & O_ACCMODE) == O_RDONLY ? "read" : "written";
+    const auto refuse = [&](const char* kind) {
+        printf("%s: %s is %s, not %s: %s\n", who, path, kind, verb, outcome);
+        return kFileNotRegular;
+    };
     struct stat st;
     // Not even opened: an open lets a FIFO's waiting writer through (to
     // SIGPIPE at the close) and starts what a device does when opened.
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        printf("%s: %s is %s, not %s: %s\n", who, path, NotRegularKind(st.st_mode), verb, outcome);
-        return kFileNotRegular;
-    }
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return refuse(NotRegularKind(st.st_mode));
     // What is put there after that check is still never waited on.
     const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         // A socket, a FIFO opened for writing with no reader, a directory
         // opened for writing: there, but no file.
-        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-            printf("%s: %s is %s, not %s: %s\n", who, path, NotRegularKind(st.st_mode), verb,
-                   outcome);
-            return kFileNotRegular;
-        }
+        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+            return refuse(NotRegularKind(st.st_mode));
         return kFileNotOpened;
     }
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
-        printf("%s: %s is %s, not %s: %s\n", who, path,
-               known ? NotRegularKind(st.st_mode) : "not a regular file", verb, outcome);
         close(fd);
-        return kFileNotRegular;
+        return refuse(known ? NotRegularKind(st.st_mode) : "not a regular file");
     }
     // Its reads and writes block as a regular file's do (stdio over it sees
     // no EAGAIN).

@@ -223,18 +223,6 @@ int SyncDirectoryOf(const char* path)
 // How often a save tries the writers' lock while another process holds it.
 const long kWritersLockRetryMs = 20;
 
-// The store's writers, in this process and in others, take turns: each
-// holds a record lock on one file beside the settings from the creation of
-// its temporary file to the rename. The lock belongs to this process (a
-// child forked meanwhile does not keep it) and ends when its descriptor,
-// the only one this process has on that file, is closed. The wait for
-// another process ends with the call's deadline, which the call's other
-// waits share; once it is spent, each later file tries once. After it the
-// save fails, its block stays unsaved, and the next tick or Sync tries
-// again. A lock file that cannot be opened as a regular file of its own (a
-// symlink, a directory, no access) does not stop the save: each file still
-// changes by one atomic rename, and the message says so once that rename is
-// done.
 // Held while a destructor's cleanup makes calls that are cancellation
 // points: a cancel pending there would unwind out of a destructor, which
 // ends the program. It acts at the thread's next cancellation point instead.
@@ -250,6 +238,18 @@ private:
     int m_state;
 };
 
+// The store's writers, in this process and in others, take turns: each
+// holds a record lock on one file beside the settings from the creation of
+// its temporary file to the rename. The lock belongs to this process (a
+// child forked meanwhile does not keep it) and ends when its descriptor,
+// the only one this process has on that file, is closed. The wait for
+// another process ends with the call's deadline, which the call's other
+// waits share; once it is spent, each later file tries once. After it the
+// save fails, its block stays unsaved, and the next tick or Sync tries
+// again. A lock file that cannot be opened as a regular file of its own (a
+// symlink, a directory, no access) does not stop the save: each file still
+// changes by one atomic rename, and the message says so once that rename is
+// done.
 class WritersLock
 {
 public:

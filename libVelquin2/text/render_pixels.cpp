@@ -72,17 +72,22 @@ struct Rect {
     int x, y, w, h;
 };
 
-Rect Cut(Rect a, Rect b)
+// a cut to the rectangle whose far edges (exclusive) are r and b, in 64
+// bits: edges anywhere in the int range.
+Rect CutToEnds(const Rect& a, long long l, long long t, long long r, long long b)
 {
-    int x0 = a.x > b.x ? a.x : b.x;
-    int y0 = a.y > b.y ? a.y : b.y;
-    long long x1 =
-        (long long)a.x + a.w < (long long)b.x + b.w ? (long long)a.x + a.w : (long long)b.x + b.w;
-    long long y1 =
-        (long long)a.y + a.h < (long long)b.y + b.h ? (long long)a.y + a.h : (long long)b.y + b.h;
+    const long long x0 = std::max((long long)a.x, l);
+    const long long y0 = std::max((long long)a.y, t);
+    const long long x1 = std::min((long long)a.x + a.w, r);
+    const long long y1 = std::min((long long)a.y + a.h, b);
     if (x1 <= x0 || y1 <= y0)
         return Rect{0, 0, 0, 0};
-    return Rect{x0, y0, (int)(x1 - x0), (int)(y1 - y0)};
+    return Rect{(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
+}
+
+Rect Cut(Rect a, Rect b)
+{
+    return CutToEnds(a, b.x, b.y, (long long)b.x + b.w, (long long)b.y + b.h);
 }
 
 // The clip box cut to the surface: where any write may go.
@@ -445,13 +450,7 @@ Rect UnrotatedCut(const Rect& vis, const Rotation& rot)
 {
     if (rot.minX == -1 || rot.maxX == -1 || rot.minY == -1 || rot.maxY == -1)
         return vis;
-    const long long x0 = vis.x > rot.minX ? vis.x : rot.minX;
-    const long long y0 = vis.y > rot.minY ? vis.y : rot.minY;
-    const long long x1 = std::min((long long)vis.x + vis.w, (long long)rot.maxX);
-    const long long y1 = std::min((long long)vis.y + vis.h, (long long)rot.maxY);
-    if (x1 <= x0 || y1 <= y0)
-        return Rect{0, 0, 0, 0};
-    return Rect{(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
+    return CutToEnds(vis, rot.minX, rot.minY, rot.maxX, rot.maxY);
 }
 
 } // namespace
