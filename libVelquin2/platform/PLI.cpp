@@ -178,32 +178,19 @@ uint32_t swap32(uint32_t v)
 }
 
 // The caller at the lowest priority (19) while it lives, when its own can be
-// put back afterwards; put back on every way out.
+// put back afterwards; put back on every way out, a failure said.
 class LowestPriority
 {
 public:
-    LowestPriority() : m_priority(getpriority(PRIO_PROCESS, 0))
-    {
-        m_lowered = osal_internal::MayRaisePriorityTo(m_priority);
-        if (m_lowered)
-            setpriority(PRIO_PROCESS, 0, 19);
-    }
     ~LowestPriority() { Restore(); }
-    LowestPriority(const LowestPriority&) = delete;
-    LowestPriority& operator=(const LowestPriority&) = delete;
-
     void Restore()
     {
-        if (!m_lowered)
-            return;
-        m_lowered = false;
-        if (setpriority(PRIO_PROCESS, 0, m_priority) != 0)
-            printf("[PLI] priority %d not restored: %s\n", m_priority, strerror(errno));
+        if (!m_priority.Restore())
+            printf("[PLI] priority %d not restored: %s\n", m_priority.Priority(), strerror(errno));
     }
 
 private:
-    int m_priority;
-    bool m_lowered;
+    osal_internal::ScopedPriority m_priority{19};
 };
 
 int openDriver()

@@ -147,15 +147,8 @@ HRESULT osal_MutexTimedLock(osal_mutex_t* pThis, long milliseconds)
 
 HRESULT osal_MutexLock_BoostPriority(osal_mutex_t* pThis, int priority)
 {
-    // Changed only where the caller's own priority can be put back: a drop
-    // the process may not undo would outlast the call.
-    int old = getpriority(PRIO_PROCESS, 0);
-    bool changed = osal_internal::MayRaisePriorityTo(old);
-    if (changed)
-        setpriority(PRIO_PROCESS, 0, priority);
+    osal_internal::ScopedPriority boosted(priority);
     osal_MutexLock(pThis);
-    if (changed)
-        setpriority(PRIO_PROCESS, 0, old);
     return HR_OK;
 }
 
