@@ -40,7 +40,7 @@ failed=0
 # started this one (scripts/cross, say, sets VELQUIN_ALONE_FIRST=0).
 unset VELQUIN_ALONE_FIRST VELQUIN_JOBS VELQUIN_TEST_JOBS VELQUIN_FUZZ_JOBS VELQUIN_STAGE_JOBS
 
-# expect <case> <wanted exit: 0|nonzero> <text the output must hold, or ""> -- <command...>
+# expect <case> <wanted exit: 0|nonzero|a status> <text the output must hold, or ""> -- <command...>
 # The command runs with a bound (a hang fails the case) and its standard
 # output and error together are kept in $work/<case>.out.
 expect() {
@@ -51,10 +51,10 @@ expect() {
   local why=""
   if [ "$rc" = 124 ]; then
     why="did not end within 300 s"
-  elif [ "$want" = 0 ] && [ "$rc" != 0 ]; then
-    why="exit $rc, wanted 0"
   elif [ "$want" = nonzero ] && [ "$rc" = 0 ]; then
     why="exit 0, wanted a failure"
+  elif [ "$want" != nonzero ] && [ "$rc" != "$want" ]; then
+    why="exit $rc, wanted $want"
   # (runs of white space compared as one: cmake wraps its messages at word
   # breaks)
   elif [ -n "$text" ] && ! tr -s ' \t\n' '   ' <"$out" | grep -qF -- "$(printf '%s' "$text" | tr -s ' \t' '  ')"; then
@@ -311,7 +311,7 @@ group_fuzz() {
   # A tree of its own: scripts/fuzz finds build-fuzz/ beside its scripts/.
   local root="$work/root"
   mkdir -p "$root/scripts" "$root/build-fuzz/tests/fuzz" "$root/tests/fuzz"
-  cp "$src/scripts/fuzz" "$root/scripts/fuzz"
+  cp "$src/scripts/fuzz" "$src/scripts/counts.bash" "$root/scripts/"
   expect no-target nonzero "no fuzz target" -- "$root/scripts/fuzz" --no-build 1
   rm -rf "$root/build-fuzz"
   expect no-build-tree nonzero "no fuzz target" -- "$root/scripts/fuzz" --no-build 1
@@ -416,7 +416,7 @@ EOF
   # it begins with $STANDIN_FAILS ("suites build-asan", say).
   local root="$work/test-root" bin="$work/bin-test" tool
   mkdir -p "$root/scripts" "$root/build-tsan" "$bin"
-  cp "$src/scripts/test" "$src/scripts/stages.bash" "$root/scripts/"
+  cp "$src/scripts/test" "$src/scripts/stages.bash" "$src/scripts/counts.bash" "$root/scripts/"
   for tool in "$root"/scripts/{deps,format,suites,fuzz,cross} "$bin"/{cmake,ctest}; do
     cat >"$tool" <<'EOF'
 #!/bin/sh
@@ -619,7 +619,7 @@ group_demo() {
   # steps write their /tmp.
   local root="$work/demo-root" launcher="$1"
   mkdir -p "$root/scripts" "$root/execute"
-  cp "$src/scripts/demo" "$root/scripts/"
+  cp "$src/scripts/demo" "$src/scripts/counts.bash" "$root/scripts/"
   echo "[MAIN]" >"$root/execute/sample-command.ini"
   cat >"$root/scripts/deps" <<'EOF'
 #!/bin/sh
@@ -781,88 +781,119 @@ group_args() {
     name="args-${script%.bash}${args:+-}${args// /_}"
     name="${name//[^A-Za-z0-9._=-]/_}"
     path="$bin"
-    # As cmake itself takes an option it does not know: refused before it
-    # makes the tree.
+    # With the real cmake: a stray word, which cmake would take for a second
+    # source tree and then configure and build, is refused before it makes
+    # the tree.
     [ "$script" != build-real-cmake ] || { script=build; path="$real"; }
     read -r -a argv <<<"$args"
     expect "$name" "$want" "$text" -- env -C "$tree" PATH="$path:$PATH" TMPDIR="$tmp" \
       targets=mipsel seconds=5 check=1 quick=1 step=run "scripts/$script" "${argv[@]}"
     untouched "$name"
-    # (cmake's refusal is its own, in two lines.)
-    [ "$want" = 0 ] || [ "$path" = "$real" ] || lines "$name" 1
+    [ "$want" = 0 ] || lines "$name" 1
   done <<'EOF'
-build%--help%0%usage: scripts/build <dir> [cmake options...]
-build%-h%0%usage: scripts/build <dir> [cmake options...]
-build%--bogus-opt%nonzero%scripts/build: unknown option --bogus-opt (the tree comes first); usage: scripts/build <dir> [cmake options...]
-build%%nonzero%scripts/build: no build tree named; usage: scripts/build <dir> [cmake options...]
-build%build -DVELQUIN_BENCH=OFF --help%0%usage: scripts/build <dir> [cmake options...]
-build%build -h%0%usage: scripts/build <dir> [cmake options...]
-build-real-cmake%build --bogus-opt%nonzero%CMake Error: Unknown argument --bogus-opt
+build%--help%0%usage: scripts/build <dir> [-D<variable>=<value>...]
+build%-h%0%usage: scripts/build <dir> [-D<variable>=<value>...]
+build%--bogus-opt%2%scripts/build: unknown option --bogus-opt (the tree comes first); usage: scripts/build <dir> [-D<variable>=<value>...]
+build%%2%scripts/build: no build tree named; usage: scripts/build <dir> [-D<variable>=<value>...]
+build%build -DVELQUIN_BENCH=OFF --help%0%usage: scripts/build <dir> [-D<variable>=<value>...]
+build%build -h%0%usage: scripts/build <dir> [-D<variable>=<value>...]
+build%build --bogus-opt%2%scripts/build: unknown option --bogus-opt; usage: scripts/build <dir> [-D<variable>=<value>...]
+build%build -G Ninja%2%scripts/build: unknown option -G; usage:
+build%build -DVELQUIN_BENCH=OFF --toolchain x.cmake%2%scripts/build: unknown option --toolchain; usage:
+build%build -D VELQUIN_BENCH=OFF%2%scripts/build: -D is not of the form -D<variable>=<value>; usage:
+build%build -DVELQUIN_BENCH%2%scripts/build: -DVELQUIN_BENCH is not of the form -D<variable>=<value>; usage:
+build%build -D=OFF%2%scripts/build: -D=OFF is not of the form -D<variable>=<value>; usage:
+build%build -DVELQUIN_BENCH=OFF stray%2%scripts/build: unexpected argument stray (one build tree, then -D<variable>=<value> options); usage: scripts/build <dir> [-D<variable>=<value>...]
+build-real-cmake%build stray%2%scripts/build: unexpected argument stray (one build tree, then -D<variable>=<value> options); usage:
+build-real-cmake%build build-asan%2%scripts/build: unexpected argument build-asan (one build tree, then -D<variable>=<value> options); usage:
 cross%--help%0%usage: scripts/cross [armel|mipsel]
 cross%-h%0%usage: scripts/cross [armel|mipsel]
-cross%--bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage: scripts/cross [armel|mipsel]
-cross%armel --bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage:
-cross%mipsel --bogus-opt%nonzero%scripts/cross: unknown option --bogus-opt; usage:
-cross%sparc%nonzero%scripts/cross: unknown target sparc (armel, mipsel); usage: scripts/cross [armel|mipsel]
-cross%mipsel mipsel%nonzero%scripts/cross: target mipsel given twice; usage:
+cross%--bogus-opt%2%scripts/cross: unknown option --bogus-opt; usage: scripts/cross [armel|mipsel]
+cross%armel --bogus-opt%2%scripts/cross: unknown option --bogus-opt; usage:
+cross%mipsel --bogus-opt%2%scripts/cross: unknown option --bogus-opt; usage:
+cross%sparc%2%scripts/cross: unknown target sparc (armel, mipsel); usage: scripts/cross [armel|mipsel]
+cross%mipsel mipsel%2%scripts/cross: target mipsel given twice; usage:
 demo%--help%0%usage: scripts/demo
 demo%-h%0%usage: scripts/demo
-demo%--bogus-opt%nonzero%scripts/demo: unknown option --bogus-opt; usage: scripts/demo
-demo%keyboard%nonzero%scripts/demo: unexpected argument keyboard (it takes none); usage: scripts/demo
+demo%--bogus-opt%2%scripts/demo: unknown option --bogus-opt; usage: scripts/demo
+demo%keyboard%2%scripts/demo: unexpected argument keyboard (it takes none); usage: scripts/demo
 deps%--help%0%usage: scripts/deps
 deps%-h%0%usage: scripts/deps
-deps%--bogus-opt%nonzero%scripts/deps: unknown option --bogus-opt; usage: scripts/deps
-deps%cmake%nonzero%scripts/deps: unexpected argument cmake (it takes none); usage: scripts/deps
+deps%--bogus-opt%2%scripts/deps: unknown option --bogus-opt; usage: scripts/deps
+deps%cmake%2%scripts/deps: unexpected argument cmake (it takes none); usage: scripts/deps
 format%--help%0%usage: scripts/format [--check]
 format%-h%0%usage: scripts/format [--check]
-format%--bogus-opt%nonzero%scripts/format: unknown option --bogus-opt; usage: scripts/format [--check]
-format%--check --bogus-opt%nonzero%scripts/format: unknown option --bogus-opt; usage:
-format%README.md%nonzero%scripts/format: unexpected argument README.md (it formats every file of the tree); usage:
+format%--bogus-opt%2%scripts/format: unknown option --bogus-opt; usage: scripts/format [--check]
+format%--check --bogus-opt%2%scripts/format: unknown option --bogus-opt; usage:
+format%README.md%2%scripts/format: unexpected argument README.md (it formats every file of the tree); usage:
 fuzz%--help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
 fuzz%-h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
-fuzz%--bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage: scripts/fuzz [--build-only | --no-build] [seconds]
+fuzz%--bogus-opt%2%scripts/fuzz: unknown option --bogus-opt; usage: scripts/fuzz [--build-only | --no-build] [seconds]
 fuzz%--no-build --help%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
-fuzz%--no-build 5s%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 5s; usage:
-fuzz%--no-build 0%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 0; usage:
-fuzz%--no-build 4294967296%nonzero%scripts/fuzz: not a number of seconds from 1 to 999999999: 4294967296; usage:
+fuzz%--no-build 5s%2%scripts/fuzz: not a number of seconds from 1 to 999999999: 5s; usage:
+fuzz%--no-build 0%2%scripts/fuzz: not a number of seconds from 1 to 999999999: 0; usage:
+fuzz%--no-build 4294967296%2%scripts/fuzz: not a number of seconds from 1 to 999999999: 4294967296; usage:
 fuzz%--no-build 999999999 -h%0%usage: scripts/fuzz [--build-only | --no-build] [seconds]
-fuzz%--no-build 5 6%nonzero%scripts/fuzz: one number of seconds at most; usage:
-fuzz%6 --bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage:
-fuzz%--no-build --bogus-opt%nonzero%scripts/fuzz: unknown option --bogus-opt; usage:
-fuzz%--build-only --no-build%nonzero%scripts/fuzz: one of --build-only and --no-build at most; usage:
+fuzz%--no-build 5 6%2%scripts/fuzz: one number of seconds at most; usage:
+fuzz%6 --bogus-opt%2%scripts/fuzz: unknown option --bogus-opt; usage:
+fuzz%--no-build --bogus-opt%2%scripts/fuzz: unknown option --bogus-opt; usage:
+fuzz%--build-only --no-build%2%scripts/fuzz: one of --build-only and --no-build at most; usage:
 suites%--help%0%usage: scripts/suites <dir> [ctest options...]
 suites%-h%0%usage: scripts/suites <dir> [ctest options...]
-suites%--bogus-opt%nonzero%scripts/suites: unknown option --bogus-opt; usage: scripts/suites <dir> [ctest options...]
-suites%build --bogus-opt%nonzero%scripts/suites: unknown option --bogus-opt; usage:
+suites%--bogus-opt%2%scripts/suites: unknown option --bogus-opt; usage: scripts/suites <dir> [ctest options...]
+suites%build --bogus-opt%2%scripts/suites: unknown option --bogus-opt; usage:
 suites%build -R ^sim/ --help%0%usage: scripts/suites <dir> [ctest options...]
-suites%build -R ^sim/ -R ^pli/%nonzero%scripts/suites: -R given twice (ctest would keep the last only); usage:
-suites%build -E ^sim/ --exclude-regex ^pli/%nonzero%scripts/suites: -E given twice (ctest would keep the last only); usage:
-suites%build -L%nonzero%scripts/suites: -L takes a regular expression; usage:
-suites%build -j -R ^sim/%nonzero%scripts/suites: -j takes a whole number above 0, not "-R"; usage:
-suites%build -j0%nonzero%scripts/suites: -j takes a whole number above 0, not "0"; usage:
-suites%build --timeout=5%nonzero%scripts/suites: unknown option --timeout=5; usage:
-suites%build --repeat 3%nonzero%scripts/suites: --repeat takes until-fail:<n>, until-pass:<n> or after-timeout:<n>, not "3"; usage:
-suites%build build-asan%nonzero%scripts/suites: unexpected argument build-asan (one build tree, then ctest options); usage:
+suites%build -R ^sim/ -R ^pli/%2%scripts/suites: -R given twice (ctest would keep the last only); usage:
+suites%build -E ^sim/ --exclude-regex ^pli/%2%scripts/suites: -E given twice (ctest would keep the last only); usage:
+suites%build -L%2%scripts/suites: -L takes a regular expression; usage:
+suites%build -j -R ^sim/%2%scripts/suites: -j takes a whole number from 1 to 1024, not "-R"; usage:
+suites%build -j0%2%scripts/suites: -j takes a whole number from 1 to 1024, not "0"; usage:
+suites%build -j 1025%2%scripts/suites: -j takes a whole number from 1 to 1024, not "1025"; usage:
+suites%build --parallel 04%2%scripts/suites: --parallel takes a whole number from 1 to 1024, not "04"; usage:
+suites%build -j100000000000000000000%2%scripts/suites: -j takes a whole number from 1 to 1024, not "100000000000000000000"; usage:
+suites%build -j 1024%1%scripts/suites: cannot list the suites of build: it is not a configured build tree
+suites%build --timeout=5%2%scripts/suites: unknown option --timeout=5; usage:
+suites%build --timeout 0%2%scripts/suites: --timeout takes a whole number from 1 to 999999999, not "0"; usage:
+suites%build --timeout 1e3%2%scripts/suites: --timeout takes a whole number from 1 to 999999999, not "1e3"; usage:
+suites%build --repeat-until-fail 0%2%scripts/suites: --repeat-until-fail takes a whole number from 1 to 999999999, not "0"; usage:
+suites%build --repeat-until-fail 2147483648%2%scripts/suites: --repeat-until-fail takes a whole number from 1 to 999999999, not "2147483648"; usage:
+suites%build --repeat-until-fail 999999999%1%scripts/suites: cannot list the suites of build: it is not a configured build tree
+suites%build --repeat 3%2%scripts/suites: --repeat takes until-fail:<n>, until-pass:<n> or after-timeout:<n>, <n> from 1 to 999999999, not "3"; usage:
+suites%build --repeat until-fail:0%2%scripts/suites: --repeat takes until-fail:<n>, until-pass:<n> or after-timeout:<n>, <n> from 1 to 999999999, not "until-fail:0"; usage:
+suites%build --repeat until-pass:0%2%scripts/suites: --repeat takes until-fail:<n>, until-pass:<n> or after-timeout:<n>, <n> from 1 to 999999999, not "until-pass:0"; usage:
+suites%build --repeat after-timeout:0%2%scripts/suites: --repeat takes until-fail:<n>, until-pass:<n> or after-timeout:<n>, <n> from 1 to 999999999, not "after-timeout:0"; usage:
+suites%build --repeat until-fail:00%2%not "until-fail:00"; usage:
+suites%build --repeat until-fail:%2%not "until-fail:"; usage:
+suites%build --repeat until-fail:4294967296%2%not "until-fail:4294967296"; usage:
+suites%build --repeat until-pass:1000000000%2%not "until-pass:1000000000"; usage:
+suites%build --repeat until-fail:2:3%2%not "until-fail:2:3"; usage:
+suites%build --repeat until-fail:999999999%1%scripts/suites: cannot list the suites of build: it is not a configured build tree
+suites%build build-asan%2%scripts/suites: unexpected argument build-asan (one build tree, then ctest options); usage:
 test%--help%0%usage: scripts/test [--quick]
 test%-h%0%usage: scripts/test [--quick]
-test%--bogus-opt%nonzero%scripts/test: unknown option --bogus-opt; usage: scripts/test [--quick]
-test%--quick --bogus-opt%nonzero%scripts/test: unknown option --bogus-opt; usage:
-test%quick%nonzero%scripts/test: unexpected argument quick; usage: scripts/test [--quick]
+test%--bogus-opt%2%scripts/test: unknown option --bogus-opt; usage: scripts/test [--quick]
+test%--quick --bogus-opt%2%scripts/test: unknown option --bogus-opt; usage:
+test%quick%2%scripts/test: unexpected argument quick; usage: scripts/test [--quick]
 stages.bash%--help%0%usage: . scripts/stages.bash (in a bash script)
 stages.bash%-h%0%usage: . scripts/stages.bash (in a bash script)
-stages.bash%--bogus-opt%nonzero%scripts/stages.bash: unknown option --bogus-opt; usage: . scripts/stages.bash
-stages.bash%%nonzero%scripts/stages.bash: sourced, not run; usage: . scripts/stages.bash
+stages.bash%--bogus-opt%2%scripts/stages.bash: unknown option --bogus-opt; usage: . scripts/stages.bash
+stages.bash%%2%scripts/stages.bash: sourced, not run; usage: . scripts/stages.bash
+counts.bash%--help%0%usage: . scripts/counts.bash (in a bash script)
+counts.bash%-h%0%usage: . scripts/counts.bash (in a bash script)
+counts.bash%--bogus-opt%2%scripts/counts.bash: unknown option --bogus-opt; sourced, not run; usage: . scripts/counts.bash
+counts.bash%%2%scripts/counts.bash: sourced, not run; usage: . scripts/counts.bash
 EOF
   # The help is each script's opening comment, not the code after it.
-  for script in build cross demo deps format fuzz suites test stages; do
+  for script in build cross demo deps format fuzz suites test stages counts; do
     refute "args-$script---help" "#"
     refute "args-$script---help" "set -euo"
   done
   holds args-stages---help "stage_start <name>...        starts the stages in the background"
+  holds args-counts---help "job_counts <variable>...    each of the job counts named"
   # Run by sh (dash: no pipefail), each script still answers, as bash.
   for script in build cross demo deps format fuzz suites test; do
     expect "args-sh-$script" 0 "usage: scripts/$script" -- env -C "$tree" sh "scripts/$script" --help
-    expect "args-sh-$script-refused" nonzero "scripts/$script: unknown option --bogus-opt" -- \
+    expect "args-sh-$script-refused" 2 "scripts/$script: unknown option --bogus-opt" -- \
       env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" sh "scripts/$script" --bogus-opt
     untouched "args-sh-$script-refused"
   done
@@ -870,7 +901,7 @@ EOF
   # ended but for it, are refused before anything is installed or built.
   for seconds in 0 020 +5 5s 4294967296 "1 2"; do
     name="args-test-fuzz-seconds-${seconds//[^0-9a-z]/_}"
-    expect "$name" nonzero "scripts/test: VELQUIN_FUZZ_SECONDS is not a number of seconds from 1 to 999999999: $seconds; usage:" -- \
+    expect "$name" 2 "scripts/test: VELQUIN_FUZZ_SECONDS is not a number of seconds from 1 to 999999999: ${seconds@Q}; usage:" -- \
       env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" VELQUIN_FUZZ_SECONDS="$seconds" scripts/test
     untouched "$name"
     lines "$name" 1
@@ -881,11 +912,52 @@ EOF
     env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" VELQUIN_FUZZ_SECONDS=0 scripts/test --quick
   refute args-test-quick-fuzz-seconds "VELQUIN_FUZZ_SECONDS"
   rm -f "$calls"
-  # Run by sh, it still answers.
-  expect args-stages-sh 0 "usage: . scripts/stages.bash (in a bash script)" -- sh "$tree/scripts/stages.bash" --help
-  # Sourced, the stages' file takes no argument of its caller's as its own.
-  expect args-stages-sourced 0 "sourced" -- \
-    bash -c 'tree="$1"; set -- --bogus-opt; . "$tree/scripts/stages.bash"; declare -F stage_start >/dev/null && echo sourced' - "$tree"
+  # The job counts each script reads, itself or through the scripts it runs
+  # (the script, its arguments, the variables): anything but a whole number
+  # from 1 to 1024, written plainly, is refused in one line, before anything
+  # is installed or built. A count from 1 to 1024, or empty (its default),
+  # lets the script go on (to the packages, the build or the tree, each
+  # failing here).
+  local variable value i values=(abc 1.5 -1 0 08 +4 " 4" "4 " $'4\n' 1025 100000000000000000000
+    18446744073709551617 0x10 1e3 ４)
+  while IFS='%' read -r script args variables; do
+    for variable in $variables; do
+      name="args-jobs-$script${args:+-}${args// /_}-$variable"
+      read -r -a argv <<<"$args"
+      i=0
+      for value in "${values[@]}"; do
+        i=$((i + 1))
+        expect "$name-$i" 2 "scripts/$script: $variable is not a whole number of jobs from 1 to 1024: ${value@Q}; usage:" -- \
+          env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" "$variable=$value" "scripts/$script" "${argv[@]}"
+        untouched "$name-$i"
+        lines "$name-$i" 1
+      done
+      for value in 1 1024 ""; do
+        expect "$name-${value:-empty}" 1 "" -- \
+          env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" "$variable=$value" "scripts/$script" "${argv[@]}"
+        refute "$name-${value:-empty}" "is not a whole number"
+        rm -f "$calls"
+        untouched "$name-${value:-empty}"
+      done
+    done
+  done <<'EOF'
+build%build%VELQUIN_JOBS
+cross%%VELQUIN_JOBS
+demo%%VELQUIN_JOBS
+fuzz%%VELQUIN_JOBS VELQUIN_FUZZ_JOBS
+suites%build%VELQUIN_JOBS VELQUIN_TEST_JOBS
+test%%VELQUIN_JOBS VELQUIN_STAGE_JOBS VELQUIN_FUZZ_JOBS
+test%--quick%VELQUIN_JOBS VELQUIN_STAGE_JOBS VELQUIN_FUZZ_JOBS
+EOF
+  # The files sourced, run by sh, still answer; sourced, they take no
+  # argument of their caller's as their own.
+  local function
+  for script in stages:stage_start counts:job_counts; do
+    function="${script#*:}"; script="${script%:*}"
+    expect "args-$script-sh" 0 "usage: . scripts/$script.bash (in a bash script)" -- sh "$tree/scripts/$script.bash" --help
+    expect "args-$script-sourced" 0 "sourced" -- bash -c 'file="$1/scripts/$2.bash" function="$3"
+      set -- --bogus-opt; . "$file"; declare -F "$function" >/dev/null && echo sourced' - "$tree" "$script" "$function"
+  done
 }
 
 case "$group" in
