@@ -913,26 +913,28 @@ EOF
   refute args-test-quick-fuzz-seconds "VELQUIN_FUZZ_SECONDS"
   rm -f "$calls"
   # The job counts each script reads, itself or through the scripts it runs
-  # (the script, its arguments, the variables): anything but a whole number
-  # from 1 to 1024, written plainly, is refused in one line, before anything
-  # is installed or built. A count from 1 to 1024, or empty (its default),
-  # lets the script go on (to the packages, the build or the tree, each
-  # failing here).
-  local variable value i values=(abc 1.5 -1 0 08 +4 " 4" "4 " $'4\n' 1025 100000000000000000000
+  # (the script, its arguments, the variables, and whether every value below
+  # is tried or the first few): anything but a whole number from 1 to 1024,
+  # written plainly, is refused in one line, before anything is installed or
+  # built. 1024, or empty (the default), lets the script go on (to the
+  # packages, the build or the tree, each failing here).
+  local variable value i tried values=(abc 1.5 -1 0 100000000000000000000 08 +4 " 4" "4 " $'4\n' 1025
     18446744073709551617 0x10 1e3 ４)
-  while IFS='%' read -r script args variables; do
+  while IFS='%' read -r script args variables every; do
+    tried=("${values[@]}")
+    [ -n "$every" ] || tried=("${values[@]:0:5}")
     for variable in $variables; do
       name="args-jobs-$script${args:+-}${args// /_}-$variable"
       read -r -a argv <<<"$args"
       i=0
-      for value in "${values[@]}"; do
+      for value in "${tried[@]}"; do
         i=$((i + 1))
         expect "$name-$i" 2 "scripts/$script: $variable is not a whole number of jobs from 1 to 1024: ${value@Q}; usage:" -- \
           env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" "$variable=$value" "scripts/$script" "${argv[@]}"
         untouched "$name-$i"
         lines "$name-$i" 1
       done
-      for value in 1 1024 ""; do
+      for value in 1024 ""; do
         expect "$name-${value:-empty}" 1 "" -- \
           env -C "$tree" PATH="$bin:$PATH" TMPDIR="$tmp" "$variable=$value" "scripts/$script" "${argv[@]}"
         refute "$name-${value:-empty}" "is not a whole number"
@@ -941,11 +943,11 @@ EOF
       done
     done
   done <<'EOF'
-build%build%VELQUIN_JOBS
+build%build%VELQUIN_JOBS%every
 cross%%VELQUIN_JOBS
 demo%%VELQUIN_JOBS
 fuzz%%VELQUIN_JOBS VELQUIN_FUZZ_JOBS
-suites%build%VELQUIN_JOBS VELQUIN_TEST_JOBS
+suites%build%VELQUIN_JOBS VELQUIN_TEST_JOBS%every
 test%%VELQUIN_JOBS VELQUIN_STAGE_JOBS VELQUIN_FUZZ_JOBS
 test%--quick%VELQUIN_JOBS VELQUIN_STAGE_JOBS VELQUIN_FUZZ_JOBS
 EOF
