@@ -26,7 +26,8 @@
 #   given what it does not take: its usage, or one line naming what it
 #   refuses, and nothing installed, built, formatted or written; run by sh
 #   too; scripts/test with fuzz seconds (VELQUIN_FUZZ_SECONDS) scripts/fuzz
-#   would refuse.
+#   would refuse; each script with job counts (VELQUIN_JOBS and the others)
+#   it refuses, and with those it takes.
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
