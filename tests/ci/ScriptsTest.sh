@@ -868,6 +868,9 @@ suites%build --repeat until-fail:%2%not "until-fail:"; usage:
 suites%build --repeat until-fail:4294967296%2%not "until-fail:4294967296"; usage:
 suites%build --repeat until-pass:1000000000%2%not "until-pass:1000000000"; usage:
 suites%build --repeat until-fail:2:3%2%not "until-fail:2:3"; usage:
+suites%build --repeat until-fail:2 --repeat until-pass:3%2%scripts/suites: one --repeat or --repeat-until-fail at most (ctest takes one); usage:
+suites%build --repeat-until-fail 2 --repeat after-timeout:2%2%scripts/suites: one --repeat or --repeat-until-fail at most (ctest takes one); usage:
+suites%build --repeat-until-fail 2 --repeat-until-fail 3%2%scripts/suites: one --repeat or --repeat-until-fail at most (ctest takes one); usage:
 suites%build --repeat until-fail:999999999%1%scripts/suites: cannot list the suites of build: it is not a configured build tree
 suites%build build-asan%2%scripts/suites: unexpected argument build-asan (one build tree, then ctest options); usage:
 test%--help%0%usage: scripts/test [--quick]
