@@ -1,6 +1,7 @@
 # Checks of the counts the scripts take, from their arguments and from their
 # environment (sourced by scripts/build, cross, demo, fuzz, suites and test,
-# after their arguments are read; each defines refuse()).
+# each of which defines refuse() first; they check their job counts once
+# their arguments are read).
 #   within <value> <maximum>    whether the value is a whole number from 1 to
 #                               the maximum, written plainly: ASCII digits
 #                               only, no sign, space or leading zero
