@@ -957,12 +957,12 @@ test%--quick%VELQUIN_JOBS VELQUIN_STAGE_JOBS VELQUIN_FUZZ_JOBS
 EOF
   # The files sourced, run by sh, still answer; sourced, they take no
   # argument of their caller's as their own.
-  local function
+  local defined
   for script in stages:stage_start counts:job_counts; do
-    function="${script#*:}"; script="${script%:*}"
+    defined="${script#*:}"; script="${script%:*}"
     expect "args-$script-sh" 0 "usage: . scripts/$script.bash (in a bash script)" -- sh "$tree/scripts/$script.bash" --help
-    expect "args-$script-sourced" 0 "sourced" -- bash -c 'file="$1/scripts/$2.bash" function="$3"
-      set -- --bogus-opt; . "$file"; declare -F "$function" >/dev/null && echo sourced' - "$tree" "$script" "$function"
+    expect "args-$script-sourced" 0 "sourced" -- bash -c 'file="$1/scripts/$2.bash" defined="$3"
+      set -- --bogus-opt; . "$file"; declare -F "$defined" >/dev/null && echo sourced' - "$tree" "$script" "$defined"
   done
 }
 
