@@ -299,9 +299,7 @@ void UnrotatedNormal(const Target& t, const Rect& vis, int gx, int gy, const Gly
 // which leaves the pixel as it is; at 255 the share is the colour and the
 // weight 0. Per channel the two shares add up to at most 255: no carries.
 struct BlendTable {
-    bool valid;
-    int format;
-    uint32_t colour;
+    uint64_t key; // 1 << 32 | the colour; 0 before the first
     uint32_t share[256];
     uint16_t weight[256];
     uint64_t weight4[256]; // the weight in four 16-bit lanes
@@ -310,19 +308,17 @@ struct BlendTable {
 // The table of the last colour, kept per thread: text is drawn in few colours.
 // Not inlined, so that the pixel loops hold the table's address instead of
 // asking for the thread's copy again and again.
-__attribute__((noinline)) const BlendTable& BlendTableOf(int format, uint32_t colour)
+__attribute__((noinline)) const BlendTable& BlendTableOf(uint32_t colour)
 {
-    static thread_local BlendTable t = {false, 0, 0, {0}, {0}, {0}};
-    if (!t.valid || t.format != format || t.colour != colour) {
-        const Channels& ch = *ChannelsOf(format);
+    static thread_local BlendTable t = {0, {0}, {0}, {0}};
+    const uint64_t key = (1ull << 32) | colour;
+    if (t.key != key) {
         for (int a = 0; a < 256; ++a) {
-            t.share[a] = a < 32 ? 0 : BlendChannels<BackgroundBlend>(ch, colour, 0, a);
+            t.share[a] = a < 32 ? 0 : BlendChannels<BackgroundBlend>(kBytes4, colour, 0, a);
             t.weight[a] = (uint16_t)(a < 32 ? 256 : 255 - a);
             t.weight4[a] = t.weight[a] * 0x0001000100010001ull;
         }
-        t.valid = true;
-        t.format = format;
-        t.colour = colour;
+        t.key = key;
     }
     return t;
 }
@@ -365,7 +361,7 @@ inline void Blend4(uint32_t* px, const uint8_t* cov, const BlendTable& table)
 void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Glyph& g,
                       uint32_t colour)
 {
-    const BlendTable& table = BlendTableOf(t.format, colour);
+    const BlendTable& table = BlendTableOf(colour);
     const uint32_t* share = table.share;
     const uint16_t* weight = table.weight;
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
