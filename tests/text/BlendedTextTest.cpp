@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DfbFixture.h"
@@ -145,9 +146,9 @@ TEST_F(BlendedText, EveryPixelIsTheBackgroundBlendOfItsCoverage)
                             blended += a >= 32;
                             edges += a >= 32 && a < 255;
                             if (px.at(x, y) != want && bad++ < 5)
-                                ADD_FAILURE() << "(" << x << ", " << y << ") coverage " << a
-                                              << ": " << std::hex << px.at(x, y) << " want "
-                                              << want << " over " << back;
+                                ADD_FAILURE() << "(" << x << ", " << y << ") coverage " << a << ": "
+                                              << std::hex << px.at(x, y) << " want " << want
+                                              << " over " << back;
                         }
                     EXPECT_EQ(0, bad);
                     // The text was drawn, with its antialiased edges.
@@ -262,10 +263,9 @@ TEST(BlendedGlyphs, EveryFormatMatchesThePixelRule)
                         for (int r = 0; r < g.rows; ++r)
                             for (int c = 0; c < g.width; ++c)
                                 before.push_back(at(x + c, y + r));
-                        glyphdraw::DrawGlyph(
-                            target, g, x, y, clip, glyphdraw::NoRotation(),
-                            glyphdraw::Paint{glyphdraw::DRAW_BGBLEND, f.colour, 0, kBlend, nullptr,
-                                             0, 0});
+                        glyphdraw::DrawGlyph(target, g, x, y, clip, glyphdraw::NoRotation(),
+                                             glyphdraw::Paint{glyphdraw::DRAW_BGBLEND, f.colour, 0,
+                                                              kBlend, nullptr, 0, 0});
                         for (int r = 0; r < g.rows; ++r)
                             for (int c = 0; c < g.width; ++c) {
                                 const int a = g.buffer[r * g.pitch + c];
@@ -278,10 +278,10 @@ TEST(BlendedGlyphs, EveryFormatMatchesThePixelRule)
                                         : old;
                                 drawn += inside && a >= 32;
                                 if (at(x + c, y + r) != want && bad++ < 5)
-                                    ADD_FAILURE() << "glyph " << i << " line " << line << " ("
-                                                  << c << ", " << r << ") coverage " << a << ": "
-                                                  << std::hex << at(x + c, y + r) << " want "
-                                                  << want;
+                                    ADD_FAILURE()
+                                        << "glyph " << i << " line " << line << " (" << c << ", "
+                                        << r << ") coverage " << a << ": " << std::hex
+                                        << at(x + c, y + r) << " want " << want;
                             }
                     }
                     pen += glyphs[i].advance;
@@ -296,6 +296,29 @@ TEST(BlendedGlyphs, EveryFormatMatchesThePixelRule)
                 EXPECT_EQ(0, above);
             }
         }
+}
+
+// What the blend keeps for the last colour is kept per thread from its
+// first blend on: a thread whose first colour is 0 (transparent black) blends
+// that colour too, in the runs of four and in the pixels after them.
+TEST(BlendedGlyphs, AThreadsFirstColourMayBeZero)
+{
+    const uint8_t coverage[11] = {0, 31, 32, 100, 200, 254, 255, 128, 64, 33, 250};
+    const glyphdraw::Glyph g{coverage, 1, 11, 11, false};
+    uint32_t pixels[11], before[11];
+    for (int i = 0; i < 11; ++i)
+        pixels[i] = before[i] = Background(i, 0) | 0x80808080u;
+    const glyphdraw::Target target{(uint8_t*)pixels, (int)sizeof pixels, 2, 11, 1};
+    std::thread([&] {
+        glyphdraw::DrawGlyph(
+            target, g, 0, 0, glyphdraw::Box{0, 0, 0, 10}, glyphdraw::NoRotation(),
+            glyphdraw::Paint{glyphdraw::DRAW_BGBLEND, 0, 0, kBlend, nullptr, 0, 0});
+    }).join();
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(coverage[i] >= 32 ? glyphdraw::BlendBackground(2, 0, before[i], coverage[i])
+                                    : before[i],
+                  pixels[i])
+            << "coverage " << (int)coverage[i];
 }
 
 } // namespace
