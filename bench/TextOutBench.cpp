@@ -1,16 +1,19 @@
 // DG_TextOut of cached 24-pixel text against DirectFB's own DrawString of the
 // same strings with the same font, on dummy-system ARGB surfaces. The three
-// calls are interleaved in every iteration (order rotating); counters give
-// characters per second of each and our rate over DirectFB's (goals: style 0
-// at least 1.2 times DrawString's plain rate, the background blend 0x100000
-// at least its rate with DSDRAW_BLEND). The Arabic case is shaped (joining
-// forms, lam-alef ligatures, marks); DirectFB draws its characters unshaped.
+// calls are interleaved in every iteration (order rotating) and timed in
+// process CPU time, which a busy machine's other work does not lengthen;
+// counters give characters per second of each and our rate over DirectFB's
+// (goals: style 0 at least 1.2 times DrawString's plain rate, the background
+// blend 0x100000 at least 1.2 times its rate with DSDRAW_BLEND). Built twice:
+// bench_textout from the library's objects, bench_textout_so through the
+// built libVelquin2.so. The Arabic case is shaped (joining forms, lam-alef
+// ligatures, marks); DirectFB draws its characters unshaped.
 #include <benchmark/benchmark.h>
 #include <directfb.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
-#include <chrono>
 #include <functional>
 
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
@@ -61,12 +64,19 @@ IDirectFBFont* DfbFont(const char* path)
     return f;
 }
 
+double CpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
+}
+
 double TimedNs(const std::function<void()>& call)
 {
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = CpuNs();
     call();
     dfb->WaitIdle(dfb);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    return CpuNs() - t0;
 }
 
 // One case: our text (style) against DirectFB plain and blended.

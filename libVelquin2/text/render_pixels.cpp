@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "GradientTool.h"
 #include "fixedpoint.h"
 
@@ -289,69 +293,77 @@ void UnrotatedNormal(const Target& t, const Rect& vis, int gx, int gy, const Gly
     }
 }
 
-// Two 32-bit pixels as eight 16-bit channel lanes: the background blend of
-// a pair in one go (the compiler's vector instructions where the target has
-// them, plain code where not), each lane exactly the one-channel blend.
-typedef uint8_t Bytes8 __attribute__((vector_size(8)));
-typedef uint16_t Lanes8 __attribute__((vector_size(16)));
+// The background blend of one colour, by coverage: the colour's share of
+// every channel, (a + 1) x f >> 8, and the weight that keeps the pixel's
+// share, 255 - a. Below coverage 32 the share is 0 and the weight 256,
+// which leaves the pixel as it is; at 255 the share is the colour and the
+// weight 0. Per channel the two shares add up to at most 255: no carries.
+struct BlendTable {
+    uint64_t key; // 1 << 32 | the colour; 0 before the first
+    uint32_t share[256];
+    uint16_t weight[256];
+    uint64_t weight4[256]; // the weight in four 16-bit lanes
+};
 
-inline void BlendPair(uint32_t* px, const uint8_t* cov, const Lanes8& colour)
+// The table of the last colour, kept per thread: text is drawn in few colours.
+// Not inlined, so that the pixel loops hold the table's address instead of
+// asking for the thread's copy again and again.
+__attribute__((noinline)) const BlendTable& BlendTableOf(uint32_t colour)
 {
-    Bytes8 bytes;
-    memcpy(&bytes, px, 8);
-    const Lanes8 b = __builtin_convertvector(bytes, Lanes8);
-    const uint16_t a0 = cov[0], a1 = cov[1];
-    const Lanes8 a = {a0, a0, a0, a0, a1, a1, a1, a1};
-    // (a + 1) x f >> 8 plus (255 - a) x b >> 8: at most 65280 and 65025 in
-    // a lane, and at coverage 255 the colour exactly.
-    const Lanes8 mixed = (((a + 1) * colour) >> 8) + (((255 - a) * b) >> 8);
-    // Coverage below 32 leaves the pixel.
-    const Lanes8 keep = a < 32;
-    const Bytes8 out = __builtin_convertvector((b & keep) | (mixed & ~keep), Bytes8);
-    memcpy(px, &out, 8);
+    static thread_local BlendTable t = {0, {0}, {0}, {0}};
+    const uint64_t key = (1ull << 32) | colour;
+    if (t.key != key) {
+        for (int a = 0; a < 256; ++a) {
+            t.share[a] = a < 32 ? 0 : BlendChannels<BackgroundBlend>(kBytes4, colour, 0, a);
+            t.weight[a] = (uint16_t)(a < 32 ? 256 : 255 - a);
+            t.weight4[a] = t.weight[a] * 0x0001000100010001ull;
+        }
+        t.key = key;
+    }
+    return t;
 }
 
-// Unrotated background blend, antialiased, 32-bit: two channels per
-// multiply. Each 16-bit lane holds at most 256 x 255, so no lane carries into
-// the next and every channel is truncated exactly as on its own.
+// The pixel's share of a 32-bit pixel: its four bytes spread into 16-bit
+// lanes of one 64-bit word, scaled by the weight (at most 256 x 255, so no
+// lane carries into the next) and gathered back.
+inline uint32_t Kept32(uint32_t b, uint32_t weight)
+{
+    uint64_t lanes = (b & 0x00FF00FFu) | ((uint64_t)(b & 0xFF00FF00u) << 24);
+    lanes = (lanes * weight >> 8) & 0x00FF00FF00FF00FFull;
+    return (uint32_t)(lanes | (lanes >> 24));
+}
+
+// Four 32-bit pixels blended by their four coverages.
+inline void Blend4(uint32_t* px, const uint8_t* cov, const BlendTable& table)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes widened to 16-bit lanes, two pixels a register; each
+    // lane's product (at most 256 x 255) is exact in the low 16 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i b = _mm_loadu_si128((const __m128i*)px);
+    const __m128i w01 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)&table.weight4[cov[0]]),
+                                           _mm_loadl_epi64((const __m128i*)&table.weight4[cov[1]]));
+    const __m128i w23 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)&table.weight4[cov[2]]),
+                                           _mm_loadl_epi64((const __m128i*)&table.weight4[cov[3]]));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w01), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w23), 8);
+    const __m128i share = _mm_setr_epi32((int)table.share[cov[0]], (int)table.share[cov[1]],
+                                         (int)table.share[cov[2]], (int)table.share[cov[3]]);
+    _mm_storeu_si128((__m128i*)px, _mm_add_epi8(_mm_packus_epi16(lo, hi), share));
+#else
+    for (int j = 0; j < 4; ++j)
+        px[j] = table.share[cov[j]] + Kept32(px[j], table.weight[cov[j]]);
+#endif
+}
+
+// Unrotated background blend, antialiased, 32-bit: by table, one multiply
+// a pixel (four pixels at once where the target has vector instructions).
 void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Glyph& g,
                       uint32_t colour)
 {
-    // The colour's share for every coverage, kept for the last colour.
-    struct Share {
-        bool valid;
-        uint32_t colour;
-        uint32_t value[256];
-    };
-    static thread_local Share share = {false, 0, {0}};
-    if (!share.valid || share.colour != colour) {
-        const uint32_t fRB = colour & 0x00FF00FFu;
-        const uint32_t fAG = (colour >> 8) & 0x00FF00FFu;
-        for (uint32_t a = 0; a < 256; ++a)
-            share.value[a] =
-                ((fRB * (a + 1) >> 8) & 0x00FF00FFu) | (((fAG * (a + 1) >> 8) & 0x00FF00FFu) << 8);
-        share.valid = true;
-        share.colour = colour;
-    }
-    const uint32_t* colourShare = share.value;
-    Bytes8 colourBytes;
-    const uint32_t colourPair[2] = {colour, colour};
-    memcpy(&colourBytes, colourPair, 8);
-    const Lanes8 colourLanes = __builtin_convertvector(colourBytes, Lanes8);
-    auto blend = [colour, colourShare](uint32_t* px, uint32_t a) {
-        if (a < 32)
-            return;
-        if (a == 255) {
-            *px = colour;
-            return;
-        }
-        const uint32_t b = *px;
-        const uint32_t m = 255 - a;
-        const uint32_t rb = ((b & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
-        const uint32_t ag = (((b >> 8) & 0x00FF00FFu) * m >> 8) & 0x00FF00FFu;
-        // Per channel the two shares add up to at most 255: no carries.
-        *px = colourShare[a] + (rb | (ag << 8));
-    };
+    const BlendTable& table = BlendTableOf(colour);
+    const uint32_t* share = table.share;
+    const uint16_t* weight = table.weight;
     for (int y = vis.y; y < vis.y + vis.h; ++y) {
         uint32_t* row = (uint32_t*)(t.address + (ptrdiff_t)y * t.pitch) + vis.x;
         const uint8_t* src = g.buffer + (ptrdiff_t)(y - gy) * g.pitch + (vis.x - gx);
@@ -366,11 +378,12 @@ void UnrotatedBlend32(const Target& t, const Rect& vis, int gx, int gy, const Gl
                 row[i] = row[i + 1] = row[i + 2] = row[i + 3] = colour;
                 continue;
             }
-            BlendPair(row + i, src + i, colourLanes);
-            BlendPair(row + i + 2, src + i + 2, colourLanes);
+            Blend4(row + i, src + i, table);
         }
-        for (; i < vis.w; ++i)
-            blend(row + i, src[i]);
+        for (; i < vis.w; ++i) {
+            const uint8_t a = src[i];
+            row[i] = share[a] + Kept32(row[i], weight[a]);
+        }
     }
 }
 
