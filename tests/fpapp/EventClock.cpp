@@ -69,8 +69,8 @@ struct Thread {
     int number = 0;
     std::string name;
     bool running = true;
-    bool joining = false;       // in pthread_join: waits on another thread
-    pthread_t joined{};         // the one it joins
+    bool joining = false;        // in pthread_join: waits on another thread
+    pthread_t joined{};          // the one it joins
     long long deadline = kNever; // while waiting on the clock
     const void* condition = nullptr;
     bool input = false; // woken by standard input
@@ -115,12 +115,33 @@ void Stuck(const char* why)
                  why);
     for (const Thread* t : s.threads)
         std::fprintf(stderr, "; %s %s%s", t->name.c_str(),
-                     t->running ? (t->joining ? "joins another" : "runs, last in ")
-                                : "waits in ",
+                     t->running ? (t->joining ? "joins another" : "runs, last in ") : "waits in ",
                      t->running && t->joining ? "" : t->call);
     std::fprintf(stderr, "\n");
     std::fflush(stderr);
     _exit(70);
+}
+
+// Under the lock: delivers the script's happenings due by now.
+void DeliverDue()
+{
+    State& s = state();
+    while (s.next < s.script.size() && kBaseNs + s.script[s.next].ms * kNsPerMs <= s.now) {
+        const Event& e = s.script[s.next++];
+        if (e.kind == Event::Line) {
+            if (write(s.inputFd, e.text.data(), e.text.size()) !=
+                static_cast<ssize_t>(e.text.size()))
+                Stuck("standard input took no line");
+            s.inputCame = true;
+        } else if (e.kind == Event::Eof) {
+            close(s.inputFd);
+            s.inputFd = -1;
+            s.inputCame = true;
+        } else if (e.kind == Event::Sigint)
+            s.sigint = true;
+        else if (s.hooks.other)
+            s.hooks.other(e.text);
+    }
 }
 
 // Under the lock, when no thread runs: moves the clock to the next moment
@@ -147,22 +168,7 @@ void Advance()
         if (at > s.now)
             s.now = at;
         ++s.moves;
-        while (s.next < s.script.size() && kBaseNs + s.script[s.next].ms * kNsPerMs <= s.now) {
-            const Event& e = s.script[s.next++];
-            if (e.kind == Event::Line) {
-                if (write(s.inputFd, e.text.data(), e.text.size()) !=
-                    static_cast<ssize_t>(e.text.size()))
-                    Stuck("standard input took no line");
-                s.inputCame = true;
-            } else if (e.kind == Event::Eof) {
-                close(s.inputFd);
-                s.inputFd = -1;
-                s.inputCame = true;
-            } else if (e.kind == Event::Sigint)
-                s.sigint = true;
-            else if (s.hooks.other)
-                s.hooks.other(e.text);
-        }
+        DeliverDue();
         bool woke = false;
         for (Thread* t : s.threads) {
             if (t->running)
@@ -248,7 +254,6 @@ Thread* OnClock()
     }
     return me;
 }
-
 
 // Under the lock: a signal the clock delivered ends the wait as it ends on
 // the target: the handler has run when the call returns.
@@ -352,6 +357,7 @@ void Start(std::vector<Event> script, const Hooks& hooks)
     __real_pthread_create(&watchdog, nullptr, Watchdog, nullptr);
     pthread_detach(watchdog);
     s.started = true;
+    DeliverDue(); // what is due at 0 is there when the program starts
 }
 
 bool Started()
@@ -437,8 +443,8 @@ int __wrap_poll(pollfd* fds, nfds_t n, int timeout)
     Wake w;
     {
         Hold hold;
-        const long long until = timeout < 0 ? evclock::kNever
-                                            : evclock::state().now + timeout * evclock::kNsPerMs;
+        const long long until =
+            timeout < 0 ? evclock::kNever : evclock::state().now + timeout * evclock::kNsPerMs;
         w = evclock::Delivered(evclock::Wait(me, "poll", until, nullptr, true));
     }
     if (w == evclock::Signal) {
@@ -462,8 +468,8 @@ int __wrap_pthread_create(pthread_t* id, const pthread_attr_t* attr, void* (*sta
         t->name = name ? name : "thread " + std::to_string(t->number);
         s.threads.push_back(t); // running from now: the clock waits for its start
     }
-    const int rc = __real_pthread_create(id, attr, evclock::Trampoline,
-                                         new evclock::Launch{start, arg, t});
+    const int rc =
+        __real_pthread_create(id, attr, evclock::Trampoline, new evclock::Launch{start, arg, t});
     Hold hold;
     if (rc == 0)
         t->id = *id;
