@@ -8,7 +8,8 @@
 // "<ms> sigint", "<ms> stall" (from then on the graphics engine completes
 // no command). The engine's work takes no simulated time. Without a script
 // it runs in real time on the standard input it is given.
-// --png: the shown picture, rewritten at every show; --text: the renderer's
+// --png: the picture last shown, written as the program ends (a PNG
+// encoding at every show would be most of the run's work); --text: the renderer's
 // calls; --requests: the display DMA requests as "<request> <record bytes in
 // hex>"; --log: what the program did, one record a line, each after its time
 // in µs (simulated, or real since the start): "read <µs the call began>",
@@ -20,6 +21,7 @@
 // as \n); "sigint" when the clock delivered SIGINT; "kill <signal>";
 // "exit <status>" when main returned.
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,7 +62,7 @@ namespace
 sim::FpAuthDriverModel* auth;
 sim::SeEngineModel* engine;
 sim::GdmaModel* gdma;
-std::string requestsPath;
+std::string pngPath, requestsPath;
 FILE* logFile = nullptr;
 std::mutex logLock;
 std::chrono::steady_clock::time_point realStart;
@@ -103,6 +105,8 @@ void LogOut(const std::string& text)
 
 void writeOutputs()
 {
+    if (!pngPath.empty())
+        gdma->WritePng(pngPath); // (none when nothing was shown)
     if (!requestsPath.empty())
         if (FILE* f = std::fopen(requestsPath.c_str(), "w")) {
             for (const sim::DriverRequest& r : gdma->Requests()) {
@@ -257,17 +261,19 @@ extern "C" int __wrap_printf(const char* format, ...)
 extern "C" int __wrap_kill(pid_t pid, int sig)
 {
     Log("kill %d", sig);
+    if (sig == SIGKILL)
+        writeOutputs(); // the program ends here
     return __real_kill(pid, sig);
 }
 
 extern "C" int __wrap_main(int argc, char** argv)
 {
     realStart = std::chrono::steady_clock::now();
-    std::string png, text, scriptPath;
+    std::string text, scriptPath;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--png")
-            png = argv[i + 1];
+            pngPath = argv[i + 1];
         else if (opt == "--text")
             text = argv[i + 1];
         else if (opt == "--requests")
@@ -280,7 +286,6 @@ extern "C" int __wrap_main(int argc, char** argv)
     auth = new sim::FpAuthDriverModel();
     engine = new sim::SeEngineModel();
     gdma = new sim::GdmaModel();
-    gdma->pngOnShow = png;
     if (!text.empty())
         g_rendererLog = std::fopen(text.c_str(), "w");
     sim::Attach("/dev/auth", auth);
