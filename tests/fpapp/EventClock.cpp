@@ -169,10 +169,23 @@ void Advance()
             s.now = at;
         ++s.moves;
         DeliverDue();
-        bool woke = false;
+        if (s.sigint) // the main thread is joining: the signal cuts into that
+            for (Thread* t : s.threads)
+                if (t->main && t->running) {
+                    s.sigint = false;
+                    if (s.hooks.delivered)
+                        s.hooks.delivered((s.now - kBaseNs) / 1000);
+                    pthread_kill(t->id, SIGINT);
+                }
+        // One thread at a time, in a fixed order (the main thread first,
+        // then the others as they started): two woken at the same moment
+        // would race, and the order of what they do would follow the host.
+        // The next runs when this one waits again.
+        bool inputWaits = false;
         for (Thread* t : s.threads) {
             if (t->running)
                 continue;
+            inputWaits = inputWaits || t->input;
             Wake w = None;
             if (t->main && s.sigint)
                 w = Signal;
@@ -184,22 +197,15 @@ void Advance()
                 continue;
             if (w == Signal)
                 s.sigint = false;
+            if (w == Input)
+                s.inputCame = false;
             t->wake = w;
             t->running = true;
             __real_pthread_cond_signal(&t->woken);
-            woke = true;
-        }
-        s.inputCame = false;
-        if (s.sigint) // the main thread is joining: the signal cuts into that
-            for (Thread* t : s.threads)
-                if (t->main) {
-                    s.sigint = false;
-                    if (s.hooks.delivered)
-                        s.hooks.delivered((s.now - kBaseNs) / 1000);
-                    pthread_kill(t->id, SIGINT);
-                }
-        if (woke)
             return;
+        }
+        if (!inputWaits)
+            s.inputCame = false; // a read that begins later finds the input there
     }
 }
 

@@ -728,9 +728,10 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
     struct Case {
         const char* name;
         std::vector<std::string> script;
-        double stalledMs;   // the first wait gives up
+        double stalledMs;   // the first wait gives up; -1 none does
         double firstReadMs; // the program's loop first reads
-        double killedMs;    // by the SIGINT; -1 none
+        double sigintMs;    // -1 none
+        double killedMs;    // the display path closed and the process killed
     };
     const Case cases[] = {
         // The start screen's wait gives up at 1000 ms; only then the
@@ -739,18 +740,29 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
          {"0 stall", "530 line START_BURN", "2650 eof"},
          1000,
          1000,
+         -1,
          -1},
         // The display pass at 2000 ms waits until 3000.
         {"stalled while the screen runs, end of input",
          {"530 line START_BURN", "1500 stall", "2650 eof"},
          3000,
          0,
+         -1,
          -1},
         {"stalled while the screen runs, SIGINT after the wait",
          {"530 line START_BURN", "1500 stall", "3010 sigint", "4530 eof"},
          3000,
          0,
+         3010,
          3010},
+        // The SIGINT cancels the display thread's wait on the engine, which
+        // ends at once, no stall reported; the main thread joins it.
+        {"stalled while the screen runs, SIGINT during the wait",
+         {"530 line START_BURN", "1500 stall", "2500 sigint", "4530 eof"},
+         -1,
+         0,
+         2500,
+         2500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -758,7 +770,7 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
         EXPECT_EQ(PrintedAt(stalled), c.stalledMs) << LogText();
         const double eof = std::stod(c.script.back());
         EXPECT_TRUE(TimelineKept({{"START_BURN", 530}}, eof, c.firstReadMs, c.killedMs));
-        if (c.killedMs < 0) {
+        if (c.sigintMs < 0) {
             // The end of input ends the program five seconds later, status 0.
             ASSERT_TRUE(r.exited) << r.out;
             EXPECT_EQ(r.status, 0);
@@ -766,7 +778,8 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
         } else {
             EXPECT_FALSE(r.exited);
             EXPECT_EQ(r.signal, SIGKILL);
-            EXPECT_EQ(PrintedAt("Flashpane Hanler got SIGINT\n"), c.killedMs);
+            EXPECT_EQ(PrintedAt("Flashpane Hanler got SIGINT\n"), c.sigintMs);
+            EXPECT_EQ(PrintedAt(kDeInit), c.killedMs);
             EXPECT_EQ(TimesOf("kill", "9"), std::vector<double>{c.killedMs});
             EXPECT_TRUE(InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit"}));
         }
