@@ -10,10 +10,9 @@
 // is due and wakes one thread whose wait is over (the next when all wait
 // again); the thread that made the last one wait does it, so no thread runs
 // between. The engine's work is done before (Hooks::settle). A wait the
-// clock cannot see
-// (a lock) counts as running: the clock never moves under a thread that may
-// still act at the present time. Should none of them come to a wait for a
-// minute of real time, the run fails naming those.
+// clock cannot see (a lock) counts as running: the clock never moves under a
+// thread that may still act at the present time. Should none of them come to
+// a wait for a minute of real time, the run fails naming those.
 #include "EventClock.h"
 
 #include <errno.h>
