@@ -50,14 +50,19 @@ endfunction()
 # reaches a hook, so a test sees a writer waiting for another's lock, and
 # with clock_gettime can run on a simulated clock that only sleeps advance;
 # setpriority, getpriority and getrlimit can run on a simulated nice value
-# and right to raise it.
+# and right to raise it. DEVICES <object library>: the models from another
+# build of them (sim_devices_own_clock) in place of sim_devices.
 set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename malloc calloc nanosleep clock_gettime
     setpriority getpriority getrlimit getrlimit64)
 function(velquin_link_simulated target)
+  cmake_parse_arguments(A "" "DEVICES" "" ${ARGN})
+  if(NOT A_DEVICES)
+    set(A_DEVICES sim_devices)
+  endif()
   foreach(f ${VELQUIN_WRAPPED_CALLS})
     target_link_options(${target} PRIVATE "LINKER:--wrap=${f}")
   endforeach()
-  target_link_libraries(${target} PRIVATE sim_devices)
+  target_link_libraries(${target} PRIVATE ${A_DEVICES})
 endfunction()
 
 # The libraries the areas build on, found once for the whole tree (global

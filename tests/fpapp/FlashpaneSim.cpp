@@ -1,51 +1,50 @@
 // Test build of flashpane: the program's own main runs with the platform
 // driver, graphics engine and display DMA models attached.
-//   flashpane_sim [--png FILE] [--leds FILE] [--text FILE] [--requests FILE]
-//                 [--lines FILE] [--stall-engine MS]
-// Times are in ms on the monotonic clock (CLOCK_MONOTONIC, which
-// std::chrono::steady_clock reads), the clock of the test that runs it.
-// --png: the shown picture, rewritten at every show; --leds: pin 0 of the
-// ISO GPIO block as "<ms> <level> <ms of the poll before>" lines, each change
-// of it the program made through setISOGPIO as "# set <ms> <level> <held>"
-// and the worst delay of the polls ("# worst poll delay <ms> ms"); --text:
-// the renderer's calls; --requests: the display DMA requests as "<request>
-// <record bytes in hex>"; --lines: each status line as the program took it,
-// "<ms> line <text without its line end>", or "<ms> end" when it found the
-// end of its input, each after "<ms> read <ms the call began> <held>"; after
-// each pause that follows, "<ms> paused <ms it began> <held>"; and each show
-// of its surface, "<ms> shown".
-// held: how long the kernel kept the thread waiting for a processor while it
-// was ready to run (its run-queue wait, /proc/thread-self/schedstat), in ms:
-// for a change of the pin, since its thread last began a sleep; for a read,
-// during it; for a pause, before its first sleep and since its last began
-// (between, a late wake-up does not move the pause's end). The host's share of a delay, measured
-// apart from the program's own code: time the program spends sleeping or working is not in it.
-// --stall-engine: from MS milliseconds after the start screen was shown on,
-// the graphics engine completes no command any more (0: from the start).
-#include <fcntl.h>
+//   flashpane_sim [--png FILE] [--text FILE] [--requests FILE] [--log FILE]
+//                 [--script FILE]
+// --script: the program runs on the event clock (EventClock.h), from 0 ms,
+// and its input is the script's, one happening a line: "<ms> line <text>"
+// (the text and a line end written to standard input), "<ms> eof" (its end),
+// "<ms> sigint", "<ms> stall" (from then on the graphics engine completes
+// no command). The engine's work takes no simulated time. Without a script
+// it runs in real time on the standard input it is given.
+// --png: the picture last shown, written as the program ends (a PNG
+// encoding at every show would be most of the run's work); --text: the renderer's
+// calls; --requests: the display DMA requests as "<request> <record bytes in
+// hex>"; --log: what the program did, one record a line, each after its time
+// in µs (simulated, or real since the start): "read <µs the call began>",
+// then "line <text without its line end>" or "end" (of its input), as the
+// program took them; "paused <µs it began> <ms asked>" after each pause of
+// pauseAfterLine; "shown" for each show of its surface; "led <level asked>
+// <level of pin 0 then>" for each change of the LED's pin (ISO GPIO pin 0)
+// the program asked for; "out <text>" for each puts and printf (line ends
+// as \n); "sigint" when the clock delivered SIGINT; "kill <signal>";
+// "exit <status>" when main returned.
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "EventClock.h"
 #include "FpAuthDriverModel.h"
 #include "GdmaModel.h"
+#include "GenericFlashpane_mvc318x.h"
 #include "GPIO.h"
 #include "RendererLog.h"
 #include "SeEngineModel.h"
 #include "SimDevice.h"
 
 extern "C" int __real_main(int argc, char** argv);
-extern "C" int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* t,
-                                      timespec* rest);
 extern "C" void __real__Z14pauseAfterLinel(long ms);
 extern "C" int __real__Z14DG_DisplayAreaiiiiiPviiihii(int handle, int x, int y, int w, int h,
                                                       void* surface, int srcX, int srcY,
@@ -53,6 +52,8 @@ extern "C" int __real__Z14DG_DisplayAreaiiiiiPviiihii(int handle, int x, int y, 
                                                       int keyMode, int key);
 extern "C" int __real__Z10setISOGPIOii(int pin, int value);
 extern "C" bool VELQUIN_REAL_READ_STATUS_LINE(char* line, size_t size);
+extern "C" int __real_puts(const char* text);
+extern "C" int __real_kill(pid_t pid, int sig);
 
 namespace
 {
@@ -61,72 +62,51 @@ namespace
 sim::FpAuthDriverModel* auth;
 sim::SeEngineModel* engine;
 sim::GdmaModel* gdma;
-std::string ledsPath, requestsPath;
-FILE* linesFile = nullptr;
+std::string pngPath, requestsPath;
+FILE* logFile = nullptr;
+std::mutex logLock;
+std::chrono::steady_clock::time_point realStart;
+// Set by the script's "stall": the engine completes nothing from then on.
+bool engineStalled = false;
 
-double nowMs()
+long long NowUs()
 {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    if (evclock::Started())
+        return evclock::NowUs();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 realStart)
         .count();
 }
 
-// This thread's run-queue wait so far, in ms (0 where the kernel does not
-// keep it). Read with the system calls alone: stdio's and the allocator's
-// locks are shared with the other threads, and one the host held while it
-// had such a lock would hold this one too, unseen in its wait.
-double heldMs()
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...)
 {
-    char text[128];
-    ssize_t n = -1;
-    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        n = read(fd, text, sizeof text - 1);
-        close(fd);
-    }
-    unsigned long long run = 0, wait = 0;
-    if (n <= 0)
-        return 0;
-    text[n] = '\0';
-    return std::sscanf(text, "%llu %llu", &run, &wait) == 2 ? wait / 1e6 : 0;
+    if (!logFile)
+        return;
+    const long long us = NowUs();
+    std::lock_guard<std::mutex> g(logLock);
+    std::fprintf(logFile, "%lld ", us);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(logFile, format, args);
+    va_end(args);
+    std::fputc('\n', logFile);
+    std::fflush(logFile); // the program may end by SIGKILL
 }
 
-// This thread's run-queue wait when it last began a sleep; -1 before one.
-thread_local double heldAtSleep = -1;
-// In a pause: the run-queue wait when its first sleep began (-1 before it).
-thread_local bool inPause = false;
-thread_local double heldAtFirstSleep = -1;
-
-// Changes of pin 0 made through setISOGPIO.
-struct PinChange {
-    double ms;
-    int level;
-    double late;
-};
-std::mutex changesLock;
-std::vector<PinChange> changes;
-int pinLevel = 0;
+// Output text on one record: line ends as \n.
+void LogOut(const std::string& text)
+{
+    std::string one;
+    for (char c : text)
+        one += c == '\n' ? std::string("\\n") : std::string(1, c);
+    Log("out %s", one.c_str());
+}
 
 void writeOutputs()
 {
-    if (!ledsPath.empty()) {
-        const std::vector<sim::FpAuthDriverModel::GpioSample> t = auth->StopGpioTimeline();
-        if (FILE* f = std::fopen(ledsPath.c_str(), "w")) {
-            const double start = auth->StartMs();
-            int last = -1;
-            for (const sim::FpAuthDriverModel::GpioSample& s : t) {
-                const int level = (s.enable0 & 1) ? static_cast<int>(s.data0 & 1) : 0;
-                if (level != last)
-                    std::fprintf(f, "%.1f %d %.1f\n", start + s.ms, level, start + s.before);
-                last = level;
-            }
-            std::lock_guard<std::mutex> g(changesLock);
-            for (const PinChange& c : changes)
-                std::fprintf(f, "# set %.1f %d %.1f\n", c.ms, c.level, c.late);
-            std::fprintf(f, "# worst poll delay %.1f ms\n", auth->WorstPollDelay());
-            std::fclose(f);
-        }
-    }
+    if (!pngPath.empty())
+        gdma->WritePng(pngPath); // (none when nothing was shown)
     if (!requestsPath.empty())
         if (FILE* f = std::fopen(requestsPath.c_str(), "w")) {
             for (const sim::DriverRequest& r : gdma->Requests()) {
@@ -139,31 +119,78 @@ void writeOutputs()
         }
 }
 
-} // namespace
-
-// The program's sleeps: the host's delay in waking the thread from one, and
-// in running it after, counts from its start.
-extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* t, timespec* rest)
+// The engine carries out at once what the program started: its work takes
+// no time on the event clock.
+void Settle()
 {
-    heldAtSleep = heldMs();
-    if (inPause && heldAtFirstSleep < 0)
-        heldAtFirstSleep = heldAtSleep;
-    return __real_clock_nanosleep(clock, flags, t, rest);
+    if (!engineStalled && (engine->registers()[600] & 1))
+        engine->RunPending();
 }
 
-// The LED's pin as the program sets it, each change with how long the host
-// held its thread since the thread last began a sleep.
+void Other(const std::string& name)
+{
+    if (name == "stall") {
+        engineStalled = true;
+        Log("stall");
+    }
+}
+
+const char* Name(void* (*start)(void*))
+{
+    return start == tty_led ? "tty_led" : start == displayThread ? "displayThread" : nullptr;
+}
+
+void Delivered(long long us)
+{
+    if (logFile) {
+        std::lock_guard<std::mutex> g(logLock);
+        std::fprintf(logFile, "%lld sigint\n", us);
+        std::fflush(logFile);
+    }
+}
+
+std::vector<evclock::Event> ReadScript(const std::string& path)
+{
+    std::vector<evclock::Event> script;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream s(l);
+        evclock::Event e;
+        std::string kind;
+        if (!(s >> e.ms >> kind))
+            continue;
+        if (kind == "line") {
+            e.kind = evclock::Event::Line;
+            const size_t at = l.find(" line ");
+            e.text = (at == std::string::npos ? "" : l.substr(at + 6)) + "\n";
+        } else if (kind == "eof")
+            e.kind = evclock::Event::Eof;
+        else if (kind == "sigint")
+            e.kind = evclock::Event::Sigint;
+        else {
+            e.kind = evclock::Event::Other;
+            e.text = kind;
+        }
+        script.push_back(e);
+    }
+    return script;
+}
+
+} // namespace
+
+// The LED's pin as the program sets it, and as it then stands.
 extern "C" int __wrap__Z10setISOGPIOii(int pin, int value)
 {
-    const double ms = nowMs();
-    const double late = heldMs() - std::max(0.0, heldAtSleep);
+    static int asked = 0, level = 0; // (one LED thread)
     const int rc = __real__Z10setISOGPIOii(pin, value);
-    const int level = value ? 1 : 0;
     if (pin == 0) {
-        std::lock_guard<std::mutex> g(changesLock);
-        if (level != pinLevel)
-            changes.push_back({ms, level, late});
-        pinLevel = level;
+        const bool enabled = *auth->Register(ISO_GPIO_OUTPUT_ENABLE0) & 1;
+        const int now = enabled ? static_cast<int>(*auth->Register(ISO_GPIO_DATA0) & 1) : 0;
+        const int want = value ? 1 : 0;
+        if (want != asked || now != level)
+            Log("led %d %d", want, now);
+        asked = want;
+        level = now;
     }
     return rc;
 }
@@ -171,37 +198,24 @@ extern "C" int __wrap__Z10setISOGPIOii(int pin, int value)
 // Each status line as the program takes it, and the end of its input.
 extern "C" bool VELQUIN_WRAP_READ_STATUS_LINE(char* line, size_t size)
 {
-    const double begun = nowMs(), held = heldMs();
+    const long long begun = NowUs();
     const bool got = VELQUIN_REAL_READ_STATUS_LINE(line, size);
-    if (linesFile) {
-        const double ms = nowMs();
-        std::fprintf(linesFile, "%.1f read %.1f %.1f\n", ms, begun, heldMs() - held);
-        if (got) {
-            std::string text = line;
-            if (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            std::fprintf(linesFile, "%.1f line %s\n", ms, text.c_str());
-        } else
-            std::fprintf(linesFile, "%.1f end\n", ms);
-        std::fflush(linesFile);
-    }
+    Log("read %lld", begun);
+    if (got) {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        Log("line %s", text.c_str());
+    } else
+        Log("end");
     return got;
 }
 
-// The program's pauses, with the host's share of them.
 extern "C" void __wrap__Z14pauseAfterLinel(long ms)
 {
-    const double begun = nowMs(), held = heldMs();
-    inPause = true;
-    heldAtFirstSleep = -1;
+    const long long begun = NowUs();
     __real__Z14pauseAfterLinel(ms);
-    inPause = false;
-    const double heldIn =
-        heldAtFirstSleep < 0 ? heldMs() - held : heldAtFirstSleep - held + heldMs() - heldAtSleep;
-    if (linesFile) {
-        std::fprintf(linesFile, "%.1f paused %.1f %.1f\n", nowMs(), begun, heldIn);
-        std::fflush(linesFile);
-    }
+    Log("paused %lld %ld", begun, ms);
 }
 
 // Each show of the program's surface.
@@ -212,52 +226,83 @@ extern "C" int __wrap__Z14DG_DisplayAreaiiiiiPviiihii(int handle, int x, int y, 
 {
     const int rc = __real__Z14DG_DisplayAreaiiiiiPviiihii(handle, x, y, w, h, surface, srcX, srcY,
                                                           alphaMode, alpha, keyMode, key);
-    if (linesFile) { // (one record a call: the display thread's beside the main thread's)
-        std::fprintf(linesFile, "%.1f shown\n", nowMs());
-        std::fflush(linesFile);
-    }
+    Log("shown");
     return rc;
+}
+
+extern "C" int __wrap_puts(const char* text)
+{
+    LogOut(std::string(text) + "\n");
+    return __real_puts(text);
+}
+
+extern "C" int __wrap_printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char small[512];
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, again);
+    va_end(again);
+    std::string text = small;
+    if (n >= static_cast<int>(sizeof small)) {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        va_copy(again, args);
+        std::vsnprintf(big.data(), big.size(), format, again);
+        va_end(again);
+        text = big.data();
+    }
+    va_end(args);
+    LogOut(text);
+    return std::fputs(text.c_str(), stdout) < 0 ? -1 : n;
+}
+
+extern "C" int __wrap_kill(pid_t pid, int sig)
+{
+    Log("kill %d", sig);
+    if (sig == SIGKILL)
+        writeOutputs(); // the program ends here
+    return __real_kill(pid, sig);
 }
 
 extern "C" int __wrap_main(int argc, char** argv)
 {
-    std::string png, text;
-    int stallMs = -1;
+    realStart = std::chrono::steady_clock::now();
+    std::string text, scriptPath;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--png")
-            png = argv[i + 1];
-        else if (opt == "--leds")
-            ledsPath = argv[i + 1];
+            pngPath = argv[i + 1];
         else if (opt == "--text")
             text = argv[i + 1];
         else if (opt == "--requests")
             requestsPath = argv[i + 1];
-        else if (opt == "--lines")
-            linesFile = std::fopen(argv[i + 1], "w");
-        else if (opt == "--stall-engine")
-            stallMs = std::atoi(argv[i + 1]);
+        else if (opt == "--log")
+            logFile = std::fopen(argv[i + 1], "w");
+        else if (opt == "--script")
+            scriptPath = argv[i + 1];
     }
     auth = new sim::FpAuthDriverModel();
     engine = new sim::SeEngineModel();
     gdma = new sim::GdmaModel();
-    gdma->pngOnShow = png;
     if (!text.empty())
         g_rendererLog = std::fopen(text.c_str(), "w");
     sim::Attach("/dev/auth", auth);
     sim::Attach("/dev/se0", engine);
     sim::Attach("/dev/gdma0", gdma);
-    auth->StartGpioTimeline();
-    if (stallMs == 0)
-        engine->SetRunning(false);
-    else if (stallMs > 0)
-        std::thread([stallMs] {
-            while (gdma->RequestsOf(sim::GdmaModel::kWinConfig).empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
-            engine->SetRunning(false);
-        }).detach();
     std::atexit(writeOutputs);
+    if (!scriptPath.empty()) {
+        engine->SetRunning(false); // its work is done by Settle
+        evclock::Hooks hooks;
+        hooks.settle = Settle;
+        hooks.other = Other;
+        hooks.name = Name;
+        hooks.delivered = Delivered;
+        evclock::Start(ReadScript(scriptPath), hooks);
+    }
     char* programArgs[] = {argv[0], nullptr};
-    return __real_main(1, programArgs);
+    const int rc = __real_main(1, programArgs);
+    Log("exit %d", rc);
+    return rc;
 }

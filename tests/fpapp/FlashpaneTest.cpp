@@ -1,14 +1,18 @@
-// flashpane end to end: the test build run as a process on scripted status
-// lines; its log, exit, the picture the display DMA showed, the renderer's
-// calls, the display requests and the LED timeline are checked.
+// flashpane end to end: the test build run as a process on the event clock
+// (its timeline simulated, its status lines, end of input and SIGINT
+// scripted at simulated times), and once in real time. Its log, exit, the
+// picture the display DMA showed, the renderer's calls, the display
+// requests and the LED's changes are checked: on the event clock every time
+// exactly, to the microsecond the program asks for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <png.h>
@@ -30,13 +34,15 @@ using testing_support::WriteFile;
 
 const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kPng[] = "/tmp/fp-shown.png";
-const char kLeds[] = "/tmp/fp-leds.txt";
 const char kText[] = "/tmp/fp-text.txt";
 const char kRequests[] = "/tmp/fp-requests.txt";
-const char kLines[] = "/tmp/fp-lines.txt";
+const char kLog[] = "/tmp/fp-log.txt";
+const char kScript[] = "/tmp/fp-script.txt";
 
 const uint32_t kGrey = 0xFFF0F0F0, kOrange = 0xFFFF6600, kBlue = 0xFF99CCFF, kPale = 0xFFFFCC99,
                kGreen = 0xFF00FF00;
+
+const char kDeInit[] = "\033[1;31m\"graphicDeInit()\"\033[m\n";
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -47,85 +53,82 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The monotonic clock in ms: the test build times its events on it too, so
-// a time of the program's compares with one of the test's.
-double NowMs()
+// One record of the program's log: its time in µs (on the event clock,
+// from the start), its kind and the rest of it.
+struct Record {
+    long long us;
+    std::string kind, rest;
+};
+
+std::vector<Record> Log()
 {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    std::vector<Record> log;
+    for (const std::string& l : Lines(ReadFile(kLog))) {
+        Record r;
+        char kind[16];
+        int n = 0;
+        if (std::sscanf(l.c_str(), "%lld %15s%n", &r.us, kind, &n) != 2)
+            continue;
+        r.kind = kind;
+        if (l.size() > static_cast<size_t>(n))
+            r.rest = l.substr(static_cast<size_t>(n) + 1); // its own blanks kept
+        log.push_back(r);
+    }
+    return log;
 }
 
-struct Input {
-    int delayMs; // before the text is written: after the previous line (the
-                 // first: after the start), or after afterDrawn was drawn
-    std::string text;
-    std::string afterDrawn = ""; // first wait until the program drew this
-};
+std::string LogText()
+{
+    return ReadFile(kLog);
+}
+
+// Times (in ms, exact) of the records of a kind, with this rest when given.
+std::vector<double> TimesOf(const std::string& kind, const char* rest = nullptr)
+{
+    std::vector<double> ms;
+    for (const Record& r : Log())
+        if (r.kind == kind && (!rest || r.rest == rest))
+            ms.push_back(r.us / 1000.0);
+    return ms;
+}
+
+// When the program printed text (ms), -1 never.
+double PrintedAt(std::string text)
+{
+    std::string one;
+    for (char c : text)
+        one += c == '\n' ? std::string("\\n") : std::string(1, c);
+    for (const Record& r : Log())
+        if (r.kind == "out" && r.rest.find(one) != std::string::npos)
+            return r.us / 1000.0;
+    return -1;
+}
 
 struct RunResult {
     bool exited = false;
     int status = -1;
     int signal = 0;
     std::string out;
-    // Times in ms on the monotonic clock.
-    double started = 0;            // the program was started
-    std::vector<double> written;   // each input was about to be written
-    std::vector<double> writtenBy; // each input's write had returned
-    double closed = -1;            // its standard input was closed
-    double ended = 0;              // its output closed: it ended then
-    double sigintAt = -1;          // SIGINT was sent; -1 never
-    // (time, output size then) after each piece of output
-    std::vector<std::pair<double, size_t>> arrivals;
-    // When text first stood in the output; -1 never.
-    double TimeOf(const std::string& text) const
-    {
-        const size_t at = out.find(text);
-        if (at == std::string::npos)
-            return -1;
-        for (const auto& a : arrivals)
-            if (a.second >= at + text.size())
-                return a.first;
-        return -1;
-    }
+    double realMs = 0; // how long it ran, in real time
 };
 
-struct RunOptions {
-    // SIGINT this long after the last line was written, or after the
-    // program drew sigintAfterDrawn; or at once when it printed sigintAfter.
-    int sigintMs = -1;
-    std::string sigintAfterDrawn;
-    std::string sigintAfter;
-    int closeMs = -1;       // stdin closes this long after the last line or the SIGINT
-    int stallEngineMs = -1; // the engine stops completing commands this long
-                            // after the start screen was shown (0: from the start)
-};
-
-// True once the program has handed text to the renderer; waits for it
-// until the program ends (or 20 s).
-bool WaitDrawn(const std::string& text, const std::atomic<bool>& ended)
+// Runs the test build: on the event clock with this script ("<ms> line
+// <text>", "<ms> eof", "<ms> sigint", "<ms> stall" lines), or with an
+// empty script in real time, its input then written by write(fd) on a thread
+// of the test. A run still going after 300 s of real time is killed (the
+// event clock fails one by itself after a minute without progress).
+RunResult RunFlashpane(const std::vector<std::string>& script, void (*write)(int fd) = nullptr)
 {
-    const std::string call = "|" + text + "\n";
-    for (int i = 0; i < 4000 && !ended; ++i) {
-        if (ReadFile(kText).find(call) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ReadFile(kText).find(call) != std::string::npos;
-}
-
-// Runs the test build with the lines written as scheduled. A run that has
-// not ended 40 s after its start is killed.
-RunResult RunFlashpane(const std::vector<Input>& input, const RunOptions& options)
-{
-    for (const char* p : {kPng, kLeds, kText, kRequests, kLines})
+    for (const char* p : {kPng, kText, kRequests, kLog, kScript})
         unlink(p);
+    std::string text;
+    for (const std::string& l : script)
+        text += l + "\n";
+    WriteFile(kScript, text);
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
-    const std::string stall = std::to_string(options.stallEngineMs);
-    RunResult r;
-    r.started = NowMs();
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
@@ -134,187 +137,173 @@ RunResult RunFlashpane(const std::vector<Input>& input, const RunOptions& option
         close(in[1]);
         close(out[0]);
         close(out[1]);
-        execl(FLASHPANE_SIM, FLASHPANE_SIM, "--png", kPng, "--leds", kLeds, "--text", kText,
-              "--requests", kRequests, "--lines", kLines, "--stall-engine", stall.c_str(),
-              static_cast<char*>(nullptr));
+        if (script.empty())
+            execl(FLASHPANE_SIM, FLASHPANE_SIM, "--png", kPng, "--text", kText, "--requests",
+                  kRequests, "--log", kLog, static_cast<char*>(nullptr));
+        else
+            execl(FLASHPANE_SIM, FLASHPANE_SIM, "--png", kPng, "--text", kText, "--requests",
+                  kRequests, "--log", kLog, "--script", kScript, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
-    // In ms after the start: a word every target reads and writes atomically.
-    std::atomic<int> sigintAfterStart{-1};
-    auto sendSigint = [&] {
-        sigintAfterStart = static_cast<int>(NowMs() - r.started);
-        kill(pid, SIGINT);
-    };
-    std::atomic<bool> ended{false};
+    RunResult r;
     std::thread reader([&] {
         char buf[4096];
         ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0) {
+        while ((n = read(out[0], buf, sizeof buf)) > 0)
             r.out.append(buf, static_cast<size_t>(n));
-            r.arrivals.push_back({NowMs(), r.out.size()});
-            if (!options.sigintAfter.empty() && sigintAfterStart < 0 &&
-                r.out.find(options.sigintAfter) != std::string::npos)
-                sendSigint();
-        }
-        r.ended = NowMs();
-        ended = true;
     });
     std::atomic<bool> finished{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 4000 && !finished; ++i)
+        for (int i = 0; i < 30000 && !finished; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!finished)
             kill(pid, SIGKILL);
     });
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
-    for (const Input& line : input) {
-        if (!line.afterDrawn.empty()) {
-            EXPECT_TRUE(WaitDrawn(line.afterDrawn, ended)) << "never drawn: " << line.afterDrawn;
-            last = Clock::now();
-        }
-        last += std::chrono::milliseconds(line.delayMs);
-        std::this_thread::sleep_until(last);
-        r.written.push_back(NowMs());
-        EXPECT_EQ(write(in[1], line.text.data(), line.text.size()),
-                  static_cast<ssize_t>(line.text.size()));
-        r.writtenBy.push_back(NowMs());
-    }
-    if (options.sigintAfter.empty() && options.sigintMs >= 0) {
-        if (!options.sigintAfterDrawn.empty()) {
-            EXPECT_TRUE(WaitDrawn(options.sigintAfterDrawn, ended))
-                << "never drawn: " << options.sigintAfterDrawn;
-            last = Clock::now();
-        }
-        std::this_thread::sleep_until(last + std::chrono::milliseconds(options.sigintMs));
-        sendSigint();
-    } else if (!options.sigintAfter.empty()) {
-        while (sigintAfterStart < 0 && !ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (sigintAfterStart >= 0)
-        last = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double, std::milli>(r.started + sigintAfterStart)));
-    if (options.closeMs >= 0)
-        std::this_thread::sleep_until(last + std::chrono::milliseconds(options.closeMs));
-    r.closed = NowMs();
+    if (write)
+        write(in[1]);
     close(in[1]);
     int status = 0;
     waitpid(pid, &status, 0);
+    r.realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                   .count();
     finished = true;
     watchdog.join();
     reader.join();
     close(out[0]);
-    r.sigintAt = sigintAfterStart < 0 ? -1.0 : r.started + sigintAfterStart;
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return r;
 }
 
-RunResult RunFlashpane(const std::vector<Input>& input)
-{
-    return RunFlashpane(input, RunOptions());
-}
-
-// A status line as the program took it from its input, or the end of it:
-// when the read that took it began and how long the host held the program
-// in it; the pause that followed: when it began and ended (-1 for none), how
-// long the host held the program before its first sleep and after its last
-// began. (Held: kept waiting for a processor while ready to run.)
-struct Taken {
+// A status line of the script: its text, and when it comes (ms).
+struct Line {
+    std::string text;
     double ms;
-    bool end;
-    std::string text; // without its line end
-    double readBegun = -1, readHeld = 0;
-    double pauseBegun = -1, pauseEnded = -1, pauseHeld = 0;
 };
 
-// When the program showed its surface, in order.
-std::vector<double> ShowTimes()
+// The program's reading and pauses, to the microsecond: from firstReadMs
+// (when its loop first reads) on, it takes each line as it comes, or as soon
+// as its read begins when the line came before; after each it pauses a
+// second, from the moment it took the line, and reads on at its end. Its
+// input ends at eofMs: taken likewise, then five seconds' pause, and the
+// program closes and ends (status 0) at its end, taking no time for it.
+// With a SIGINT that kills it at killedMs (>= 0), the timeline is the same
+// up to then, and nothing more comes.
+::testing::AssertionResult TimelineKept(const std::vector<Line>& lines, double eofMs,
+                                        double firstReadMs, double killedMs = -1)
 {
-    std::vector<double> shows;
-    for (const std::string& l : Lines(ReadFile(kLines))) {
-        double ms;
-        int n = 0;
-        if (std::sscanf(l.c_str(), "%lf shown%n", &ms, &n) == 1 && n > 0)
-            shows.push_back(ms);
+    std::vector<std::string> want;
+    char buf[600];
+    auto add = [&](double ms, const std::string& what) {
+        if (killedMs < 0 || ms < killedMs) {
+            std::snprintf(buf, sizeof buf, "%lld %s", std::llround(ms * 1000), what.c_str());
+            want.push_back(buf);
+        }
+    };
+    double read = firstReadMs;
+    for (size_t i = 0; i <= lines.size(); ++i) {
+        const bool end = i == lines.size();
+        const double taken = std::max(read, end ? eofMs : lines[i].ms);
+        add(taken, "read " + std::to_string(std::llround(read * 1000)));
+        add(taken, end ? "end" : "line " + lines[i].text);
+        const long pause = end ? 5000 : 1000;
+        add(taken + pause,
+            "paused " + std::to_string(std::llround(taken * 1000)) + " " + std::to_string(pause));
+        read = taken + pause;
     }
-    return shows;
+    if (killedMs < 0)
+        add(read, "exit 0");
+    std::vector<std::string> got;
+    for (const Record& r : Log())
+        if (r.kind == "read" || r.kind == "line" || r.kind == "end" || r.kind == "paused" ||
+            r.kind == "exit")
+            got.push_back(std::to_string(r.us) + " " + r.kind +
+                          (r.rest.empty() && r.kind != "line" ? "" : " " + r.rest));
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::ostringstream s;
+    s << "the program's reads and pauses, µs:\n";
+    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i)
+        s << (i < got.size() ? got[i] : "-") << "   planned: " << (i < want.size() ? want[i] : "-")
+          << "\n";
+    return ::testing::AssertionFailure() << s.str();
 }
 
-std::vector<Taken> LinesTaken()
+// A change of the LED's state: the program took the line that makes it at
+// ms (1 burn, 2 success, 3 fail).
+struct LedState {
+    double ms;
+    int state;
+};
+
+// The LED's pin as the program plans it until untilMs (its end), each change
+// {ms, level}: idle, its thread looks at the state every 20 ms from the
+// start (at 0, 20, 40 ...); from the look that finds a pattern on, it plays
+// the pattern's cycles one after the other, each step timed from the
+// cycle's start, and looks again as each cycle ends. The burn cycle is
+// 300 ms on, off, on and 1500 off; success five times 300 on and off, the
+// last off 1500; failure 300 on, 300 off. (A change of state at the very
+// moment of a look is a fault of the script: the look would race it.)
+std::vector<std::pair<double, int>> LedPlan(const std::vector<LedState>& states, double untilMs)
 {
-    std::vector<Taken> taken;
-    double readBegun = -1, readHeld = 0;
-    for (const std::string& l : Lines(ReadFile(kLines))) {
-        double ms, begun, held;
-        int n = 0;
-        // (The text after one space, its own blanks kept.)
-        if (std::sscanf(l.c_str(), "%lf read %lf %lf", &ms, &begun, &held) == 3) {
-            readBegun = begun;
-            readHeld = held;
-        } else if (std::sscanf(l.c_str(), "%lf line%n", &ms, &n) == 1 && n > 0 &&
-                   l.size() > static_cast<size_t>(n))
-            taken.push_back({ms, false, l.substr(static_cast<size_t>(n) + 1), readBegun, readHeld});
-        else if (std::sscanf(l.c_str(), "%lf end%n", &ms, &n) == 1 && n > 0)
-            taken.push_back({ms, true, "", readBegun, readHeld});
-        else if (std::sscanf(l.c_str(), "%lf paused %lf %lf", &ms, &begun, &held) == 3 &&
-                 !taken.empty()) {
-            taken.back().pauseBegun = begun;
-            taken.back().pauseEnded = ms;
-            taken.back().pauseHeld = held;
+    const std::vector<std::vector<int>> steps = {
+        {}, {300, 300, 300, 1500}, {300, 300, 300, 300, 300, 300, 300, 300, 300, 1500}, {300, 300}};
+    std::vector<std::pair<double, int>> plan;
+    double t = 0;
+    while (t < untilMs) {
+        int state = 0;
+        for (const LedState& s : states) {
+            EXPECT_NE(s.ms, t) << "the state changes just as the LED thread looks";
+            if (s.ms < t)
+                state = s.state;
+        }
+        if (state == 0) {
+            t += 20;
+            continue;
+        }
+        int level = 1;
+        for (int ms : steps[static_cast<size_t>(state)]) {
+            if (t < untilMs)
+                plan.push_back({t, level});
+            level = 1 - level;
+            t += ms;
         }
     }
-    return taken;
+    return plan;
 }
 
-// The program's pauses, timed from its own taking of each line: a second
-// after each of the lines, then five after the end of its input, after which
-// it ends. Each pause lasts that long, and at most 30 ms more, and more by
-// as long as the host measurably held the program before its first sleep
-// and after its last began (kept it waiting for a processor: the test's
-// output says so; time the program itself sleeps or works is not
-// excused); the program
-// ends within 3 s of the last (its display thread's last pass and the display
-// path's closing, which a busy host makes slow under emulation).
-::testing::AssertionResult PausesKept(const RunResult& r, const std::vector<std::string>& lines)
+// The LED's pin changed as planned, to the microsecond, until the program's
+// end at untilMs, and stood as the program set it each time.
+::testing::AssertionResult LedKept(const std::vector<LedState>& states, double untilMs)
 {
-    const std::vector<Taken> taken = LinesTaken();
-    std::ostringstream all;
-    all << std::fixed;
-    for (const Taken& t : taken)
-        all << t.ms << (t.end ? " end" : " line ") << t.text << "; paused " << t.pauseBegun << " "
-            << t.pauseEnded << ", held " << t.pauseHeld << "\n";
-    if (taken.size() != lines.size() + 1 || !taken.back().end)
-        return ::testing::AssertionFailure() << "taken:\n" << all.str();
-    for (size_t i = 0; i < taken.size(); ++i) {
-        const Taken& t = taken[i];
-        if (i < lines.size() && (t.end || t.text != lines[i]))
-            return ::testing::AssertionFailure() << "line " << i << " taken as \"" << t.text
-                                                 << "\", not \"" << lines[i] << "\":\n"
-                                                 << all.str();
-        const double ms = t.end ? 5000 : 1000;
-        const double length = t.pauseEnded - t.pauseBegun;
-        const double hostLate = std::max(0.0, t.pauseHeld);
-        // (Times are written to a tenth of a ms.)
-        if (t.pauseBegun < t.ms - 0.1 || length < ms - 0.2 || length >= ms + 30 + hostLate ||
-            (i + 1 < taken.size() && taken[i + 1].ms < t.pauseEnded - 0.1))
-            return ::testing::AssertionFailure()
-                   << "the pause after taking " << i << " is not " << ms << " ms:\n"
-                   << all.str();
-        if (length >= ms + 30)
-            std::printf("the pause after taking %zu lasted %.1f ms: the host held the program "
-                        "%.1f ms before its first sleep and after its last\n",
-                        i, length, hostLate);
-    }
-    const double closing = r.ended - taken.back().pauseEnded;
-    if (closing < 0 || closing >= 3000)
-        return ::testing::AssertionFailure() << "ended " << closing << " ms after its last pause:\n"
-                                             << all.str();
-    return ::testing::AssertionSuccess();
+    std::vector<std::string> want, got;
+    for (const auto& e : LedPlan(states, untilMs))
+        want.push_back(std::to_string(std::llround(e.first * 1000)) + " led " +
+                       std::to_string(e.second) + " " + std::to_string(e.second));
+    for (const Record& r : Log())
+        if (r.kind == "led" && r.us < std::llround(untilMs * 1000))
+            got.push_back(std::to_string(r.us) + " led " + r.rest);
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::ostringstream s;
+    s << "the LED's changes, µs, asked level, level of the pin:\n";
+    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i)
+        s << (i < got.size() ? got[i] : "-") << "   planned: " << (i < want.size() ? want[i] : "-")
+          << "\n";
+    return ::testing::AssertionFailure() << s.str();
+}
+
+// Shows of the program's surface: the start screen's and the display
+// thread's first pass at startMs, then one a second, the last at lastMs.
+std::vector<double> ShowsPlanned(double startMs, double lastMs)
+{
+    std::vector<double> shows = {startMs};
+    for (double t = startMs; t <= lastMs; t += 1000)
+        shows.push_back(t);
+    return shows;
 }
 
 // True when each piece appears in text, in this order.
@@ -432,185 +421,6 @@ std::string TextCall(int x, int y, const std::string& text)
            " 500 80 ff0000ff ffcc99ff 3 0 -1 0 0 0 0 16384 16 0 -1 -1 -1 -1 -1 -1 -1|" + text;
 }
 
-// A change of pin 0 as the GPIO model's poller saw it: it happened after lo
-// (the last poll that saw the old level) and by hi.
-struct Edge {
-    double lo, hi;
-    int level;
-};
-
-std::vector<Edge> PolledEdges()
-{
-    std::vector<Edge> edges;
-    int last = 0; // the pin is low until the program sets it
-    for (const std::string& l : Lines(ReadFile(kLeds))) {
-        double hi, lo;
-        int level;
-        if (std::sscanf(l.c_str(), "%lf %d %lf", &hi, &level, &lo) != 3 || level == last)
-            continue;
-        edges.push_back({lo, hi, level});
-        last = level;
-    }
-    return edges;
-}
-
-// A change of pin 0 the program made through setISOGPIO: when, and how long
-// the host held the thread that made it (kept it waiting for a processor)
-// since it last began a sleep.
-struct PinChange {
-    double ms;
-    int level;
-    double held;
-};
-
-std::vector<PinChange> PinChanges()
-{
-    std::vector<PinChange> changes;
-    for (const std::string& l : Lines(ReadFile(kLeds))) {
-        PinChange c;
-        if (std::sscanf(l.c_str(), "# set %lf %d %lf", &c.ms, &c.level, &c.held) == 3)
-            changes.push_back(c);
-    }
-    return changes;
-}
-
-// How late this host woke the GPIO poller at worst during the run, in ms.
-double WorstPollDelay()
-{
-    double ms = 0;
-    for (const std::string& l : Lines(ReadFile(kLeds)))
-        if (std::sscanf(l.c_str(), "# worst poll delay %lf", &ms) == 1)
-            break;
-    return ms;
-}
-
-// Expected edges of the patterns: each cycle's steps {level, ms}.
-std::vector<std::pair<double, int>> Pattern(const std::vector<std::pair<int, int>>& cycles)
-{
-    // cycles: {kind, count}: 1 burn, 2 success, 3 fail
-    std::vector<std::pair<double, int>> edges;
-    double t = 0;
-    for (const auto& c : cycles)
-        for (int n = 0; n < c.second; ++n) {
-            std::vector<std::pair<int, int>> steps;
-            if (c.first == 1)
-                steps = {{1, 300}, {0, 300}, {1, 300}, {0, 1500}};
-            else if (c.first == 2)
-                steps = {{1, 300}, {0, 300}, {1, 300}, {0, 300}, {1, 300},
-                         {0, 300}, {1, 300}, {0, 300}, {1, 300}, {0, 1500}};
-            else
-                steps = {{1, 300}, {0, 300}};
-            for (const auto& s : steps) {
-                edges.push_back({t, s.first});
-                t += s.second;
-            }
-        }
-    return edges;
-}
-
-// The pin followed the program's changes: each edge the poller saw is a
-// change the program made since the edge before, and each change that stood
-// longer than the poller's longest gap was seen standing.
-::testing::AssertionResult PinFollowsChanges()
-{
-    const std::vector<Edge> edges = PolledEdges();
-    const std::vector<PinChange> changes = PinChanges();
-    double since = -1e300;
-    for (const Edge& e : edges) {
-        bool made = false;
-        for (const PinChange& c : changes)
-            made = made || (c.level == e.level && c.ms > since && c.ms <= e.hi);
-        if (!made)
-            return ::testing::AssertionFailure()
-                   << "the pin went to " << e.level << " between " << e.lo << " and " << e.hi
-                   << " ms, not by a change of the program's:\n"
-                   << ReadFile(kLeds);
-        since = e.lo;
-    }
-    // (A change reaches the register a little after the call: 5 ms more.)
-    const double gap = 0.5 + WorstPollDelay() + 5.0;
-    for (size_t i = 0; i + 1 < changes.size(); ++i) {
-        if (changes[i + 1].ms - changes[i].ms <= gap)
-            continue;
-        int level = 0; // as polled until the next change
-        for (const Edge& e : edges)
-            if (e.hi < changes[i + 1].ms)
-                level = e.level;
-        if (level != changes[i].level)
-            return ::testing::AssertionFailure() << "the change to " << changes[i].level << " at "
-                                                 << changes[i].ms << " ms never reached the pin:\n"
-                                                 << ReadFile(kLeds);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The LED's changes until untilMs after its first rise follow the pattern's
-// levels and times: the program sleeps to deadlines planned from the
-// pattern's start, so a change is never early and late only by as much as
-// the host was late to run it, without drift. The pattern's start is the
-// earliest the changes allow; each change may then be 30 ms late, and more
-// by as long as the host measurably held its thread since the thread began
-// its last sleep (kept it waiting for a processor: the test's output says
-// so; time the program itself sleeps or works is not excused).
-::testing::AssertionResult LedEdgesMatch(const std::vector<std::pair<double, int>>& want,
-                                         double untilMs)
-{
-    ::testing::AssertionResult pin = PinFollowsChanges();
-    if (!pin)
-        return pin;
-    std::vector<PinChange> got = PinChanges();
-    while (!got.empty() && got.front().level != 1)
-        got.erase(got.begin());
-    std::vector<std::pair<double, int>> expected;
-    for (const auto& e : want)
-        if (e.first < untilMs)
-            expected.push_back(e);
-    if (got.size() < expected.size() || expected.empty())
-        return ::testing::AssertionFailure()
-               << got.size() << " changes, not " << expected.size() << ":\n"
-               << ReadFile(kLeds);
-    const double origin = got.front().ms;
-    double start = 1e300;
-    for (size_t i = 0; i < expected.size(); ++i)
-        start = std::min(start, got[i].ms - origin - expected[i].first);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        // From its planned time, or from the change before when that came
-        // later: a late change is made up in the next steps, whose sleeps
-        // then end at once.
-        const double from = std::max(expected[i].first + start,
-                                     i > 0 ? got[i - 1].ms - origin : expected[i].first + start);
-        const double late = got[i].ms - origin - from;
-        const double excused = std::max(0.0, got[i].held);
-        if (got[i].level != expected[i].second || late >= 30.0 + excused)
-            return ::testing::AssertionFailure()
-                   << "change " << i << " to " << got[i].level << " at " << got[i].ms - origin
-                   << " ms, its thread held " << got[i].held << " ms; planned: to "
-                   << expected[i].second << " at " << expected[i].first << " ms after a start at "
-                   << start << " ms\n"
-                   << ReadFile(kLeds);
-        if (late >= 30.0)
-            std::printf("change %zu of the LED came %.1f ms late: the host held its thread "
-                        "%.1f ms\n",
-                        i, late, got[i].held);
-    }
-    // Nothing more before untilMs.
-    if (got.size() > expected.size() && got[expected.size()].ms - origin - start < untilMs)
-        return ::testing::AssertionFailure()
-               << "change " << expected.size() << " at " << got[expected.size()].ms - origin
-               << " ms was not planned:\n"
-               << ReadFile(kLeds);
-    return ::testing::AssertionSuccess();
-}
-
-// Runs the program and checks its LED timeline.
-RunResult RunForLeds(const std::vector<Input>& input,
-                     const std::vector<std::pair<double, int>>& want, double untilMs)
-{
-    const RunResult r = RunFlashpane(input);
-    EXPECT_TRUE(LedEdgesMatch(want, untilMs));
-    return r;
-}
-
 size_t CountRequests(const std::string& request)
 {
     size_t n = 0;
@@ -625,67 +435,27 @@ protected:
     void SetUp() override { WriteFile("/tmp/font.ttf", ReadFile(kFont)); }
 };
 
-// The LED's burn cycles before a line that changes its state: those that had
-// begun when the program took the line (one more when the line came just
-// as a cycle began). Each burn cycle is four changes from its rise on.
-std::vector<int> BurnCyclesBefore(double takenMs)
+// The checks of the main road's final screen, texts drawn and display set-up.
+void ExpectCompletedScreen(bool everyText)
 {
-    std::vector<PinChange> got = PinChanges();
-    while (!got.empty() && got.front().level != 1)
-        got.erase(got.begin());
-    int k = 0;
-    while (4u * k < got.size() && got[4 * k].ms < takenMs)
-        ++k;
-    if (4u * k < got.size() && got[4 * k].ms - takenMs < 5.0)
-        return {k, k + 1};
-    return {k};
-}
-
-TEST_F(Flashpane, MainRoad)
-{
-    // The last line once "Install Kernel" is on the screen: a status of a
-    // second may fall between two display passes (a second apart and each
-    // taking its time).
-    const RunResult r = RunFlashpane(
-        {{0, "START_BURN\nPARTNAME:Kernel\n"}, {0, "BURN_SUCCESS\n", "Install Kernel"}});
-    ASSERT_TRUE(r.exited) << r.out;
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(PausesKept(r, {"START_BURN", "PARTNAME:Kernel", "BURN_SUCCESS"}));
-    // The LED burns until the cycle after the program took "BURN_SUCCESS".
-    const std::vector<Taken> taken = LinesTaken();
-    ASSERT_GE(taken.size(), 3u);
-    const std::vector<PinChange> changes = PinChanges();
-    ASSERT_FALSE(changes.empty());
-    ::testing::AssertionResult leds = ::testing::AssertionFailure();
-    for (int k : BurnCyclesBefore(taken[2].ms)) {
-        const double origin = changes.front().level == 1 ? changes.front().ms : changes[1].ms;
-        const double until = std::min(2400.0 * k + 5200, taken[2].ms - origin + 5500);
-        leds = LedEdgesMatch(Pattern({{1, k}, {2, 2}}), until);
-        if (leds)
-            break;
-    }
-    EXPECT_TRUE(leds);
-    EXPECT_TRUE(
-        InOrder(r.out, {"\nFlashpane - Compiled at ", "pli initialization...\n",
-                        "Flashpane graphicInit\n", "Flashpane DISP = 1920*1080\n",
-                        "open pli interface twice...\n", "Flashpane close VFLIP....return = 0\n",
-                        "Flashpane thread... show lastest graphic.",
-                        "\033[1;31m\"graphicDeInit()\"\033[m\n", "Flashpane Completed..\n"}));
-
-    // The final screen: "Install Completed !" in its box, the strip cleared.
-    // Text only where the program's text box and the message box meet.
+    // "Install Completed !" in its box, the strip cleared. Text only where
+    // the program's text box and the message box meet.
     const std::vector<int> ink = ExpectPicture(ReadPng(kPng), Frame(), {{100, 100, 500, 80, 0}});
     EXPECT_GT(ink[0], 1500); // "Install Completed !" at 32 pixels
-
     const std::vector<std::string> texts = TextsDrawn();
     const std::vector<std::string> want = {TextCall(100, 100, "Start Installation..."),
                                            TextCall(100, 100, "Please do not turn off the power!"),
                                            TextCall(100, 100, "Install Kernel"),
                                            TextCall(100, 100, "Install Completed !")};
-    EXPECT_EQ(texts, want);
+    if (everyText)
+        EXPECT_EQ(texts, want);
+    else {
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts.front(), want[0]);
+        EXPECT_EQ(texts.back(), want[3]);
+    }
     EXPECT_TRUE(InOrder(ReadFile(kText), {"new /tmp/font.ttf engine 1\n", "SetHeight 32\n",
                                           "SetPAR 11 12\n", "TextOut"}));
-
     // Set-up of the display DMA, then the first show and later shows.
     const std::vector<std::string> req = Lines(ReadFile(kRequests));
     ASSERT_GE(req.size(), 7u);
@@ -698,17 +468,88 @@ TEST_F(Flashpane, MainRoad)
     EXPECT_EQ(req[5].substr(0, 8), "40047a02");
     for (size_t i = 6; i < req.size(); ++i)
         EXPECT_EQ(req[i].substr(0, 8), "40047a03") << i;
-    EXPECT_GE(req.size(), 9u); // the start screen and at least three passes
+}
+
+const std::vector<std::string> kMainRoadLog = {"\nFlashpane - Compiled at ",
+                                               "pli initialization...\n",
+                                               "Flashpane graphicInit\n",
+                                               "Flashpane DISP = 1920*1080\n",
+                                               "open pli interface twice...\n",
+                                               "Flashpane close VFLIP....return = 0\n",
+                                               "Flashpane thread... show lastest graphic.",
+                                               kDeInit,
+                                               "Flashpane Completed..\n"};
+
+TEST_F(Flashpane, MainRoad)
+{
+    const RunResult r = RunFlashpane(
+        {"530 line START_BURN", "2110 line PARTNAME:Kernel", "3210 line BURN_SUCCESS", "4330 eof"});
+    ASSERT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.status, 0);
+    // Each line taken as it came, a second's pause after each, five after
+    // the end of input, the end at 9330 ms.
+    EXPECT_TRUE(TimelineKept(
+        {{"START_BURN", 530}, {"PARTNAME:Kernel", 2110}, {"BURN_SUCCESS", 3210}}, 4330, 0));
+    // The LED burns from the first look after START_BURN (540 ms), until the
+    // cycle after the program took BURN_SUCCESS: success from 5340 ms.
+    EXPECT_TRUE(LedKept({{530, 1}, {3210, 2}}, 9330));
+    // One display pass a second; the one after BURN_SUCCESS is its last.
+    EXPECT_EQ(TimesOf("shown"), ShowsPlanned(0, 4000));
+    EXPECT_EQ(PrintedAt("Flashpane thread... show lastest graphic."), 4000);
+    EXPECT_EQ(PrintedAt(kDeInit), 9330);
+    EXPECT_EQ(PrintedAt("Flashpane Completed..\n"), 9330);
+    EXPECT_TRUE(InOrder(r.out, kMainRoadLog));
+    ExpectCompletedScreen(true);
+    EXPECT_EQ(CountRequests("40047a03"), 6u); // each show
+}
+
+// The main road once in real time, the machine as busy as it is: the order of
+// what the program did and the outcome, and the end within three times the
+// time it plans (9.3 s from the start).
+TEST_F(Flashpane, MainRoadInRealTime)
+{
+    const RunResult r = RunFlashpane({}, [](int fd) {
+        for (const char* line : {"START_BURN\n", "PARTNAME:Kernel\n", "BURN_SUCCESS\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            EXPECT_EQ(write(fd, line, std::strlen(line)), static_cast<ssize_t>(std::strlen(line)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    });
+    ASSERT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.realMs, 3 * 9400.0);
+    EXPECT_TRUE(InOrder(r.out, kMainRoadLog));
+    std::string order;
+    for (const Record& rec : Log())
+        if (rec.kind == "line" || rec.kind == "end" || rec.kind == "paused" || rec.kind == "exit")
+            order += rec.kind + " " + rec.rest.substr(0, rec.kind == "paused" ? 0 : 64) + ";";
+    EXPECT_EQ(order, "line START_BURN;paused ;line PARTNAME:Kernel;paused ;line BURN_SUCCESS;"
+                     "paused ;end ;paused ;exit 0;");
+    // The LED blinked, and its pin followed the program.
+    const std::vector<Record> log = Log();
+    int changes = 0, level = 0;
+    for (const Record& rec : log)
+        if (rec.kind == "led") {
+            EXPECT_EQ(rec.rest, level ? "0 0" : "1 1");
+            level = 1 - level;
+            ++changes;
+        }
+    EXPECT_GE(changes, 4);
+    ExpectCompletedScreen(false);
 }
 
 TEST_F(Flashpane, ErrorMessageStopsTheScreen)
 {
-    const RunResult r =
-        RunFlashpane({{1500, "ERR_MSG:Disk full\n", "Please do not turn off the power!"}});
+    const RunResult r = RunFlashpane({"1530 line ERR_MSG:Disk full", "2650 eof"});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(TimelineKept({{"ERR_MSG:Disk full", 1530}}, 2650, 0));
     EXPECT_TRUE(InOrder(r.out, {"Flashpane thread... show lastest graphic.", "graphicDeInit",
                                 "Flashpane Completed.."}));
+    // The pass after the error shows the error screen and is the last.
+    EXPECT_EQ(TimesOf("shown"), ShowsPlanned(0, 2000));
+    EXPECT_EQ(PrintedAt("Flashpane thread... show lastest graphic."), 2000);
+    EXPECT_EQ(CountRequests("40047a03"), 4u);
     std::vector<Box> fills = Frame();
     fills.push_back({80, 180, 560, 40, kPale});
     // The status text's box above, the error's inside the message and error boxes.
@@ -719,39 +560,29 @@ TEST_F(Flashpane, ErrorMessageStopsTheScreen)
     const std::vector<std::string> texts = TextsDrawn();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), TextCall(100, 160, "Disk full"));
-    // Nothing is shown after the error screen.
-    const size_t shows = CountRequests("40047a03");
-    EXPECT_GE(shows, 2u);
-    EXPECT_LE(shows, 4u);
+    EXPECT_TRUE(LedKept({}, 7650)); // the LED stays off
 }
 
 TEST_F(Flashpane, FailedBurnKeepsTheBlocksMoving)
 {
-    const RunResult r =
-        RunForLeds({{0, "START_BURN\n"}, {0, "BURN_FAIL\n"}}, Pattern({{1, 1}, {3, 7}}), 6400);
+    const RunResult r = RunFlashpane({"530 line START_BURN", "1610 line BURN_FAIL", "2730 eof"});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(TimelineKept({{"START_BURN", 530}, {"BURN_FAIL", 1610}}, 2730, 0));
+    // A burn cycle from 540 ms, then failure cycles from its end (2940 ms).
+    EXPECT_TRUE(LedKept({{530, 1}, {1610, 3}}, 7730));
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     EXPECT_EQ(TextsDrawn().back(), TextCall(100, 100, "Install Failed !"));
-    // One show a second (and a pass's time) until the end: each pass after
-    // the first comes after a second's sleep, and two or more come while the
-    // program pauses five seconds after the end of its input.
-    const std::vector<double> shows = ShowTimes();
-    EXPECT_EQ(shows.size(), CountRequests("40047a03"));
-    for (size_t i = 2; i < shows.size(); ++i) // (0: the start screen, 1: the first pass)
-        EXPECT_GE(shows[i] - shows[i - 1], 999.8) << i;
-    const std::vector<Taken> taken = LinesTaken();
-    ASSERT_FALSE(taken.empty());
-    EXPECT_GE(
-        std::count_if(shows.begin(), shows.end(), [&](double ms) { return ms > taken.back().ms; }),
-        2);
+    // One show a second until the end, also while the program pauses five
+    // seconds after the end of its input.
+    EXPECT_EQ(TimesOf("shown"), ShowsPlanned(0, 7000));
+    EXPECT_EQ(CountRequests("40047a03"), 9u);
     const Picture p = ReadPng(kPng);
     ASSERT_EQ(p.width, 720);
     int green = 0;
     for (int x = 0; x < 720; ++x)
         green += p.at(x, 340) == kGreen;
-    EXPECT_GE(green, 40); // two blocks or more stand in the strip
-    EXPECT_EQ(green % 20, 0);
+    EXPECT_EQ(green, 20 * 8); // a block a pass after the first
 }
 
 TEST_F(Flashpane, WithoutAUsableFontNothingIsDrawn)
@@ -766,16 +597,19 @@ TEST_F(Flashpane, WithoutAUsableFontNothingIsDrawn)
         {true, "not a font file", "flashpane - startUI FontRenderer fault..\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         unlink("/tmp/font.ttf");
         if (c.present)
             WriteFile("/tmp/font.ttf", c.bytes);
-        // The LED still follows the input.
-        const RunResult r = RunForLeds({{0, "START_BURN\n"}}, Pattern({{1, 3}}), 5000);
+        const RunResult r = RunFlashpane({"530 line START_BURN", "1650 eof"});
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(PausesKept(r, {"START_BURN"}));
+        EXPECT_TRUE(TimelineKept({{"START_BURN", 530}}, 1650, 0));
+        // The LED still follows the input.
+        EXPECT_TRUE(LedKept({{530, 1}}, 6650));
         EXPECT_TRUE(InOrder(r.out, {c.message, "graphicDeInit", "Flashpane Completed.."}));
         EXPECT_FALSE(FileExists(kPng)); // nothing shown
+        EXPECT_TRUE(TimesOf("shown").empty());
         EXPECT_EQ(CountRequests("40047a01"), 0u);
         EXPECT_TRUE(TextsDrawn().empty());
     }
@@ -783,30 +617,36 @@ TEST_F(Flashpane, WithoutAUsableFontNothingIsDrawn)
 
 TEST_F(Flashpane, LongLineIsReadAsTwo)
 {
-    const std::string line = "PARTNAME:" + std::string(291, 'x') + "\n"; // 300 characters
-    const RunResult r = RunFlashpane({{0, line}});
+    const std::string line = "PARTNAME:" + std::string(291, 'x'); // 300 characters
+    const RunResult r = RunFlashpane({"530 line " + line, "2650 eof"});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    // Two lines, a second each, then five.
-    EXPECT_TRUE(PausesKept(r, {"PARTNAME:" + std::string(246, 'x'), std::string(45, 'x')}));
+    // Two lines, the second taken as the pause after the first ends.
+    EXPECT_TRUE(TimelineKept(
+        {{"PARTNAME:" + std::string(246, 'x'), 530}, {std::string(45, 'x'), 530}}, 2650, 0));
     EXPECT_EQ(TextsDrawn().back(), TextCall(100, 100, "Install " + std::string(246, 'x')));
 }
 
 TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
 {
-    // A status stands until a display pass has drawn it.
-    const RunResult r = RunFlashpane({{500, "  START_BURN\n"},
-                                      {1000, "\n"},
-                                      {1000, "PARTNAME\n"},
-                                      {1000, "ERR_MSG\n"},
-                                      {1000, "PARTNAME_X:rootfs\n"},
-                                      {1000, "PARTNAME:a b\\nc d\\xe\n", "Install rootfs"},
-                                      {1000, "START_BURN \t\r\n"}});
+    // A status stands until a display pass (one a second) has drawn it.
+    const std::vector<Line> lines = {{"  START_BURN", 530},       {"", 1650},
+                                     {"PARTNAME", 2770},          {"ERR_MSG", 3890},
+                                     {"PARTNAME_X:rootfs", 5010}, {"PARTNAME:a b\\nc d\\xe", 6130},
+                                     {"START_BURN \t\r", 7250}};
+    std::vector<std::string> script;
+    for (const Line& l : lines)
+        script.push_back(std::to_string(static_cast<int>(l.ms)) + " line " + l.text);
+    script.push_back("8370 eof");
+    const RunResult r = RunFlashpane(script);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    // A second after each line, whatever it held.
-    EXPECT_TRUE(PausesKept(r, {"  START_BURN", "", "PARTNAME", "ERR_MSG", "PARTNAME_X:rootfs",
-                               "PARTNAME:a b\\nc d\\xe", "START_BURN \t\r"}));
+    // Each taken as it came, a second's pause after each, whatever it held.
+    EXPECT_TRUE(TimelineKept(lines, 8370, 0));
+    // The LED starts only with the last line: a leading blank does not
+    // match, trailing blanks do. It rises at the LED thread's first look
+    // after the program took the line (7260 ms).
+    EXPECT_TRUE(LedKept({{7250, 1}}, 13370));
     // "ERR_MSG" without a text neither stops the screen nor changes the status.
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
     const std::vector<std::string> want = {
@@ -839,105 +679,108 @@ TEST_F(Flashpane, LinesThatChangeNothingAndMessagePieces)
     EXPECT_GT(ink[1], 150); // "c d"
     EXPECT_GT(ink[2], 50);  // "e"
     EXPECT_EQ(stray, 0);
-    // The LED starts only with the last line: a leading blank does not match,
-    // trailing blanks do. It rises after the line was written, as soon as the
-    // program took it: within the LED thread's idle pass (20 ms), and what
-    // the host held that thread.
-    EXPECT_TRUE(PinFollowsChanges());
-    const std::vector<PinChange> changes = PinChanges();
-    const std::vector<Taken> taken = LinesTaken();
-    ASSERT_FALSE(changes.empty()) << ReadFile(kLeds);
-    ASSERT_GE(taken.size(), 7u);
-    ASSERT_EQ(r.written.size(), 7u);
-    const PinChange& rise = changes.front();
-    EXPECT_EQ(rise.level, 1);
-    EXPECT_GT(rise.ms, r.written[6]) << ReadFile(kLeds);
-    EXPECT_GE(rise.ms, taken[6].ms);
-    EXPECT_LT(rise.ms - taken[6].ms, 50.0 + rise.held);
-    // Each line was taken as soon as it was there and the program read: one
-    // line a write, within 50 ms and as long as the host held the program
-    // in the read.
-    ASSERT_EQ(r.writtenBy.size(), 7u);
-    for (size_t i = 0; i < 7; ++i)
-        EXPECT_LT(taken[i].ms - std::max(r.writtenBy[i], taken[i].readBegun),
-                  50.0 + taken[i].readHeld)
-            << i << "\n"
-            << ReadFile(kLines);
 }
 
+// SIGINT is handled the moment it comes: with a display thread the display
+// path closes and the process kills itself then; without one the program
+// closes the display path and goes on reading its input.
 TEST_F(Flashpane, SigintWhileDrawing)
 {
-    // SIGINT a second after the first display pass drew its text.
-    RunOptions options;
-    options.sigintAfterDrawn = "Please do not turn off the power!";
-    options.sigintMs = 1000;
-    options.closeMs = 1000;
-    const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, options);
+    const RunResult r = RunFlashpane({"530 line START_BURN", "1730 sigint", "2730 eof"});
     EXPECT_FALSE(r.exited);
     EXPECT_EQ(r.signal, SIGKILL);
-    ASSERT_GE(r.sigintAt, 0);
-    EXPECT_LT(r.ended - r.sigintAt, 1000.0);
-    EXPECT_TRUE(
-        InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "\033[1;31m\"graphicDeInit()\"\033[m\n"}));
+    EXPECT_TRUE(TimelineKept({{"START_BURN", 530}}, 2730, 0, 1730));
+    EXPECT_TRUE(LedKept({{530, 1}}, 1730));
+    EXPECT_EQ(TimesOf("sigint"), std::vector<double>{1730});
+    EXPECT_EQ(PrintedAt("Flashpane Hanler got SIGINT\n"), 1730);
+    EXPECT_EQ(PrintedAt(kDeInit), 1730);
+    EXPECT_EQ(TimesOf("kill", "9"), std::vector<double>{1730});
+    EXPECT_EQ(TimesOf("shown"), ShowsPlanned(0, 1000));
+    EXPECT_TRUE(InOrder(r.out, {"Flashpane Hanler got SIGINT\n", kDeInit}));
     // Nothing is printed after the display path is closed.
-    const std::string last = "\033[1;31m\"graphicDeInit()\"\033[m\n";
+    const std::string last = kDeInit;
     ASSERT_GE(r.out.size(), last.size());
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
     EXPECT_EQ(r.out.find("Flashpane Completed.."), std::string::npos);
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().back().kind, "kill") << LogText();
 
     // Without a display thread the program goes on reading its input.
     unlink("/tmp/font.ttf");
-    RunOptions idleOptions;
-    idleOptions.sigintAfter = "flashpane - startUI...file not found";
-    idleOptions.closeMs = 700;
-    const RunResult idle = RunFlashpane({{0, "START_BURN\n"}}, idleOptions);
+    const RunResult idle = RunFlashpane({"310 sigint", "530 line START_BURN", "1650 eof"});
     ASSERT_TRUE(idle.exited);
     EXPECT_EQ(idle.status, 0);
-    EXPECT_TRUE(PausesKept(idle, {"START_BURN"}));
+    EXPECT_TRUE(TimelineKept({{"START_BURN", 530}}, 1650, 0));
+    EXPECT_EQ(PrintedAt("Flashpane Hanler got SIGINT\n"), 310);
+    EXPECT_EQ(PrintedAt(kDeInit), 310);
+    EXPECT_TRUE(TimesOf("kill").empty());
     EXPECT_TRUE(InOrder(
         idle.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed.."}));
 }
 
 // A graphics engine that stops completing commands, from the start or while
 // the screen runs: a wait on it ends once it has made no progress for the
-// stall limit, with a message naming the wait, and the end of input and
-// SIGINT still end the program in time.
+// stall limit (1000 ms), with a message naming the wait, and the end of
+// input and SIGINT still end the program at their time.
 TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
 {
-    const char stalled[] = ": the graphics engine made no progress for 1000 ms\n";
+    const char stalled[] = "SE_WaitComplete: the graphics engine made no progress for 1000 ms\n";
     struct Case {
         const char* name;
-        int stallMs; // after the start screen was shown
-        bool sigint; // as soon as a wait ended on the stalled engine
-        int closeMs; // after the line, or after the SIGINT
+        std::vector<std::string> script;
+        double stalledMs;   // the first wait gives up; -1 none does
+        double firstReadMs; // the program's loop first reads
+        double sigintMs;    // -1 none
+        double killedMs;    // the display path closed and the process killed
     };
     const Case cases[] = {
-        {"stalled from the start, end of input", 0, false, 3000},
-        {"stalled while the screen runs, end of input", 1500, false, 3000},
-        {"stalled while the screen runs, SIGINT", 1500, true, 1500},
+        // The start screen's wait gives up at 1000 ms; only then the
+        // program reads the line that came meanwhile.
+        {"stalled from the start, end of input",
+         {"0 stall", "530 line START_BURN", "2650 eof"},
+         1000,
+         1000,
+         -1,
+         -1},
+        // The display pass at 2000 ms waits until 3000.
+        {"stalled while the screen runs, end of input",
+         {"530 line START_BURN", "1500 stall", "2650 eof"},
+         3000,
+         0,
+         -1,
+         -1},
+        {"stalled while the screen runs, SIGINT after the wait",
+         {"530 line START_BURN", "1500 stall", "3010 sigint", "4530 eof"},
+         3000,
+         0,
+         3010,
+         3010},
+        // The SIGINT cancels the display thread's wait on the engine, which
+        // ends at once, no stall reported; the main thread joins it.
+        {"stalled while the screen runs, SIGINT during the wait",
+         {"530 line START_BURN", "1500 stall", "2500 sigint", "4530 eof"},
+         -1,
+         0,
+         2500,
+         2500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunOptions options;
-        options.stallEngineMs = c.stallMs;
-        if (c.sigint)
-            options.sigintAfter = stalled;
-        options.closeMs = c.closeMs;
-        const RunResult r = RunFlashpane({{0, "START_BURN\n"}}, options);
-        EXPECT_NE(r.out.find(stalled), std::string::npos) << r.out;
-        if (!c.sigint) {
+        const RunResult r = RunFlashpane(c.script);
+        EXPECT_EQ(PrintedAt(stalled), c.stalledMs) << LogText();
+        const double eof = std::stod(c.script.back());
+        EXPECT_TRUE(TimelineKept({{"START_BURN", 530}}, eof, c.firstReadMs, c.killedMs));
+        if (c.sigintMs < 0) {
             // The end of input ends the program five seconds later, status 0.
             ASSERT_TRUE(r.exited) << r.out;
             EXPECT_EQ(r.status, 0);
-            EXPECT_TRUE(PausesKept(r, {"START_BURN"}));
             EXPECT_TRUE(InOrder(r.out, {"graphicDeInit", "Flashpane Completed..\n"}));
         } else {
             EXPECT_FALSE(r.exited);
             EXPECT_EQ(r.signal, SIGKILL);
-            ASSERT_GE(r.sigintAt, 0);
-            // Well before the end of input, 1.5 s after the signal (within a
-            // tenth of a second on an idle host, 0.6 s seen on a busy one).
-            EXPECT_LT(r.ended - r.sigintAt, 1000.0);
+            EXPECT_EQ(PrintedAt("Flashpane Hanler got SIGINT\n"), c.sigintMs);
+            EXPECT_EQ(PrintedAt(kDeInit), c.killedMs);
+            EXPECT_EQ(TimesOf("kill", "9"), std::vector<double>{c.killedMs});
             EXPECT_TRUE(InOrder(r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit"}));
         }
     }
@@ -949,47 +792,17 @@ TEST_F(Flashpane, StalledEngineDoesNotHangTheProgram)
 // program goes on reading its input until it ends.
 TEST_F(Flashpane, SigintDuringTheStartScreen)
 {
-    RunOptions options;
-    options.stallEngineMs = 0;
-    options.sigintAfter = "Flashpane close VFLIP....return = 0\n";
-    options.closeMs = 2300;
-    // The start screen lasts the engine's stall limit (a second) after that
-    // line; a host that holds this test longer sends the signal after it,
-    // which shows: the start screen was shown. Then the run proves nothing
-    // and is made once more (twice at most).
-    RunResult r = RunFlashpane({}, options);
-    auto shownBefore = [&] {
-        const std::vector<double> shows = ShowTimes();
-        return !shows.empty() && shows.front() < r.sigintAt;
-    };
-    for (int i = 0; i < 2 && shownBefore(); ++i) {
-        std::printf("the host held this test: SIGINT came %.1f ms after the line, after the start "
-                    "screen; once more\n",
-                    r.sigintAt - r.TimeOf(options.sigintAfter));
-        r = RunFlashpane({}, options);
-    }
-    ASSERT_GE(r.sigintAt, 0);
-    ASSERT_FALSE(shownBefore()) << "SIGINT came after the start screen";
-    // Acted on before the program took the end of its input (2.3 s after
-    // the signal), within a second of the signal (a quarter on an idle host).
-    const std::vector<Taken> taken = LinesTaken();
-    ASSERT_EQ(taken.size(), 1u);
-    const double handled = r.TimeOf("Flashpane Hanler got SIGINT\n");
-    ASSERT_GE(handled, 0) << r.out;
-    EXPECT_LT(handled, taken[0].ms) << r.out;
-    EXPECT_LT(handled - r.sigintAt, 1000.0) << r.out;
+    const RunResult r = RunFlashpane({"0 stall", "500 sigint", "2830 eof"});
     ASSERT_TRUE(r.exited) << r.out;
     EXPECT_EQ(r.status, 0);
-    const double closed = r.TimeOf("\033[1;31m\"graphicDeInit()\"\033[m\n");
-    EXPECT_GE(closed, handled);
-    EXPECT_LT(closed, taken[0].ms);
-    EXPECT_LT(closed - r.sigintAt, 1000.0);
+    EXPECT_EQ(PrintedAt("Flashpane Hanler got SIGINT\n"), 500);
+    EXPECT_EQ(PrintedAt(kDeInit), 500);
+    // Its loop reads from then on; five seconds after the end of input it ends.
+    EXPECT_TRUE(TimelineKept({}, 2830, 500));
+    EXPECT_TRUE(TimesOf("shown").empty()); // the start screen was cut short
     EXPECT_TRUE(InOrder(
         r.out, {"Flashpane Hanler got SIGINT\n", "graphicDeInit", "Flashpane Completed..\n"}));
     EXPECT_EQ(r.out.find("show lastest graphic"), std::string::npos);
-    // It went on reading until its input ended, then five seconds more.
-    EXPECT_TRUE(PausesKept(r, {}));
-    EXPECT_GE(taken[0].ms, r.closed - 0.1); // (written to a tenth of a ms)
 }
 
 } // namespace
