@@ -385,8 +385,6 @@ bool ResourceMgr::LoadStringTable(const char* path)
     size_t got = 0;
     while (got < static_cast<size_t>(size)) {
         const ssize_t n = read(fd, content + got, static_cast<size_t>(size) - got);
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
@@ -424,7 +422,6 @@ bool ResourceMgr::LoadStringTable(const char* path)
             m_ppStringTable[n] = at;
     }
     m_pStringContent = content;
-    RememberTable(path, nullptr);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "FileClock.h"
 #include "FileFaults.h"
@@ -238,8 +239,8 @@ TEST_F(ResourceFiles, ATableMendedWithinItsSecondLoads)
 }
 
 // A table larger than 8 MiB (sparse: no time spent writing it) is refused
-// with one line and not read, at every request; one of 8 MiB is read and
-// loads.
+// with one line and not read, nor opened again while it stays as it is; one
+// of 8 MiB is read and loads.
 TEST_F(ResourceFiles, ATableOverTheLimitIsRefusedUnread)
 {
     Configure(3);
@@ -254,6 +255,7 @@ TEST_F(ResourceFiles, ATableOverTheLimitIsRefusedUnread)
         ResourceMgr::p.m_p = nullptr;
         Write("ENGLISH.str", Lines(3));
         ASSERT_EQ(0, truncate64(table_.c_str(), c.size)) << strerror(errno);
+        dfbtest::LetFileTimesSettle();
         Watch(table_);
         std::string said;
         ResourceMgr* manager = Create(&said);
@@ -265,6 +267,7 @@ TEST_F(ResourceFiles, ATableOverTheLimitIsRefusedUnread)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(nullptr, Create());
         EXPECT_EQ(0, BytesRead());
+        EXPECT_LE(Opens(), 1) << "refused once, then remembered";
         // (A 32-bit process opens no file of 2 GiB or more at all.)
         if (c.size == limit + 1 || sizeof(off_t) == 8) {
             EXPECT_NE(said.find("ResourceMgr: " + table_ + " has " + std::to_string(c.size) +
@@ -273,6 +276,36 @@ TEST_F(ResourceFiles, ATableOverTheLimitIsRefusedUnread)
                 << said;
         }
     }
+}
+
+// Failed tables are remembered for a few paths at most: of 17 that failed,
+// the first is read again, the last is not.
+TEST_F(ResourceFiles, SixteenFailedTablesAreRemembered)
+{
+    Configure(3);
+    std::vector<std::string> names;
+    for (int i = 0; i < 17; ++i)
+        names.push_back("T" + std::to_string(i) + ".str");
+    std::vector<const char*> table;
+    for (const std::string& n : names) {
+        table.push_back(n.c_str());
+        Write(n, "s0\n");
+    }
+    Write("ENGLISH.str", Lines(3));
+    dfbtest::LetFileTimesSettle();
+    ResourceMgr* manager = Create();
+    ASSERT_NE(nullptr, manager);
+    pStringFileNameArray = table.data();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 17; ++i)
+        EXPECT_FALSE(manager->SetLanguage(i));
+    for (const int i : {16, 0}) {
+        SCOPED_TRACE(i);
+        Watch(dir_ + "/" + names[(size_t)i]);
+        EXPECT_FALSE(manager->SetLanguage(i));
+        EXPECT_EQ(i == 0 ? 1 : 0, Opens());
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 // What the path is to become at its next open, put in place by the open
