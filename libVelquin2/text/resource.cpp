@@ -72,12 +72,11 @@ const size_t kFailedTablesKept = 16;
 std::mutex g_failedLock;
 std::vector<FailedTable> g_failedTables;
 
-// Whether the table at path failed to load as it stands now.
-bool FailedAsItStands(const char* path)
+// Whether the table at path, as stat found it, failed to load as it stands.
+bool FailedAsItStands(const char* path, const struct stat& st)
 {
-    struct stat st;
     FileStamp now;
-    if (stat(path, &st) != 0 || !StampFromStat(st, &now))
+    if (!StampFromStat(st, &now))
         return false;
     std::lock_guard<std::mutex> hold(g_failedLock);
     for (const FailedTable& f : g_failedTables) {
@@ -102,6 +101,14 @@ void RememberTable(const char* path, const FileStamp* failed)
     if (g_failedTables.size() >= kFailedTablesKept)
         g_failedTables.erase(g_failedTables.begin());
     g_failedTables.push_back({path, *failed});
+}
+
+// The line of a table refused for its size, given as text: a 32-bit
+// process cannot tell the size of a file of 2 GiB or more.
+void SayTooLarge(const char* path, const char* size)
+{
+    printf("ResourceMgr: %s has %s bytes, more than a string table may have (%lld): not read\n",
+           path, size, kMaxStringTableBytes);
 }
 
 } // namespace
@@ -331,7 +338,14 @@ void ResourceMgr::UnloadStrings()
 
 bool ResourceMgr::LoadStringTable(const char* path)
 {
-    if (path != nullptr && FailedAsItStands(path)) {
+    struct stat st;
+    const int looked = path != nullptr ? stat(path, &st) : -1;
+    if (looked != 0 && path != nullptr && errno == EOVERFLOW) {
+        SayTooLarge(path, "2147483648 or more");
+        UnloadStrings();
+        return false;
+    }
+    if (looked == 0 && FailedAsItStands(path, st)) {
         printf("ResourceMgr: %s failed to load and has not changed since: not read\n", path);
         UnloadStrings();
         return false;
@@ -344,7 +358,6 @@ bool ResourceMgr::LoadStringTable(const char* path)
         printf("file open error :: %s!\n", path != nullptr ? path : "(null)");
         return false;
     }
-    struct stat st;
     FileStamp stamp;
     const bool known = fstat(fd, &st) == 0;
     // Not stamped (times within the granule of the clock): tried again.
@@ -360,9 +373,7 @@ bool ResourceMgr::LoadStringTable(const char* path)
     }
 #endif
     if (size > kMaxStringTableBytes) {
-        printf("ResourceMgr: %s has %lld bytes, more than a string table may have (%lld): not "
-               "read\n",
-               path, size, kMaxStringTableBytes);
+        SayTooLarge(path, std::to_string(size).c_str());
         RememberTable(path, failed);
         close(fd);
         return false;

@@ -180,25 +180,31 @@ TEST_F(ResourceFiles, AFailedTableIsTriedAgainOnceItChanges)
     EXPECT_NE(nullptr, Create());
 }
 
-// A manager whose language's table failed: asked for that language again,
-// it loads nothing, as the failed load left it, and keeps no strings of the
-// language before.
+// A manager asked for a language whose table fails (short, or too large:
+// 3 GiB is more than a 32-bit process can even take the size of): it loads
+// nothing, as a failed load leaves it, and keeps no strings of the language
+// before, also when the failure is remembered.
 TEST_F(ResourceFiles, ALanguageWhoseTableFailedLeavesNoStrings)
 {
     Configure(3);
     Write("ENGLISH.str", Lines(3));
     Write("SPANISH.str", "s0\n");
+    Write("FRENCH.str", Lines(3));
+    ASSERT_EQ(0, truncate64((dir_ + "/FRENCH.str").c_str(), 3ll << 30)) << strerror(errno);
     dfbtest::LetFileTimesSettle();
     ResourceMgr* manager = Create();
     ASSERT_NE(nullptr, manager);
     char* s = nullptr;
-    for (int i = 0; i < 2; ++i) {
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(manager->SetLanguage(1));
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(0, manager->GetString(0, &s));
-        EXPECT_TRUE(manager->SetLanguage(0));
-        EXPECT_EQ(1, manager->GetString(0, &s));
+    for (const int language : {1, 2}) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ", time " << i + 1);
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(manager->SetLanguage(language));
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(0, manager->GetString(0, &s));
+            EXPECT_TRUE(manager->SetLanguage(0));
+            EXPECT_EQ(1, manager->GetString(0, &s));
+        }
     }
 }
 
@@ -268,13 +274,15 @@ TEST_F(ResourceFiles, ATableOverTheLimitIsRefusedUnread)
             EXPECT_EQ(nullptr, Create());
         EXPECT_EQ(0, BytesRead());
         EXPECT_LE(Opens(), 1) << "refused once, then remembered";
-        // (A 32-bit process opens no file of 2 GiB or more at all.)
-        if (c.size == limit + 1 || sizeof(off_t) == 8) {
-            EXPECT_NE(said.find("ResourceMgr: " + table_ + " has " + std::to_string(c.size) +
-                                " bytes, more than a string table may have (8388608): not read\n"),
-                      std::string::npos)
-                << said;
-        }
+        // (A 32-bit process cannot tell a size of 2 GiB or more, nor open
+        // such a file.)
+        const std::string size = sizeof(off_t) == 8 || c.size < (1ll << 31)
+                                     ? std::to_string(c.size)
+                                     : std::string("2147483648 or more");
+        EXPECT_NE(said.find("ResourceMgr: " + table_ + " has " + size +
+                            " bytes, more than a string table may have (8388608): not read\n"),
+                  std::string::npos)
+            << said;
     }
 }
 
