@@ -167,10 +167,10 @@ KeyboardStartMenu::~KeyboardStartMenu()
 void KeyboardStartMenu::WriteOwnerFile(const char* owner)
 {
     semaphore_p();
-    // Anyone may put a FIFO in /tmp: what is not a regular file is left as
-    // it is, never waited on.
-    const int fd = OpenRegularFile(kOwnerFile, O_WRONLY | O_CREAT | O_TRUNC, "KeyboardStartMenu",
-                                   "the keyboard's owner not recorded");
+    // Anyone may put a FIFO or a link in /tmp: what is not a regular file of
+    // ours is left as it is, never waited on nor written through.
+    const int fd =
+        OpenOwnFileForWriting(kOwnerFile, "KeyboardStartMenu", "the keyboard's owner not recorded");
     if (fd >= 0) {
         const size_t length = strlen(owner);
         if (write(fd, owner, length) != static_cast<ssize_t>(length))

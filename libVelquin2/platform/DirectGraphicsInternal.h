@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "FileStamp.h"
 #include "Platform_Lib/Graphics/DirectGraphicsOnBoard3.h"
 
 namespace dg_internal
@@ -66,20 +67,8 @@ struct PngGeometry {
     bool interlaced;
 };
 
-// A file as it is now: an entry of another file (device and inode: a file
-// renamed over it), size, modification or change time is stale. The change
-// time tells a file rewritten with its old size and modification time put
-// back (cp -p, tar, rsync -t, a coarse time stamp of the file system).
-struct FileStamp {
-    unsigned long long device;
-    unsigned long long inode;
-    long long size;
-    long long mtimeSec;
-    long mtimeNsec;
-    long long ctimeSec;
-    long ctimeNsec;
-};
-bool operator==(const FileStamp& a, const FileStamp& b);
+// A file as it is now (FileStamp.h).
+using FileStamp = ::FileStamp;
 
 struct Pixels {
     void* data; // malloc'ed, pitch x height bytes

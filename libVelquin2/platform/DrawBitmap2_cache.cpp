@@ -45,10 +45,6 @@ const size_t kLargestScreen = (size_t)3840 * 2160 * 4;
 // dummy system), counted with the entry while the surface is kept.
 const size_t kKeptSurfaceBytes = 8u << 10;
 
-// File times less than this far from the clock may still be shared by a
-// write to come (FAT keeps 2 s, ext3 and small-inode ext4 whole seconds).
-const long long kTimeGranuleSec = 2;
-
 // What an entry holds: pixels of one of the kinds, or a PNG header's
 // geometry.
 struct Content {
@@ -309,61 +305,16 @@ Pixels::~Pixels()
     free(data);
 }
 
-namespace
-{
-
-// Whether t is at least the file system's time granule away from now, on
-// either side: a write to come (at the clock's time) cannot then leave it
-// as it is.
-bool FarFrom(const struct timespec& t, const struct timespec& now)
-{
-    const long long secs = (long long)t.tv_sec - (long long)now.tv_sec; // in 64 bits: no wrap
-    if (secs > kTimeGranuleSec || secs < -kTimeGranuleSec - 1)
-        return true;
-    const long long nanos = secs * 1000000000LL + ((long long)t.tv_nsec - (long long)now.tv_nsec);
-    const long long granule = kTimeGranuleSec * 1000000000LL;
-    return nanos >= granule || nanos <= -granule;
-}
-
-bool StampFrom(const struct stat& st, FileStamp* out)
-{
-    if (!S_ISREG(st.st_mode))
-        return false;
-    // Taken while a write could still leave both times as they are, the
-    // stamp could not tell that write: the file is read as it is.
-    struct timespec now;
-    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !FarFrom(st.st_mtim, now) ||
-        !FarFrom(st.st_ctim, now))
-        return false;
-    out->device = (unsigned long long)st.st_dev;
-    out->inode = (unsigned long long)st.st_ino;
-    out->size = (long long)st.st_size;
-    out->mtimeSec = (long long)st.st_mtim.tv_sec;
-    out->mtimeNsec = (long)st.st_mtim.tv_nsec;
-    out->ctimeSec = (long long)st.st_ctim.tv_sec;
-    out->ctimeNsec = (long)st.st_ctim.tv_nsec;
-    return true;
-}
-
-} // namespace
-
-bool operator==(const FileStamp& a, const FileStamp& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.mtimeSec == b.mtimeSec && a.mtimeNsec == b.mtimeNsec && a.ctimeSec == b.ctimeSec &&
-           a.ctimeNsec == b.ctimeNsec;
-}
-
 bool Stamp(const char* path, FileStamp* out)
 {
     struct stat st;
-    return path && stat(path, &st) == 0 && StampFrom(st, out);
+    return path && stat(path, &st) == 0 && StampFromStat(st, out);
 }
 
 bool StampOf(int fd, FileStamp* out)
 {
     struct stat st;
-    return fd >= 0 && fstat(fd, &st) == 0 && StampFrom(st, out);
+    return fd >= 0 && fstat(fd, &st) == 0 && StampFromStat(st, out);
 }
 
 namespace

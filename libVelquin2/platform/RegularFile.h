@@ -26,7 +26,20 @@ inline const char* NotRegularKind(mode_t mode)
         return "a directory";
     if (S_ISSOCK(mode))
         return "a socket";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
     return "not a regular file";
+}
+
+// The one line that says a file is left as it is:
+// "<who>: <path> is <what>, not read: <outcome>" ("not written" when opened
+// for writing).
+inline int RefuseFile(const char* path, int flags, const char* who, const char* outcome,
+                      const char* kind)
+{
+    const char* verb = (flags & O_ACCMODE) == O_RDONLY ? "read" : "written";
+    printf("%s: %s is %s, not %s: %s\n", who, path, kind, verb, outcome);
+    return kFileNotRegular;
 }
 
 // Opens path with flags (O_RDONLY; or O_WRONLY or O_RDWR, with O_CREAT and
@@ -35,9 +48,8 @@ inline const char* NotRegularKind(mode_t mode)
 // a regular file (in blocking mode, closed on exec); kFileNotOpened when
 // nothing opens at the path (nothing is printed); kFileNotRegular when
 // something else is there: a FIFO, a directory, a character device, a
-// socket. That is let go at once, and one line names it:
-// "<who>: <path> is <what>, not read: <outcome>" ("not written" when opened
-// for writing).
+// socket; with O_NOFOLLOW, a symbolic link. That is let go at once, and one
+// line names it (RefuseFile).
 inline int OpenRegularFile(const char* path, int flags, const char* who, const char* outcome,
                            mode_t mode = 0666)
 {
@@ -45,22 +57,24 @@ inline int OpenRegularFile(const char* path, int flags, const char* who, const c
         errno = EFAULT;
         return kFileNotOpened;
     }
-    const char* verb = (flags & O_ACCMODE) == O_RDONLY ? "read" : "written";
     const auto refuse = [&](const char* kind) {
-        printf("%s: %s is %s, not %s: %s\n", who, path, kind, verb, outcome);
-        return kFileNotRegular;
+        return RefuseFile(path, flags, who, outcome, kind);
+    };
+    // What the open will see: the link itself where it does not follow one.
+    const auto look = [&](struct stat* st) {
+        return (flags & O_NOFOLLOW) ? lstat(path, st) : stat(path, st);
     };
     struct stat st;
     // Not even opened: an open lets a FIFO's waiting writer through (to
     // SIGPIPE at the close) and starts what a device does when opened.
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    if (look(&st) == 0 && !S_ISREG(st.st_mode))
         return refuse(NotRegularKind(st.st_mode));
     // What is put there after that check is still never waited on.
     const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         // A socket, a FIFO opened for writing with no reader, a directory
-        // opened for writing: there, but no file.
-        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        // opened for writing, a link not followed: there, but no file.
+        if (look(&st) == 0 && !S_ISREG(st.st_mode))
             return refuse(NotRegularKind(st.st_mode));
         return kFileNotOpened;
     }
@@ -84,4 +98,30 @@ inline FILE* OpenRegularStream(const char* path, const char* who, const char* ou
     if (f == nullptr && fd >= 0)
         close(fd);
     return f;
+}
+
+// Opens for writing, emptied, a file in a folder every program writes
+// (/tmp): made when nothing is there; otherwise only a regular file of this
+// user with one link, never reached through a symbolic link. A link or
+// another's file there is left as it is (neither emptied nor followed), and
+// one line says so (RefuseFile). Results as OpenRegularFile's.
+inline int OpenOwnFileForWriting(const char* path, const char* who, const char* outcome)
+{
+    // Not emptied at the open: a hard link or another's file is seen first.
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_NOFOLLOW, who, outcome);
+    if (fd < 0)
+        return fd;
+    struct stat st;
+    const char* kind = nullptr;
+    if (fstat(fd, &st) != 0)
+        kind = "not a regular file";
+    else if (st.st_nlink != 1)
+        kind = "a file of more than one link";
+    else if (st.st_uid != geteuid())
+        kind = "a file of another user";
+    if (kind != nullptr || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return kind != nullptr ? RefuseFile(path, O_WRONLY, who, outcome, kind) : kFileNotOpened;
+    }
+    return fd;
 }

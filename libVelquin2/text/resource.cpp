@@ -12,6 +12,11 @@
 #include <string.h>
 #include <strings.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FileStamp.h"
 #include "RegularFile.h"
 #include "SetupClass.h"
 #ifndef VQ_FLASHPANE
@@ -48,6 +53,62 @@ char* JoinPath(const char* directory, const char* name)
     if (path != nullptr)
         snprintf(path, size, "%s/%s", directory, name);
     return path;
+}
+
+// The largest string table read. Real tables are a few hundred KB; a larger
+// file is damaged or not a table, and is refused before any memory is made
+// for it (README, limits).
+const long long kMaxStringTableBytes = 8ll << 20;
+
+// String tables that failed to load, as they stood then: not read again
+// until they change (a host asks for the manager at every draw, and a failed
+// construction leaves none to ask). Kept for the process, as every
+// construction is new, and for a few paths at most.
+struct FailedTable {
+    std::string path;
+    FileStamp stamp;
+};
+const size_t kFailedTablesKept = 16;
+std::mutex g_failedLock;
+std::vector<FailedTable> g_failedTables;
+
+// Whether the table at path, as stat found it, failed to load as it stands.
+bool FailedAsItStands(const char* path, const struct stat& st)
+{
+    FileStamp now;
+    if (!StampFromStat(st, &now))
+        return false;
+    std::lock_guard<std::mutex> hold(g_failedLock);
+    for (const FailedTable& f : g_failedTables) {
+        if (f.path == path)
+            return f.stamp == now;
+    }
+    return false;
+}
+
+// Remembers (stamped) or forgets (null) that the table at path failed.
+void RememberTable(const char* path, const FileStamp* failed)
+{
+    std::lock_guard<std::mutex> hold(g_failedLock);
+    for (auto it = g_failedTables.begin(); it != g_failedTables.end(); ++it) {
+        if (it->path == path) {
+            g_failedTables.erase(it);
+            break;
+        }
+    }
+    if (failed == nullptr)
+        return;
+    if (g_failedTables.size() >= kFailedTablesKept)
+        g_failedTables.erase(g_failedTables.begin());
+    g_failedTables.push_back({path, *failed});
+}
+
+// The line of a table refused for its size, given as text: a 32-bit
+// process cannot tell the size of a file of 2 GiB or more.
+void SayTooLarge(const char* path, const char* size)
+{
+    printf("ResourceMgr: %s has %s bytes, more than a string table may have (%lld): not read\n",
+           path, size, kMaxStringTableBytes);
 }
 
 } // namespace
@@ -277,18 +338,31 @@ void ResourceMgr::UnloadStrings()
 
 bool ResourceMgr::LoadStringTable(const char* path)
 {
+    struct stat st;
+    const int looked = path != nullptr ? stat(path, &st) : -1;
+    if (looked != 0 && path != nullptr && errno == EOVERFLOW) {
+        SayTooLarge(path, "2147483648 or more");
+        UnloadStrings();
+        return false;
+    }
+    if (looked == 0 && FailedAsItStands(path, st)) {
+        printf("ResourceMgr: %s failed to load and has not changed since: not read\n", path);
+        UnloadStrings();
+        return false;
+    }
     // A FIFO or a device in the table's place is never waited on: said, and
     // the strings loaded stay.
-    FILE* file =
-        path != nullptr ? OpenRegularStream(path, "ResourceMgr", "no strings from it") : nullptr;
-    if (file == nullptr) {
+    const int fd =
+        path != nullptr ? OpenRegularFile(path, O_RDONLY, "ResourceMgr", "no strings from it") : -1;
+    if (fd < 0) {
         printf("file open error :: %s!\n", path != nullptr ? path : "(null)");
         return false;
     }
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    fseek(file, 0, SEEK_SET);
+    FileStamp stamp;
+    const bool known = fstat(fd, &st) == 0;
+    // Not stamped (times within the granule of the clock): tried again.
+    const FileStamp* failed = known && StampFromStat(st, &stamp) ? &stamp : nullptr;
+    const long long size = known ? static_cast<long long>(st.st_size) : -1;
     UnloadStrings();
 #ifdef VQ_FLASHPANE
     // The string table is made on the first load, with the count of that time.
@@ -298,8 +372,16 @@ bool ResourceMgr::LoadStringTable(const char* path)
             m_StringCount = m_StringNum;
     }
 #endif
+    if (size > kMaxStringTableBytes) {
+        SayTooLarge(path, std::to_string(size).c_str());
+        RememberTable(path, failed);
+        close(fd);
+        return false;
+    }
     if (size <= 0 || m_ppStringTable == nullptr) {
-        fclose(file);
+        if (size <= 0)
+            RememberTable(path, failed);
+        close(fd);
         return false;
     }
 #ifdef VQ_FLASHPANE
@@ -308,11 +390,17 @@ bool ResourceMgr::LoadStringTable(const char* path)
     char* content = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
 #endif
     if (content == nullptr) {
-        fclose(file);
+        close(fd);
         return false;
     }
-    const size_t got = fread(content, 1, static_cast<size_t>(size), file);
-    fclose(file);
+    size_t got = 0;
+    while (got < static_cast<size_t>(size)) {
+        const ssize_t n = read(fd, content + got, static_cast<size_t>(size) - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
     // A file that shrank while being read ends where the read ended.
     content[got] = '\0';
     const char* end = content + got;
@@ -334,6 +422,7 @@ bool ResourceMgr::LoadStringTable(const char* path)
             printf("strPtr-m_pStringContent :%p \n", reinterpret_cast<void*>(end - content));
 #endif
             printf("!!!!!!!!!! string table error !!!!!!!!!!\n");
+            RememberTable(path, failed);
             free(content);
             memset(m_ppStringTable, 0, m_StringCount * sizeof(char*));
             return false;

@@ -26,7 +26,29 @@ std::atomic<int> g_count{0};
 std::atomic<WriteHook> g_writeHook{nullptr};
 std::atomic<SleepHook> g_sleepHook{nullptr};
 std::atomic<OpenHook> g_openHook{nullptr};
+std::atomic<BeforeOpenHook> g_beforeOpenHook{nullptr};
+std::atomic<ReadHook> g_readHook{nullptr};
 } // namespace
+
+void SetBeforeOpenHook(BeforeOpenHook hook)
+{
+    g_beforeOpenHook = hook;
+}
+
+BeforeOpenHook CurrentBeforeOpenHook()
+{
+    return g_beforeOpenHook;
+}
+
+void SetReadHook(ReadHook hook)
+{
+    g_readHook = hook;
+}
+
+ReadHook CurrentReadHook()
+{
+    return g_readHook;
+}
 
 void SetOpenHook(OpenHook hook)
 {

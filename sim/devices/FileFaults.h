@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
 #include <time.h>
 
 namespace sim
@@ -42,5 +43,19 @@ void SetSleepHook(SleepHook hook);
 using OpenHook = void (*)(const char* path, int fd);
 void SetOpenHook(OpenHook hook);
 OpenHook CurrentOpenHook();
+
+// Called by the open wrappers before every open of a real file (device
+// models excluded) with the path: a test can put something else at the path
+// between a caller's look at it and its open. Null for none.
+using BeforeOpenHook = void (*)(const char* path);
+void SetBeforeOpenHook(BeforeOpenHook hook);
+BeforeOpenHook CurrentBeforeOpenHook();
+
+// Called by the read wrapper after every read of a real file (device models
+// excluded) with the descriptor and the result: a test can count the bytes
+// a caller read of a file. Null for none.
+using ReadHook = void (*)(int fd, ssize_t got);
+void SetReadHook(ReadHook hook);
+ReadHook CurrentReadHook();
 
 } // namespace sim

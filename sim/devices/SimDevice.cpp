@@ -189,6 +189,8 @@ extern "C" {
     }                                                                                              \
     if (sim::Device* d = sim::findPath(path))                                                      \
         return sim::openDevice(d, flags);                                                          \
+    if (sim::BeforeOpenHook before = sim::CurrentBeforeOpenHook())                                 \
+        before(path);                                                                              \
     int fd = real(path, flags, mode);                                                              \
     if (sim::OpenHook hook = sim::CurrentOpenHook()) {                                             \
         int e = errno;                                                                             \
@@ -262,7 +264,13 @@ ssize_t __wrap_read(int fd, void* buf, size_t count)
 {
     if (sim::Device* d = DeviceOf(fd))
         return d->Read(fd, buf, count);
-    return __real_read(fd, buf, count);
+    const ssize_t got = __real_read(fd, buf, count);
+    if (sim::ReadHook hook = sim::CurrentReadHook()) {
+        const int e = errno;
+        hook(fd, got);
+        errno = e;
+    }
+    return got;
 }
 
 ssize_t __wrap_write(int fd, const void* buf, size_t count)

@@ -672,6 +672,44 @@ TEST_F(GlyphDraw, TvBorderKeepsToTheLimits)
     EXPECT_GT(written, 0);
 }
 
+// A glyph, its outline or a TV border image placed at the far end of the
+// int range, beyond every surface, where its far edges do not fit in an int:
+// nothing drawn (and, under the sanitizers, no overflow on the way).
+TEST_F(GlyphDraw, GlyphsBeyondEverySurfaceDrawNothing)
+{
+    const std::vector<uint8_t> cov(10 * 8, 255);
+    const Glyph g{cov.data(), 8, 10, 10, false};
+    const Box whole{0, 0, 13, 15};
+    const struct {
+        const char* name;
+        int x, y;
+    } places[] = {
+        {"right", INT_MAX - 4, 2},
+        {"below", 2, INT_MAX - 3},
+        {"right and below", INT_MAX, INT_MAX},
+    };
+    for (const auto& at : places)
+        for (const int drawer : {int(DRAW_NORMAL), int(DRAW_OUTLINE), -1}) {
+            SCOPED_TRACE(testing::Message() << at.name << ", drawer " << drawer);
+            MemSurface m(16, 14, 2);
+            m.fill(0x00102030);
+            if (drawer < 0) {
+                uint32_t* image = nullptr;
+                int w = 0, h = 0;
+                ASSERT_TRUE(BorderEffect(cov.data(), 10, 8, 10, 2, 0xFF336699, 0, &image, &w, &h));
+                DrawBorderImage(m.target, image, w, h, at.x, at.y, whole, NoRotation(), 0xFF336699,
+                                0, 0);
+                free(image);
+            } else {
+                DrawGlyph(m.target, g, at.x, at.y, whole, NoRotation(),
+                          MakePaint(static_cast<Drawer>(drawer), 0xFF336699, 0xFF000000));
+            }
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 16; ++x)
+                    EXPECT_EQ(0x00102030u, m.at(x, y)) << x << "," << y;
+        }
+}
+
 // A rotation by no number of degrees (or with no vertical scale) draws
 // nothing, in the TV border as in the glyph drawers.
 TEST_F(GlyphDraw, TvBorderTurnedByNoNumberDrawsNothing)

@@ -131,7 +131,8 @@ TEST(LayoutRules, FitLineCountsLigatureWhole)
 }
 
 // Cut points of spans an engine may hand back malformed (fewer than the
-// glyphs, reversed, outside the text): always one per glyph and the end,
+// glyphs, reversed, outside the text), or in an order of its own: always
+// one per glyph and the end,
 // each -1 or a character of the text, rising, the ends at 0 and the text's
 // length. (The spans of real shaped text: LigatureText and GlyphEngine.)
 TEST(LayoutRules, CharBoundariesOfMalformedSpans)
@@ -148,6 +149,11 @@ TEST(LayoutRules, CharBoundariesOfMalformedSpans)
         {"outside the text", {{-5, -2}, {1, 9}}, 2, 3, {0, 1, 3}},
         {"beyond the text", {{0, 0}, {7, 8}}, 2, 3, {0, 2, 3}},
         {"no glyphs", {}, -1, 0, {0}},
+        // Well formed, but no cut falls between two glyphs of one
+        // character (a one-to-two decomposition), nor where a later glyph
+        // stands for an earlier character (the cut after glyph 0 counts one).
+        {"two glyphs of one character", {{0, 0}, {0, 0}}, 2, 1, {0, -1, 1}},
+        {"reordered", {{0, 0}, {2, 2}, {1, 1}}, 3, 3, {0, 1, -1, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

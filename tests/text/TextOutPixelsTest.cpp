@@ -113,6 +113,41 @@ TEST_F(TextOut, ARendererOnAPathThatIsNoFontDrawsNothing)
     }
 }
 
+// A font replaced the safe way while a renderer draws with it: the new font
+// written beside it and renamed over it. The renderer keeps drawing with
+// the font it opened, pixel for pixel, glyphs it had drawn before and glyphs
+// new to it alike; a renderer made on the path afterwards draws the new one.
+// (A font rewritten in place instead ends the process: README, limits.)
+TEST_F(TextOut, AFontReplacedByARenameKeepsDrawingTheOldOne)
+{
+    const std::string dir = testing_support::MakeTempDir("font-rename");
+    std::string font = dir + "/font.ttf";
+    testing_support::WriteFile(font, testing_support::ReadFile(kSans));
+    FontRenderer used(&font[0]);
+    ASSERT_TRUE(used.HasEngine());
+    FontRenderer sans(kSans), mono(kMono);
+    // The pixels of a text drawn by a renderer.
+    const auto drawn = [&](FontRenderer* r, const char* text) {
+        IDirectFBSurface* s = Canvas();
+        Out(r, s, 4, 10, 150, 60, text, 0);
+        return dfbtest::ReadPixels(s).words;
+    };
+    const std::vector<uint32_t> before = drawn(&used, "Ag");
+    EXPECT_EQ(drawn(&sans, "Ag"), before);
+
+    testing_support::WriteFile(dir + "/font.new", testing_support::ReadFile(kMono));
+    ASSERT_EQ(0, rename((dir + "/font.new").c_str(), font.c_str()));
+    for (const char* text : {"Ag", "xyz WM"}) {
+        SCOPED_TRACE(text);
+        const std::vector<uint32_t> old = drawn(&sans, text);
+        ASSERT_NE(drawn(&mono, text), old) << "the two fonts draw alike";
+        EXPECT_EQ(drawn(&used, text), old);
+    }
+    FontRenderer after(&font[0]);
+    ASSERT_TRUE(after.HasEngine());
+    EXPECT_EQ(drawn(&after, "xyz WM"), drawn(&mono, "xyz WM"));
+}
+
 // The full block's interior is the text colour (shaded towards colour2 by
 // the normal drawer at coverage 255, exact with the background blend); no
 // pixel outside x 10..109, y 20..49 changes.
