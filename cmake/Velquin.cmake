@@ -49,10 +49,10 @@ endfunction()
 # fsync and rename of files can be made to fail (power-loss tests); nanosleep
 # reaches a hook, so a test sees a writer waiting for another's lock, and
 # with clock_gettime can run on a simulated clock that only sleeps advance;
-# setpriority, getpriority and getrlimit can run on a simulated nice value
-# and right to raise it.
+# setpriority, getpriority, getrlimit and capget can run on a simulated nice
+# value and right to raise it.
 set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename malloc calloc nanosleep clock_gettime
-    setpriority getpriority getrlimit getrlimit64)
+    setpriority getpriority getrlimit getrlimit64 capget)
 function(velquin_link_simulated target)
   foreach(f ${VELQUIN_WRAPPED_CALLS})
     target_link_options(${target} PRIVATE "LINKER:--wrap=${f}")

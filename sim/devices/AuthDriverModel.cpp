@@ -332,9 +332,21 @@ int AuthDriverModel::Open(int, int)
 
 int AuthDriverModel::Close(int)
 {
+    if (onClose)
+        onClose();
     std::lock_guard<std::mutex> g(m_lock);
     m_openCount--;
     return 0;
+}
+
+void AuthDriverModel::LockForFork()
+{
+    m_lock.lock();
+}
+
+void AuthDriverModel::UnlockAfterFork()
+{
+    m_lock.unlock();
 }
 
 int AuthDriverModel::Ioctl(int fd, unsigned long command, void* arg)
@@ -446,3 +458,17 @@ int AuthDriverModel::handle(int, unsigned long command, void* arg)
 }
 
 } // namespace sim
+
+// The layer's own register reads, where the program is linked with
+// --wrap=pli_readReg32; other programs leave the real one undefined (weak).
+extern "C" {
+__attribute__((weak)) uint32_t __real_pli_readReg32(uint32_t reg);
+
+uint32_t __wrap_pli_readReg32(uint32_t reg)
+{
+    auto* model = dynamic_cast<sim::AuthDriverModel*>(sim::DeviceAt("/dev/auth"));
+    if (model && model->onRegisterRead)
+        model->onRegisterRead(reg);
+    return __real_pli_readReg32(reg);
+}
+}

@@ -2,8 +2,11 @@
 // for tests of code that lowers its priority and puts it back: while it runs
 // on a thread, that thread's setpriority and getpriority (its own,
 // PRIO_PROCESS 0) and getrlimit(RLIMIT_NICE) read and write simulated
-// values. As the kernel does, a raise (a lower nice value) is refused unless
-// the thread is privileged or RLIMIT_NICE allows it (nice >= 20 - limit).
+// values, and capget answers the privilege (CAP_SYS_NICE) alone. As the
+// kernel does, a raise (a lower nice value) is refused unless the thread is
+// privileged or RLIMIT_NICE allows it (nice >= 20 - limit). The thread lives
+// in the first user namespace ("/proc/self/uid_map" says so), where the
+// capability counts, whatever namespace the process is in.
 // Other threads and other calls reach the real ones.
 #pragma once
 
