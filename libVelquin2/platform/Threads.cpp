@@ -62,18 +62,16 @@ bool InFirstUserNamespace()
     // No cancel while the descriptor has no owner but this frame.
     int cancel;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel);
-    char text[64];
-    ssize_t n = -1;
+    char text[64] = {}; // what is read stays terminated
     int fd = open("/proc/self/uid_map", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
-        n = read(fd, text, sizeof text - 1);
+        (void)!read(fd, text, sizeof text - 1);
         close(fd);
     }
     pthread_setcancelstate(cancel, nullptr);
     if (fd < 0)
         return true;
     unsigned long inside = 1, outside = 1, count = 0;
-    text[n > 0 ? n : 0] = '\0';
     return sscanf(text, "%lu %lu %lu", &inside, &outside, &count) == 3 && inside == 0 &&
            outside == 0 && count == 4294967295UL;
 }

@@ -31,6 +31,8 @@ thread_local int t_nice = 0;
 thread_local int t_lowest = 0; // the highest nice value since the start
 thread_local rlim_t t_limit = 0;
 thread_local bool t_privileged = false;
+const char kFirstUserIdMap[] = "         0          0 4294967295\n";
+thread_local const char* t_userIdMap = kFirstUserIdMap;
 
 bool Simulated(int which, id_t who)
 {
@@ -47,14 +49,18 @@ template <typename Limit> bool NiceLimit(int resource, Limit* limit)
 } // namespace
 
 // "/proc/self/uid_map" as the kernel shows it: to a thread the stand-in runs
-// on, the whole map of the first user namespace, whose capabilities count
-// for a raise; to other threads, the real file.
+// on, the map it sets (at first the whole map of the first user namespace,
+// whose capabilities count for a raise); to other threads, the real file.
 class UserIdMap : public Device
 {
 public:
     int Open(int fd, int) override
     {
-        std::string text = t_running ? "         0          0 4294967295\n" : RealMap();
+        if (t_running && t_userIdMap == nullptr) {
+            errno = ENOENT;
+            return -1;
+        }
+        std::string text = t_running ? t_userIdMap : RealMap();
         std::lock_guard<std::mutex> g(m_lock);
         m_open[fd] = text;
         return 0;
@@ -101,9 +107,15 @@ void SimulatePriority(int start, rlim_t niceLimit, bool privileged)
         return m;
     }();
     (void)map;
+    t_userIdMap = kFirstUserIdMap;
     t_nice = t_lowest = start;
     SetPriorityPermission(niceLimit, privileged);
     t_running = true;
+}
+
+void SetUserIdMap(const char* text)
+{
+    t_userIdMap = text;
 }
 
 void SetPriorityPermission(rlim_t niceLimit, bool privileged)

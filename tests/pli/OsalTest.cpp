@@ -4,6 +4,7 @@
 
 #include "FileFaults.h"
 #include "SimClock.h"
+#include "SimDevice.h"
 #include "SimPriority.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,81 @@ TEST(OsalMutex, BoostedLockInAUserNamespaceLeavesThePriority)
     if (answer == 's')
         GTEST_SKIP() << "no user namespace can be made here";
     EXPECT_EQ(answer, 'y') << "lowered with no way back";
+}
+
+// The privilege counts where the kernel honours it: in the first user
+// namespace, whose ids map whole onto themselves, or where there are no
+// namespaces; in a namespace of its own the capability is no right to
+// raise. The map is read and closed again.
+TEST(OsalMutex, BoostedLockTrustsTheCapabilityInTheFirstUserNamespaceOnly)
+{
+    struct Case {
+        const char* map; // "/proc/self/uid_map"; null: none
+        int lowest;
+    };
+    const Case cases[] = {
+        {"         0          0 4294967295\n", 19},
+        {nullptr, 19},
+        {"         0          0          1\n", 5},
+        {"         0     100000 4294967295\n", 5},
+        {"      1000          0 4294967295\n", 5},
+        {"         0          0\n", 5},
+        {"", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map ? c.map : "no map");
+        osal_mutex_t m;
+        osal_MutexCreate(&m);
+        int after = 0, lowest = 0;
+        std::thread t([&] {
+            sim::SimulatePriority(5, 0, true);
+            sim::SetUserIdMap(c.map);
+            osal_MutexLock_BoostPriority(&m, 19);
+            after = getpriority(PRIO_PROCESS, 0);
+            lowest = sim::LowestSimulatedPriority();
+            sim::StopSimulatingPriority();
+            osal_MutexUnlock(&m);
+        });
+        t.join();
+        EXPECT_EQ(after, 5);
+        EXPECT_EQ(lowest, c.lowest);
+        EXPECT_EQ(sim::OpenDeviceCount(), 0) << "the map left open";
+        osal_MutexDestroy(&m);
+    }
+}
+
+// A cancel pending when the boosted lock reads the map acts at the caller's
+// next cancellation point, after the call, with the map closed; not while
+// the descriptor has no owner.
+TEST(OsalMutex, ACancelDuringTheBoostedLockActsAfterIt)
+{
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        // The lock, then whether the call ended and whether the caller went
+        // on past its next cancellation point.
+        auto* s = static_cast<std::pair<osal_mutex_t*, std::atomic<bool>*>*>(arg);
+        sim::SimulatePriority(5, 0, true);
+        pthread_cancel(pthread_self());
+        osal_MutexLock_BoostPriority(s->first, 19);
+        s->second[0] = true;
+        sim::StopSimulatingPriority();
+        osal_MutexUnlock(s->first);
+        pthread_testcancel();
+        s->second[1] = true;
+        return nullptr;
+    };
+    std::atomic<bool> flags[2] = {{false}, {false}};
+    std::pair<osal_mutex_t*, std::atomic<bool>*> state{&m, flags};
+    ASSERT_EQ(pthread_create(&thread, nullptr, body, &state), 0);
+    void* result = nullptr;
+    pthread_join(thread, &result);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_TRUE(flags[0]) << "cancelled inside the call";
+    EXPECT_FALSE(flags[1]) << "the cancel was lost";
+    EXPECT_EQ(sim::OpenDeviceCount(), 0) << "the map left open";
+    osal_MutexDestroy(&m);
 }
 
 // A helper thread holds the mutex for holdMs, then releases it.
