@@ -50,10 +50,10 @@ const int kCopyChunk = 1 << 20;
 std::atomic<int> g_fd{0};
 pthread_mutex_t g_openLock = PTHREAD_MUTEX_INITIALIZER;
 
-// Closes of the driver so far, counted under g_openLock before the
-// descriptor is cleared: reads that see the same count before and after
-// went through one opening.
-std::atomic<unsigned> g_closes{0};
+// Openings of the driver so far, counted under g_openLock before the window
+// and the descriptor are set: reads that see the same count before and after
+// went through one opening (or found the driver closed).
+std::atomic<unsigned> g_openings{0};
 
 // A fork while another thread opens or closes the driver, or lists or
 // changes the ledger, waits for it: the child would otherwise inherit a lock
@@ -218,6 +218,7 @@ int openDriver()
         setWindowBase(0);
         return 1;
     }
+    g_openings++;
     setWindowBase(static_cast<uint32_t>(rc));
     g_fd.store(fd, std::memory_order_release);
     return 0;
@@ -245,9 +246,9 @@ void OpenOnFirstUse()
     }
 }
 
-unsigned Closes()
+unsigned Openings()
 {
-    return g_closes.load(std::memory_order_acquire);
+    return g_openings.load(std::memory_order_acquire);
 }
 
 int request(unsigned long command, unsigned long argument)
@@ -304,10 +305,8 @@ int pli_init(void)
 void pli_close(void)
 {
     pthread_mutex_lock(&g_openLock);
-    if (g_fd > 0) {
-        g_closes++;
+    if (g_fd > 0)
         close(g_fd);
-    }
     g_fd = 0;
     setWindowBase(0);
     pthread_mutex_unlock(&g_openLock);

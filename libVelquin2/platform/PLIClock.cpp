@@ -17,9 +17,9 @@ const uint32_t kPTSHigh = 0xB801B694;
 
 } // namespace
 
-using pli_internal::Closes;
 using pli_internal::driver;
 using pli_internal::kSource;
+using pli_internal::Openings;
 using pli_internal::OpenOnFirstUse;
 
 extern "C" {
@@ -81,10 +81,12 @@ uint64_t pli_getPTS(void)
     // The first use opens the driver.
     OpenOnFirstUse();
     // A stamp is read whole through one opening of the driver, or is 0: a
-    // close (and an open) between two reads gives words of two openings, or
-    // the 0 of a closed one. The reads never wait for an open or a close.
+    // close and an open between two reads would give words of two openings,
+    // or one word with the 0 of a closed driver. Read again when the driver
+    // was opened meanwhile; once closed, a read gives 0 until the next
+    // opening. The reads never wait for an open or a close.
     for (;;) {
-        const unsigned closes = Closes();
+        const unsigned openings = Openings();
         if (driver() < 0)
             return 0;
         // Two registers: read the high word around the low one, and the low
@@ -94,7 +96,7 @@ uint64_t pli_getPTS(void)
         uint32_t high2 = pli_readReg32(kPTSHigh);
         if (high2 != high)
             low = pli_readReg32(kPTSLow);
-        if (Closes() == closes)
+        if (Openings() == openings)
             return (static_cast<uint64_t>(high2) << 32) | low;
     }
 }

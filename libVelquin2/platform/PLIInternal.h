@@ -17,8 +17,8 @@ __attribute__((visibility("hidden"))) int driver();
 // stamp), once whichever thread comes first.
 __attribute__((visibility("hidden"))) void OpenOnFirstUse();
 
-// How many times the driver was closed so far.
-__attribute__((visibility("hidden"))) unsigned Closes();
+// How many times the driver was opened so far.
+__attribute__((visibility("hidden"))) unsigned Openings();
 
 // Issues a request when the driver is ready; -1 otherwise.
 __attribute__((visibility("hidden"))) int request(unsigned long command, unsigned long argument);

@@ -71,9 +71,9 @@ bool InFirstUserNamespace()
     pthread_setcancelstate(cancel, nullptr);
     if (fd < 0)
         return true;
-    unsigned long inside = 1, outside = 1, count = 0;
-    return sscanf(text, "%lu %lu %lu", &inside, &outside, &count) == 3 && inside == 0 &&
-           outside == 0 && count == 4294967295UL;
+    unsigned long inside = 1, outside = 1, count = 0; // what a short line leaves
+    (void)sscanf(text, "%lu %lu %lu", &inside, &outside, &count);
+    return inside == 0 && outside == 0 && count == 4294967295UL;
 }
 
 // The privilege to raise any priority: CAP_SYS_NICE in the effective set,
