@@ -374,6 +374,33 @@ TEST_F(PliTest, RegisterReadsBesideClosesAndOpensGiveTheRegisterOrNothing)
     EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
 }
 
+// The one-character answer of `body` run in a forked child, which ends (by
+// its alarm) after `seconds`; 0 when it said nothing (it waited on a lock
+// for good). A child that answered must also end without a signal.
+char AnswerOfAChild(unsigned seconds, const std::function<char()>& body)
+{
+    int said[2];
+    if (pipe(said) != 0)
+        return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(seconds);
+        const char answer = body();
+        (void)!write(said[1], &answer, 1);
+        _exit(0);
+    }
+    close(said[1]);
+    char answer = 0;
+    if (child < 0 || read(said[0], &answer, 1) != 1)
+        answer = 0;
+    close(said[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && answer != 0) {
+        EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
+    }
+    return answer;
+}
+
 // A driver whose opening takes a while, so that another thread can fork
 // in the middle of it.
 class SlowOpeningDriver : public sim::AuthDriverModel
@@ -407,32 +434,19 @@ TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
     std::thread opener([] { pli_getPTS(); });
     while (!slow->opening)
         std::this_thread::yield();
-    int result[2];
-    ASSERT_EQ(pipe(result), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        alarm(10); // a child left waiting on the lock ends here
+    const char said = AnswerOfAChild(10, [&] {
         uint64_t stamp = pli_getPTS();
         // The descriptor the parent's open made, not one of its own.
         const int opens = driver->OpenCount();
         pli_close();
-        const char said = stamp != 0x1234 ? 's' : opens != 1 ? 'o' : 'y';
-        (void)!write(result[1], &said, 1);
-        _exit(0);
-    }
-    close(result[1]);
+        return stamp != 0x1234 ? 's' : opens != 1 ? 'o' : 'y';
+    });
     opener.join();
     out.Take();
-    // What the child said: its exit status may be a sanitizer's.
-    char said = 0;
-    EXPECT_EQ(read(result[0], &said, 1), 1) << "the child said nothing: it waited on the lock";
-    close(result[0]);
+    EXPECT_NE(said, 0) << "the child said nothing: it waited on the lock";
     EXPECT_EQ(said, 'y') << (said == 's'   ? "the child read no time stamp"
                              : said == 'o' ? "the child opened the driver again"
                                            : "");
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(pli_getPTS(), 0x1234u);
 }
 
@@ -994,32 +1008,20 @@ TEST_F(PliTest, AForkBesideListingsAllocationsAndFreesLeavesTheChildTheLedger)
         });
     while (!g_listing)
         std::this_thread::yield();
-    int said[2];
-    ASSERT_EQ(pipe(said), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        alarm(1); // a child left waiting on a lock ends here
+    const char answer = AnswerOfAChild(1, [&] {
         uint32_t a = pli_allocContinuousMemorySpecific(64, nullptr, nullptr, 0);
         pli_listAllMemory();
         pli_freeContinuousMemoryMesg("child", static_cast<int>(a));
-        const char answer = a != 0 && driver->Allocations().count(a) == 0 ? 'y' : 'n';
-        (void)!write(said[1], &answer, 1);
-        _exit(0);
-    }
-    close(said[1]);
+        return a != 0 && driver->Allocations().count(a) == 0 ? 'y' : 'n';
+    });
     done = true;
     for (std::thread& t : threads)
         t.join();
     fclose(stdout);
     stdout = console;
     g_lister = 0;
-    char answer = 0;
-    EXPECT_EQ(read(said[0], &answer, 1), 1) << "the child hung on a lock of the layer";
-    close(said[0]);
+    EXPECT_NE(answer, 0) << "the child hung on a lock of the layer";
     EXPECT_EQ(answer, 'y') << "the child's allocation was not made and freed";
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
 }
 
 struct OneCommand {
