@@ -49,11 +49,11 @@ endfunction()
 # fsync and rename of files can be made to fail (power-loss tests); nanosleep
 # reaches a hook, so a test sees a writer waiting for another's lock, and
 # with clock_gettime can run on a simulated clock that only sleeps advance;
-# setpriority, getpriority and getrlimit can run on a simulated nice value
-# and right to raise it. DEVICES <object library>: the models from another
-# build of them (sim_devices_own_clock) in place of sim_devices.
+# setpriority, getpriority, getrlimit and capget can run on a simulated nice
+# value and right to raise it. DEVICES <object library>: the models from
+# another build of them (sim_devices_own_clock) in place of sim_devices.
 set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename malloc calloc nanosleep clock_gettime
-    setpriority getpriority getrlimit getrlimit64)
+    setpriority getpriority getrlimit getrlimit64 capget)
 function(velquin_link_simulated target)
   cmake_parse_arguments(A "" "DEVICES" "" ${ARGN})
   if(NOT A_DEVICES)

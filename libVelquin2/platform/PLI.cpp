@@ -11,7 +11,6 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "HostServices.h"
@@ -45,28 +44,31 @@ const uint32_t kNoAVMemory = 0xFFFFFFFFu;
 const uint32_t kAVRecordBit = 0x80000000u;
 const int kCopyChunk = 1 << 20;
 
-// The presentation time stamp, low and high word.
-const uint32_t kPTSLow = 0xB801B690;
-const uint32_t kPTSHigh = 0xB801B694;
-
 // 0 until pli_init; the descriptor while open. Set and cleared under
 // g_openLock, with start_addr written before it: a thread that sees the
 // descriptor sees the window.
 std::atomic<int> g_fd{0};
 pthread_mutex_t g_openLock = PTHREAD_MUTEX_INITIALIZER;
 
-// A fork while another thread opens or closes the driver waits for it: the
-// child would otherwise inherit the lock held by a thread it does not have.
-void holdOpenLock()
+// Openings of the driver so far, counted under g_openLock before the window
+// and the descriptor are set: reads that see the same count before and after
+// went through one opening (or found the driver closed).
+std::atomic<unsigned> g_openings{0};
+
+// A fork while another thread opens or closes the driver, or lists or
+// changes the ledger, waits for it: the child would otherwise inherit a lock
+// held by a thread it does not have. Every lock of the layer, in one order.
+void holdLocks()
 {
     pthread_mutex_lock(&g_openLock);
+    pthread_mutex_lock(&record_mutex);
 }
-void releaseOpenLock()
+void releaseLocks()
 {
+    pthread_mutex_unlock(&record_mutex);
     pthread_mutex_unlock(&g_openLock);
 }
-[[maybe_unused]] const int g_forkHandlers =
-    pthread_atfork(holdOpenLock, releaseOpenLock, releaseOpenLock);
+[[maybe_unused]] const int g_forkHandlers = pthread_atfork(holdLocks, releaseLocks, releaseLocks);
 
 using pli_internal::kSource;
 
@@ -216,6 +218,7 @@ int openDriver()
         setWindowBase(0);
         return 1;
     }
+    g_openings++;
     setWindowBase(static_cast<uint32_t>(rc));
     g_fd.store(fd, std::memory_order_release);
     return 0;
@@ -230,6 +233,22 @@ int driver()
 {
     int fd = g_fd.load(std::memory_order_acquire);
     return fd > 0 && windowBase() != 0 ? fd : -1;
+}
+
+void OpenOnFirstUse()
+{
+    // Once, whichever thread comes first.
+    if (g_fd.load(std::memory_order_acquire) == 0) {
+        pthread_mutex_lock(&g_openLock);
+        if (g_fd == 0)
+            openDriver();
+        pthread_mutex_unlock(&g_openLock);
+    }
+}
+
+unsigned Openings()
+{
+    return g_openings.load(std::memory_order_acquire);
 }
 
 int request(unsigned long command, unsigned long argument)
@@ -539,79 +558,6 @@ int pli_setThreadName(const char* name)
     }
     request(kThreadName, record);
     return 0;
-}
-
-uint64_t pli_getSCR(void)
-{
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return (static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_usec)) *
-           27u;
-}
-
-uint64_t pli_getMilliseconds(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u +
-           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-}
-
-int pli_getTime(struct tm* out)
-{
-    time_t now = time(nullptr);
-    struct tm local;
-    if (!localtime_r(&now, &local)) {
-        printf("[%s:%d] get time fail\n", kSource, 230);
-        return 0;
-    }
-    if (out) {
-        out->tm_sec = local.tm_sec;
-        out->tm_min = local.tm_min;
-        out->tm_hour = local.tm_hour;
-        out->tm_mday = local.tm_mday;
-        out->tm_mon = local.tm_mon;
-        out->tm_year = local.tm_year;
-        out->tm_wday = local.tm_wday;
-        out->tm_yday = local.tm_yday;
-        out->tm_isdst = local.tm_isdst;
-    }
-    return 0;
-}
-
-int pli_print_time(char*, int)
-{
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    time_t seconds = now.tv_sec;
-    struct tm local;
-    if (!localtime_r(&seconds, &local))
-        return 0;
-    char text[64];
-    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    printf("%s.%03ld\n", text, static_cast<long>(now.tv_usec / 1000));
-    return 0;
-}
-
-uint64_t pli_getPTS(void)
-{
-    // The first use opens the driver: once, whichever thread comes first.
-    if (g_fd.load(std::memory_order_acquire) == 0) {
-        pthread_mutex_lock(&g_openLock);
-        if (g_fd == 0)
-            openDriver();
-        pthread_mutex_unlock(&g_openLock);
-    }
-    if (driver() < 0)
-        return 0;
-    // Two registers: read the high word around the low one, and the low
-    // one again when the high word moved in between.
-    uint32_t high = pli_readReg32(kPTSHigh);
-    uint32_t low = pli_readReg32(kPTSLow);
-    uint32_t high2 = pli_readReg32(kPTSHigh);
-    if (high2 != high)
-        low = pli_readReg32(kPTSLow);
-    return (static_cast<uint64_t>(high2) << 32) | low;
 }
 
 void pli_IPCWriteULONG(unsigned char* address, unsigned long value)

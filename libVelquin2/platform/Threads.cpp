@@ -5,12 +5,19 @@
 #include "ThreadsInternal.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <pthread.h>
 #include <sched.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
+
+// The capability sets of the calling thread (declared by no header of the C
+// library).
+extern "C" int capget(cap_user_header_t header, cap_user_data_t data);
 
 namespace
 {
@@ -47,6 +54,39 @@ bool ownedByCaller(pthread_mutex_t* mutex, bool* acquired)
     return rc == EDEADLK;
 }
 
+// Whether the process lives in the first user namespace, whose
+// capabilities are the ones the kernel checks for a raise: its user ids map
+// whole onto themselves. Without the file there are no other namespaces.
+bool InFirstUserNamespace()
+{
+    // No cancel while the descriptor has no owner but this frame.
+    int cancel;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel);
+    char text[64] = {}; // what is read stays terminated
+    int fd = open("/proc/self/uid_map", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)!read(fd, text, sizeof text - 1);
+        close(fd);
+    }
+    pthread_setcancelstate(cancel, nullptr);
+    if (fd < 0)
+        return true;
+    unsigned long inside = 1, outside = 1, count = 0; // what a short line leaves
+    (void)sscanf(text, "%lu %lu %lu", &inside, &outside, &count);
+    return inside == 0 && outside == 0 && count == 4294967295UL;
+}
+
+// The privilege to raise any priority: CAP_SYS_NICE in the effective set,
+// where the kernel honours it (not in a user namespace of its own).
+bool MayRaiseAnyPriority()
+{
+    struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    struct __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (capget(&header, data) != 0 || !(data[0].effective & (1u << CAP_SYS_NICE)))
+        return false;
+    return InFirstUserNamespace();
+}
+
 long long nanoseconds(const struct timespec& t)
 {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
@@ -57,8 +97,7 @@ long long nanoseconds(const struct timespec& t)
 namespace osal_internal
 {
 
-// RLIMIT_NICE allows nice values down to 20 - limit, the privilege any. A
-// step above `priority` tries the privilege (at -20 there is none to try).
+// RLIMIT_NICE allows nice values down to 20 - limit, the privilege any.
 bool MayRaisePriorityTo(int priority)
 {
     struct rlimit limit;
@@ -66,7 +105,7 @@ bool MayRaisePriorityTo(int priority)
         (limit.rlim_cur == RLIM_INFINITY ||
          20 - priority <= static_cast<long long>(limit.rlim_cur)))
         return true;
-    return priority > -20 && setpriority(PRIO_PROCESS, 0, priority - 1) == 0;
+    return MayRaiseAnyPriority();
 }
 
 } // namespace osal_internal

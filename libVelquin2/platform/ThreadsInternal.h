@@ -7,9 +7,8 @@ namespace osal_internal
 {
 
 // Whether the calling thread may raise its nice value back to `priority`
-// once it has lowered it (RLIMIT_NICE or the privilege). The check may leave
-// the thread one step above `priority`: the caller changes it next and puts
-// it back afterwards.
+// once it has lowered it (RLIMIT_NICE or the privilege, CAP_SYS_NICE). The
+// check changes nothing.
 __attribute__((visibility("hidden"))) bool MayRaisePriorityTo(int priority);
 
 // The calling thread at `target` while it lives, only where its own priority

@@ -117,10 +117,26 @@ AuthDriverModel::AuthDriverModel(uint32_t poolBytes, uint32_t preferredBase)
 {
 }
 
+// A window's address range kept from one model to the next (no access): in
+// a 32-bit process, thread stacks and heaps kept after a test may leave no
+// other hole of 513 MiB below 2 GiB.
+namespace
+{
+std::mutex g_spareLock;
+void* g_spare = nullptr;
+} // namespace
+
 AuthDriverModel::~AuthDriverModel()
 {
-    if (m_reservation)
-        __real_munmap(m_reservation, m_reservationBytes);
+    if (m_reservation) {
+        const int reserve = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED;
+        void* kept = __real_mmap(m_reservation, m_reservationBytes, PROT_NONE, reserve, -1, 0);
+        std::lock_guard<std::mutex> g(g_spareLock);
+        if (kept == m_reservation && g_spare == nullptr)
+            g_spare = kept;
+        else
+            __real_munmap(m_reservation, m_reservationBytes);
+    }
     if (m_memfd >= 0)
         __real_close(m_memfd);
 }
@@ -131,6 +147,15 @@ bool AuthDriverModel::mapWindow()
         return true;
     const int reserve = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
     void* p = MAP_FAILED;
+    {
+        // Taken, or given up where a model asks for a base of its own.
+        std::lock_guard<std::mutex> g(g_spareLock);
+        if (g_spare && m_preferredBase)
+            __real_munmap(g_spare, kWindowBytes);
+        else if (g_spare)
+            p = g_spare;
+        g_spare = nullptr;
+    }
     if (m_preferredBase) {
         p = __real_mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(m_preferredBase)),
                         kWindowBytes, PROT_NONE, reserve | MAP_FIXED_NOREPLACE, -1, 0);
@@ -332,9 +357,21 @@ int AuthDriverModel::Open(int, int)
 
 int AuthDriverModel::Close(int)
 {
+    if (onClose)
+        onClose();
     std::lock_guard<std::mutex> g(m_lock);
     m_openCount--;
     return 0;
+}
+
+void AuthDriverModel::LockForFork()
+{
+    m_lock.lock();
+}
+
+void AuthDriverModel::UnlockAfterFork()
+{
+    m_lock.unlock();
 }
 
 int AuthDriverModel::Ioctl(int fd, unsigned long command, void* arg)
@@ -446,3 +483,17 @@ int AuthDriverModel::handle(int, unsigned long command, void* arg)
 }
 
 } // namespace sim
+
+// The layer's own register reads, where the program is linked with
+// --wrap=pli_readReg32; other programs leave the real one undefined (weak).
+extern "C" {
+__attribute__((weak)) uint32_t __real_pli_readReg32(uint32_t reg);
+
+uint32_t __wrap_pli_readReg32(uint32_t reg)
+{
+    auto* model = dynamic_cast<sim::AuthDriverModel*>(sim::DeviceAt("/dev/auth"));
+    if (model && model->onRegisterRead)
+        model->onRegisterRead(reg);
+    return __real_pli_readReg32(reg);
+}
+}

@@ -88,10 +88,20 @@ public:
     // Runs (outside the model's lock, on the caller's thread) after each
     // allocation request: a test may change the caller's limits there.
     std::function<void()> onAllocation;
+    // Runs (outside the model's lock, on the closing thread) when the
+    // driver's descriptor is closed, before the model counts the close.
+    std::function<void()> onClose;
+    // Runs (on the reader's thread) before each register read the platform
+    // layer makes through pli_readReg32 from another of its files, where the
+    // program is linked with --wrap=pli_readReg32 (the pli suite): a test
+    // may close and open the driver there, between two reads of one caller.
+    std::function<void(uint32_t reg)> onRegisterRead;
 
     int Open(int fd, int flags) override;
     int Close(int fd) override;
     int Ioctl(int fd, unsigned long request, void* arg) override;
+    void LockForFork() override;
+    void UnlockAfterFork() override;
 
 private:
     int handle(int fd, unsigned long request, void* arg);

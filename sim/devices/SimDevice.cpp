@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -56,6 +57,8 @@ ssize_t Device::Write(int, const void*, size_t)
     errno = EINVAL;
     return -1;
 }
+void Device::LockForFork() {}
+void Device::UnlockAfterFork() {}
 
 namespace
 {
@@ -141,6 +144,30 @@ void* mapDevice(Device* dev, void* addr, size_t len, int prot, int flags, int fd
     return p;
 }
 
+// A fork takes the registry and the attached models, after every other
+// fork handler has taken its locks (registered first, these run last): the
+// product's own locks are taken before it calls a model, never inside one.
+void lockForFork()
+{
+    Registry& r = registry();
+    r.lock.lock();
+    for (auto& [path, device] : r.byPath)
+        device->LockForFork();
+}
+
+void unlockAfterFork()
+{
+    Registry& r = registry();
+    for (auto& [path, device] : r.byPath)
+        device->UnlockAfterFork();
+    r.lock.unlock();
+}
+
+__attribute__((constructor(101))) void registerForkHandlers()
+{
+    pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
+}
+
 } // namespace
 
 void Attach(const std::string& path, Device* device)
@@ -163,6 +190,11 @@ Device* DeviceOf(int fd)
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.byFd.find(fd);
     return it == r.byFd.end() ? nullptr : it->second;
+}
+
+Device* DeviceAt(const std::string& path)
+{
+    return findPath(path.c_str());
 }
 
 int OpenDeviceCount()

@@ -36,6 +36,11 @@ public:
     virtual int Munmap(void* addr, size_t len);
     virtual ssize_t Read(int fd, void* buf, size_t count);
     virtual ssize_t Write(int fd, const void* buf, size_t count);
+    // Around a fork, as a driver in the kernel is: the model's own lock held
+    // from before the fork until after it, on the forking thread, so that
+    // the child's copy is whole and free.
+    virtual void LockForFork();
+    virtual void UnlockAfterFork();
 };
 
 // Models are owned by the caller and stay attached until detached.
@@ -43,6 +48,8 @@ void Attach(const std::string& path, Device* device);
 void Detach(const std::string& path);
 // The model behind an open descriptor, or null.
 Device* DeviceOf(int fd);
+// The model attached at a path, or null.
+Device* DeviceAt(const std::string& path);
 // Number of descriptors currently open on models.
 int OpenDeviceCount();
 

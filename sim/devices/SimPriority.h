@@ -2,8 +2,11 @@
 // for tests of code that lowers its priority and puts it back: while it runs
 // on a thread, that thread's setpriority and getpriority (its own,
 // PRIO_PROCESS 0) and getrlimit(RLIMIT_NICE) read and write simulated
-// values. As the kernel does, a raise (a lower nice value) is refused unless
-// the thread is privileged or RLIMIT_NICE allows it (nice >= 20 - limit).
+// values, and capget answers the privilege (CAP_SYS_NICE) alone. As the
+// kernel does, a raise (a lower nice value) is refused unless the thread is
+// privileged or RLIMIT_NICE allows it (nice >= 20 - limit). The thread lives
+// in the first user namespace ("/proc/self/uid_map" says so, unless the test
+// sets another map), whatever namespace the process is in.
 // Other threads and other calls reach the real ones.
 #pragma once
 
@@ -16,6 +19,10 @@ namespace sim
 void SimulatePriority(int start, rlim_t niceLimit, bool privileged);
 // Changes the right to raise while the stand-in runs.
 void SetPriorityPermission(rlim_t niceLimit, bool privileged);
+// The calling thread's "/proc/self/uid_map" while the stand-in runs on it
+// (from its start the first user namespace's); null: no such file, as
+// without user namespaces.
+void SetUserIdMap(const char* text);
 // The highest nice value (the lowest priority) the calling thread ran at
 // since the stand-in started on it.
 int LowestSimulatedPriority();

@@ -4,6 +4,7 @@
 
 #include "FileFaults.h"
 #include "SimClock.h"
+#include "SimDevice.h"
 #include "SimPriority.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,6 +115,9 @@ TEST(OsalMutex, BoostedLockPutsTheCallersPriorityBack)
         {"a drop with no right to raise again", 0, 10, false, 0},
         {"a raise with no right to it", 5, 0, false, 5},
         {"a raise, privileged", 5, 0, true, 5},
+        // -20 can go no higher: the privilege is known without trying.
+        {"a drop from the highest priority, privileged", -20, 10, true, 10},
+        {"a drop from the highest priority with no right to raise", -20, 10, false, -20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +166,119 @@ TEST(OsalMutex, BoostedLockLeavesThePriorityWhereItCannotBeRestored)
         GTEST_SKIP() << "this process may raise its priority: the stand-in's cases cover it";
     EXPECT_EQ(before, start);
     EXPECT_EQ(after, before);
+}
+
+// A process with every capability in a user namespace of its own, where the
+// kernel honours none of them for a raise (RLIMIT_NICE 0): a drop asked for
+// is not made, since it could not be undone. In a forked child, the only
+// thread there, which may enter a namespace.
+TEST(OsalMutex, BoostedLockInAUserNamespaceLeavesThePriority)
+{
+    const int start = getpriority(PRIO_PROCESS, 0) + 3;
+    if (start > 18)
+        GTEST_SKIP() << "run at nice " << start - 3 << ": too near 19 to see a change";
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        const struct rlimit none = {0, 0};
+        char answer = 's'; // no namespace to be had here
+        if (setrlimit(RLIMIT_NICE, &none) == 0 && unshare(CLONE_NEWUSER) == 0) {
+            setpriority(PRIO_PROCESS, 0, start); // lowering is always allowed
+            osal_mutex_t m;
+            osal_MutexCreate(&m);
+            osal_MutexLock_BoostPriority(&m, 19);
+            answer = getpriority(PRIO_PROCESS, 0) == start ? 'y' : 'n';
+            osal_MutexUnlock(&m);
+        }
+        (void)!write(said[1], &answer, 1);
+        _exit(0);
+    }
+    close(said[1]);
+    char answer = 0;
+    EXPECT_EQ(read(said[0], &answer, 1), 1);
+    close(said[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (answer == 's')
+        GTEST_SKIP() << "no user namespace can be made here";
+    EXPECT_EQ(answer, 'y') << "lowered with no way back";
+}
+
+// The privilege counts where the kernel honours it: in the first user
+// namespace, whose ids map whole onto themselves, or where there are no
+// namespaces; in a namespace of its own the capability is no right to
+// raise. The map is read and closed again.
+TEST(OsalMutex, BoostedLockTrustsTheCapabilityInTheFirstUserNamespaceOnly)
+{
+    struct Case {
+        const char* map; // "/proc/self/uid_map"; null: none
+        int lowest;
+    };
+    const Case cases[] = {
+        {"         0          0 4294967295\n", 19},
+        {nullptr, 19},
+        {"         0          0          1\n", 5},
+        {"         0     100000 4294967295\n", 5},
+        {"      1000          0 4294967295\n", 5},
+        {"         0          0\n", 5},
+        {"", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map ? c.map : "no map");
+        osal_mutex_t m;
+        osal_MutexCreate(&m);
+        int after = 0, lowest = 0;
+        std::thread t([&] {
+            sim::SimulatePriority(5, 0, true);
+            sim::SetUserIdMap(c.map);
+            osal_MutexLock_BoostPriority(&m, 19);
+            after = getpriority(PRIO_PROCESS, 0);
+            lowest = sim::LowestSimulatedPriority();
+            sim::StopSimulatingPriority();
+            osal_MutexUnlock(&m);
+        });
+        t.join();
+        EXPECT_EQ(after, 5);
+        EXPECT_EQ(lowest, c.lowest);
+        EXPECT_EQ(sim::OpenDeviceCount(), 0) << "the map left open";
+        osal_MutexDestroy(&m);
+    }
+}
+
+// A cancel pending when the boosted lock reads the map acts at the caller's
+// next cancellation point, after the call, with the map closed; not while
+// the descriptor has no owner.
+TEST(OsalMutex, ACancelDuringTheBoostedLockActsAfterIt)
+{
+    osal_mutex_t m;
+    osal_MutexCreate(&m);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        // The lock, then whether the call ended and whether the caller went
+        // on past its next cancellation point.
+        auto* s = static_cast<std::pair<osal_mutex_t*, std::atomic<bool>*>*>(arg);
+        sim::SimulatePriority(5, 0, true);
+        pthread_cancel(pthread_self());
+        osal_MutexLock_BoostPriority(s->first, 19);
+        s->second[0] = true;
+        sim::StopSimulatingPriority();
+        osal_MutexUnlock(s->first);
+        pthread_testcancel();
+        s->second[1] = true;
+        return nullptr;
+    };
+    std::atomic<bool> flags[2] = {{false}, {false}};
+    std::pair<osal_mutex_t*, std::atomic<bool>*> state{&m, flags};
+    ASSERT_EQ(pthread_create(&thread, nullptr, body, &state), 0);
+    void* result = nullptr;
+    pthread_join(thread, &result);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_TRUE(flags[0]) << "cancelled inside the call";
+    EXPECT_FALSE(flags[1]) << "the cancel was lost";
+    EXPECT_EQ(sim::OpenDeviceCount(), 0) << "the map left open";
+    osal_MutexDestroy(&m);
 }
 
 // A helper thread holds the mutex for holdMs, then releases it.
@@ -735,37 +855,44 @@ TEST(OsalThread, ASleepCutBySignalsEndsWhenItSaid)
     }
 }
 
-void IgnoreSignal(int) {}
+std::atomic<bool> g_sleeping{false};
+std::atomic<int> g_signalsInSleep{0};
 
+void CountSignal(int)
+{
+    if (g_sleeping)
+        g_signalsInSleep++;
+}
+
+// A sleep beside a signal every 2 ms from a timer of the kernel, sent to the
+// sleeping thread (a handler without SA_RESTART: each one ends the sleep's
+// system call): signals arrive while it sleeps, whatever the load, and the
+// sleep still lasts its whole time.
 TEST(OsalThread, ASleepGoesOnThroughSignals)
 {
-    // A handler without SA_RESTART: each signal ends the sleep's system call.
-    struct sigaction quiet = {}, old = {};
-    quiet.sa_handler = IgnoreSignal;
-    sigemptyset(&quiet.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &old), 0);
-    const pthread_t sleeper = pthread_self();
-    std::atomic<bool> asleep{false}, done{false};
-    std::atomic<int> sent{0};
-    std::thread signaller([&] {
-        while (!asleep)
-            std::this_thread::yield();
-        while (!done) {
-            pthread_kill(sleeper, SIGUSR1);
-            sent++;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    asleep = true;
+    struct sigaction counting = {}, old = {};
+    counting.sa_handler = CountSignal;
+    sigemptyset(&counting.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &counting, &old), 0);
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGUSR1;
+    event._sigev_un._tid = gettid();
+    timer_t timer;
+    ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer), 0);
+    const struct itimerspec every2ms = {{0, 2000000}, {0, 2000000}};
+    g_signalsInSleep = 0;
+    g_sleeping = true;
+    ASSERT_EQ(timer_settime(timer, 0, &every2ms, nullptr), 0);
     const auto start = Clock::now();
     const int rc = osal_Sleep(150);
     const long slept = elapsedMs(start);
-    done = true;
-    signaller.join();
+    g_sleeping = false;
+    timer_delete(timer);
     sigaction(SIGUSR1, &old, nullptr);
     EXPECT_EQ(rc, 0);
-    EXPECT_GE(slept, 150) << sent << " signals sent";
-    EXPECT_GE(sent, 2) << "the sleep was never interrupted";
+    EXPECT_GT(g_signalsInSleep, 0) << "no signal reached the sleep";
+    EXPECT_GE(slept, 150) << g_signalsInSleep << " signals during the sleep";
 }
 
 } // namespace

@@ -80,8 +80,8 @@ protected:
     {
         out.Start();
         int rc = pli_init();
-        out.Take();
-        ASSERT_EQ(rc, 0);
+        const std::string printed = out.Take();
+        ASSERT_EQ(rc, 0) << printed;
         driver->ClearRequests();
     }
 };

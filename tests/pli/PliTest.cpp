@@ -288,10 +288,14 @@ TEST_F(PliTest, FirstTimeStampsOfManyThreadsOpenTheDriverOnce)
     }
 }
 
-// Time stamps and register reads on several threads while another closes
-// and opens the driver again: each read gives the register or nothing,
-// never an address outside the window (and, under ThreadSanitizer, no race
-// on the window's base).
+// A close, an open or both of them between two register reads of one time
+// stamp, made by the model at the reads a schedule names: the stamp is
+// whole, through the opening there at its end, or 0 when the driver was left
+// closed; never the words of two openings (0x89ABCDEF for 0x789ABCDEF).
+// Then time stamps and register reads on several threads while another
+// closes and opens the driver again: each read gives the register or
+// nothing, never an address outside the window (and, under ThreadSanitizer,
+// no race on the window's base).
 TEST_F(PliTest, RegisterReadsBesideClosesAndOpensGiveTheRegisterOrNothing)
 {
     Init();
@@ -299,6 +303,44 @@ TEST_F(PliTest, RegisterReadsBesideClosesAndOpensGiveTheRegisterOrNothing)
     driver->SetRegister(0xB801B694, 0x7);
     const uint32_t base = pli_getStartAddress();
     L1_lsize = 32; // no cache line printed
+    // Before which read of the call (from 1) the driver is closed and opened;
+    // 0: never. A stamp reads three or four registers.
+    struct Schedule {
+        int closeAt, openAt;
+    };
+    std::vector<Schedule> schedules;
+    for (int closeAt = 1; closeAt <= 4; closeAt++)
+        for (int openAt : {0, closeAt, closeAt + 1, closeAt + 2})
+            schedules.push_back({closeAt, openAt});
+    for (const Schedule& c : schedules) {
+        SCOPED_TRACE("closed before read " + std::to_string(c.closeAt) + ", opened before read " +
+                     std::to_string(c.openAt));
+        int reads = 0;
+        bool closed = false;
+        driver->onRegisterRead = [&](uint32_t) {
+            reads++;
+            if (reads == c.closeAt) {
+                pli_close();
+                closed = true;
+            }
+            if (reads == c.openAt)
+                pli_init();
+        };
+        out.Start();
+        const uint64_t stamp = pli_getPTS();
+        out.Take();
+        driver->onRegisterRead = nullptr;
+        if (c.closeAt <= 3) {
+            EXPECT_TRUE(closed) << "the model never closed the driver";
+        }
+        const bool open = pli_getStartAddress() != 0;
+        EXPECT_EQ(stamp, open ? 0x789ABCDEFull : 0u) << std::hex << stamp;
+        if (!open)
+            Init();
+    }
+    if (HasFailure())
+        return;
+
     out.Start();
     std::atomic<bool> done{false};
     std::atomic<long> wrong{0}, reads{0};
@@ -330,6 +372,33 @@ TEST_F(PliTest, RegisterReadsBesideClosesAndOpensGiveTheRegisterOrNothing)
     out.Take();
     L1_lsize = 0;
     EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
+}
+
+// The one-character answer of `body` run in a forked child, which ends (by
+// its alarm) after `seconds`; 0 when it said nothing (it waited on a lock
+// for good). A child that answered must also end without a signal.
+char AnswerOfAChild(unsigned seconds, const std::function<char()>& body)
+{
+    int said[2];
+    if (pipe(said) != 0)
+        return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(seconds);
+        const char answer = body();
+        (void)!write(said[1], &answer, 1);
+        _exit(0);
+    }
+    close(said[1]);
+    char answer = 0;
+    if (child < 0 || read(said[0], &answer, 1) != 1)
+        answer = 0;
+    close(said[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && answer != 0) {
+        EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
+    }
+    return answer;
 }
 
 // A driver whose opening takes a while, so that another thread can fork
@@ -365,32 +434,19 @@ TEST_F(PliTest, AForkDuringTheFirstOpenLeavesTheChildTheDriver)
     std::thread opener([] { pli_getPTS(); });
     while (!slow->opening)
         std::this_thread::yield();
-    int result[2];
-    ASSERT_EQ(pipe(result), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        alarm(10); // a child left waiting on the lock ends here
+    const char said = AnswerOfAChild(10, [&] {
         uint64_t stamp = pli_getPTS();
         // The descriptor the parent's open made, not one of its own.
         const int opens = driver->OpenCount();
         pli_close();
-        const char said = stamp != 0x1234 ? 's' : opens != 1 ? 'o' : 'y';
-        (void)!write(result[1], &said, 1);
-        _exit(0);
-    }
-    close(result[1]);
+        return stamp != 0x1234 ? 's' : opens != 1 ? 'o' : 'y';
+    });
     opener.join();
     out.Take();
-    // What the child said: its exit status may be a sanitizer's.
-    char said = 0;
-    EXPECT_EQ(read(result[0], &said, 1), 1) << "the child said nothing: it waited on the lock";
-    close(result[0]);
+    EXPECT_NE(said, 0) << "the child said nothing: it waited on the lock";
     EXPECT_EQ(said, 'y') << (said == 's'   ? "the child read no time stamp"
                              : said == 'o' ? "the child opened the driver again"
                                            : "");
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(pli_getPTS(), 0x1234u);
 }
 
@@ -416,6 +472,90 @@ TEST_F(PliTest, OpensAndClosesOfSeveralThreadsPair)
     EXPECT_EQ(sim::OpenDeviceCount(), 0);
     EXPECT_EQ(pli_init(), 0) << "the layer still opens the driver";
     out.Take();
+    L1_lsize = 0;
+}
+
+// Whether the thread is asleep in the kernel (blocked on a lock, say): its
+// state in /proc is S.
+bool Asleep(pid_t thread)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    char text[512] = {};
+    const size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = '\0';
+    const char* end = strrchr(text, ')'); // after the name, which may hold anything
+    return end && end[1] == ' ' && end[2] == 'S';
+}
+
+// Waits until `done` holds or `thread` has been asleep at `looks` looks in a
+// row, a millisecond apart (blocked on a lock of the layer), or 10 s have
+// passed (where /proc cannot tell).
+void WaitUntilDoneOrBlocked(const std::function<bool()>& done, const std::atomic<pid_t>& thread,
+                            int looks)
+{
+    int asleep = 0;
+    for (int i = 0; i < 10000 && !done() && asleep < looks; i++) {
+        const pid_t t = thread;
+        asleep = t != 0 && Asleep(t) ? asleep + 1 : 0;
+        usleep(1000);
+    }
+}
+
+// Another thread opens or closes the driver while pli_close closes it (the
+// model runs the other call from its close): the other call waits for
+// pli_close, then finds the driver closed; it neither sees the descriptor
+// being closed ("twice", a second close of it) nor closes it again.
+TEST_F(PliTest, AnOpenOrACloseBesideACloseWaitsForIt)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int result;    // of the other call
+        int openAfter; // descriptors the model has open afterwards
+    };
+    const Case cases[] = {
+        {"an open", [] { return pli_init(); }, 0, 1},
+        {"a close",
+         [] {
+             pli_close();
+             return 0;
+         },
+         0, 0},
+    };
+    L1_lsize = 32; // no cache line printed
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Init();
+        std::atomic<bool> ran{false}, finished{false};
+        std::atomic<pid_t> other{0};
+        int result = -1;
+        std::thread call;
+        driver->onClose = [&] {
+            if (ran.exchange(true))
+                return; // the other call's own close
+            call = std::thread([&] {
+                other = gettid();
+                result = c.call();
+                finished = true;
+            });
+            WaitUntilDoneOrBlocked([&] { return finished.load(); }, other, 5);
+        };
+        out.Start();
+        pli_close();
+        call.join();
+        std::string printed = out.Take();
+        driver->onClose = nullptr;
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(printed.find("twice"), std::string::npos) << printed;
+        EXPECT_EQ(driver->OpenCount(), c.openAfter);
+        EXPECT_EQ(sim::OpenDeviceCount(), c.openAfter);
+        pli_close();
+    }
     L1_lsize = 0;
 }
 
@@ -532,6 +672,7 @@ TEST_F(PliTest, NamedAllocationPutsTheCallersPriorityBack)
         {"highest priority, limit allows it", -20, 40, false, false, false, 19, -20, nullptr},
         {"highest priority, no right to raise", -20, 0, false, false, false, -20, -20, nullptr},
         {"highest priority, no limit", -20, RLIM_INFINITY, false, false, false, 19, -20, nullptr},
+        {"highest priority, privileged", -20, 0, true, false, false, 19, -20, nullptr},
         {"already the lowest", 19, 0, false, false, false, 19, 19, nullptr},
         {"right withdrawn meanwhile", 0, 0, true, true, false, 19, 19, kNotRestored},
         {"right withdrawn meanwhile, no memory", 0, 0, true, true, true, 19, 19,
@@ -812,6 +953,75 @@ TEST_F(PliTest, LedgerStaysConsistentUnderConcurrentUse)
     EXPECT_EQ(driver->RequestsOf(kAlloc).size(), 200u);
     EXPECT_TRUE(driver->Allocations().empty());
     EXPECT_EQ(driver->BadFrees(), 0);
+}
+
+// The listing's thread, paused at its first write while it holds the
+// ledger until the fork waits for the ledger or has happened; and the
+// forking thread. What is written goes nowhere.
+std::atomic<pid_t> g_lister{0}, g_forker{0};
+std::atomic<bool> g_listing{false}, g_forked{false};
+
+ssize_t PauseTheListing(void*, const char*, size_t size)
+{
+    if (gettid() == g_lister && !g_listing.exchange(true))
+        WaitUntilDoneOrBlocked([] { return g_forked.load(); }, g_forker, 20);
+    return static_cast<ssize_t>(size);
+}
+
+void NoteTheFork()
+{
+    g_forked = true;
+}
+
+// The host forks while other threads list the ledger (one holds it, writing
+// its listing), allocate and free: the fork waits for the ledger, and the
+// child allocates, lists and frees within a second.
+TEST_F(PliTest, AForkBesideListingsAllocationsAndFreesLeavesTheChildTheLedger)
+{
+    Init();
+    static const int registered = pthread_atfork(nullptr, NoteTheFork, nullptr);
+    ASSERT_EQ(registered, 0);
+    g_listing = g_forked = false;
+    g_forker = gettid();
+    // Standard output unbuffered through the pause: each line of the
+    // listing is written while the listing holds the ledger.
+    fflush(stdout);
+    FILE* const console = stdout;
+    stdout = fopencookie(nullptr, "w",
+                         cookie_io_functions_t{nullptr, PauseTheListing, nullptr, nullptr});
+    ASSERT_NE(stdout, nullptr);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    ASSERT_NE(pli_allocContinuousMemorySpecific(100, nullptr, nullptr, 0), 0u);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    threads.emplace_back([] {
+        g_lister = gettid();
+        pli_listAllMemory();
+    });
+    for (int t = 0; t < 2; t++)
+        threads.emplace_back([&] {
+            while (!done) {
+                uint32_t a = pli_allocContinuousMemorySpecific(64, nullptr, nullptr, 0);
+                if (a)
+                    pli_freeContinuousMemoryMesg("worker", static_cast<int>(a));
+            }
+        });
+    while (!g_listing)
+        std::this_thread::yield();
+    const char answer = AnswerOfAChild(1, [&] {
+        uint32_t a = pli_allocContinuousMemorySpecific(64, nullptr, nullptr, 0);
+        pli_listAllMemory();
+        pli_freeContinuousMemoryMesg("child", static_cast<int>(a));
+        return a != 0 && driver->Allocations().count(a) == 0 ? 'y' : 'n';
+    });
+    done = true;
+    for (std::thread& t : threads)
+        t.join();
+    fclose(stdout);
+    stdout = console;
+    g_lister = 0;
+    EXPECT_NE(answer, 0) << "the child hung on a lock of the layer";
+    EXPECT_EQ(answer, 'y') << "the child's allocation was not made and freed";
 }
 
 struct OneCommand {
