@@ -189,12 +189,14 @@ extern "C" {
     }                                                                                              \
     if (sim::Device* d = sim::findPath(path))                                                      \
         return sim::openDevice(d, flags);                                                          \
+    sim::FileCallHook(sim::FileCall::Open, false);                                                 \
     int fd = real(path, flags, mode);                                                              \
     if (sim::OpenHook hook = sim::CurrentOpenHook()) {                                             \
         int e = errno;                                                                             \
         hook(path, fd);                                                                            \
         errno = e;                                                                                 \
     }                                                                                              \
+    sim::FileCallHook(sim::FileCall::Open, true);                                                  \
     return fd
 
 int __wrap_open(const char* path, int flags, ...)
@@ -221,7 +223,10 @@ int __wrap_close(int fd)
         errno = e;
         return rc;
     }
-    return __real_close(fd);
+    sim::FileCallHook(sim::FileCall::Close, false);
+    const int result = __real_close(fd);
+    sim::FileCallHook(sim::FileCall::Close, true);
+    return result;
 }
 
 int __wrap_ioctl(int fd, unsigned long request, ...)
@@ -262,7 +267,10 @@ ssize_t __wrap_read(int fd, void* buf, size_t count)
 {
     if (sim::Device* d = DeviceOf(fd))
         return d->Read(fd, buf, count);
-    return __real_read(fd, buf, count);
+    sim::FileCallHook(sim::FileCall::Read, false);
+    const ssize_t result = __real_read(fd, buf, count);
+    sim::FileCallHook(sim::FileCall::Read, true);
+    return result;
 }
 
 ssize_t __wrap_write(int fd, const void* buf, size_t count)
@@ -271,11 +279,14 @@ ssize_t __wrap_write(int fd, const void* buf, size_t count)
         return d->Write(fd, buf, count);
     if (sim::WriteHook hook = sim::CurrentWriteHook())
         hook(fd, buf, count);
-    if (sim::FileFaultHit(sim::FileOp::Write)) {
+    sim::FileCallHook(sim::FileCall::Write, false);
+    ssize_t result = -1;
+    if (sim::FileFaultHit(sim::FileOp::Write))
         errno = EIO;
-        return -1;
-    }
-    return __real_write(fd, buf, count);
+    else
+        result = __real_write(fd, buf, count);
+    sim::FileCallHook(sim::FileCall::Write, true);
+    return result;
 }
 
 } // extern "C"
