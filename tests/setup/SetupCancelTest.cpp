@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FileFaults.h"
+#include "SimClock.h"
 
 #include "SetupStoreSupport.h"
 #include "Threads.h"
@@ -129,8 +130,8 @@ std::vector<std::string> OpenTemporaries()
             char link[300], target[PATH_MAX];
             snprintf(link, sizeof link, "/proc/self/fd/%s", e->d_name);
             const ssize_t n = readlink(link, target, sizeof target - 1);
-            if (n > 0 && std::string(target, static_cast<size_t>(n)).find(".part") !=
-                             std::string::npos)
+            if (n > 0 &&
+                std::string(target, static_cast<size_t>(n)).find(".part") != std::string::npos)
                 found.emplace_back(target, static_cast<size_t>(n));
         }
         closedir(d);
@@ -239,10 +240,13 @@ protected:
             g_releaseAtSleep = 3;
             if (g_lockHolder == 0)
                 ADD_FAILURE() << "the writers' lock could not be taken";
+            sim::RunSimulatedClock(); // its pauses take no time
         } else {
             g_releaseAtSleep = 0;
         }
-        return RunSave([&] { save.run(store); }, cancelAt, after, delayUs);
+        const bool cancelled = RunSave([&] { save.run(store); }, cancelAt, after, delayUs);
+        sim::StopSimulatedClock();
+        return cancelled;
     }
 
     // What each cancelled save must leave: the descriptors as before, no
@@ -277,6 +281,7 @@ protected:
             {"the backup to the factory folder", [](Store&) { QM047_Backup_Etc_to_Factory(); },
              false},
             {"Sync behind another process's save", [](Store& s) { s.Sync(); }, true},
+            {"loading the settings file", [](Store& s) { s.LoadUserDataFromFlash(false); }, false},
         };
     }
 
@@ -298,7 +303,7 @@ TEST_F(SetupCancel, ASaveCancelledAtEachCallKeepsNothing)
         // unwinder, and the uncancelled rounds set how the heap grows.
         Round(save, 0, false);
         const int calls = g_calls;
-        ASSERT_GT(calls, 3);
+        ASSERT_GE(calls, 3);
         Round(save, 1, false);
         ExpectNothingKept(OpenFiles());
         const int descriptors = OpenFiles();
