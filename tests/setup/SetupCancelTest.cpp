@@ -9,8 +9,6 @@
 #include <limits.h>
 #include <malloc.h>
 #include <pthread.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
 
 #include <atomic>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "FileFaults.h"
+#include "RegularFile.h"
 #include "SimClock.h"
 
 #include "SetupStoreSupport.h"
@@ -46,10 +45,14 @@ thread_local bool t_saver = false;
 std::atomic<int> g_calls{0};
 std::atomic<int> g_cancelAt{0}; // 0: count only
 std::atomic<bool> g_cancelAfter{false};
-// The process that holds the writers' lock meanwhile, let go at the saver's
-// g_releaseAtSleep-th pause (0: none).
-std::atomic<pid_t> g_lockHolder{0};
+// The descriptor that holds the writers' lock meanwhile, let go at the
+// saver's g_releaseAtSleep-th pause (-1: none).
+std::atomic<int> g_lockHolder{-1};
 std::atomic<int> g_sleeps{0}, g_releaseAtSleep{0};
+// Opened by the hook as a cancelled close returns, when asked: it takes the
+// number the close freed.
+std::atomic<bool> g_reopenAtCancel{false};
+std::atomic<int> g_reopened{-1};
 
 bool IsCancellationPoint(sim::FileCall call)
 {
@@ -58,10 +61,12 @@ bool IsCancellationPoint(sim::FileCall call)
 
 void LetTheLockHolderGo()
 {
-    if (const pid_t holder = g_lockHolder.exchange(0)) {
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-    }
+    const int holder = g_lockHolder.exchange(-1);
+    const bool saver = t_saver;
+    t_saver = false; // not one of the saver's calls
+    if (holder >= 0)
+        close(holder);
+    t_saver = saver;
 }
 
 void CancelAtACall(sim::FileCall call, bool after)
@@ -74,6 +79,11 @@ void CancelAtACall(sim::FileCall call, bool after)
         LetTheLockHolderGo();
     if (g_calls != g_cancelAt || after != g_cancelAfter)
         return;
+    if (call == sim::FileCall::Close && g_reopenAtCancel) {
+        t_saver = false; // not one of the saver's calls
+        g_reopened = open("/dev/null", O_RDONLY);
+        t_saver = true;
+    }
     pthread_cancel(pthread_self());
     // A cancellation point acts on it here, at its start or its end; any
     // other call leaves it for the next one.
@@ -154,52 +164,33 @@ std::vector<std::string> TemporariesOnDisk()
     return found;
 }
 
-// Starts a process that takes the writers' lock and keeps it until killed.
-pid_t HoldTheWritersLock()
+// Takes the writers' lock as another writer would: a lock of its own open
+// file description conflicts with this process's record locks too. Returns
+// the descriptor that holds it (closing it lets the lock go), or -1.
+int HoldTheWritersLock()
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return 0;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(SETUPCLASS_LOCK_FILE, O_RDWR | O_CREAT, 0600);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        const char ok = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
-        if (write(ready[1], &ok, 1) != 1 || !ok)
-            _exit(1);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char ok = 0;
-    if (child < 0 || read(ready[0], &ok, 1) != 1 || !ok) {
-        if (child > 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-        close(ready[0]);
-        return 0;
-    }
-    close(ready[0]);
-    return child;
+    const int fd = open(SETUPCLASS_LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
 }
 
-// Whether another process finds the writers' lock taken.
+// Whether the writers' lock is taken, as another writer finds it.
 bool WritersLockTaken()
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(SETUPCLASS_LOCK_FILE, O_RDWR);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        _exit(fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    const int fd = open(SETUPCLASS_LOCK_FILE, O_RDWR | O_CLOEXEC);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool taken = fd >= 0 && fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (fd >= 0)
+        close(fd);
+    return taken;
 }
 
 // One kind of save, with what makes it write each time.
@@ -238,7 +229,7 @@ protected:
         if (save.contended) {
             g_lockHolder = HoldTheWritersLock();
             g_releaseAtSleep = 3;
-            if (g_lockHolder == 0)
+            if (g_lockHolder < 0)
                 ADD_FAILURE() << "the writers' lock could not be taken";
             sim::RunSimulatedClock(); // its pauses take no time
         } else {
@@ -328,6 +319,47 @@ TEST_F(SetupCancel, ASaveCancelledAtEachCallKeepsNothing)
                calls, cancelled, grown, uncancelled);
         EXPECT_GT(cancelled, calls) << "the cancels did not act inside the save";
         EXPECT_LT(grown, uncancelled + kBlock) << "what cancelled saves took stayed";
+    }
+}
+
+// A descriptor's owner outside any store call, its thread cancelled as the
+// open or the close returns (where the C library may act on a cancel after
+// the kernel did the call): the descriptor is never left without its owner,
+// and the owner never closes its number a second time, by then another
+// file's.
+TEST_F(SetupCancel, ADescriptorsOwnerKeepsItFromItsMakingAndClosesItOnce)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers do not carry a cancelled thread through its frames";
+#endif
+    struct Case {
+        const char* name;
+        int cancelAt; // the call: 1 the open, 2 the close
+    };
+    for (const Case& c : {Case{"as the open returns", 1}, Case{"as the close returns", 2}}) {
+        SCOPED_TRACE(c.name);
+        const int descriptors = OpenFiles();
+        g_reopenAtCancel = true;
+        g_reopened = -1;
+        const bool cancelled = RunSave(
+            [] {
+                {
+                    FileOwner file;
+                    file.Take([] { return open(kSource, O_RDONLY); });
+                    file.Close();
+                }
+                pthread_testcancel();
+            },
+            c.cancelAt, true);
+        g_reopenAtCancel = false;
+        EXPECT_TRUE(cancelled);
+        const int reopened = g_reopened;
+        if (c.cancelAt == 2) {
+            ASSERT_GE(reopened, 0);
+            EXPECT_NE(fcntl(reopened, F_GETFD), -1) << "another file's descriptor closed";
+            close(reopened);
+        }
+        EXPECT_EQ(OpenFiles(), descriptors) << "descriptors kept";
     }
 }
 
