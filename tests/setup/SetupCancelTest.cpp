@@ -69,12 +69,27 @@ void LetTheLockHolderGo()
     t_saver = saver;
 }
 
+// The saver's calls made while a cancel could act inside them: one that
+// came then would act from the C library's signal handler, where (on ARM)
+// the unwinder can lose the thread's frames and every owner's release.
+std::atomic<int> g_openToCancels{0};
+
+bool CancelsEnabled()
+{
+    int state;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    pthread_setcancelstate(state, nullptr);
+    return state == PTHREAD_CANCEL_ENABLE;
+}
+
 void CancelAtACall(sim::FileCall call, bool after)
 {
     if (!t_saver)
         return;
     if (!after)
         ++g_calls;
+    if (!after && IsCancellationPoint(call) && CancelsEnabled())
+        ++g_openToCancels;
     if (after && call == sim::FileCall::Sleep && ++g_sleeps == g_releaseAtSleep)
         LetTheLockHolderGo();
     if (g_calls != g_cancelAt || after != g_cancelAfter)
@@ -104,6 +119,7 @@ void* RunSaver(void* save)
 bool RunSave(const std::function<void()>& save, int cancelAt, bool after, long delayUs = 0)
 {
     g_calls = 0;
+    g_openToCancels = 0;
     g_sleeps = 0;
     g_cancelAt = cancelAt;
     g_cancelAfter = after;
@@ -282,7 +298,8 @@ protected:
 
 // Each save cancelled at each file call it makes, at the call's start and as
 // it returns: after every cancel nothing the save took is kept, and the heap
-// grows as it does without the cancels.
+// grows as it does without the cancels. No call is made where a cancel could
+// act inside it.
 TEST_F(SetupCancel, ASaveCancelledAtEachCallKeepsNothing)
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -295,6 +312,7 @@ TEST_F(SetupCancel, ASaveCancelledAtEachCallKeepsNothing)
         Round(save, 0, false);
         const int calls = g_calls;
         ASSERT_GE(calls, 3);
+        EXPECT_EQ(g_openToCancels, 0) << "calls a cancel could act inside";
         Round(save, 1, false);
         ExpectNothingKept(OpenFiles());
         const int descriptors = OpenFiles();
