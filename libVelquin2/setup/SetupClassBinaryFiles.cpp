@@ -470,6 +470,7 @@ public:
         }
         // The rename is done: the new content is in place even if this fails.
         SyncDirectoryOf(m_path);
+        ActOnCancel();
         if (const char* without = m_lock.Without())
             printf("SetupClassBinary: lock %s %s: %s saved without it, by atomic rename\n",
                    SETUPCLASS_LOCK_FILE, without, m_path);

@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -73,6 +74,18 @@ void LetTheLockHolderGo()
 // came then would act from the C library's signal handler, where (on ARM)
 // the unwinder can lose the thread's frames and every owner's release.
 std::atomic<int> g_openToCancels{0};
+// Work the saver did after a cancel at one of its waits (a read, a write, an
+// fsync, a pause): the cancel acts at that wait, so there is none.
+std::atomic<bool> g_cancelAtAWait{false};
+std::atomic<int> g_workAfterCancel{0};
+// Whether the saver's cancels were as before once its save returned.
+std::atomic<bool> g_stateKept{false};
+
+bool IsWait(sim::FileCall call)
+{
+    return call == sim::FileCall::Read || call == sim::FileCall::Write ||
+           call == sim::FileCall::Fsync || call == sim::FileCall::Sleep;
+}
 
 bool CancelsEnabled()
 {
@@ -90,10 +103,13 @@ void CancelAtACall(sim::FileCall call, bool after)
         ++g_calls;
     if (!after && IsCancellationPoint(call) && CancelsEnabled())
         ++g_openToCancels;
+    if (!after && g_cancelAtAWait && call != sim::FileCall::Close && call != sim::FileCall::Unlink)
+        ++g_workAfterCancel;
     if (after && call == sim::FileCall::Sleep && ++g_sleeps == g_releaseAtSleep)
         LetTheLockHolderGo();
     if (g_calls != g_cancelAt || after != g_cancelAfter)
         return;
+    g_cancelAtAWait = IsWait(call);
     if (call == sim::FileCall::Close && g_reopenAtCancel) {
         t_saver = false; // not one of the saver's calls
         g_reopened = open("/dev/null", O_RDONLY);
@@ -109,7 +125,9 @@ void CancelAtACall(sim::FileCall call, bool after)
 void* RunSaver(void* save)
 {
     t_saver = true;
+    const bool enabled = CancelsEnabled();
     (*static_cast<std::function<void()>*>(save))();
+    g_stateKept = CancelsEnabled() == enabled;
     return nullptr;
 }
 
@@ -120,6 +138,9 @@ bool RunSave(const std::function<void()>& save, int cancelAt, bool after, long d
 {
     g_calls = 0;
     g_openToCancels = 0;
+    g_cancelAtAWait = false;
+    g_workAfterCancel = 0;
+    g_stateKept = true;
     g_sleeps = 0;
     g_cancelAt = cancelAt;
     g_cancelAfter = after;
@@ -313,6 +334,7 @@ TEST_F(SetupCancel, ASaveCancelledAtEachCallKeepsNothing)
         const int calls = g_calls;
         ASSERT_GE(calls, 3);
         EXPECT_EQ(g_openToCancels, 0) << "calls a cancel could act inside";
+        EXPECT_TRUE(g_stateKept) << "the caller's cancels not as before";
         Round(save, 1, false);
         ExpectNothingKept(OpenFiles());
         const int descriptors = OpenFiles();
@@ -328,6 +350,7 @@ TEST_F(SetupCancel, ASaveCancelledAtEachCallKeepsNothing)
                              (after ? " as it returns" : " at its start"));
                 const int open = OpenFiles();
                 cancelled += Round(save, k, after);
+                EXPECT_EQ(g_workAfterCancel, 0) << "the cancel did not act at that wait";
                 ExpectNothingKept(open);
             }
         }
@@ -337,6 +360,34 @@ TEST_F(SetupCancel, ASaveCancelledAtEachCallKeepsNothing)
                calls, cancelled, grown, uncancelled);
         EXPECT_GT(cancelled, calls) << "the cancels did not act inside the save";
         EXPECT_LT(grown, uncancelled + kBlock) << "what cancelled saves took stayed";
+    }
+}
+
+// A save on a thread whose caller holds cancels off: a cancel at each of its
+// calls waits for the caller, and the save is done whole.
+TEST_F(SetupCancel, ASaveWhoseCallerHoldsCancelsOffIsNotCancelledInside)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers do not carry a cancelled thread through its frames";
+#endif
+    Round(Saves()[0], 0, false);
+    const int calls = g_calls;
+    for (int k = 1; k <= calls && !HasFailure(); ++k) {
+        SCOPED_TRACE("cancelled at call " + std::to_string(k));
+        store.SetVolume(++m_volume % 100);
+        std::atomic<bool> saved{false};
+        const bool cancelled = RunSave(
+            [&] {
+                int state;
+                pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+                saved = store.Sync() == HR_OK && !CancelsEnabled();
+                pthread_setcancelstate(state, nullptr);
+                pthread_testcancel();
+            },
+            k, false);
+        EXPECT_TRUE(saved) << "cancelled inside, or the caller's cancels turned on";
+        EXPECT_TRUE(cancelled) << "the cancel was lost";
+        EXPECT_TRUE(ReadFile(kMain) == store.User()) << "not saved whole";
     }
 }
 
@@ -398,7 +449,9 @@ TEST_F(SetupCancel, TwoThousandRandomCancelsKeepNothing)
         Round(save, 0, false);
         clock_gettime(CLOCK_MONOTONIC, &b);
         calls.push_back(g_calls);
-        tookUs.push_back((b.tv_sec - a.tv_sec) * 1000000L + (b.tv_nsec - a.tv_nsec) / 1000 + 1);
+        // (At most 20 ms: a save slowed by a busy machine is still cancelled early on.)
+        tookUs.push_back(std::min(20000L, (b.tv_sec - a.tv_sec) * 1000000L +
+                                              (b.tv_nsec - a.tv_nsec) / 1000 + 1));
     }
     Round(saves[0], 1, false); // the first cancel loads the unwinder
     ExpectNothingKept(OpenFiles());
