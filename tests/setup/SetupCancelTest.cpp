@@ -378,6 +378,9 @@ TEST_F(SetupCancel, ASaveWhoseCallerHoldsCancelsOffIsNotCancelledInside)
         std::atomic<bool> saved{false};
         const bool cancelled = RunSave(
             [&] {
+                // A call the thread made before, with cancels on, changes
+                // nothing for this one.
+                store.SyncFactory(); // no change: no file call
                 int state;
                 pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
                 saved = store.Sync() == HR_OK && !CancelsEnabled();
