@@ -394,6 +394,29 @@ TEST_F(SetupCancel, ASaveWhoseCallerHoldsCancelsOffIsNotCancelledInside)
     }
 }
 
+// A backup started with a cancel pending, its folder missing: the cancel
+// waits through its messages and the making of the folder, and acts at its
+// first wait, once its guard and lock have owners.
+TEST_F(SetupCancel, ACancelPendingWhenABackupStartsActsAtItsFirstWait)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers do not carry a cancelled thread through its frames";
+#endif
+    const int descriptors = OpenFiles();
+    ASSERT_EQ(system("rm -rf /tmp/factory/backup"), 0);
+    const bool cancelled = RunSave(
+        [] {
+            pthread_cancel(pthread_self());
+            QM047_Backup_Etc_to_Factory();
+        },
+        0, false);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(Exists("/tmp/factory/backup")) << "cancelled before it made its folder";
+    EXPECT_GT(g_calls, 0) << "cancelled before its first file call";
+    EXPECT_EQ(SetupClassBinary::m_isBackup_Etc_to_Factory, 0) << "its guard kept";
+    ExpectNothingKept(descriptors);
+}
+
 // A descriptor's owner outside any store call, its thread cancelled as the
 // open or the close returns (where the C library may act on a cancel after
 // the kernel did the call): the descriptor is never left without its owner,
