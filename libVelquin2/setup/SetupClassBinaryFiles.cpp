@@ -478,10 +478,8 @@ public:
     }
     void Abandon()
     {
-        if (m_file.Get() >= 0) {
-            m_file.Close();
-            unlink(m_temporary);
-        }
+        if (m_file.Get() >= 0)
+            unlink(m_temporary); // its owner, a member, closes it after
     }
 
 private:
