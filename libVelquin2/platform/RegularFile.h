@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -125,3 +126,53 @@ inline int OpenOwnFileForWriting(const char* path, const char* who, const char* 
     }
     return fd;
 }
+
+// Holds the calling thread's cancellation off while it lives; a cancel that
+// comes meanwhile acts at the thread's next cancellation point after it.
+// Kept from the making of a descriptor until its owner holds it (the C
+// library may act on a cancel inside open after the kernel made the
+// descriptor), around a close (a cancel acting inside one leaves it unknown
+// whether the descriptor is closed), and around a destructor's cleanup (a
+// cancel there would unwind out of a destructor, which ends the program).
+class CancelsDeferred
+{
+public:
+    CancelsDeferred() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_state); }
+    ~CancelsDeferred() { pthread_setcancelstate(m_state, nullptr); }
+    CancelsDeferred(const CancelsDeferred&) = delete;
+    CancelsDeferred& operator=(const CancelsDeferred&) = delete;
+
+private:
+    int m_state;
+};
+
+// The owner of one descriptor: closes it when it goes, on every way out, a
+// cancelled thread's included.
+class FileOwner
+{
+public:
+    FileOwner() = default;
+    ~FileOwner() { Close(); }
+    FileOwner(const FileOwner&) = delete;
+    FileOwner& operator=(const FileOwner&) = delete;
+    // Keeps what open() gives (a negative result: nothing), the open and the
+    // taking one step for a cancel; errno as open left it.
+    template <class Open> int Take(Open open)
+    {
+        CancelsDeferred deferred;
+        m_fd = open();
+        return m_fd;
+    }
+    int Get() const { return m_fd; }
+    // close's result; the descriptor is gone either way.
+    int Close()
+    {
+        CancelsDeferred deferred;
+        const int result = m_fd >= 0 ? close(m_fd) : 0;
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd = -1;
+};

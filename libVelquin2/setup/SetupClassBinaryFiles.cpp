@@ -74,6 +74,35 @@ StoreLockState& StoreLock()
 }
 } // namespace
 
+namespace
+{
+thread_local int t_storeCalls = 0;          // store calls in progress on this thread
+thread_local bool t_cancelsAllowed = false; // by the caller of the outermost one
+} // namespace
+
+StoreCancels::StoreCancels()
+{
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_state);
+    if (t_storeCalls++ == 0)
+        t_cancelsAllowed = m_state == PTHREAD_CANCEL_ENABLE;
+}
+
+StoreCancels::~StoreCancels()
+{
+    --t_storeCalls;
+    pthread_setcancelstate(m_state, nullptr);
+}
+
+void ActOnCancel()
+{
+    if (t_storeCalls == 0 || !t_cancelsAllowed)
+        return;
+    int state;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
+    pthread_testcancel();
+    pthread_setcancelstate(state, nullptr);
+}
+
 StoreDeadline::StoreDeadline() : m_endMs(MonotonicMs() + kBoundMs) {}
 
 long StoreDeadline::RemainingMs() const
@@ -191,6 +220,7 @@ int WriteAll(int fd, const unsigned char* data, size_t length, size_t* written)
     *written = 0;
     while (*written < length) {
         ssize_t n = write(fd, data + *written, length - *written);
+        ActOnCancel();
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -223,21 +253,6 @@ int SyncDirectoryOf(const char* path)
 // How often a save tries the writers' lock while another process holds it.
 const long kWritersLockRetryMs = 20;
 
-// Held while a destructor's cleanup makes calls that are cancellation
-// points: a cancel pending there would unwind out of a destructor, which
-// ends the program. It acts at the thread's next cancellation point instead.
-class CancelsDeferred
-{
-public:
-    CancelsDeferred() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_state); }
-    ~CancelsDeferred() { pthread_setcancelstate(m_state, nullptr); }
-    CancelsDeferred(const CancelsDeferred&) = delete;
-    CancelsDeferred& operator=(const CancelsDeferred&) = delete;
-
-private:
-    int m_state;
-};
-
 // The store's writers, in this process and in others, take turns: each
 // holds a record lock on one file beside the settings from the creation of
 // its temporary file to the rename. The lock belongs to this process (a
@@ -253,23 +268,26 @@ private:
 class WritersLock
 {
 public:
-    WritersLock(const char* path, const StoreDeadline& deadline)
-        : m_fd(-1), m_busy(false), m_without{}
+    WritersLock(const char* path, const StoreDeadline& deadline) : m_busy(false), m_without{}
     {
-        m_fd = open(SETUPCLASS_LOCK_FILE,
-                    O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-        const char* problem = m_fd < 0 ? strerror(errno) : nullptr;
+        // Owned from its making by a member, which a cancel in the waits
+        // below (the constructor not done) still closes.
+        const int fd = m_file.Take([] {
+            return open(SETUPCLASS_LOCK_FILE,
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+        });
+        const char* problem = fd < 0 ? strerror(errno) : nullptr;
         struct stat st;
-        if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)))
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
             problem = "not a regular file";
-        else if (m_fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() &&
-                 st.st_nlink == 1 && NamedOnlyAsTheLock(st))
-            fchmod(m_fd, 0600); // no one else may take it, not even for reading
+        else if (fd >= 0 && (st.st_mode & 077) != 0 && st.st_uid == geteuid() && st.st_nlink == 1 &&
+                 NamedOnlyAsTheLock(st))
+            fchmod(fd, 0600); // no one else may take it, not even for reading
         if (problem != nullptr) {
             // Without the settings folder there is no lock file for any
             // writer: nothing to report beyond the saves into that folder,
             // which fail.
-            const bool noFolder = m_fd < 0 && errno == ENOENT;
+            const bool noFolder = fd < 0 && errno == ENOENT;
             Release();
             if (!noFolder)
                 snprintf(m_without, sizeof m_without, "cannot be opened (%s)", problem);
@@ -281,7 +299,7 @@ public:
         bool taken = false;
         int failure = 0;
         for (;;) {
-            if (fcntl(m_fd, F_SETLK, &lock) == 0) {
+            if (fcntl(fd, F_SETLK, &lock) == 0) {
                 taken = true;
                 break;
             }
@@ -295,6 +313,7 @@ public:
                 break;
             timespec pause = {0, std::min(left, kWritersLockRetryMs) * 1000000L};
             nanosleep(&pause, nullptr);
+            ActOnCancel();
         }
         if (taken)
             return;
@@ -304,7 +323,7 @@ public:
             return;
         }
         struct flock holder = lock;
-        long pid = fcntl(m_fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK
+        long pid = fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK
                        ? static_cast<long>(holder.l_pid)
                        : 0;
         Release();
@@ -335,12 +354,9 @@ private:
     }
     void Release()
     {
-        CancelsDeferred deferred;
-        if (m_fd >= 0)
-            close(m_fd); // ends this process's lock
-        m_fd = -1;
+        m_file.Close(); // ends this process's lock
     }
-    int m_fd;
+    FileOwner m_file;
     bool m_busy;
     char m_without[96];
 };
@@ -402,32 +418,35 @@ class Replacement
 {
 public:
     Replacement(const char* path, const StoreDeadline& deadline, bool& reported)
-        : m_path(path), m_lock(path, deadline), m_reported(reported), m_fd(-1)
+        : m_path(path), m_lock(path, deadline), m_reported(reported)
     {
         if (m_lock.Busy())
             return;
         RemoveDeadTemporaries(path);
         static std::atomic<unsigned> s_sequence{0};
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 100 && m_file.Get() < 0; ++attempt) {
             int n = snprintf(m_temporary, sizeof m_temporary, "%s.%ld-%u.part", path,
                              static_cast<long>(getpid()), ++s_sequence);
             if (n <= 0 || static_cast<size_t>(n) >= sizeof m_temporary)
                 return;
-            m_fd = open(m_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno != EEXIST)
+            // Owned from its making: a cancel never leaves it open.
+            if (m_file.Take([&] {
+                    return open(m_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                }) < 0 &&
+                errno != EEXIST)
                 break;
         }
-        if (m_fd < 0)
+        if (m_file.Get() < 0)
             Say("cannot be created", errno);
     }
     ~Replacement() { Abandon(); }
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
-    bool Opened() const { return m_fd >= 0; }
+    bool Opened() const { return m_file.Get() >= 0; }
     int Write(const unsigned char* data, size_t length, size_t* written)
     {
-        if (WriteAll(m_fd, data, length, written) == 0)
+        if (WriteAll(m_file.Get(), data, length, written) == 0)
             return 0;
         Say("cannot be written", errno); // a full medium, an I/O error
         return -1;
@@ -435,10 +454,10 @@ public:
     // Puts the new content in place: 0, or -1 with the old file untouched.
     int Commit()
     {
-        int failure = fsync(m_fd) == 0 ? 0 : errno;
-        if (close(m_fd) != 0 && failure == 0)
+        int failure = fsync(m_file.Get()) == 0 ? 0 : errno;
+        ActOnCancel();
+        if (m_file.Close() != 0 && failure == 0)
             failure = errno;
-        m_fd = -1;
         if (failure != 0) {
             Say("cannot be synced", failure);
         } else if (rename(m_temporary, m_path) != 0) {
@@ -451,6 +470,7 @@ public:
         }
         // The rename is done: the new content is in place even if this fails.
         SyncDirectoryOf(m_path);
+        ActOnCancel();
         if (const char* without = m_lock.Without())
             printf("SetupClassBinary: lock %s %s: %s saved without it, by atomic rename\n",
                    SETUPCLASS_LOCK_FILE, without, m_path);
@@ -458,12 +478,8 @@ public:
     }
     void Abandon()
     {
-        CancelsDeferred deferred;
-        if (m_fd >= 0) {
-            close(m_fd);
-            m_fd = -1;
-            unlink(m_temporary);
-        }
+        if (m_file.Get() >= 0)
+            unlink(m_temporary); // its owner, a member, closes it after
     }
 
 private:
@@ -478,7 +494,7 @@ private:
     WritersLock m_lock;
     bool& m_reported;
     char m_temporary[PATH_MAX];
-    int m_fd;
+    FileOwner m_file;
 };
 
 // Replaces the file at path by data. Returns 0, -1 with the old file
@@ -501,11 +517,10 @@ int ReplaceFile(const char* path, const unsigned char* data, size_t length, size
 // when it does not open as a regular file.
 long ReadFile(const char* path, unsigned char* data, size_t length)
 {
-    int fd = OpenForReading(path);
-    if (fd < 0)
+    FileOwner file;
+    if (file.Take([path] { return OpenForReading(path); }) < 0)
         return -1;
-    long n = ReadUpTo(fd, data, length);
-    close(fd);
+    long n = ReadUpTo(file.Get(), data, length);
     return n < 0 ? 0 : n;
 }
 } // namespace
@@ -520,6 +535,7 @@ long ReadUpTo(int fd, unsigned char* data, size_t length)
     size_t got = 0;
     while (got < length) {
         ssize_t n = read(fd, data + got, length - got);
+        ActOnCancel();
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -555,8 +571,8 @@ int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
         }
     } copyMutex;
     int result = -1;
-    int in = OpenForReading(src);
-    if (in >= 0) {
+    FileOwner in;
+    if (in.Take([src] { return OpenForReading(src); }) >= 0) {
         bool reported = false;
         Replacement out(dst, deadline, reported);
         if (out.Opened()) {
@@ -565,7 +581,8 @@ int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
             unsigned char buf[256];
             bool ok = true;
             for (;;) {
-                ssize_t n = read(in, buf, sizeof buf);
+                ssize_t n = read(in.Get(), buf, sizeof buf);
+                ActOnCancel();
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
@@ -583,7 +600,6 @@ int CopyHeld(const char* dst, const char* src, const StoreDeadline& deadline)
             if (ok && out.Commit() == 0)
                 result = 0;
         }
-        close(in);
     }
     return result;
 }
@@ -611,13 +627,16 @@ int CopySignedUserFile(const char* dst, const char* src, const StoreDeadline& de
     StoreIoLock io(deadline, dst);
     if (dst == nullptr || src == nullptr || !io.Held())
         return -1;
-    unsigned char* block = static_cast<unsigned char*>(malloc(kUserBlockSize + 1));
+    // Freed however the check ends, a cancel in its read included.
+    std::unique_ptr<unsigned char, void (*)(void*)> block(
+        static_cast<unsigned char*>(malloc(kUserBlockSize + 1)), free);
     if (block == nullptr)
         return -1;
     // One byte more than a block: a longer file is no settings file either.
-    long got = ReadFile(src, block, kUserBlockSize + 1);
-    bool whole = got == static_cast<long>(kUserBlockSize) && SignatureMatches(block, kUserSigned);
-    free(block);
+    long got = ReadFile(src, block.get(), kUserBlockSize + 1);
+    bool whole =
+        got == static_cast<long>(kUserBlockSize) && SignatureMatches(block.get(), kUserSigned);
+    block.reset();
     if (!whole)
         return -2;
     return CopyHeld(dst, src, deadline);
@@ -687,14 +706,14 @@ namespace
 int LoadOne(unsigned char* block, const char* path, int openLine, int readLine, int retryLine,
             const char* openText, const char* readText)
 {
-    int fd = OpenForReading(path);
+    FileOwner file;
+    const int fd = file.Take([path] { return OpenForReading(path); });
     if (fd < 0) {
         if (fd == -1) // not a regular file: said, and tried no further
             printf(openText, "SetupClassBinary", openLine);
         return -1;
     }
     long n = ReadUpTo(fd, block, kUserBlockSize);
-    close(fd);
     if (n != static_cast<long>(kUserBlockSize)) {
         printf(readText, "SetupClassBinary", readLine);
         return -1;

@@ -164,6 +164,9 @@ int QM047_DataLoss_Detect()
 
 void QM047_Backup_Etc_to_Factory()
 {
+    // Its guard, lock and copies are let go by owners: a cancel acts only at
+    // the backup's waits.
+    const StoreCancels cancels;
     // Test-and-set: of two threads arriving together only one backs up.
     if (__sync_lock_test_and_set(&SetupClassBinary::m_isBackup_Etc_to_Factory, 1) == 0) {
         // Lowered however the backup ends, also when its thread is

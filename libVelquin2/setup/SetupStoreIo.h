@@ -27,6 +27,32 @@ private:
     long long m_endMs; // on the monotonic clock
 };
 
+// A store call's hold on its thread's cancellation. A cancel that the C
+// library acts on inside one of its calls (a write, a read, an fsync, a
+// pause, the write of a message) unwinds from a signal handler, and on ARM
+// the unwinder can lose the thread's frames there: the thread ends without
+// its owners' releases, and the store's lock, the copy mutex and the
+// descriptors stay held by a thread that is gone. So each store call holds
+// cancels off while it runs (nested calls too), and a cancel its caller
+// allows acts only at the call's waits (ActOnCancel), in the store's own
+// frames, where every owner frees what it holds.
+class StoreCancels
+{
+public:
+    StoreCancels();
+    ~StoreCancels();
+    StoreCancels(const StoreCancels&) = delete;
+    StoreCancels& operator=(const StoreCancels&) = delete;
+
+private:
+    int m_state;
+};
+
+// A wait of a store call that is done (a file call returned, a pause
+// ended): a cancel that came meanwhile acts here, when the call's caller
+// allows it. Nothing outside a store call.
+void ActOnCancel();
+
 // Held by the loaders, the savers, fcopy and the auto-save tick, so that a
 // host Sync and a tick on two threads never interleave and what they keep
 // about pending saves is read and written under it. Recursive: a loader
@@ -44,6 +70,7 @@ public:
     bool Held() const { return m_held; }
 
 private:
+    StoreCancels m_cancels; // first: for all of the call, the wait included
     bool m_held;
 };
 

@@ -1,5 +1,6 @@
-// Power-loss injection for files, the fsync and rename wrappers, and the
-// nanosleep wrapper with its hook (and the simulated clock its sleeps advance).
+// Power-loss injection for files, the fsync, rename and unlink wrappers, the
+// hook of every file call, and the nanosleep wrapper with its hook (and the
+// simulated clock its sleeps advance).
 #include "FileFaults.h"
 #include "SimClock.h"
 
@@ -13,6 +14,7 @@
 extern "C" {
 int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
+int __real_unlink(const char* path);
 int __real_nanosleep(const struct timespec* duration, struct timespec* left);
 }
 
@@ -28,6 +30,7 @@ std::atomic<SleepHook> g_sleepHook{nullptr};
 std::atomic<OpenHook> g_openHook{nullptr};
 std::atomic<BeforeOpenHook> g_beforeOpenHook{nullptr};
 std::atomic<ReadHook> g_readHook{nullptr};
+std::atomic<CallHook> g_callHook{nullptr};
 } // namespace
 
 void SetBeforeOpenHook(BeforeOpenHook hook)
@@ -48,6 +51,20 @@ void SetReadHook(ReadHook hook)
 ReadHook CurrentReadHook()
 {
     return g_readHook;
+}
+
+void SetCallHook(CallHook hook)
+{
+    g_callHook = hook;
+}
+
+void FileCallHook(FileCall call, bool after)
+{
+    if (CallHook hook = g_callHook) {
+        const int e = errno;
+        hook(call, after);
+        errno = e;
+    }
 }
 
 void SetOpenHook(OpenHook hook)
@@ -108,30 +125,46 @@ extern "C" {
 
 int __wrap_fsync(int fd)
 {
-    if (sim::FileFaultHit(sim::FileOp::Fsync)) {
+    sim::FileCallHook(sim::FileCall::Fsync, false);
+    int result = -1;
+    if (sim::FileFaultHit(sim::FileOp::Fsync))
         errno = EIO;
-        return -1;
-    }
-    return __real_fsync(fd);
+    else
+        result = __real_fsync(fd);
+    sim::FileCallHook(sim::FileCall::Fsync, true);
+    return result;
 }
 
 int __wrap_rename(const char* from, const char* to)
 {
-    if (sim::FileFaultHit(sim::FileOp::Rename)) {
+    sim::FileCallHook(sim::FileCall::Rename, false);
+    int result = -1;
+    if (sim::FileFaultHit(sim::FileOp::Rename))
         errno = EIO;
-        return -1;
-    }
-    return __real_rename(from, to);
+    else
+        result = __real_rename(from, to);
+    sim::FileCallHook(sim::FileCall::Rename, true);
+    return result;
+}
+
+int __wrap_unlink(const char* path)
+{
+    sim::FileCallHook(sim::FileCall::Unlink, false);
+    const int result = __real_unlink(path);
+    sim::FileCallHook(sim::FileCall::Unlink, true);
+    return result;
 }
 
 int __wrap_nanosleep(const struct timespec* duration, struct timespec* left)
 {
     if (sim::SleepHook hook = sim::g_sleepHook)
         hook(duration);
+    sim::FileCallHook(sim::FileCall::Sleep, false);
     int result = 0;
-    if (sim::SleepOnSimulatedClock(duration, left, &result))
-        return result;
-    return __real_nanosleep(duration, left);
+    if (!sim::SleepOnSimulatedClock(duration, left, &result))
+        result = __real_nanosleep(duration, left);
+    sim::FileCallHook(sim::FileCall::Sleep, true);
+    return result;
 }
 
 } // extern "C"

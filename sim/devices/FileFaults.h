@@ -1,6 +1,7 @@
 // Power-loss injection for files: counts the write, fsync and rename calls
 // that reach real files (device models excluded) and, from a chosen call on,
-// fails every one with EIO, as if the power had gone at that moment.
+// fails every one with EIO, as if the power had gone at that moment. Hooks
+// let a test stop a caller at the file calls it makes.
 #pragma once
 
 #include <cstddef>
@@ -57,5 +58,20 @@ BeforeOpenHook CurrentBeforeOpenHook();
 using ReadHook = void (*)(int fd, ssize_t got);
 void SetReadHook(ReadHook hook);
 ReadHook CurrentReadHook();
+
+// The file calls and sleeps the wrappers pass through on real files (device
+// models excluded). Open, Close, Read, Write, Fsync and Sleep are
+// cancellation points; Rename and Unlink are not.
+enum class FileCall { Open, Close, Read, Write, Fsync, Rename, Unlink, Sleep };
+
+// Called on the calling thread before each such call (after = false) and
+// once it returned (after = true), errno kept for the caller: a test can
+// cancel the thread at the call's start, or as the call returns, where the C
+// library may act on a cancel after the kernel has done the call. Null for
+// none.
+using CallHook = void (*)(FileCall call, bool after);
+void SetCallHook(CallHook hook);
+// Called by the wrappers.
+void FileCallHook(FileCall call, bool after);
 
 } // namespace sim

@@ -221,6 +221,7 @@ extern "C" {
     }                                                                                              \
     if (sim::Device* d = sim::findPath(path))                                                      \
         return sim::openDevice(d, flags);                                                          \
+    sim::FileCallHook(sim::FileCall::Open, false);                                                 \
     if (sim::BeforeOpenHook before = sim::CurrentBeforeOpenHook())                                 \
         before(path);                                                                              \
     int fd = real(path, flags, mode);                                                              \
@@ -229,6 +230,7 @@ extern "C" {
         hook(path, fd);                                                                            \
         errno = e;                                                                                 \
     }                                                                                              \
+    sim::FileCallHook(sim::FileCall::Open, true);                                                  \
     return fd
 
 int __wrap_open(const char* path, int flags, ...)
@@ -255,7 +257,10 @@ int __wrap_close(int fd)
         errno = e;
         return rc;
     }
-    return __real_close(fd);
+    sim::FileCallHook(sim::FileCall::Close, false);
+    const int result = __real_close(fd);
+    sim::FileCallHook(sim::FileCall::Close, true);
+    return result;
 }
 
 int __wrap_ioctl(int fd, unsigned long request, ...)
@@ -296,7 +301,9 @@ ssize_t __wrap_read(int fd, void* buf, size_t count)
 {
     if (sim::Device* d = DeviceOf(fd))
         return d->Read(fd, buf, count);
+    sim::FileCallHook(sim::FileCall::Read, false);
     const ssize_t got = __real_read(fd, buf, count);
+    sim::FileCallHook(sim::FileCall::Read, true);
     if (sim::ReadHook hook = sim::CurrentReadHook()) {
         const int e = errno;
         hook(fd, got);
@@ -311,11 +318,14 @@ ssize_t __wrap_write(int fd, const void* buf, size_t count)
         return d->Write(fd, buf, count);
     if (sim::WriteHook hook = sim::CurrentWriteHook())
         hook(fd, buf, count);
-    if (sim::FileFaultHit(sim::FileOp::Write)) {
+    sim::FileCallHook(sim::FileCall::Write, false);
+    ssize_t result = -1;
+    if (sim::FileFaultHit(sim::FileOp::Write))
         errno = EIO;
-        return -1;
-    }
-    return __real_write(fd, buf, count);
+    else
+        result = __real_write(fd, buf, count);
+    sim::FileCallHook(sim::FileCall::Write, true);
+    return result;
 }
 
 } // extern "C"

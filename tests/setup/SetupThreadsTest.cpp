@@ -411,9 +411,12 @@ TEST(SetupThreads, AThreadCancelledInsideACallLeavesTheStoreUsable)
                 while (!g_saveHeld)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (c.cancelTheHolder) {
+                    // The cancel acts as the held write returns.
                     pthread_cancel(holder);
-                    pthread_join(holder, nullptr);
                     g_holdSave = false;
+                    void* result = nullptr;
+                    pthread_join(holder, &result);
+                    EXPECT_EQ(result, PTHREAD_CANCELED) << "not cancelled inside the call";
                 } else {
                     store.SetVolume(40);
                     ASSERT_EQ(pthread_create(&waiter, nullptr, RunCall, &waiting), 0);
