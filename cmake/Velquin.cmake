@@ -48,10 +48,12 @@ endfunction()
 # calloc pass through the RPC model, which finds result blocks by them; write,
 # fsync and rename of files can be made to fail (power-loss tests); nanosleep
 # reaches a hook, so a test sees a writer waiting for another's lock, and
-# with clock_gettime can run on a simulated clock that only sleeps advance;
+# with clock_gettime and pthread_cond_timedwait can run on a simulated clock
+# that only sleeps and the test advance;
 # setpriority, getpriority and getrlimit can run on a simulated nice value
 # and right to raise it.
 set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename malloc calloc nanosleep clock_gettime
+    pthread_cond_timedwait
     setpriority getpriority getrlimit getrlimit64)
 function(velquin_link_simulated target)
   foreach(f ${VELQUIN_WRAPPED_CALLS})
