@@ -30,6 +30,19 @@ long long g_handlerNs = 0; // under g_nowLock
 long long g_moves = 0; // under g_nowLock
 int g_waitersSeen = 0; // under g_nowLock
 
+// A fork waits for the clock's lock: a child must not find it held by a
+// thread it does not have (a waiter that reads the clock on another thread).
+void HoldClockForFork()
+{
+    g_nowLock.lock();
+}
+void LetGoClockAfterFork()
+{
+    g_nowLock.unlock();
+}
+[[maybe_unused]] const int g_clockForkHandlers =
+    pthread_atfork(HoldClockForFork, LetGoClockAfterFork, LetGoClockAfterFork);
+
 // Under g_nowLock.
 void MoveClock(long long ns)
 {
@@ -152,36 +165,27 @@ extern "C" int __wrap_pthread_cond_timedwait(pthread_cond_t* cond, pthread_mutex
     if (!sim::g_running || end == nullptr || !sim::OnMonotonicClock(cond))
         return __real_pthread_cond_timedwait(cond, mutex, end);
     const long long endNs = static_cast<long long>(end->tv_sec) * sim::kNsPerSecond + end->tv_nsec;
-    long long seen = -1; // the move of the clock this waiter last saw
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> hold(sim::g_nowLock);
-            const bool over = !sim::g_running || sim::g_nowNs >= endNs;
-            if (over || seen != sim::g_moves) {
-                if (seen == sim::g_moves)
-                    --sim::g_waitersSeen;
-                if (over)
-                    return sim::g_running ? ETIMEDOUT
-                                          : __real_pthread_cond_timedwait(cond, mutex, end);
-                seen = sim::g_moves;
-                ++sim::g_waitersSeen;
-            }
-        }
-        // Short real waits: a signal ends the wait, the caller looks at what
-        // it waits for and comes back; else the clock is read again.
-        timespec slice;
-        __real_clock_gettime(CLOCK_MONOTONIC, &slice);
-        slice.tv_nsec += 2000000;
-        if (slice.tv_nsec >= sim::kNsPerSecond) {
-            slice.tv_nsec -= sim::kNsPerSecond;
-            slice.tv_sec++;
-        }
-        const int r = __real_pthread_cond_timedwait(cond, mutex, &slice);
-        if (r != ETIMEDOUT) {
-            std::lock_guard<std::mutex> hold(sim::g_nowLock);
-            if (seen == sim::g_moves)
-                --sim::g_waitersSeen;
-            return r;
-        }
+    long long seen; // the move of the clock this waiter saw
+    {
+        std::lock_guard<std::mutex> hold(sim::g_nowLock);
+        if (sim::g_nowNs >= endNs)
+            return ETIMEDOUT;
+        seen = sim::g_moves;
+        ++sim::g_waitersSeen;
     }
+    // One short real wait, then back to the caller, as after a spurious
+    // wake-up: it looks at what it waits for (a signal that came as the
+    // real wait ran out is not lost) and waits again, reading the clock.
+    timespec slice;
+    __real_clock_gettime(CLOCK_MONOTONIC, &slice);
+    slice.tv_nsec += 2000000;
+    if (slice.tv_nsec >= sim::kNsPerSecond) {
+        slice.tv_nsec -= sim::kNsPerSecond;
+        slice.tv_sec++;
+    }
+    const int r = __real_pthread_cond_timedwait(cond, mutex, &slice);
+    std::lock_guard<std::mutex> hold(sim::g_nowLock);
+    if (seen == sim::g_moves)
+        --sim::g_waitersSeen;
+    return r == ETIMEDOUT ? 0 : r;
 }

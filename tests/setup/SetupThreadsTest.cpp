@@ -325,7 +325,8 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatform();
-        WriteFile("/tmp/factory/source", "copied");
+        Store quiet; // saved, then unchanged: its Sync only takes the lock
+        ASSERT_EQ(quiet.Sync(), HR_OK);
         Store store;
         store.SetVolume(21);
         ASSERT_EQ(store.Sync(), HR_OK);
@@ -389,13 +390,13 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
                 usleep(1000);
             }
         });
-        // The fork waits on the store's clock, and a copy on a third thread
+        // The fork waits on the store's clock, and a Sync on a third thread
         // behind it (which the child does not have).
         const auto forkWaits = [&] { return forked || sim::TimedWaitersAtNow() == 1; };
         EXPECT_TRUE(Await(forkWaits));
         EXPECT_FALSE(forked) << "the fork did not wait for the save";
-        int copied = 1;
-        std::thread copier([&] { copied = fcopy("/tmp/factory/copy", "/tmp/factory/source"); });
+        HRESULT third = HR_FALSE;
+        std::thread behind([&] { third = quiet.Sync(); });
         const auto bothWait = [&] { return forked || sim::TimedWaitersAtNow() == 2; };
         EXPECT_TRUE(Await(bothWait));
         // Both still wait at one millisecond short of the bound.
@@ -409,15 +410,14 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
             sim::AdvanceSimulatedClock(1000000LL);
         }
         forker.join();
-        copier.join();
+        behind.join();
         sim::StopSimulatedClock();
         if (!c.saveEnds) {
             g_holdSave = false;
             saver.join();
         }
-        // The copy had its turn after the fork, in the parent.
-        EXPECT_EQ(copied, c.saveEnds ? 0 : -1);
-        EXPECT_EQ(Exists("/tmp/factory/copy"), c.saveEnds);
+        // The third thread had its turn after the fork, in the parent.
+        EXPECT_EQ(third, c.saveEnds ? HR_OK : HR_FAIL);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "child status " << status << " (exit 2, 3: it did not save; 4, 5, 6: not one line)";
         // On disk: the child's save last, or the saver's, which ended after the
