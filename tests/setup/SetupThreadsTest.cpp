@@ -354,9 +354,11 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
                 store.SetVolume(77);
                 testing::internal::CaptureStdout();
                 HRESULT r = HR_OK;
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__arm__) || defined(__mips__)
                 // ThreadSanitizer ends a child of a process with threads that
-                // makes one: the normal build tests the child's own thread.
+                // makes one, and qemu-user, which runs the 32-bit targets'
+                // suites, fails there: the native build tests the child's
+                // new thread.
                 r = store.Sync();
 #else
                 std::thread([&] { r = store.Sync(); }).join();
