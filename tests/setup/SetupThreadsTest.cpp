@@ -398,7 +398,11 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
         EXPECT_TRUE(Await(forkWaits));
         EXPECT_FALSE(forked) << "the fork did not wait for the save";
         HRESULT third = HR_FALSE;
-        std::thread behind([&] { third = quiet.Sync(); });
+        std::atomic<bool> thirdDone{false};
+        std::thread behind([&] {
+            third = quiet.Sync();
+            thirdDone = true;
+        });
         const auto bothWait = [&] { return forked || sim::TimedWaitersAtNow() == 2; };
         EXPECT_TRUE(Await(bothWait));
         // Both still wait at one millisecond short of the bound.
@@ -412,8 +416,10 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
             sim::AdvanceSimulatedClock(1000000LL);
         }
         forker.join();
-        behind.join();
+        // Bounded: a wait left on the clock goes on in real time once it stops.
+        EXPECT_TRUE(Await([&] { return thirdDone.load(); })) << "the third thread still waits";
         sim::StopSimulatedClock();
+        behind.join();
         if (!c.saveEnds) {
             g_holdSave = false;
             saver.join();
