@@ -349,19 +349,18 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
             const pid_t child = fork();
             if (child == 0) {
                 // Alone here, the clock no longer moves: a save that waited
-                // would wait for good, and the parent would end it. The save
-                // runs on a thread the child makes, which holds nothing yet.
+                // would wait for good, and the parent would end it.
                 store.SetVolume(77);
                 testing::internal::CaptureStdout();
-                HRESULT r = HR_OK;
-#if defined(__SANITIZE_THREAD__) || defined(__arm__) || defined(__mips__)
-                // ThreadSanitizer ends a child of a process with threads that
-                // makes one, and qemu-user, which runs the 32-bit targets'
-                // suites, fails there: the native build tests the child's
-                // new thread.
-                r = store.Sync();
-#else
-                std::thread([&] { r = store.Sync(); }).join();
+                HRESULT r = store.Sync();
+#if !defined(__SANITIZE_THREAD__) && !defined(__arm__) && !defined(__mips__)
+                // And on a thread the child makes, which holds nothing yet
+                // (nothing changed since: it only takes the lock). Not where
+                // a child of a process with threads cannot make one:
+                // ThreadSanitizer ends it, and qemu-user, which runs the
+                // 32-bit targets' suites, fails.
+                if (c.saveEnds && r == HR_OK)
+                    std::thread([&] { r = store.Sync(); }).join();
 #endif
                 fflush(stdout);
                 const std::string log = testing::internal::GetCapturedStdout();
