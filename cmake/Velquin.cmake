@@ -49,12 +49,13 @@ endfunction()
 # fsync and rename of files can be made to fail (power-loss tests), and a test
 # can stop a caller at each file call (unlink too); nanosleep
 # reaches a hook, so a test sees a writer waiting for another's lock, and
-# with clock_gettime can run on a simulated clock that only sleeps advance;
+# with clock_gettime and pthread_cond_timedwait can run on a simulated clock
+# that only sleeps and the test advance;
 # setpriority, getpriority, getrlimit and capget can run on a simulated nice
 # value and right to raise it. DEVICES <object library>: the models from
 # another build of them (sim_devices_own_clock) in place of sim_devices.
 set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename unlink malloc calloc nanosleep clock_gettime
-    setpriority getpriority getrlimit getrlimit64 capget)
+    pthread_cond_timedwait setpriority getpriority getrlimit getrlimit64 capget)
 function(velquin_link_simulated target)
   cmake_parse_arguments(A "" "DEVICES" "" ${ARGN})
   if(NOT A_DEVICES)

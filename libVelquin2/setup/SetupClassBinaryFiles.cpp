@@ -56,21 +56,134 @@ struct StoreLockState {
     int depth;
     StoreLockWaiter* first;
     StoreLockWaiter* last;
+    // In a child forked while a thread of its parent kept the lock past the
+    // fork's wait: that thread is not in the child and never lets it go.
+    bool orphaned;
 };
+
+void InitTurn(StoreLockState& s)
+{
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&s.turn, &attr);
+    pthread_condattr_destroy(&attr);
+}
+
+void HoldStoreForFork();
+void LetGoStoreAfterFork();
+void LetGoStoreInChild();
 
 StoreLockState& StoreLock()
 {
     static StoreLockState* state = [] {
         StoreLockState* s = new StoreLockState();
         pthread_mutex_init(&s->mutex, nullptr);
-        pthread_condattr_t attr;
-        pthread_condattr_init(&attr);
-        pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-        pthread_cond_init(&s->turn, &attr);
-        pthread_condattr_destroy(&attr);
+        InitTurn(*s);
+        pthread_atfork(HoldStoreForFork, LetGoStoreAfterFork, LetGoStoreInChild);
         return s;
     }();
     return *state;
+}
+
+// With s.mutex held: takes the lock, or enters it again, within the
+// deadline; false when another thread kept it past it.
+bool TakeStoreLock(StoreLockState& s, const StoreDeadline& deadline)
+{
+    const pthread_t self = pthread_self();
+    if (s.owned && pthread_equal(s.owner, self)) {
+        ++s.depth;
+        return true;
+    }
+    if (!s.owned) {
+        s.owned = true;
+        s.owner = self;
+        s.depth = 1;
+        return true;
+    }
+    if (s.orphaned)
+        return false; // no wait can end it
+    StoreLockWaiter me = {self, false, nullptr};
+    (s.last != nullptr ? s.last->next : s.first) = &me;
+    s.last = &me;
+    const timespec end = deadline.End();
+    // A thread cancelled in this wait would leave the lock's own mutex
+    // locked and itself in the queue: the cancel waits until the wait,
+    // bounded by the deadline, is over.
+    int cancelState;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
+    // A spent deadline: one look, no wait.
+    while (!me.granted && pthread_cond_timedwait(&s.turn, &s.mutex, &end) != ETIMEDOUT) {
+    }
+    pthread_setcancelstate(cancelState, nullptr);
+    if (!me.granted) {
+        StoreLockWaiter** p = &s.first;
+        StoreLockWaiter* before = nullptr;
+        while (*p != &me) {
+            before = *p;
+            p = &(*p)->next;
+        }
+        *p = me.next;
+        if (s.last == &me)
+            s.last = before;
+    }
+    return me.granted;
+}
+
+// With s.mutex held: lets go of one hold, and of the lock with the last,
+// handing it to the first thread that waits.
+void LetGoStoreLock(StoreLockState& s)
+{
+    if (--s.depth == 0) {
+        if (StoreLockWaiter* next = s.first) {
+            s.first = next->next;
+            if (s.first == nullptr)
+                s.last = nullptr;
+            s.owner = next->thread;
+            s.depth = 1;
+            next->granted = true;
+            pthread_cond_broadcast(&s.turn);
+        } else {
+            s.owned = false;
+        }
+    }
+}
+
+// A fork waits for a save in progress on another thread, as the allocator's
+// own fork handlers wait for its locks, so that the child's store is whole
+// and saves; the wait ends with a store call's bound, after which the fork
+// goes on and the child's store cannot save. The lock's own mutex is held
+// across the fork: the child's copy is never halfway through a change.
+thread_local bool t_forkHolds = false;
+
+void HoldStoreForFork()
+{
+    StoreLockState& s = StoreLock();
+    const StoreDeadline deadline;
+    pthread_mutex_lock(&s.mutex);
+    t_forkHolds = TakeStoreLock(s, deadline);
+}
+
+void LetGoStoreAfterFork()
+{
+    StoreLockState& s = StoreLock();
+    if (t_forkHolds)
+        LetGoStoreLock(s);
+    pthread_mutex_unlock(&s.mutex);
+}
+
+void LetGoStoreInChild()
+{
+    StoreLockState& s = StoreLock();
+    // The parent's other threads are not in the child: none of them waits
+    // for the lock here, and their waits must not count on the condition.
+    s.first = s.last = nullptr;
+    InitTurn(s);
+    if (t_forkHolds)
+        LetGoStoreLock(s);
+    else
+        s.orphaned = true;
+    pthread_mutex_unlock(&s.mutex);
 }
 } // namespace
 
@@ -123,46 +236,20 @@ timespec StoreDeadline::End() const
     return t;
 }
 
-StoreIoLock::StoreIoLock(const StoreDeadline& deadline, const char* what) : m_held(true)
+StoreIoLock::StoreIoLock(const StoreDeadline& deadline, const char* what)
 {
     StoreLockState& s = StoreLock();
-    const pthread_t self = pthread_self();
     pthread_mutex_lock(&s.mutex);
-    if (s.owned && pthread_equal(s.owner, self)) {
-        ++s.depth;
-    } else if (!s.owned) {
-        s.owned = true;
-        s.owner = self;
-        s.depth = 1;
-    } else {
-        StoreLockWaiter me = {self, false, nullptr};
-        (s.last != nullptr ? s.last->next : s.first) = &me;
-        s.last = &me;
-        const timespec end = deadline.End();
-        // A thread cancelled in this wait would leave the lock's own mutex
-        // locked and itself in the queue: the cancel waits until the wait,
-        // bounded by the deadline, is over.
-        int cancelState;
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
-        // A spent deadline: one look, no wait.
-        while (!me.granted && pthread_cond_timedwait(&s.turn, &s.mutex, &end) != ETIMEDOUT) {
-        }
-        pthread_setcancelstate(cancelState, nullptr);
-        if (!me.granted) {
-            StoreLockWaiter** p = &s.first;
-            StoreLockWaiter* before = nullptr;
-            while (*p != &me) {
-                before = *p;
-                p = &(*p)->next;
-            }
-            *p = me.next;
-            if (s.last == &me)
-                s.last = before;
-            m_held = false;
-        }
-    }
+    m_held = TakeStoreLock(s, deadline);
+    const bool orphaned = s.orphaned;
     pthread_mutex_unlock(&s.mutex);
-    if (!m_held && what != nullptr)
+    if (m_held || what == nullptr)
+        return;
+    if (orphaned)
+        printf("SetupClassBinary: store lock kept by a thread of the parent process, which this "
+               "process does not have: %s not saved\n",
+               what);
+    else
         printf("SetupClassBinary: store lock held by another thread for %ld ms: %s not saved, "
                "left for the next save\n",
                deadline.ElapsedMs(), what);
@@ -174,19 +261,7 @@ StoreIoLock::~StoreIoLock()
         return;
     StoreLockState& s = StoreLock();
     pthread_mutex_lock(&s.mutex);
-    if (--s.depth == 0) {
-        if (StoreLockWaiter* next = s.first) {
-            s.first = next->next;
-            if (s.first == nullptr)
-                s.last = nullptr;
-            s.owner = next->thread;
-            s.depth = 1;
-            next->granted = true;
-            pthread_cond_broadcast(&s.turn);
-        } else {
-            s.owned = false;
-        }
-    }
+    LetGoStoreLock(s);
     pthread_mutex_unlock(&s.mutex);
 }
 

@@ -1,7 +1,9 @@
 // A simulated monotonic clock for tests of bounded waits: while it runs, the
-// product's CLOCK_MONOTONIC reads a time that only its own sleeps advance,
-// and those sleeps return at once, so how long a wait lasted and when it
-// gives up do not depend on the machine's speed or load.
+// product's CLOCK_MONOTONIC reads a time that only its own sleeps and the
+// test advance, those sleeps return at once, and a timed wait on a condition
+// of the monotonic clock ends when the clock passes its end (or when it is
+// signalled), so how long a wait lasted and when it gives up do not depend
+// on the machine's speed or load.
 #pragma once
 
 #include <time.h>
@@ -22,5 +24,11 @@ void InterruptSimulatedSleeps(int count, long long handlerNs = 0);
 // and returns true (the sleep is then over, *left set as nanosleep sets it,
 // *result what it returns); false when the clock does not run.
 bool SleepOnSimulatedClock(const timespec* duration, timespec* left, int* result);
+// Moves the running clock on, as a wait that no sleep makes (the test's).
+void AdvanceSimulatedClock(long long ns);
+// How many threads wait on a condition of the running clock, each having
+// looked at the time since the clock last moved: once all the test expects
+// are counted, none of them has given up at the time it reads now.
+int TimedWaitersAtNow();
 
 } // namespace sim

@@ -283,7 +283,8 @@ TEST_F(SetupLock, AWriterThatKeepsTheLockFailsTheSaveForALaterRetry)
 // the host's timer thread ticks: the host's setters and getters on its own
 // thread do not wait for the tick, and a Sync there, which has to wait for
 // the tick first, waits for the stopped process at most once the bound in
-// all, not a bound of its own after the tick's.
+// all, not a bound of its own after the tick's. The store's clock is
+// simulated: the bound is measured exactly.
 class StoppedHolder
 {
 public:
@@ -318,11 +319,39 @@ private:
     Pipe m_locked;
 };
 
+// The product's clock: the simulated one while it runs.
 long MonotonicMs()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits in real time, which the simulated clock does not count, until ready
+// holds, at most kHangMs; whether it holds.
+bool Await(const std::function<bool()>& ready)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kHangMs))
+            return false;
+        usleep(1000);
+    }
+    return true;
+}
+
+// The first sleep of the product reports itself on g_sleptFd and waits (in
+// real time) for a byte on g_sleepGoFd before it sleeps; the later ones go on.
+int g_sleepGoFd = -1;
+
+void ReportFirstSleepThenWait(const timespec*)
+{
+    if (!g_slept.exchange(true)) {
+        char c = 'w';
+        if (write(g_sleptFd, &c, 1) != 1)
+            abort();
+        NextByte(g_sleepGoFd, kHangMs);
+    }
 }
 
 TEST_F(SetupLock, AStoppedWriterHoldsUpTheHostsThreadForOneBoundAtMost)
@@ -333,17 +362,19 @@ TEST_F(SetupLock, AStoppedWriterHoldsUpTheHostsThreadForOneBoundAtMost)
         StoppedHolder holder;
         ASSERT_TRUE(holder.Start()) << "the other process did not take the lock";
         store.SetVolume(31);
-        Pipe events;
+        Pipe events, go;
         g_sleptFd = events.fd[1];
-        sim::SetSleepHook(ReportFirstSleep);
+        g_sleepGoFd = go.fd[0];
+        sim::SetSleepHook(ReportFirstSleepThenWait);
+        sim::RunSimulatedClock();
         std::atomic<bool> tickDone{false};
         HRESULT tick = HR_OK;
         std::thread timer([&] {
             tick = store.AutoSync();
             tickDone = true;
         });
+        // The tick waits for the stopped process, held before its first pause.
         ASSERT_EQ(NextByte(events.fd[0], kHangMs), 'w') << "the tick did not wait";
-        const long waiting = MonotonicMs();
 
         store.SetVolume(32);
         store.SetOsdLanguage(static_cast<osd_language>(3));
@@ -351,13 +382,25 @@ TEST_F(SetupLock, AStoppedWriterHoldsUpTheHostsThreadForOneBoundAtMost)
         EXPECT_EQ(static_cast<int>(store.GetOsdLanguage()), 3);
         EXPECT_FALSE(tickDone) << "the setters and getters waited for the tick";
 
-        // The bound is 5 s; the tick waited it, and the host's save, behind
-        // it, must not wait it again.
-        EXPECT_EQ(store.Sync(), HR_FAIL);
-        const long hostWaited = MonotonicMs() - waiting;
-        EXPECT_LT(hostWaited, 7500) << "the host's thread waited for the stopped process twice";
+        // The host's Sync, begun as the tick began to wait, waits behind it.
+        HRESULT sync = HR_OK;
+        long hostWaited = -1;
+        std::thread host([&] {
+            const long t = MonotonicMs();
+            sync = store.Sync();
+            hostWaited = MonotonicMs() - t;
+        });
+        EXPECT_TRUE(Await([] { return sim::TimedWaitersAtNow() == 1; }))
+            << "the host's Sync did not wait for the tick";
+        go.Put('g');
+        host.join();
         timer.join();
+        sim::StopSimulatedClock();
         sim::SetSleepHook(nullptr);
+        // The bound is 5 s; the tick waited it, and the host's save, behind
+        // it, must not wait it again: it ends with the tick's.
+        EXPECT_EQ(sync, HR_FAIL);
+        EXPECT_EQ(hostWaited, 5000) << "not one bound in all";
         EXPECT_EQ(tick, HR_FAIL);
         EXPECT_TRUE(store.Dirty());
     }
@@ -619,114 +662,139 @@ TEST_F(SetupLock, AllTheWaitsOfOneBackupOrRecoveryShareOneBound)
     }
 }
 
-// Another process that takes the writers' lock for holdMs, lets it go for
-// gapMs, takes it again as soon as it can, and so on until it is killed.
-class FlappingHolder
-{
-public:
-    FlappingHolder(long holdMs, long gapMs)
-    {
-        fflush(stdout);
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int fd = open(kLock, O_RDWR | O_CREAT, 0600);
-            const timespec hold = {holdMs / 1000, holdMs % 1000 * 1000000L};
-            const timespec gap = {gapMs / 1000, gapMs % 1000 * 1000000L};
-            for (;;) {
-                struct flock lock = {};
-                lock.l_type = F_WRLCK;
-                lock.l_whence = SEEK_SET;
-                // Tried again and again rather than waited for: a waiter is
-                // not given the lock when its holder lets it go, and the
-                // backups take it again at once.
-                while (fd >= 0 && fcntl(fd, F_SETLK, &lock) != 0) {
-                    if (errno != EACCES && errno != EAGAIN && errno != EINTR)
-                        _exit(2);
-                }
-                nanosleep(&hold, nullptr);
-                lock.l_type = F_UNLCK;
-                fcntl(fd, F_SETLK, &lock);
-                nanosleep(&gap, nullptr);
-            }
-        }
-    }
-    ~FlappingHolder()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
+// What the other process and the two threads do during the back-to-back
+// backups, driven by their sleeps on the simulated clock: the backup thread
+// is held at the point of its first wait where the host comes, and the other
+// process lets the writers' lock go when the host's save first pauses for it
+// (or never). The later backups, whose turn comes after the host's, do not
+// move the clock before the host has read it.
+thread_local bool t_isHost = false;
+std::atomic<long> g_backupSleptMs{0};
+std::atomic<int> g_backupsDone{0};
+std::atomic<bool> g_hostCame{false}, g_hostPaused{false}, g_hostDone{false}, g_holderFailed{false};
+long g_hostComesAfterMs = 0;
+bool g_letGoForHost = false;
+LockHolder* g_backToBackHolder = nullptr;
 
-private:
-    pid_t m_pid = -1;
-};
+void PlayBackToBack(const timespec* d)
+{
+    if (t_isHost) {
+        if (g_letGoForHost && !g_hostPaused.exchange(true) && !g_backToBackHolder->Order('g'))
+            g_holderFailed = true;
+        return;
+    }
+    if (g_backupsDone > 0)
+        Await([] { return g_hostDone.load(); });
+    if (g_backupSleptMs == g_hostComesAfterMs && !g_hostCame.exchange(true)) {
+        char c = 'w';
+        if (write(g_sleptFd, &c, 1) != 1)
+            abort();
+        NextByte(g_sleepGoFd, kHangMs);
+    }
+    g_backupSleptMs += static_cast<long>(d->tv_sec) * 1000 + d->tv_nsec / 1000000;
+}
 
 // One thread backs the settings folder up back to back, each backup waiting
-// for another process that flaps the writers' lock; the host's Sync on its
-// own thread waits for the store lock and the writers' lock within one
-// bound in all, 5 s, and is not kept out by the backups that follow. Both
-// threads share one processor, the host's at the lowest priority, as on a
-// busy device: woken when a backup ends, the host's thread does not run
-// before the backup thread goes on to the next one, which must not take the
-// store lock before it.
+// for another process that holds the writers' lock; the host's Sync on its
+// own thread comes while a backup waits, waits for the store lock and the
+// writers' lock within one bound in all, 5 s, and is not kept out by the
+// backups that follow. Both threads share one processor, the host's at the
+// lowest priority, as on a busy device: woken when a backup ends, the host's
+// thread does not run before the backup thread goes on to the next one,
+// which must not take the store lock before it. On the simulated clock, the
+// host's wait is known to the millisecond: the rest of the backup's bound,
+// then the host's pause of 20 ms before the writers' lock is free, or the
+// rest of the host's own bound when it never is.
 TEST_F(SetupLock, TheHostsSyncKeepsItsBoundBesideBackToBackBackups)
 {
     const std::string etc = "/usr/local/etc/tavrune/";
-    Store store;
-    ASSERT_EQ(store.Sync(), HR_OK);
-    for (const char* name : {"dtvChannelT.txt", "idtvChannelT.bin", "dtvChannelC.txt"})
-        WriteFile(etc + name, std::string("channels of ") + name);
-    FlappingHolder holder(1000, 30); // before the backup thread: a fork copies no lock of it
-    ASSERT_TRUE(holder.Started());
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
+    struct Case {
+        const char* name;
+        long comesAfterMs; // into the first backup's wait
+        bool letGo;        // the other process lets go for the host
+        HRESULT result;
+        long waitedMs;
+    };
+    const Case cases[] = {
+        {"comes 1 s into a backup's wait", 1000, true, HR_OK, 4000 + 20},
+        {"comes 20 ms before the backup's bound", 4980, true, HR_OK, 20 + 20},
+        {"comes 1 s into a backup's wait, the lock kept", 1000, false, HR_FAIL, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        Store store;
+        ASSERT_EQ(store.Sync(), HR_OK);
+        const std::string before = ReadFile(kMain);
+        for (const char* name : {"dtvChannelT.txt", "idtvChannelT.bin", "dtvChannelC.txt"})
+            WriteFile(etc + name, std::string("channels of ") + name);
+        // Before the threads: a fork copies no lock of theirs.
+        LockHolder holder;
+        ASSERT_TRUE(holder.Start());
+        ASSERT_TRUE(holder.Order('t'));
+        store.SetVolume(40);
+        std::string block = store.User();
+        block.replace(20276, 16, Md5(block.substr(0, 20276))); // as a save signs it
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> backups{0};
-    const long startedMs = MonotonicMs();
-    std::thread backup([&] {
-        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-        // At most as long as a host that waits without bound needs to fail
-        // here rather than hang.
-        while (!stop && MonotonicMs() - startedMs < 10000) {
-            QM047_Backup_Etc_to_Factory();
-            ++backups;
-        }
-    });
-    const int kSyncs = 4;
-    long longestMs = 0;
-    int saved = 0;
-    testing::internal::CaptureStdout();
-    std::thread host([&] {
-        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-        sched_param idle = {};
-        sched_setscheduler(0, SCHED_IDLE, &idle);
-        while (backups == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (int i = 0; i < kSyncs; ++i) {
-            store.SetVolume(40 + i);
+        Pipe events, go;
+        g_sleptFd = events.fd[1];
+        g_sleepGoFd = go.fd[0];
+        g_backupSleptMs = 0;
+        g_backupsDone = 0;
+        g_hostCame = g_hostPaused = g_hostDone = g_holderFailed = false;
+        g_hostComesAfterMs = c.comesAfterMs;
+        g_letGoForHost = c.letGo;
+        g_backToBackHolder = &holder;
+        sim::SetSleepHook(PlayBackToBack);
+        sim::RunSimulatedClock();
+        testing::internal::CaptureStdout();
+        std::atomic<bool> stop{false};
+        const auto started = std::chrono::steady_clock::now();
+        std::thread backup([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            // At most as long as a host that waits without bound needs to
+            // fail here rather than hang.
+            while (!stop && std::chrono::steady_clock::now() - started <
+                                std::chrono::milliseconds(kHangMs)) {
+                QM047_Backup_Etc_to_Factory();
+                ++g_backupsDone;
+            }
+        });
+        EXPECT_EQ(NextByte(events.fd[0], kHangMs), 'w') << "the backup did not wait";
+        HRESULT result = HR_OK;
+        long waited = -1;
+        std::thread host([&] {
+            t_isHost = true;
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            sched_param idle = {};
+            sched_setscheduler(0, SCHED_IDLE, &idle);
             const long t = MonotonicMs();
-            saved += store.Sync() == HR_OK;
-            longestMs = std::max(longestMs, MonotonicMs() - t);
-            // The next one at another point of the holder's cycle.
-            std::this_thread::sleep_for(std::chrono::milliseconds(45));
-        }
+            result = store.Sync();
+            waited = MonotonicMs() - t;
+            g_hostDone = true;
+        });
+        EXPECT_TRUE(Await([] { return sim::TimedWaitersAtNow() == 1; }))
+            << "the host's Sync did not wait for the backup";
+        go.Put('g');
+        host.join();
         stop = true;
-    });
-    host.join();
-    backup.join();
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    printf("longest Sync of %d beside %d back-to-back backups: %ld ms, %d saved\n", kSyncs,
-           backups.load(), longestMs, saved);
-    EXPECT_LE(longestMs, 5000 + 500) << "beyond the bound of one call";
-    for (const char* path : {kMain, kBak}) {
-        const std::string file = ReadFile(path);
-        EXPECT_EQ(file.size(), 20292u) << path;
-        EXPECT_TRUE(Signed(file, 20276)) << path;
+        backup.join();
+        sim::StopSimulatedClock();
+        sim::SetSleepHook(nullptr);
+        fflush(stdout);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(g_holderFailed) << "the holder did not answer";
+
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(waited, c.waitedMs) << "the host's Sync in all";
+        for (const char* path : {kMain, kBak}) {
+            const std::string file = ReadFile(path);
+            EXPECT_TRUE(file == (c.result == HR_OK ? block : before))
+                << path << (c.result == HR_OK ? " not saved" : " changed");
+        }
     }
 }
 

@@ -31,8 +31,11 @@ namespace
 
 const std::string kEtc = "/usr/local/etc/tavrune/";
 const std::string kBackup = "/tmp/factory/backup/";
-// A call still running after this long is taken as waiting on a FIFO.
-const auto kWaitBound = std::chrono::milliseconds(2000);
+// A call still running after this long is taken as waiting on a FIFO: far
+// from the work of any call here (tens of milliseconds on a quiet machine,
+// a second or two under emulation beside other work), so that only a wait
+// that no writer ends reaches it, however busy the machine is.
+const auto kWaitBound = std::chrono::seconds(30);
 
 bool IsFifo(const std::string& path)
 {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FileFaults.h"
+#include "SimClock.h"
 
 #include "SetupBytes.h"
 #include "SetupStoreSupport.h"
@@ -146,15 +147,34 @@ void HoldTheFirstSettingsWrite(int fd, const void*, size_t)
     if (path.compare(0, strlen(g_heldFile), g_heldFile) != 0 ||
         path.find(".part") == std::string::npos || g_saveHeld.exchange(true))
         return;
+    // usleep: a real pause, which the simulated clock does not count.
     while (g_holdSave)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        usleep(1000);
 }
 
+// The product's clock: the simulated one while it runs.
 long MonotonicMs()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Bounds in real time that only turn a hang into a failure: a sound store
+// never comes near them, however busy the machine is.
+const auto kHang = std::chrono::seconds(30);
+
+// Waits in real time (not counted by the simulated clock) until ready holds,
+// at most kHang; whether it holds.
+bool Await(const std::function<bool()>& ready)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() - start > kHang)
+            return false;
+        usleep(1000);
+    }
+    return true;
 }
 
 // Another thread keeps the store lock past the bound of 5 s: every call on
@@ -215,6 +235,9 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
         {"backup", [] { QM047_Backup_Etc_to_Factory(); }},
         {"Init", [&] { starting.Init(); }},
     };
+    // The calls wait on the simulated clock, which moves only when the test
+    // moves it: each bound is measured exactly.
+    sim::RunSimulatedClock();
     testing::internal::CaptureStdout();
     std::vector<std::thread> threads;
     std::atomic<size_t> done{0};
@@ -226,13 +249,19 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
             ++done;
         });
     }
-    // Calls that wait without bound are let go (the holder with them) well
-    // after theirs, so that they fail here instead of hanging.
-    const long started = MonotonicMs();
-    while (done < calls.size() && MonotonicMs() - started < 8000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool returned = done == calls.size();
-    EXPECT_TRUE(returned) << "calls still waiting after 8 s";
+    const size_t n = calls.size();
+    const auto waiting = [&] { return done + static_cast<size_t>(sim::TimedWaitersAtNow()) == n; };
+    EXPECT_TRUE(Await(waiting)) << "calls neither waiting on the clock nor done";
+    EXPECT_EQ(done, 0u) << "calls that did not wait for the store lock";
+    // One millisecond short of the bound, every call still waits...
+    sim::AdvanceSimulatedClock(4999 * 1000000LL);
+    EXPECT_TRUE(Await(waiting)) << "calls neither waiting on the clock nor done";
+    EXPECT_EQ(done, 0u) << "calls that gave up before their bound";
+    // ...and at the bound, every call gives up.
+    sim::AdvanceSimulatedClock(1000000LL);
+    const bool returned = Await([&] { return done == n; });
+    EXPECT_TRUE(returned) << "calls still waiting past their bound";
+    sim::StopSimulatedClock();
     // Still held: the files are as they were.
     EXPECT_TRUE(ReadFile(kMain) == mainBefore) << "the settings file changed";
     g_holdSave = false;
@@ -250,8 +279,8 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     EXPECT_EQ(tick, HR_FAIL);
     EXPECT_EQ(copied, -1);
     for (const char* file : {kMain, kFactory, kHotel, "/tmp/factory/copy"}) {
-        EXPECT_NE(log.find("store lock held by another thread for "), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string(file) + " not saved, left for the next save"),
+        EXPECT_NE(log.find("store lock held by another thread for 5000 ms: " + std::string(file) +
+                           " not saved, left for the next save"),
                   std::string::npos)
             << file << "\n"
             << log;
@@ -272,18 +301,139 @@ TEST(SetupThreads, CallsGiveUpWaitingForTheStoreLockAtTheirDeadline)
     EXPECT_EQ(ReadFile(kHotel), store.Hotel());
     EXPECT_FALSE(store.FactoryDirty());
 
-    // Each call gave up at its bound, give or take its own work after the
-    // wait: that work is timed here with the lock free, on this machine as it
-    // is now (under emulation, or beside other work, it takes far longer than
-    // on a quiet one), and allowed twice over besides half a second.
-    for (const Call& c : calls) {
-        const long t = MonotonicMs();
-        c.run();
-        const long workMs = MonotonicMs() - t;
-        EXPECT_LE(c.tookMs, 5000 + 500 + 2 * workMs)
-            << c.name << " waited past its bound (its work alone took " << workMs << " ms)";
-    }
+    // Each call gave up at its bound: its work after the wait takes no time
+    // on the simulated clock.
+    for (const Call& c : calls)
+        EXPECT_EQ(c.tookMs, 5000) << c.name;
     SetupClass::m_ptr = nullptr;
+}
+
+// One of the host's threads forks (to start a helper) while another thread
+// saves. The fork waits for the save, on the store's clock, and the child's
+// store is whole: it saves, and its bytes reach the files. A save that
+// outlasts a store call's bound does not hold the fork longer: the fork goes
+// on at the bound, and in the child, whose store lock stays with a thread it
+// does not have, a save fails at once with one line that says so.
+TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
+{
+    struct Case {
+        const char* name;
+        bool saveEnds; // within the bound
+    };
+    const Case cases[] = {{"the save ends within the bound", true},
+                          {"the save outlasts the bound", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatform();
+        Store quiet; // saved, then unchanged: its Sync only takes the lock
+        ASSERT_EQ(quiet.Sync(), HR_OK);
+        Store store;
+        store.SetVolume(21);
+        ASSERT_EQ(store.Sync(), HR_OK);
+        const std::string before = ReadFile(kMain);
+        Store other;
+        other.SetVolume(22);
+        g_heldFile = kMain;
+        g_holdSave = true;
+        g_saveHeld = false;
+        sim::SetWriteHook(HoldTheFirstSettingsWrite);
+        std::thread saver([&] { other.Sync(); });
+        ASSERT_TRUE(Await([] { return g_saveHeld.load(); }));
+        sim::SetWriteHook(nullptr);
+
+        sim::RunSimulatedClock();
+        std::atomic<bool> forked{false};
+        int status = -1;
+        std::thread forker([&] {
+            fflush(stdout);
+            const pid_t child = fork();
+            if (child == 0) {
+                // Alone here, the clock no longer moves: a save that waited
+                // would wait for good, and the parent would end it.
+                store.SetVolume(77);
+                testing::internal::CaptureStdout();
+                HRESULT r = store.Sync();
+#if !defined(__SANITIZE_THREAD__) && !defined(__arm__) && !defined(__mips__)
+                // And on a thread the child makes, which holds nothing yet
+                // (nothing changed since: it only takes the lock). Not where
+                // a child of a process with threads cannot make one:
+                // ThreadSanitizer ends it, and qemu-user, which runs the
+                // 32-bit targets' suites, fails.
+                if (c.saveEnds && r == HR_OK)
+                    std::thread([&] { r = store.Sync(); }).join();
+#endif
+                fflush(stdout);
+                const std::string log = testing::internal::GetCapturedStdout();
+                int failed = 0;
+                if (c.saveEnds) {
+                    failed = r != HR_OK ? 2 : 0;
+                    for (const char* path : {kMain, kBak})
+                        if (ReadFile(path) != store.User())
+                            failed = 3;
+                } else {
+                    const std::string said =
+                        "SetupClassBinary: store lock kept by a thread of the parent process, "
+                        "which this process does not have: " +
+                        std::string(kMain) + " not saved\n";
+                    failed = r != HR_FAIL ? 4 : log != said ? 5 : ReadFile(kMain) != before ? 6 : 0;
+                }
+                if (failed != 0)
+                    fprintf(stderr, "child: %d\n%s", failed, log.c_str());
+                _exit(failed);
+            }
+            forked = true;
+            const auto start = std::chrono::steady_clock::now();
+            while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() - start > kHang) {
+                    kill(child, SIGKILL);
+                    waitpid(child, &status, 0);
+                }
+                usleep(1000);
+            }
+        });
+        // The fork waits on the store's clock, and a Sync on a third thread
+        // behind it (which the child does not have).
+        const auto forkWaits = [&] { return forked || sim::TimedWaitersAtNow() == 1; };
+        EXPECT_TRUE(Await(forkWaits));
+        EXPECT_FALSE(forked) << "the fork did not wait for the save";
+        HRESULT third = HR_FALSE;
+        std::atomic<bool> thirdDone{false};
+        std::thread behind([&] {
+            third = quiet.Sync();
+            thirdDone = true;
+        });
+        const auto bothWait = [&] { return forked || sim::TimedWaitersAtNow() == 2; };
+        EXPECT_TRUE(Await(bothWait));
+        // Both still wait at one millisecond short of the bound.
+        sim::AdvanceSimulatedClock(4999 * 1000000LL);
+        EXPECT_TRUE(Await(bothWait));
+        EXPECT_FALSE(forked) << "the fork gave up before the bound";
+        if (c.saveEnds) {
+            g_holdSave = false;
+            saver.join();
+        } else {
+            sim::AdvanceSimulatedClock(1000000LL);
+        }
+        forker.join();
+        // Bounded: a wait left on the clock goes on in real time once it stops.
+        EXPECT_TRUE(Await([&] { return thirdDone.load(); })) << "the third thread still waits";
+        sim::StopSimulatedClock();
+        behind.join();
+        if (!c.saveEnds) {
+            g_holdSave = false;
+            saver.join();
+        }
+        // The third thread had its turn after the fork, in the parent.
+        EXPECT_EQ(third, c.saveEnds ? HR_OK : HR_FAIL);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "child status " << status << " (exit 2, 3: it did not save; 4, 5, 6: not one line)";
+        // On disk: the child's save last, or the saver's, which ended after the
+        // fork.
+        const std::string saved = ReadFile(kMain);
+        ASSERT_EQ(saved.size(), 20292u);
+        EXPECT_EQ(Word(saved, 11800), c.saveEnds ? 77 : 22);
+        EXPECT_TRUE(Signed(saved, 20276));
+    }
 }
 
 // The last store destroyed on another thread while a copy runs: the copy
