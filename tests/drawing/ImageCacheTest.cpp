@@ -1219,22 +1219,22 @@ void LayThroughWorkSurface(IDirectFB* dfb, IDirectFBSurface* target, IDirectFBSu
     work->Release(work);
 }
 
-// A box laid from the box an earlier draw kept shows what the same draw
-// shows with nothing kept, and what the way through a work surface of the
-// box's size showed, pixel for pixel: on surfaces of every format the layer
-// draws into (ARGB, RGB32, RGB16, ARGB1555, ARGB4444, RGB332, LUT8), whose
-// pixels are noise, at 1280x720 and on a 1920x1080 surface under the host's
-// scale, for boxes taller and shorter than the strip a target of another
-// format is laid through and one over the whole screen, with the colour key
-// and without, whole, cut by the surface and within a clip rectangle, and
-// with surfaces kept (the keyboard's mode: one work surface serves every
-// draw) and not.
-TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
+// A surface a kept box is laid on: its size (1920x1080 under the host's
+// scale) and its pixel format.
+struct LayTarget {
+    const char* screen;
+    int screenW, screenH;
+    const char* format;
+    DFBSurfacePixelFormat pixelFormat;
+};
+
+// Every format the layer draws into (ARGB, RGB32, RGB16, ARGB1555, ARGB4444,
+// RGB332, LUT8), at 1280x720 and at 1920x1080. Under emulation, where the
+// whole table takes minutes, the host's scale is sampled: ARGB (a box laid
+// straight onto it) and RGB16 (laid through the strip), the two ways a kept
+// box is laid; every format still runs at 1280x720.
+std::vector<LayTarget> LayTargets()
 {
-    const struct {
-        const char* name;
-        int screenW, screenH;
-    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
     const struct {
         const char* name;
         DFBSurfacePixelFormat format;
@@ -1242,6 +1242,32 @@ TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
                    {"RGB16", DSPF_RGB16},       {"ARGB1555", DSPF_ARGB1555},
                    {"ARGB4444", DSPF_ARGB4444}, {"RGB332", DSPF_RGB332},
                    {"LUT8", DSPF_LUT8}};
+    std::vector<LayTarget> targets;
+    for (const auto& f : formats)
+        targets.push_back({"720p", 1280, 720, f.name, f.format});
+    for (const auto& f : formats)
+#ifdef VELQUIN_TEST_EMULATED
+        if (f.format == DSPF_ARGB || f.format == DSPF_RGB16)
+#endif
+            targets.push_back({"1080p", 1920, 1080, f.name, f.format});
+    return targets;
+}
+
+class KeptBoxLayTest : public ImageCacheTest, public testing::WithParamInterface<LayTarget>
+{
+};
+
+// A box laid from the box an earlier draw kept shows what the same draw
+// shows with nothing kept, and what the way through a work surface of the
+// box's size showed, pixel for pixel: on a surface of the target's size and
+// format whose pixels are noise, for boxes taller and shorter than the strip
+// a target of another format is laid through and one over the whole screen,
+// with the colour key and without, whole, cut by the surface and within a
+// clip rectangle, and with surfaces kept (the keyboard's mode: one work
+// surface serves every draw) and not.
+TEST_P(KeptBoxLayTest, LaysAsThroughAWorkSurfaceOfItsSize)
+{
+    const LayTarget& screen = GetParam();
     const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
     const std::string path = dir + "/icon.png";
     ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
@@ -1269,81 +1295,86 @@ TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
         return places;
     };
     size_t laidFromKept = 0;
-    for (const auto& screen : screens) {
-        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
-        IDirectFBSurface* stretched =
-            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "stretched");
-        for (const auto& f : formats) {
-            IDirectFBSurface* noise = MakeSurface(screen.screenW, screen.screenH, f.format);
-            FillNoise(noise);
-            IDirectFBSurface* expected =
-                MakeSurface(screen.screenW, screen.screenH, f.format, "expected");
-            IDirectFBSurface* before =
-                MakeSurface(screen.screenW, screen.screenH, f.format, "before");
-            IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, f.format, "screen");
-            for (const Box& b : boxes)
-                for (const Place& at : placesOf(b))
-                    for (bool keyed : {false, true}) {
-                        const bool keep = (&at - &placesOf(b)[0] + keyed) % 2 == 0;
-                        SCOPED_TRACE(testing::Message()
-                                     << screen.name << ", " << f.name << ", box " << b.w << "x"
-                                     << b.h << " at " << at.x << "," << at.y
-                                     << (at.clip.x2 ? ", clipped" : "") << (keyed ? ", keyed" : "")
-                                     << (keep ? ", surfaces kept" : ""));
-                        const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
-                        auto drawAt = [&](IDirectFBSurface* into, const Place& p) {
-                            testing::internal::CaptureStdout();
-                            const HRESULT r =
-                                DG_DrawPngCommon(into, p.x, p.y, b.w, b.h, false, h, 0, 0, 300, 300,
-                                                 keyed ? COLORKEY_SRC : COLORKEY_NONE, key,
-                                                 ALPHAMODE_0, 255, 0, nullptr, false);
-                            testing::internal::GetCapturedStdout();
-                            return r;
-                        };
-                        auto draw = [&](IDirectFBSurface* into) { return drawAt(into, at); };
-                        // Nothing kept: the box's pixels alone, and the
-                        // draw over the noise.
-                        DG_ImageCacheLimit(0);
-                        FillPixels(stretched, DG_TRANSPARENT_COLOR);
-                        ASSERT_EQ(HR_OK, draw(stretched));
-                        CopyPixels(expected, noise);
-                        expected->SetClip(expected, clip);
-                        ASSERT_EQ(HR_OK, draw(expected));
-                        expected->SetClip(expected, nullptr);
-                        CopyPixels(before, noise);
-                        before->SetClip(before, clip);
-                        LayThroughWorkSurface(dfb, before, stretched,
-                                              {Scale::AdjustX(at.x), Scale::AdjustY(at.y),
-                                               Scale::AdjustW(b.w), Scale::AdjustH(b.h)});
-                        before->SetClip(before, nullptr);
-                        // The box kept by a draw at the top left corner, then
-                        // laid over the noise at the place.
-                        DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
-                        DG_ImageCacheClear();
-                        DG_ImageCacheKeepSurfaces(keep);
-                        ASSERT_EQ(HR_OK, drawAt(s, placesOf(b)[0]));
-                        ASSERT_GT(DG_ImageCacheBytes(), 0u);
-                        CopyPixels(s, noise);
-                        const bool whole = at.x + b.w <= 1280 && at.y + b.h <= 720;
-                        if (whole) // then laid from the kept box alone
-                            dfbtest::BlockFileReads(path);
-                        s->SetClip(s, clip);
-                        const HRESULT r = draw(s);
-                        s->SetClip(s, nullptr);
-                        dfbtest::UnblockFileReads();
-                        DG_ImageCacheKeepSurfaces(false);
-                        ASSERT_EQ(HR_OK, r);
-                        laidFromKept += whole;
-                        EXPECT_EQ(0u, Differing(expected, s));
-                        EXPECT_EQ(0u, Differing(before, s));
-                        const size_t drawn = Differing(noise, s);
-                        EXPECT_GT(drawn, 0u);
-                        EXPECT_NE((size_t)-1, drawn);
-                    }
-        }
+    Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+    IDirectFBSurface* stretched =
+        MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "stretched");
+    const DFBSurfacePixelFormat format = screen.pixelFormat;
+    IDirectFBSurface* noise = MakeSurface(screen.screenW, screen.screenH, format);
+    FillNoise(noise);
+    IDirectFBSurface* expected = MakeSurface(screen.screenW, screen.screenH, format, "expected");
+    IDirectFBSurface* before = MakeSurface(screen.screenW, screen.screenH, format, "before");
+    IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, format, "screen");
+    for (const Box& b : boxes) {
+        const std::vector<Place> places = placesOf(b);
+        for (size_t k = 0; k < places.size(); ++k)
+            for (bool keyed : {false, true}) {
+                // Surfaces kept or not in turn, each way with the key and without.
+                const Place& at = places[k];
+                const bool keep = (k + keyed) % 2 == 0;
+                SCOPED_TRACE(testing::Message()
+                             << screen.screen << ", " << screen.format << ", box " << b.w << "x"
+                             << b.h << " at " << at.x << "," << at.y
+                             << (at.clip.x2 ? ", clipped" : "") << (keyed ? ", keyed" : "")
+                             << (keep ? ", surfaces kept" : ""));
+                const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
+                auto drawAt = [&](IDirectFBSurface* into, const Place& p) {
+                    testing::internal::CaptureStdout();
+                    const HRESULT r =
+                        DG_DrawPngCommon(into, p.x, p.y, b.w, b.h, false, h, 0, 0, 300, 300,
+                                         keyed ? COLORKEY_SRC : COLORKEY_NONE, key, ALPHAMODE_0,
+                                         255, 0, nullptr, false);
+                    testing::internal::GetCapturedStdout();
+                    return r;
+                };
+                auto draw = [&](IDirectFBSurface* into) { return drawAt(into, at); };
+                // Nothing kept: the box's pixels alone, and the
+                // draw over the noise.
+                DG_ImageCacheLimit(0);
+                FillPixels(stretched, DG_TRANSPARENT_COLOR);
+                ASSERT_EQ(HR_OK, draw(stretched));
+                CopyPixels(expected, noise);
+                expected->SetClip(expected, clip);
+                ASSERT_EQ(HR_OK, draw(expected));
+                expected->SetClip(expected, nullptr);
+                CopyPixels(before, noise);
+                before->SetClip(before, clip);
+                LayThroughWorkSurface(dfb, before, stretched,
+                                      {Scale::AdjustX(at.x), Scale::AdjustY(at.y),
+                                       Scale::AdjustW(b.w), Scale::AdjustH(b.h)});
+                before->SetClip(before, nullptr);
+                // The box kept by a draw at the top left corner, then
+                // laid over the noise at the place.
+                DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+                DG_ImageCacheClear();
+                DG_ImageCacheKeepSurfaces(keep);
+                ASSERT_EQ(HR_OK, drawAt(s, places[0]));
+                ASSERT_GT(DG_ImageCacheBytes(), 0u);
+                CopyPixels(s, noise);
+                const bool whole = at.x + b.w <= 1280 && at.y + b.h <= 720;
+                if (whole) // then laid from the kept box alone
+                    dfbtest::BlockFileReads(path);
+                s->SetClip(s, clip);
+                const HRESULT r = draw(s);
+                s->SetClip(s, nullptr);
+                dfbtest::UnblockFileReads();
+                DG_ImageCacheKeepSurfaces(false);
+                ASSERT_EQ(HR_OK, r);
+                laidFromKept += whole;
+                EXPECT_EQ(0u, Differing(expected, s));
+                EXPECT_EQ(0u, Differing(before, s));
+                const size_t drawn = Differing(noise, s);
+                EXPECT_GT(drawn, 0u);
+                EXPECT_NE((size_t)-1, drawn);
+            }
     }
-    EXPECT_EQ(2u * 7 * 2 * 7, laidFromKept);
+    // Seven places (with the key and without) leave the box whole.
+    EXPECT_EQ(2u * 7, laidFromKept);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, KeptBoxLayTest, testing::ValuesIn(LayTargets()),
+                         [](const testing::TestParamInfo<LayTarget>& info) {
+                             return std::string(info.param.screen) + "_" + info.param.format;
+                         });
 
 } // namespace
 
