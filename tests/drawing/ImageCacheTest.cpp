@@ -62,31 +62,47 @@ size_t HeapInUse()
 #endif
 }
 
-// The heap in use once it stays the same for 20 ms: DirectFB releases the
-// surfaces of a draw on a thread of its own, after the draw.
-size_t SettledHeapInUse()
+// The surface released last to see that DirectFB has given back the others
+// (DirectFbReleasesDone), larger than any a test makes.
+const int kLastWidth = 4096, kLastHeight = 3072;
+
+// Whether a surface asked for is that last one (not one a draw makes).
+bool IsTheLastReleased(const DFBSurfaceDescription* d)
 {
-    size_t now = HeapInUse();
-    for (int i = 0; i < 250; ++i) {
-        usleep(20000);
-        const size_t later = HeapInUse();
-        if (later == now)
-            break;
-        now = later;
-    }
-    return now;
+    return (d->flags & DSDESC_WIDTH) && (d->flags & DSDESC_HEIGHT) && d->width == kLastWidth &&
+           d->height == kLastHeight;
 }
 
-// The heap in use once it is at most `bytes`, or after 5 s: surfaces
-// released go on DirectFB's thread, later on a busy machine.
-size_t HeapInUseFallenTo(size_t bytes)
+// DirectFB gives back the memory of a released surface on a thread of its
+// own, in the order of the releases, late on a busy machine. A surface larger
+// than any a test makes is released after them; once its block is freed, so
+// are theirs. A bound far beyond that thread's work (a minute) keeps a
+// DirectFB that never gives it back from hanging the suite.
+void DirectFbReleasesDone(IDirectFB* dfb)
 {
-    size_t now = HeapInUse();
-    for (int i = 0; i < 500 && now > bytes; ++i) {
-        usleep(10000);
-        now = HeapInUse();
-    }
-    return now;
+    DFBSurfaceDescription d;
+    memset(&d, 0, sizeof d);
+    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    d.width = kLastWidth;
+    d.height = kLastHeight;
+    d.pixelformat = DSPF_ARGB;
+    IDirectFBSurface* last = nullptr;
+    ASSERT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &last));
+    last->Clear(last, 0, 0, 0, 0); // its memory made, if DirectFB waits for a use
+    heappeak::WatchFreesFrom((size_t)d.width * d.height * 4);
+    last->Release(last);
+    for (int i = 0; i < 60000 && heappeak::WatchedFrees() == 0; ++i)
+        usleep(1000);
+    const size_t freed = heappeak::WatchedFrees();
+    heappeak::WatchFreesFrom(0);
+    ASSERT_EQ(1u, freed) << "DirectFB did not give back a released surface within a minute";
+}
+
+// The heap in use once DirectFB has given back every surface released so far.
+size_t SettledHeapInUse(IDirectFB* dfb)
+{
+    DirectFbReleasesDone(dfb);
+    return HeapInUse();
 }
 
 class ImageCacheTest : public DfbTest
@@ -396,10 +412,10 @@ TEST_F(ImageCacheTest, KeptSurfacesAreCountedWithTheirImages)
         DG_FreePngHeader(h);
     headers.clear();
     const size_t counted = DG_ImageCacheBytes();
-    const size_t full = HeapInUse();
+    const size_t full = SettledHeapInUse(dfb);
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    const size_t held = full - HeapInUse();
+    const size_t held = full - SettledHeapInUse(dfb);
     EXPECT_LE(counted, limit);
     EXPECT_LE(held, limit);
     EXPECT_GE(counted, held);
@@ -606,9 +622,9 @@ TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
         DG_FreePngHeader(hd);
     headers.clear();
     const size_t counted = DG_ImageCacheBytes();
-    const size_t full = SettledHeapInUse();
+    const size_t full = SettledHeapInUse(dfb);
     DG_ImageCacheClear();
-    const size_t held = full - SettledHeapInUse();
+    const size_t held = full - SettledHeapInUse(dfb);
     EXPECT_GE(counted + 8 * paths.size(), held);
 #if __SIZEOF_POINTER__ == 8 && !defined(VELQUIN_ASAN)
     // The allocator the estimate is modelled on (the sanitizer's reports the
@@ -1079,12 +1095,14 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         DG_ImageCacheKeepSurfaces(t.keepSurfaces);
         ASSERT_EQ(HR_OK, DrawInto(s, h, places[0][0], places[0][1], 800, 600));
         ASSERT_GE(DG_ImageCacheBytes(), box);
-        const size_t after = SettledHeapInUse();
+        const size_t after = SettledHeapInUse(dfb);
         dfbtest::BlockFileReads(path); // every redraw from the kept box
         // The surfaces the redraws make besides those over the kept box.
         int workMade = 0, boxSized = 0;
         dfbtest::SurfaceRequests requests;
         requests.beforeCreate = [&](const DFBSurfaceDescription* d) {
+            if (IsTheLastReleased(d))
+                return;
             workMade += !(d->flags & DSDESC_PREALLOCATED);
             boxSized += !(d->flags & DSDESC_PREALLOCATED) && d->height >= 600;
         };
@@ -1098,12 +1116,12 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
             const heappeak::Usage used = heappeak::Stop();
             testing::internal::GetCapturedStdout();
             ASSERT_EQ(HR_OK, r) << "redraw " << i;
-            const long long rise = (long long)HeapInUseFallenTo(after + box / 8) - (long long)after;
+            const long long rise = (long long)SettledHeapInUse(dfb) - (long long)after;
             printf("[ heap     ] %s, redraw %d: peak %zu bytes, in use %+lld bytes\n", t.name, i,
                    used.peakBytes, rise);
             const bool making = t.format != DSPF_ARGB && (i == 1 || !t.keepSurfaces);
             EXPECT_LT(used.peakBytes, making ? box / 4 : little) << "redraw " << i;
-            ASSERT_LT(rise, (long long)box / 8) << "redraw " << i; // waited for 5 s
+            ASSERT_LT(rise, (long long)box / 8) << "redraw " << i;
         }
         dfbtest::UnblockFileReads();
         EXPECT_EQ(t.format == DSPF_ARGB ? 0 : t.keepSurfaces ? 1 : 12, workMade);
@@ -1112,10 +1130,9 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         // next blit: the surface drawn into goes first.
         held.reset();
         if (t.keepSurfaces) { // the work surface goes as keeping ends
-            const size_t kept = SettledHeapInUse();
+            const size_t kept = SettledHeapInUse(dfb);
             DG_ImageCacheKeepSurfaces(false);
-            const long long released =
-                (long long)kept - (long long)HeapInUseFallenTo(kept - little - 1);
+            const long long released = (long long)kept - (long long)SettledHeapInUse(dfb);
             printf("[ heap     ] %s: %lld bytes released as keeping ends\n", t.name, released);
             EXPECT_GT(released, (long long)little);
         }
@@ -1585,7 +1602,7 @@ struct WorkSurfacesMade {
     WorkSurfacesMade()
     {
         requests.beforeCreate = [this](const DFBSurfaceDescription* d) {
-            made += !(d->flags & DSDESC_PREALLOCATED);
+            made += !(d->flags & DSDESC_PREALLOCATED) && !IsTheLastReleased(d);
         };
     }
     int made = 0;
@@ -1623,7 +1640,7 @@ TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
     }
     auto target = OwnSurface(640, 480);
     ASSERT_TRUE(target);
-    const size_t before = SettledHeapInUse();
+    const size_t before = SettledHeapInUse(dfb);
     DG_ImageCacheKeepSurfaces(true);
     for (const auto& b : boxes)
         ASSERT_EQ(HR_OK, Draw(target.get(), b.x, b.y, b.w, b.h)); // each kept
@@ -1640,7 +1657,7 @@ TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
     target.reset();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
+    EXPECT_LE(SettledHeapInUse(dfb), before + (64 << 10));
 }
 
 // Keeping ends, and starts again, while a redraw holds the kept work
@@ -1655,7 +1672,7 @@ TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
     auto target = OwnSurface(640, 480);
     ASSERT_TRUE(target);
     IDirectFBSurface* s = target.get();
-    const size_t before = SettledHeapInUse();
+    const size_t before = SettledHeapInUse(dfb);
     DG_ImageCacheKeepSurfaces(true);
     ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
     ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240)); // the work surface kept
@@ -1686,7 +1703,7 @@ TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
     target.reset();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
+    EXPECT_LE(SettledHeapInUse(dfb), before + (64 << 10));
 }
 
 // DirectFB refusing the work surface, or the surface over the kept box: the
