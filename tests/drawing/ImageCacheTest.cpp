@@ -736,21 +736,27 @@ HRESULT DrawPart(IDirectFBSurface* s, DGIMAGEHDR* h, int x, int y, int w, int h2
     return r;
 }
 
+// Widgets in 640x360 (the host's 1280x720 halved, to keep the surfaces
+// small) on surfaces of the host's 720p, 1080p and 4K coefficients: one case
+// each.
+const struct CutScreen {
+    const char* name;
+    int screenW, screenH;
+} kCutScreens[] = {{"720p", 640, 360}, {"1080p", 960, 540}, {"4K", 1920, 1080}};
+
+class BoxCutByTheSurfaceTest : public ImageCacheTest, public testing::WithParamInterface<CutScreen>
+{
+};
+
 // A box of one size drawn whole, then partly off the surface (cut on each
 // side and at a corner) or within a clip rectangle: every part it shows is
 // what a draw with nothing kept shows there, at 720p and under the host's
 // 1080p and 4K scales, with the colour key and without, for two source
 // rectangles of the file. (A cut box is stretched on its visible columns
 // alone, which differ from the whole box's at the cut by a column.)
-TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
+TEST_P(BoxCutByTheSurfaceTest, DrawsAsWithNothingKept)
 {
-    // Widgets in 640x360 (the host's 1280x720 halved, to keep the surfaces
-    // small) on surfaces of the host's 720p, 1080p and 4K coefficients.
     const int kWidgetsW = 640, kWidgetsH = 360;
-    const struct {
-        const char* name;
-        int screenW, screenH;
-    } screens[] = {{"720p", 640, 360}, {"1080p", 960, 540}, {"4K", 1920, 1080}};
     const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
     const std::string path = dir + "/icon.png";
     ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
@@ -763,7 +769,8 @@ TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
     const struct {
         int w, h;
     } boxes[] = {{160, 160}, {97, 211}};
-    for (const auto& screen : screens) {
+    const CutScreen& screen = GetParam();
+    {
         Scale::SetCoeff(kWidgetsW, screen.screenW, kWidgetsH, screen.screenH);
         IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
         IDirectFBSurface* expected =
@@ -822,6 +829,11 @@ TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
                 }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, BoxCutByTheSurfaceTest, testing::ValuesIn(kCutScreens),
+                         [](const testing::TestParamInfo<CutScreen>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 
