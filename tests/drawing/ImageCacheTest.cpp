@@ -744,6 +744,11 @@ const struct CutScreen {
     int screenW, screenH;
 } kCutScreens[] = {{"720p", 640, 360}, {"1080p", 960, 540}, {"4K", 1920, 1080}};
 
+void PrintTo(const CutScreen& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
 class BoxCutByTheSurfaceTest : public ImageCacheTest, public testing::WithParamInterface<CutScreen>
 {
 };
@@ -1280,6 +1285,12 @@ std::vector<LayTarget> LayTargets()
 #endif
             targets.push_back({"1080p", 1920, 1080, f.name, f.format});
     return targets;
+}
+
+// (As gtest names the case's parameter.)
+void PrintTo(const LayTarget& t, std::ostream* os)
+{
+    *os << t.screen << ", " << t.format;
 }
 
 class KeptBoxLayTest : public ImageCacheTest, public testing::WithParamInterface<LayTarget>
