@@ -89,13 +89,19 @@ void DirectFbReleasesDone(IDirectFB* dfb)
     IDirectFBSurface* last = nullptr;
     ASSERT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &last));
     last->Clear(last, 0, 0, 0, 0); // its memory made, if DirectFB waits for a use
-    heappeak::WatchFreesFrom((size_t)d.width * d.height * 4);
+    const size_t bytes = (size_t)d.width * d.height * 4;
+    heappeak::WatchFreesFrom(bytes);
+    const size_t held = HeapInUse();
     last->Release(last);
-    for (int i = 0; i < 60000 && heappeak::WatchedFrees() == 0; ++i)
+    // Its free seen, then the heap's count fallen by it (the allocator
+    // counts a block freed after it tells of the free).
+    for (int i = 0; i < 60000 && (heappeak::WatchedFrees() == 0 || HeapInUse() > held - bytes / 2);
+         ++i)
         usleep(1000);
     const size_t freed = heappeak::WatchedFrees();
     heappeak::WatchFreesFrom(0);
     ASSERT_EQ(1u, freed) << "DirectFB did not give back a released surface within a minute";
+    ASSERT_LE(HeapInUse(), held - bytes / 2) << "the heap kept a surface DirectFB gave back";
 }
 
 // The heap in use once DirectFB has given back every surface released so far.
