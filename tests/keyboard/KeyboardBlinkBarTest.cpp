@@ -131,8 +131,9 @@ const int kMoves[] = {CMD_HOME,   CMD_END,     CMD_PAGE_UP, CMD_PAGE_DOWN, CMD_R
                       CMD_SELECT, CMD_DIGIT_1, CMD_DIGIT_2, CMD_DIGIT_0,   CMD_STOP, CMD_BACKSPACE,
                       54,         CMD_UPDATE};
 
-// The sessions in four parts, one case each (so shards share them out).
-const int kKeyboardBlinkBarSessionsParts = 4;
+// The sessions in parts (one a session by default), one case each, so
+// shards share them out.
+const int kKeyboardBlinkBarSessionsParts = 16;
 
 class KeyboardBlinkBarSessions : public KeyboardBlinkBarTest,
                                  public testing::WithParamInterface<int>

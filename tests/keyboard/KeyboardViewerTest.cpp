@@ -377,8 +377,9 @@ TEST_F(KeyboardViewerTest, MaskedBoxShowsWhereTypingGoes)
     }
 }
 
-// The sessions in four parts, one case each (so shards share them out).
-const int kKeyboardViewerSessionsParts = 4;
+// The sessions in ten parts (two sessions each by default), one case each,
+// so shards share them out.
+const int kKeyboardViewerSessionsParts = 10;
 
 class KeyboardViewerSessions : public KeyboardViewerTest, public testing::WithParamInterface<int>
 {
