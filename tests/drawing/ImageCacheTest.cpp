@@ -78,18 +78,12 @@ bool IsTheLastReleased(const DFBSurfaceDescription* d)
 // than any a test makes is released after them; once its block is freed, so
 // are theirs. A bound far beyond that thread's work (a minute) keeps a
 // DirectFB that never gives it back from hanging the suite.
-void DirectFbReleasesDone(IDirectFB* dfb)
+void DirectFbReleasesDone()
 {
-    DFBSurfaceDescription d;
-    memset(&d, 0, sizeof d);
-    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-    d.width = kLastWidth;
-    d.height = kLastHeight;
-    d.pixelformat = DSPF_ARGB;
-    IDirectFBSurface* last = nullptr;
-    ASSERT_EQ(DFB_OK, dfb->CreateSurface(dfb, &d, &last));
+    IDirectFBSurface* last = dfbtest::NewSurface(kLastWidth, kLastHeight, DSPF_ARGB);
+    ASSERT_NE(nullptr, last);
     last->Clear(last, 0, 0, 0, 0); // its memory made, if DirectFB waits for a use
-    const size_t bytes = (size_t)d.width * d.height * 4;
+    const size_t bytes = (size_t)kLastWidth * kLastHeight * 4;
     heappeak::WatchFreesFrom(bytes);
     const size_t held = HeapInUse();
     last->Release(last);
@@ -105,9 +99,9 @@ void DirectFbReleasesDone(IDirectFB* dfb)
 }
 
 // The heap in use once DirectFB has given back every surface released so far.
-size_t SettledHeapInUse(IDirectFB* dfb)
+size_t SettledHeapInUse()
 {
-    DirectFbReleasesDone(dfb);
+    DirectFbReleasesDone();
     return HeapInUse();
 }
 
@@ -418,10 +412,10 @@ TEST_F(ImageCacheTest, KeptSurfacesAreCountedWithTheirImages)
         DG_FreePngHeader(h);
     headers.clear();
     const size_t counted = DG_ImageCacheBytes();
-    const size_t full = SettledHeapInUse(dfb);
+    const size_t full = SettledHeapInUse();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    const size_t held = full - SettledHeapInUse(dfb);
+    const size_t held = full - SettledHeapInUse();
     EXPECT_LE(counted, limit);
     EXPECT_LE(held, limit);
     EXPECT_GE(counted, held);
@@ -628,9 +622,9 @@ TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
         DG_FreePngHeader(hd);
     headers.clear();
     const size_t counted = DG_ImageCacheBytes();
-    const size_t full = SettledHeapInUse(dfb);
+    const size_t full = SettledHeapInUse();
     DG_ImageCacheClear();
-    const size_t held = full - SettledHeapInUse(dfb);
+    const size_t held = full - SettledHeapInUse();
     EXPECT_GE(counted + 8 * paths.size(), held);
 #if __SIZEOF_POINTER__ == 8 && !defined(VELQUIN_ASAN)
     // The allocator the estimate is modelled on (the sanitizer's reports the
@@ -1118,7 +1112,7 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         DG_ImageCacheKeepSurfaces(t.keepSurfaces);
         ASSERT_EQ(HR_OK, DrawInto(s, h, places[0][0], places[0][1], 800, 600));
         ASSERT_GE(DG_ImageCacheBytes(), box);
-        const size_t after = SettledHeapInUse(dfb);
+        const size_t after = SettledHeapInUse();
         dfbtest::BlockFileReads(path); // every redraw from the kept box
         // The surfaces the redraws make besides those over the kept box.
         int workMade = 0, boxSized = 0;
@@ -1139,7 +1133,7 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
             const heappeak::Usage used = heappeak::Stop();
             testing::internal::GetCapturedStdout();
             ASSERT_EQ(HR_OK, r) << "redraw " << i;
-            const long long rise = (long long)SettledHeapInUse(dfb) - (long long)after;
+            const long long rise = (long long)SettledHeapInUse() - (long long)after;
             printf("[ heap     ] %s, redraw %d: peak %zu bytes, in use %+lld bytes\n", t.name, i,
                    used.peakBytes, rise);
             const bool making = t.format != DSPF_ARGB && (i == 1 || !t.keepSurfaces);
@@ -1153,9 +1147,9 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         // next blit: the surface drawn into goes first.
         held.reset();
         if (t.keepSurfaces) { // the work surface goes as keeping ends
-            const size_t kept = SettledHeapInUse(dfb);
+            const size_t kept = SettledHeapInUse();
             DG_ImageCacheKeepSurfaces(false);
-            const long long released = (long long)kept - (long long)SettledHeapInUse(dfb);
+            const long long released = (long long)kept - (long long)SettledHeapInUse();
             printf("[ heap     ] %s: %lld bytes released as keeping ends\n", t.name, released);
             EXPECT_GT(released, (long long)little);
         }
@@ -1669,7 +1663,7 @@ TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
     }
     auto target = OwnSurface(640, 480);
     ASSERT_TRUE(target);
-    const size_t before = SettledHeapInUse(dfb);
+    const size_t before = SettledHeapInUse();
     DG_ImageCacheKeepSurfaces(true);
     for (const auto& b : boxes)
         ASSERT_EQ(HR_OK, Draw(target.get(), b.x, b.y, b.w, b.h)); // each kept
@@ -1686,7 +1680,7 @@ TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
     target.reset();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    EXPECT_LE(SettledHeapInUse(dfb), before + (64 << 10));
+    EXPECT_LE(SettledHeapInUse(), before + (64 << 10));
 }
 
 // Keeping ends, and starts again, while a redraw holds the kept work
@@ -1701,7 +1695,7 @@ TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
     auto target = OwnSurface(640, 480);
     ASSERT_TRUE(target);
     IDirectFBSurface* s = target.get();
-    const size_t before = SettledHeapInUse(dfb);
+    const size_t before = SettledHeapInUse();
     DG_ImageCacheKeepSurfaces(true);
     ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240));
     ASSERT_EQ(HR_OK, Draw(s, 30, 40, 600, 240)); // the work surface kept
@@ -1732,7 +1726,7 @@ TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
     target.reset();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    EXPECT_LE(SettledHeapInUse(dfb), before + (64 << 10));
+    EXPECT_LE(SettledHeapInUse(), before + (64 << 10));
 }
 
 // DirectFB refusing the work surface, or the surface over the kept box: the
