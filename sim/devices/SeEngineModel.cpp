@@ -26,6 +26,7 @@ enum {
     kCountLo = 620,
     kCountHi = 624
 };
+const size_t kCompletedLo = 6; // shared block word the driver copies the count into
 
 volatile uint32_t* newPage()
 {
@@ -92,10 +93,29 @@ void SeEngineModel::SetRunning(bool running)
     running_ = running;
 }
 
-void SeEngineModel::RunPending()
+void SeEngineModel::RunPending(size_t most)
 {
     std::lock_guard<std::mutex> g(lock_);
-    consume();
+    consume(most);
+}
+
+void SeEngineModel::MarkLooks()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    // The complement of the count the registers hold: no look copies it.
+    lookMark_ = ~load(&regs_[kCountLo]);
+    store(&counters_[kCompletedLo], lookMark_);
+}
+
+bool SeEngineModel::WaitForALook(std::chrono::milliseconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (load(&counters_[kCompletedLo]) == lookMark_) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
 }
 
 void SeEngineModel::SetPace(std::chrono::microseconds pace)

@@ -58,9 +58,10 @@ public:
     static uint32_t ToArgb(uint32_t format, bool alphaLast, uint32_t value);
 
     // Started commands are consumed by the engine's own thread while running;
-    // stopped, they stay in the ring until RunPending.
+    // stopped, they stay in the ring until RunPending carries out at most
+    // `most` of them.
     void SetRunning(bool running);
-    void RunPending();
+    void RunPending(size_t most = SIZE_MAX);
     // A slow engine: from now on its thread carries out one instruction per
     // pace, making each step's progress seen (read pointer and completed
     // count) before the next. Zero: all pending instructions in one go.
@@ -69,6 +70,13 @@ public:
     // and 624) and the shared block's issued and completed counts stand at
     // count, as they would after that many instructions.
     void SetCount(uint64_t count);
+    // The driver copies the count registers into the shared block's completed
+    // words each time it looks at them (every look of a wait). MarkLooks puts
+    // a value there that the driver never copies; WaitForALook then returns
+    // true once the driver has looked since, false when it has not within
+    // `bound`. A test acts in the middle of a wait so, not at a guessed time.
+    void MarkLooks();
+    bool WaitForALook(std::chrono::milliseconds bound);
 
     // Failure switches.
     bool failOpen = false;
@@ -114,6 +122,7 @@ private:
     std::atomic<bool> running_{true};
     bool busy_ = false; // started, with instructions left in the ring
     std::chrono::microseconds pace_{0};
+    uint32_t lookMark_ = 0;
     std::atomic<bool> quit_{false};
     std::thread thread_;
 };

@@ -24,6 +24,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 results = {"passed": 0, "failed": 0}
 
@@ -339,7 +340,11 @@ def dictionaries(src, work, rime, font, opencc, reach):
 
 def main():
     group, src, work = sys.argv[1:4]
-    fresh(work)
+    # A folder of this run's own, beside the others of WORKDIR (two runs of a
+    # tree's suites at once share no file), removed once every check passed.
+    os.makedirs(os.path.dirname(os.path.abspath(work)), exist_ok=True)
+    work = tempfile.mkdtemp(prefix=os.path.basename(work) + ".",
+                            dir=os.path.dirname(os.path.abspath(work)))
     if group == "resource":
         resource(src, work, sys.argv[4], sys.argv[5:])
     elif group == "dictionaries":
@@ -347,7 +352,11 @@ def main():
     else:
         sys.exit("unknown group " + group)
     print("%d passed, %d failed" % (results["passed"], results["failed"]))
-    sys.exit(0 if results["failed"] == 0 and results["passed"] > 0 else 1)
+    if results["failed"] == 0 and results["passed"] > 0:
+        shutil.rmtree(work, ignore_errors=True)
+        sys.exit(0)
+    print("the checks' files: " + work)
+    sys.exit(1)
 
 
 if __name__ == "__main__":

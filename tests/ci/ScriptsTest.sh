@@ -31,10 +31,12 @@
 # Each case prints "ok" or "FAILED" with what it saw; the last line counts them.
 set -uo pipefail
 src="$1"
-work="$2"
 group="$3"
-rm -rf "$work"
-mkdir -p "$work"
+# A folder of this run's own, beside the others of <work dir> (two runs of a
+# tree's suites at once share no file), removed once every case passed; a
+# failing run's is kept to be read.
+mkdir -p "$(dirname "$2")"
+work="$(mktemp -d "$2.XXXXXX")" || exit 2
 passed=0
 failed=0
 # The scripts' settings come from each case alone, not from the run that
@@ -972,4 +974,9 @@ case "$group" in
   *) echo "unknown group $group"; exit 2 ;;
 esac
 echo "$passed passed, $failed failed"
-[ "$failed" = 0 ] && [ "$passed" -gt 0 ]
+if [ "$failed" = 0 ] && [ "$passed" -gt 0 ]; then
+  rm -rf "$work"
+  exit 0
+fi
+echo "the cases' files: $work"
+exit 1

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -561,123 +562,141 @@ const Screen kScreens[] = {{"720p", 1, 1, 1, 1, 1280, 720},
 // nothing is drawn and the call fails: the target keeps every pixel, even
 // where a surface of the same size was freed just before with other pixels
 // in it.
-TEST_F(BitmapDrawTest, BitmapWithRowsMissingDrawsNothing)
+// One case per screen and bitmap format (kRowsMissingFormats).
+class BitmapWithRowsMissingTest : public BitmapDrawTest,
+                                  public testing::WithParamInterface<std::tuple<int, int>>
+{
+};
+
+const struct {
+    const char* name;
+    const char* id; // in the case's name
+    int bpp;
+    int width;
+} kRowsMissingFormats[] = {{"24 bits", "24bits", 24, 40},
+                           {"32 bits", "32bits", 32, 40},
+                           {"24 bits, rows padded", "24bitsPadded", 24, 37}};
+
+TEST_P(BitmapWithRowsMissingTest, DrawsNothing)
 {
     const uint32_t kStale = 0xFF5A0F7E; // in no file and not the target's
     auto pixel = [](int x, int y) {
         return (uint32_t)(x * 5) | ((uint32_t)(y * 7) << 8) | (0x33u << 16);
     };
-    const struct {
-        const char* name;
-        int bpp;
-        int width;
-    } formats[] = {{"24 bits", 24, 40}, {"32 bits", 32, 40}, {"24 bits, rows padded", 24, 37}};
     const int kH = 30, kX = 100, kY = 50;
-    for (const Screen& screen : kScreens)
-        for (auto& f : formats) {
-            SCOPED_TRACE(testing::Message() << screen.name << ", " << f.name);
-            Scale::SetCoeff(screen.srcX, screen.dstX, screen.srcY, screen.dstY);
-            const int kW = f.width;
-            const std::string whole = imagefiles::Bmp(kW, kH, f.bpp, false, pixel);
-            const size_t pitch = (size_t)((f.bpp / 8 * kW + 3) & ~3);
-            const size_t rows = whole.size() - pitch * kH; // where the rows start
-            IDirectFBSurface* s = MakeSurface(screen.width, screen.height, DSPF_ARGB, f.name);
-            // The whole file draws: its pixels are the colours a draw may show.
-            DGIMAGEHDR* h = Header("whole.bmp", whole);
-            ASSERT_NE(nullptr, h);
-            FillPixels(s, kBack);
-            testing::internal::CaptureStdout();
-            const HRESULT r = DG_DrawBitmap(s, kX, kY, h);
-            const std::string out = testing::internal::GetCapturedStdout();
-            ASSERT_EQ(HR_OK, r) << out;
-            const Pixels drawn = ReadPixels(s);
-            std::set<uint32_t> fileColours;
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    fileColours.insert(drawn.at(kX + x, kY + y));
-            ASSERT_EQ(0u, fileColours.count(kBack));
-            ASSERT_EQ(0u, fileColours.count(kStale));
-            const struct {
-                const char* name;
-                size_t size;
-                bool headerRead; // whether the header check takes the cut file
-            } cuts[] = {
-                {"empty", 0, false},
-                {"in its tag", 1, false},
-                {"in its header, before the size", 12, false},
-                {"in its header, past the size", 40, true},
-                {"no rows", rows, true},
-                {"10 rows", rows + 10 * pitch, true},
-                {"10 rows and 5 bytes", rows + 10 * pitch + 5, true},
-                {"one byte short", whole.size() - 1, true},
-            };
-            enum When { BeforeItsHeader, AfterItsHeader, WhileDrawn };
-            for (auto& cut : cuts)
-                for (const When when : {BeforeItsHeader, AfterItsHeader, WhileDrawn}) {
-                    if (when == BeforeItsHeader && !cut.headerRead)
-                        continue; // no header to draw with
-                    SCOPED_TRACE(cut.name);
-                    SCOPED_TRACE(when == BeforeItsHeader  ? "cut before its header was read"
-                                 : when == AfterItsHeader ? "cut after its header was read"
-                                                          : "cut while drawn");
-                    const bool whileDrawn = when == WhileDrawn;
-                    const std::string path = dir + "/cut.bmp";
-                    DGIMAGEHDR* cutHeader = Header(
-                        "cut.bmp", when == BeforeItsHeader ? whole.substr(0, cut.size) : whole);
-                    ASSERT_NE(nullptr, cutHeader);
-                    if (when == AfterItsHeader)
-                        testing_support::WriteFile(path, whole.substr(0, cut.size));
-                    // Cut when DirectFB is asked for the provider.
-                    DfbHook<&IDirectFB::CreateImageProvider> cutter(
-                        dfbtest::Dfb(), [&](auto original, IDirectFB* self, const char* file,
-                                            IDirectFBImageProvider** out) {
-                            if (whileDrawn)
-                                testing_support::WriteFile(path, whole.substr(0, cut.size));
-                            return original(self, file, out);
-                        });
-                    // A surface of the image's size, freed with other pixels in it.
-                    IDirectFBSurface* freed = nullptr;
-                    DFBSurfaceDescription d;
-                    memset(&d, 0, sizeof d);
-                    d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
-                    d.width = kW;
-                    d.height = kH;
-                    ASSERT_EQ(DFB_OK, dfbtest::Dfb()->CreateSurface(dfbtest::Dfb(), &d, &freed));
-                    FillPixels(freed, kStale);
-                    freed->Release(freed);
-                    FillPixels(s, kBack);
-                    SurfaceRequests requests;
-                    requests.onCreate = [](const DFBSurfaceDescription*, IDirectFBSurface* made) {
-                        Watch(made);
-                    };
-                    g_released = 0;
-                    testing::internal::CaptureStdout();
-                    EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, kX, kY, cutHeader));
-                    const std::string out = testing::internal::GetCapturedStdout();
-                    if (whileDrawn) {
-                        // DirectFB refuses a header cut short when it
-                        // reads it, rows missing when it renders.
-                        EXPECT_TRUE(out.find("RenderTo failed!res") == 0 ||
-                                    out.find("CreateImageProvider failed!res") == 0)
-                            << out;
-                        EXPECT_EQ(1u, requests.sizes.size());
-                        EXPECT_EQ(1, g_released) << "the provider's surface kept";
-                    } else {
-                        EXPECT_EQ("DG_DrawBitmap: bitmap rows cut short!\n", out);
-                        EXPECT_TRUE(requests.sizes.empty()) << "a surface made for missing rows";
-                    }
-                    const Pixels p = ReadPixels(s);
-                    int unwritten = 0, fromFile = 0;
-                    for (uint32_t v : p.words) {
-                        if (v != kBack && !fileColours.count(v))
-                            ++unwritten;
-                        else if (v != kBack)
-                            ++fromFile;
-                    }
-                    EXPECT_EQ(0, unwritten) << "pixels nobody wrote";
-                    EXPECT_EQ(0, fromFile) << "pixels of a failed draw";
+    const Screen& screen = kScreens[std::get<0>(GetParam())];
+    const auto& f = kRowsMissingFormats[std::get<1>(GetParam())];
+    {
+        SCOPED_TRACE(testing::Message() << screen.name << ", " << f.name);
+        Scale::SetCoeff(screen.srcX, screen.dstX, screen.srcY, screen.dstY);
+        const int kW = f.width;
+        const std::string whole = imagefiles::Bmp(kW, kH, f.bpp, false, pixel);
+        const size_t pitch = (size_t)((f.bpp / 8 * kW + 3) & ~3);
+        const size_t rows = whole.size() - pitch * kH; // where the rows start
+        IDirectFBSurface* s = MakeSurface(screen.width, screen.height, DSPF_ARGB, f.name);
+        // The whole file draws: its pixels are the colours a draw may show.
+        DGIMAGEHDR* h = Header("whole.bmp", whole);
+        ASSERT_NE(nullptr, h);
+        FillPixels(s, kBack);
+        testing::internal::CaptureStdout();
+        const HRESULT r = DG_DrawBitmap(s, kX, kY, h);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(HR_OK, r) << out;
+        const Pixels drawn = ReadPixels(s);
+        std::set<uint32_t> fileColours;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                fileColours.insert(drawn.at(kX + x, kY + y));
+        ASSERT_EQ(0u, fileColours.count(kBack));
+        ASSERT_EQ(0u, fileColours.count(kStale));
+        const struct {
+            const char* name;
+            size_t size;
+            bool headerRead; // whether the header check takes the cut file
+        } cuts[] = {
+            {"empty", 0, false},
+            {"in its tag", 1, false},
+            {"in its header, before the size", 12, false},
+            {"in its header, past the size", 40, true},
+            {"no rows", rows, true},
+            {"10 rows", rows + 10 * pitch, true},
+            {"10 rows and 5 bytes", rows + 10 * pitch + 5, true},
+            {"one byte short", whole.size() - 1, true},
+        };
+        enum When { BeforeItsHeader, AfterItsHeader, WhileDrawn };
+        for (auto& cut : cuts)
+            for (const When when : {BeforeItsHeader, AfterItsHeader, WhileDrawn}) {
+                if (when == BeforeItsHeader && !cut.headerRead)
+                    continue; // no header to draw with
+                SCOPED_TRACE(cut.name);
+                SCOPED_TRACE(when == BeforeItsHeader  ? "cut before its header was read"
+                             : when == AfterItsHeader ? "cut after its header was read"
+                                                      : "cut while drawn");
+                const bool whileDrawn = when == WhileDrawn;
+                const std::string path = dir + "/cut.bmp";
+                DGIMAGEHDR* cutHeader =
+                    Header("cut.bmp", when == BeforeItsHeader ? whole.substr(0, cut.size) : whole);
+                ASSERT_NE(nullptr, cutHeader);
+                if (when == AfterItsHeader)
+                    testing_support::WriteFile(path, whole.substr(0, cut.size));
+                // Cut when DirectFB is asked for the provider.
+                DfbHook<&IDirectFB::CreateImageProvider> cutter(
+                    dfbtest::Dfb(), [&](auto original, IDirectFB* self, const char* file,
+                                        IDirectFBImageProvider** out) {
+                        if (whileDrawn)
+                            testing_support::WriteFile(path, whole.substr(0, cut.size));
+                        return original(self, file, out);
+                    });
+                // A surface of the image's size, freed with other pixels in it.
+                IDirectFBSurface* freed = nullptr;
+                DFBSurfaceDescription d;
+                memset(&d, 0, sizeof d);
+                d.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT);
+                d.width = kW;
+                d.height = kH;
+                ASSERT_EQ(DFB_OK, dfbtest::Dfb()->CreateSurface(dfbtest::Dfb(), &d, &freed));
+                FillPixels(freed, kStale);
+                freed->Release(freed);
+                FillPixels(s, kBack);
+                SurfaceRequests requests;
+                requests.onCreate = [](const DFBSurfaceDescription*, IDirectFBSurface* made) {
+                    Watch(made);
+                };
+                g_released = 0;
+                testing::internal::CaptureStdout();
+                EXPECT_EQ(HR_FAIL, DG_DrawBitmap(s, kX, kY, cutHeader));
+                const std::string out = testing::internal::GetCapturedStdout();
+                if (whileDrawn) {
+                    // DirectFB refuses a header cut short when it
+                    // reads it, rows missing when it renders.
+                    EXPECT_TRUE(out.find("RenderTo failed!res") == 0 ||
+                                out.find("CreateImageProvider failed!res") == 0)
+                        << out;
+                    EXPECT_EQ(1u, requests.sizes.size());
+                    EXPECT_EQ(1, g_released) << "the provider's surface kept";
+                } else {
+                    EXPECT_EQ("DG_DrawBitmap: bitmap rows cut short!\n", out);
+                    EXPECT_TRUE(requests.sizes.empty()) << "a surface made for missing rows";
                 }
-        }
+                const Pixels p = ReadPixels(s);
+                int unwritten = 0, fromFile = 0;
+                for (uint32_t v : p.words) {
+                    if (v != kBack && !fileColours.count(v))
+                        ++unwritten;
+                    else if (v != kBack)
+                        ++fromFile;
+                }
+                EXPECT_EQ(0, unwritten) << "pixels nobody wrote";
+                EXPECT_EQ(0, fromFile) << "pixels of a failed draw";
+            }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScreenAndFormat, BitmapWithRowsMissingTest,
+                         testing::Combine(testing::Range(0, 2), testing::Range(0, 3)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::string(kScreens[std::get<0>(info.param)].name) + "_" +
+                                    kRowsMissingFormats[std::get<1>(info.param)].id;
+                         });
 
 } // namespace

@@ -35,6 +35,8 @@ std::atomic<ptrdiff_t> g_peak{0};
 std::atomic<size_t> g_count{0};
 std::atomic<size_t> g_refuseFrom{0};
 std::atomic<size_t> g_passing{0};
+std::atomic<size_t> g_watchFrom{0};
+std::atomic<size_t> g_watched{0};
 
 void Added(ptrdiff_t bytes)
 {
@@ -48,6 +50,13 @@ void Added(ptrdiff_t bytes)
 void Removed(ptrdiff_t bytes)
 {
     g_live.fetch_sub(bytes);
+}
+
+void Freed(size_t bytes)
+{
+    const size_t from = g_watchFrom.load(std::memory_order_relaxed);
+    if (from != 0 && bytes >= from)
+        g_watched.fetch_add(1);
 }
 
 } // namespace
@@ -65,8 +74,18 @@ void MallocHook(const volatile void* p, size_t size)
 
 void FreeHook(const volatile void* p)
 {
-    if (p && g_on.load(std::memory_order_relaxed))
-        Removed((ptrdiff_t)__sanitizer_get_allocated_size(p));
+    if (!p)
+        return;
+    const size_t bytes = __sanitizer_get_allocated_size(p);
+    Freed(bytes);
+    if (g_on.load(std::memory_order_relaxed))
+        Removed((ptrdiff_t)bytes);
+}
+
+void InstallHooks()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
+    (void)installed;
 }
 
 } // namespace
@@ -74,10 +93,16 @@ void FreeHook(const volatile void* p)
 namespace heappeak
 {
 
+void WatchFreesFrom(size_t bytes)
+{
+    InstallHooks();
+    g_watched = 0;
+    g_watchFrom = bytes;
+}
+
 void Start()
 {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
-    (void)installed;
+    InstallHooks();
     g_live = 0;
     g_peak = 0;
     g_count = 0;
@@ -133,6 +158,12 @@ void Uncounted(void* p)
         Removed((ptrdiff_t)malloc_usable_size(p));
 }
 
+void Watched(void* p)
+{
+    if (p && g_watchFrom.load(std::memory_order_relaxed) != 0)
+        Freed(malloc_usable_size(p));
+}
+
 } // namespace
 
 extern "C" {
@@ -162,6 +193,7 @@ void* realloc(void* p, size_t n)
 
 void free(void* p)
 {
+    Watched(p);
     Uncounted(p);
     __libc_free(p);
 }
@@ -210,6 +242,12 @@ void Start()
     g_on = true;
 }
 
+void WatchFreesFrom(size_t bytes)
+{
+    g_watched = 0;
+    g_watchFrom = bytes;
+}
+
 bool CanRefuse()
 {
     return true;
@@ -221,6 +259,11 @@ bool CanRefuse()
 
 namespace heappeak
 {
+
+size_t WatchedFrees()
+{
+    return g_watched.load();
+}
 
 void RefuseFrom(size_t bytes, size_t passing)
 {

@@ -29,4 +29,10 @@ bool CanRefuse();
 // them are still made.
 void RefuseFrom(size_t bytes, size_t passing = 0);
 
+// Counts, from now on and whether a measurement runs or not, the blocks of
+// at least `bytes` that are freed (0: stops counting): a test sees so when
+// a block it cannot name, made by a library, is given back.
+void WatchFreesFrom(size_t bytes);
+size_t WatchedFrees();
+
 } // namespace heappeak

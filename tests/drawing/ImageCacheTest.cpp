@@ -62,31 +62,47 @@ size_t HeapInUse()
 #endif
 }
 
-// The heap in use once it stays the same for 20 ms: DirectFB releases the
-// surfaces of a draw on a thread of its own, after the draw.
-size_t SettledHeapInUse()
+// The surface released last to see that DirectFB has given back the others
+// (DirectFbReleasesDone), larger than any a test makes.
+const int kLastWidth = 4096, kLastHeight = 3072;
+
+// Whether a surface asked for is that last one (not one a draw makes).
+bool IsTheLastReleased(const DFBSurfaceDescription* d)
 {
-    size_t now = HeapInUse();
-    for (int i = 0; i < 250; ++i) {
-        usleep(20000);
-        const size_t later = HeapInUse();
-        if (later == now)
-            break;
-        now = later;
-    }
-    return now;
+    return (d->flags & DSDESC_WIDTH) && (d->flags & DSDESC_HEIGHT) && d->width == kLastWidth &&
+           d->height == kLastHeight;
 }
 
-// The heap in use once it is at most `bytes`, or after 5 s: surfaces
-// released go on DirectFB's thread, later on a busy machine.
-size_t HeapInUseFallenTo(size_t bytes)
+// DirectFB gives back the memory of a released surface on a thread of its
+// own, in the order of the releases, late on a busy machine. A surface larger
+// than any a test makes is released after them; once its block is freed, so
+// are theirs. A bound far beyond that thread's work (a minute) keeps a
+// DirectFB that never gives it back from hanging the suite.
+void DirectFbReleasesDone()
 {
-    size_t now = HeapInUse();
-    for (int i = 0; i < 500 && now > bytes; ++i) {
-        usleep(10000);
-        now = HeapInUse();
-    }
-    return now;
+    IDirectFBSurface* last = dfbtest::NewSurface(kLastWidth, kLastHeight, DSPF_ARGB);
+    ASSERT_NE(nullptr, last);
+    last->Clear(last, 0, 0, 0, 0); // its memory made, if DirectFB waits for a use
+    const size_t bytes = (size_t)kLastWidth * kLastHeight * 4;
+    heappeak::WatchFreesFrom(bytes);
+    const size_t held = HeapInUse();
+    last->Release(last);
+    // Its free seen, then the heap's count fallen by it (the allocator
+    // counts a block freed after it tells of the free).
+    for (int i = 0; i < 60000 && (heappeak::WatchedFrees() == 0 || HeapInUse() > held - bytes / 2);
+         ++i)
+        usleep(1000);
+    const size_t freed = heappeak::WatchedFrees();
+    heappeak::WatchFreesFrom(0);
+    ASSERT_EQ(1u, freed) << "DirectFB did not give back a released surface within a minute";
+    ASSERT_LE(HeapInUse(), held - bytes / 2) << "the heap kept a surface DirectFB gave back";
+}
+
+// The heap in use once DirectFB has given back every surface released so far.
+size_t SettledHeapInUse()
+{
+    DirectFbReleasesDone();
+    return HeapInUse();
 }
 
 class ImageCacheTest : public DfbTest
@@ -396,10 +412,10 @@ TEST_F(ImageCacheTest, KeptSurfacesAreCountedWithTheirImages)
         DG_FreePngHeader(h);
     headers.clear();
     const size_t counted = DG_ImageCacheBytes();
-    const size_t full = HeapInUse();
+    const size_t full = SettledHeapInUse();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    const size_t held = full - HeapInUse();
+    const size_t held = full - SettledHeapInUse();
     EXPECT_LE(counted, limit);
     EXPECT_LE(held, limit);
     EXPECT_GE(counted, held);
@@ -720,21 +736,32 @@ HRESULT DrawPart(IDirectFBSurface* s, DGIMAGEHDR* h, int x, int y, int w, int h2
     return r;
 }
 
+// Widgets in 640x360 (the host's 1280x720 halved, to keep the surfaces
+// small) on surfaces of the host's 720p, 1080p and 4K coefficients: one case
+// each.
+const struct CutScreen {
+    const char* name;
+    int screenW, screenH;
+} kCutScreens[] = {{"720p", 640, 360}, {"1080p", 960, 540}, {"4K", 1920, 1080}};
+
+void PrintTo(const CutScreen& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class BoxCutByTheSurfaceTest : public ImageCacheTest, public testing::WithParamInterface<CutScreen>
+{
+};
+
 // A box of one size drawn whole, then partly off the surface (cut on each
 // side and at a corner) or within a clip rectangle: every part it shows is
 // what a draw with nothing kept shows there, at 720p and under the host's
 // 1080p and 4K scales, with the colour key and without, for two source
 // rectangles of the file. (A cut box is stretched on its visible columns
 // alone, which differ from the whole box's at the cut by a column.)
-TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
+TEST_P(BoxCutByTheSurfaceTest, DrawsAsWithNothingKept)
 {
-    // Widgets in 640x360 (the host's 1280x720 halved, to keep the surfaces
-    // small) on surfaces of the host's 720p, 1080p and 4K coefficients.
     const int kWidgetsW = 640, kWidgetsH = 360;
-    const struct {
-        const char* name;
-        int screenW, screenH;
-    } screens[] = {{"720p", 640, 360}, {"1080p", 960, 540}, {"4K", 1920, 1080}};
     const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
     const std::string path = dir + "/icon.png";
     ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
@@ -747,7 +774,8 @@ TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
     const struct {
         int w, h;
     } boxes[] = {{160, 160}, {97, 211}};
-    for (const auto& screen : screens) {
+    const CutScreen& screen = GetParam();
+    {
         Scale::SetCoeff(kWidgetsW, screen.screenW, kWidgetsH, screen.screenH);
         IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "screen");
         IDirectFBSurface* expected =
@@ -806,6 +834,11 @@ TEST_F(ImageCacheTest, BoxCutByTheSurfaceDrawsAsWithNothingKept)
                 }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, BoxCutByTheSurfaceTest, testing::ValuesIn(kCutScreens),
+                         [](const testing::TestParamInfo<CutScreen>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 
@@ -1085,6 +1118,8 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         int workMade = 0, boxSized = 0;
         dfbtest::SurfaceRequests requests;
         requests.beforeCreate = [&](const DFBSurfaceDescription* d) {
+            if (IsTheLastReleased(d))
+                return;
             workMade += !(d->flags & DSDESC_PREALLOCATED);
             boxSized += !(d->flags & DSDESC_PREALLOCATED) && d->height >= 600;
         };
@@ -1098,12 +1133,12 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
             const heappeak::Usage used = heappeak::Stop();
             testing::internal::GetCapturedStdout();
             ASSERT_EQ(HR_OK, r) << "redraw " << i;
-            const long long rise = (long long)HeapInUseFallenTo(after + box / 8) - (long long)after;
+            const long long rise = (long long)SettledHeapInUse() - (long long)after;
             printf("[ heap     ] %s, redraw %d: peak %zu bytes, in use %+lld bytes\n", t.name, i,
                    used.peakBytes, rise);
             const bool making = t.format != DSPF_ARGB && (i == 1 || !t.keepSurfaces);
             EXPECT_LT(used.peakBytes, making ? box / 4 : little) << "redraw " << i;
-            ASSERT_LT(rise, (long long)box / 8) << "redraw " << i; // waited for 5 s
+            ASSERT_LT(rise, (long long)box / 8) << "redraw " << i;
         }
         dfbtest::UnblockFileReads();
         EXPECT_EQ(t.format == DSPF_ARGB ? 0 : t.keepSurfaces ? 1 : 12, workMade);
@@ -1114,8 +1149,7 @@ TEST_F(ImageCacheTest, RedrawFromAKeptBoxTakesNothingOfItsSize)
         if (t.keepSurfaces) { // the work surface goes as keeping ends
             const size_t kept = SettledHeapInUse();
             DG_ImageCacheKeepSurfaces(false);
-            const long long released =
-                (long long)kept - (long long)HeapInUseFallenTo(kept - little - 1);
+            const long long released = (long long)kept - (long long)SettledHeapInUse();
             printf("[ heap     ] %s: %lld bytes released as keeping ends\n", t.name, released);
             EXPECT_GT(released, (long long)little);
         }
@@ -1219,22 +1253,22 @@ void LayThroughWorkSurface(IDirectFB* dfb, IDirectFBSurface* target, IDirectFBSu
     work->Release(work);
 }
 
-// A box laid from the box an earlier draw kept shows what the same draw
-// shows with nothing kept, and what the way through a work surface of the
-// box's size showed, pixel for pixel: on surfaces of every format the layer
-// draws into (ARGB, RGB32, RGB16, ARGB1555, ARGB4444, RGB332, LUT8), whose
-// pixels are noise, at 1280x720 and on a 1920x1080 surface under the host's
-// scale, for boxes taller and shorter than the strip a target of another
-// format is laid through and one over the whole screen, with the colour key
-// and without, whole, cut by the surface and within a clip rectangle, and
-// with surfaces kept (the keyboard's mode: one work surface serves every
-// draw) and not.
-TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
+// A surface a kept box is laid on: its size (1920x1080 under the host's
+// scale) and its pixel format.
+struct LayTarget {
+    const char* screen;
+    int screenW, screenH;
+    const char* format;
+    DFBSurfacePixelFormat pixelFormat;
+};
+
+// Every format the layer draws into (ARGB, RGB32, RGB16, ARGB1555, ARGB4444,
+// RGB332, LUT8), at 1280x720 and at 1920x1080. Under emulation, where the
+// whole table takes minutes, the host's scale is sampled: ARGB (a box laid
+// straight onto it) and RGB16 (laid through the strip), the two ways a kept
+// box is laid; every format still runs at 1280x720.
+std::vector<LayTarget> LayTargets()
 {
-    const struct {
-        const char* name;
-        int screenW, screenH;
-    } screens[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
     const struct {
         const char* name;
         DFBSurfacePixelFormat format;
@@ -1242,6 +1276,38 @@ TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
                    {"RGB16", DSPF_RGB16},       {"ARGB1555", DSPF_ARGB1555},
                    {"ARGB4444", DSPF_ARGB4444}, {"RGB332", DSPF_RGB332},
                    {"LUT8", DSPF_LUT8}};
+    std::vector<LayTarget> targets;
+    for (const auto& f : formats)
+        targets.push_back({"720p", 1280, 720, f.name, f.format});
+    for (const auto& f : formats)
+#ifdef VELQUIN_TEST_EMULATED
+        if (f.format == DSPF_ARGB || f.format == DSPF_RGB16)
+#endif
+            targets.push_back({"1080p", 1920, 1080, f.name, f.format});
+    return targets;
+}
+
+// (As gtest names the case's parameter.)
+void PrintTo(const LayTarget& t, std::ostream* os)
+{
+    *os << t.screen << ", " << t.format;
+}
+
+class KeptBoxLayTest : public ImageCacheTest, public testing::WithParamInterface<LayTarget>
+{
+};
+
+// A box laid from the box an earlier draw kept shows what the same draw
+// shows with nothing kept, and what the way through a work surface of the
+// box's size showed, pixel for pixel: on a surface of the target's size and
+// format whose pixels are noise, for boxes taller and shorter than the strip
+// a target of another format is laid through and one over the whole screen,
+// with the colour key and without, whole, cut by the surface and within a
+// clip rectangle, and with surfaces kept (the keyboard's mode: one work
+// surface serves every draw) and not.
+TEST_P(KeptBoxLayTest, LaysAsThroughAWorkSurfaceOfItsSize)
+{
+    const LayTarget& screen = GetParam();
     const unsigned key = 0xFF000000u | (IconRgba(7, 11) >> 8);
     const std::string path = dir + "/icon.png";
     ASSERT_TRUE(imagefiles::WritePng(path, imagefiles::RgbaPng(300, 300, IconRgba)));
@@ -1269,81 +1335,86 @@ TEST_F(ImageCacheTest, KeptBoxLaysAsThroughAWorkSurfaceOfItsSize)
         return places;
     };
     size_t laidFromKept = 0;
-    for (const auto& screen : screens) {
-        Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
-        IDirectFBSurface* stretched =
-            MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "stretched");
-        for (const auto& f : formats) {
-            IDirectFBSurface* noise = MakeSurface(screen.screenW, screen.screenH, f.format);
-            FillNoise(noise);
-            IDirectFBSurface* expected =
-                MakeSurface(screen.screenW, screen.screenH, f.format, "expected");
-            IDirectFBSurface* before =
-                MakeSurface(screen.screenW, screen.screenH, f.format, "before");
-            IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, f.format, "screen");
-            for (const Box& b : boxes)
-                for (const Place& at : placesOf(b))
-                    for (bool keyed : {false, true}) {
-                        const bool keep = (&at - &placesOf(b)[0] + keyed) % 2 == 0;
-                        SCOPED_TRACE(testing::Message()
-                                     << screen.name << ", " << f.name << ", box " << b.w << "x"
-                                     << b.h << " at " << at.x << "," << at.y
-                                     << (at.clip.x2 ? ", clipped" : "") << (keyed ? ", keyed" : "")
-                                     << (keep ? ", surfaces kept" : ""));
-                        const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
-                        auto drawAt = [&](IDirectFBSurface* into, const Place& p) {
-                            testing::internal::CaptureStdout();
-                            const HRESULT r =
-                                DG_DrawPngCommon(into, p.x, p.y, b.w, b.h, false, h, 0, 0, 300, 300,
-                                                 keyed ? COLORKEY_SRC : COLORKEY_NONE, key,
-                                                 ALPHAMODE_0, 255, 0, nullptr, false);
-                            testing::internal::GetCapturedStdout();
-                            return r;
-                        };
-                        auto draw = [&](IDirectFBSurface* into) { return drawAt(into, at); };
-                        // Nothing kept: the box's pixels alone, and the
-                        // draw over the noise.
-                        DG_ImageCacheLimit(0);
-                        FillPixels(stretched, DG_TRANSPARENT_COLOR);
-                        ASSERT_EQ(HR_OK, draw(stretched));
-                        CopyPixels(expected, noise);
-                        expected->SetClip(expected, clip);
-                        ASSERT_EQ(HR_OK, draw(expected));
-                        expected->SetClip(expected, nullptr);
-                        CopyPixels(before, noise);
-                        before->SetClip(before, clip);
-                        LayThroughWorkSurface(dfb, before, stretched,
-                                              {Scale::AdjustX(at.x), Scale::AdjustY(at.y),
-                                               Scale::AdjustW(b.w), Scale::AdjustH(b.h)});
-                        before->SetClip(before, nullptr);
-                        // The box kept by a draw at the top left corner, then
-                        // laid over the noise at the place.
-                        DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
-                        DG_ImageCacheClear();
-                        DG_ImageCacheKeepSurfaces(keep);
-                        ASSERT_EQ(HR_OK, drawAt(s, placesOf(b)[0]));
-                        ASSERT_GT(DG_ImageCacheBytes(), 0u);
-                        CopyPixels(s, noise);
-                        const bool whole = at.x + b.w <= 1280 && at.y + b.h <= 720;
-                        if (whole) // then laid from the kept box alone
-                            dfbtest::BlockFileReads(path);
-                        s->SetClip(s, clip);
-                        const HRESULT r = draw(s);
-                        s->SetClip(s, nullptr);
-                        dfbtest::UnblockFileReads();
-                        DG_ImageCacheKeepSurfaces(false);
-                        ASSERT_EQ(HR_OK, r);
-                        laidFromKept += whole;
-                        EXPECT_EQ(0u, Differing(expected, s));
-                        EXPECT_EQ(0u, Differing(before, s));
-                        const size_t drawn = Differing(noise, s);
-                        EXPECT_GT(drawn, 0u);
-                        EXPECT_NE((size_t)-1, drawn);
-                    }
-        }
+    Scale::SetCoeff(1280, screen.screenW, 720, screen.screenH);
+    IDirectFBSurface* stretched =
+        MakeSurface(screen.screenW, screen.screenH, DSPF_ARGB, "stretched");
+    const DFBSurfacePixelFormat format = screen.pixelFormat;
+    IDirectFBSurface* noise = MakeSurface(screen.screenW, screen.screenH, format);
+    FillNoise(noise);
+    IDirectFBSurface* expected = MakeSurface(screen.screenW, screen.screenH, format, "expected");
+    IDirectFBSurface* before = MakeSurface(screen.screenW, screen.screenH, format, "before");
+    IDirectFBSurface* s = MakeSurface(screen.screenW, screen.screenH, format, "screen");
+    for (const Box& b : boxes) {
+        const std::vector<Place> places = placesOf(b);
+        for (size_t k = 0; k < places.size(); ++k)
+            for (bool keyed : {false, true}) {
+                // Surfaces kept or not in turn, each way with the key and without.
+                const Place& at = places[k];
+                const bool keep = (k + keyed) % 2 == 0;
+                SCOPED_TRACE(testing::Message()
+                             << screen.screen << ", " << screen.format << ", box " << b.w << "x"
+                             << b.h << " at " << at.x << "," << at.y
+                             << (at.clip.x2 ? ", clipped" : "") << (keyed ? ", keyed" : "")
+                             << (keep ? ", surfaces kept" : ""));
+                const DFBRegion* clip = at.clip.x2 ? &at.clip : nullptr;
+                auto drawAt = [&](IDirectFBSurface* into, const Place& p) {
+                    testing::internal::CaptureStdout();
+                    const HRESULT r =
+                        DG_DrawPngCommon(into, p.x, p.y, b.w, b.h, false, h, 0, 0, 300, 300,
+                                         keyed ? COLORKEY_SRC : COLORKEY_NONE, key, ALPHAMODE_0,
+                                         255, 0, nullptr, false);
+                    testing::internal::GetCapturedStdout();
+                    return r;
+                };
+                auto draw = [&](IDirectFBSurface* into) { return drawAt(into, at); };
+                // Nothing kept: the box's pixels alone, and the
+                // draw over the noise.
+                DG_ImageCacheLimit(0);
+                FillPixels(stretched, DG_TRANSPARENT_COLOR);
+                ASSERT_EQ(HR_OK, draw(stretched));
+                CopyPixels(expected, noise);
+                expected->SetClip(expected, clip);
+                ASSERT_EQ(HR_OK, draw(expected));
+                expected->SetClip(expected, nullptr);
+                CopyPixels(before, noise);
+                before->SetClip(before, clip);
+                LayThroughWorkSurface(dfb, before, stretched,
+                                      {Scale::AdjustX(at.x), Scale::AdjustY(at.y),
+                                       Scale::AdjustW(b.w), Scale::AdjustH(b.h)});
+                before->SetClip(before, nullptr);
+                // The box kept by a draw at the top left corner, then
+                // laid over the noise at the place.
+                DG_ImageCacheLimit(DG_IMAGE_CACHE_BY_SCREEN);
+                DG_ImageCacheClear();
+                DG_ImageCacheKeepSurfaces(keep);
+                ASSERT_EQ(HR_OK, drawAt(s, places[0]));
+                ASSERT_GT(DG_ImageCacheBytes(), 0u);
+                CopyPixels(s, noise);
+                const bool whole = at.x + b.w <= 1280 && at.y + b.h <= 720;
+                if (whole) // then laid from the kept box alone
+                    dfbtest::BlockFileReads(path);
+                s->SetClip(s, clip);
+                const HRESULT r = draw(s);
+                s->SetClip(s, nullptr);
+                dfbtest::UnblockFileReads();
+                DG_ImageCacheKeepSurfaces(false);
+                ASSERT_EQ(HR_OK, r);
+                laidFromKept += whole;
+                EXPECT_EQ(0u, Differing(expected, s));
+                EXPECT_EQ(0u, Differing(before, s));
+                const size_t drawn = Differing(noise, s);
+                EXPECT_GT(drawn, 0u);
+                EXPECT_NE((size_t)-1, drawn);
+            }
     }
-    EXPECT_EQ(2u * 7 * 2 * 7, laidFromKept);
+    // Seven places (with the key and without) leave the box whole.
+    EXPECT_EQ(2u * 7, laidFromKept);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, KeptBoxLayTest, testing::ValuesIn(LayTargets()),
+                         [](const testing::TestParamInfo<LayTarget>& info) {
+                             return std::string(info.param.screen) + "_" + info.param.format;
+                         });
 
 } // namespace
 
@@ -1554,7 +1625,7 @@ struct WorkSurfacesMade {
     WorkSurfacesMade()
     {
         requests.beforeCreate = [this](const DFBSurfaceDescription* d) {
-            made += !(d->flags & DSDESC_PREALLOCATED);
+            made += !(d->flags & DSDESC_PREALLOCATED) && !IsTheLastReleased(d);
         };
     }
     int made = 0;
@@ -1609,7 +1680,7 @@ TEST_F(WorkSurfaceTest, OneServesKeptBoxesNoWiderThanItself)
     target.reset();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
+    EXPECT_LE(SettledHeapInUse(), before + (64 << 10));
 }
 
 // Keeping ends, and starts again, while a redraw holds the kept work
@@ -1655,7 +1726,7 @@ TEST_F(WorkSurfaceTest, KeepingEndsWhileARedrawHoldsIt)
     target.reset();
     DG_ImageCacheKeepSurfaces(false);
     DG_ImageCacheClear();
-    EXPECT_LE(HeapInUseFallenTo(before + (64 << 10)), before + (64 << 10));
+    EXPECT_LE(SettledHeapInUse(), before + (64 << 10));
 }
 
 // DirectFB refusing the work surface, or the surface over the kept box: the

@@ -436,40 +436,34 @@ TEST_F(FpDisplay, SlowEngineIsWaitedFor)
 
 // A program closing its display path cancels the waits on the engine: one in
 // progress ends at once, later ones do not begin, none says the engine
-// stalled; undone, the waits are as before.
+// stalled; undone, the waits are as before. The engine is stopped, so the
+// wait cannot end by itself before its stall limit; the cancel comes once it
+// has looked at the engine, in the middle of the wait.
 TEST_F(FpDisplay, CancelledWaitsEndAtOnce)
 {
     SURFACEHANDLE h = Surface(32, 32);
     const int handle = DG_GetDisplayHandle(0);
     ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
-    for (int attempt = 1;; ++attempt) {
-        m.engine.SetRunning(false);
-        ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFF0000FF, 0), HR_OK);
-        Capture();
-        const auto t0 = std::chrono::steady_clock::now();
-        double cancelledAt = -1; // read once the canceller is joined
-        std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            se_cancelWaits(true);
-            cancelledAt =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
-        });
-        const HRESULT waited = DG_WaitCmdDone(0);
-        canceller.join();
-        const HRESULT shown = DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0);
-        const std::string out = Captured();
-        se_cancelWaits(false);
-        m.engine.SetRunning(true);
-        // A canceller the machine's load held back until the engine was
-        // taken for stalled proves nothing: the run is repeated.
-        if (cancelledAt >= SE_STALL_LIMIT_MS / 2.0 && attempt < 5)
-            continue;
-        EXPECT_EQ(waited, HR_FAIL);
-        EXPECT_EQ(shown, HR_FAIL);
-        EXPECT_EQ(out.find("made no progress"), std::string::npos) << out;
-        break;
-    }
+    m.engine.SetRunning(false);
+    ASSERT_EQ(DG_DrawRectangle(h, 0, 0, 32, 32, 0xFF0000FF, 0), HR_OK);
+    Capture();
+    m.engine.MarkLooks();
+    bool looked = false; // read once the canceller is joined
+    std::thread canceller([&] {
+        // Far beyond a look's time: the wait looks until it gives up.
+        looked = m.engine.WaitForALook(std::chrono::seconds(20));
+        se_cancelWaits(true);
+    });
+    const HRESULT waited = DG_WaitCmdDone(0);
+    canceller.join();
+    const HRESULT shown = DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0);
+    const std::string out = Captured();
+    se_cancelWaits(false);
+    m.engine.SetRunning(true);
+    ASSERT_TRUE(looked) << "the wait never looked at the engine";
+    EXPECT_EQ(waited, HR_FAIL);
+    EXPECT_EQ(shown, HR_FAIL);
+    EXPECT_EQ(out.find("made no progress"), std::string::npos) << out;
     EXPECT_EQ(DG_WaitCmdDone(0), HR_OK);
     ASSERT_EQ(DG_DisplayArea(handle, 0, 0, 32, 32, h, 0, 0, 2, 0, 2, 0), HR_OK);
     EXPECT_EQ(m.gdma.ShownArgb().at(0), 0xFF0000FFu);

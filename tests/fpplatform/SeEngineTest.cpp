@@ -374,49 +374,81 @@ bool queueZeroDone(void*)
     return se_checkfinish(0, 0) != 0;
 }
 
+// Signals handled by the waiting thread, counted by its handler.
+std::atomic<int> signalsHandled{0};
+
 // Signals that reach the waiting thread (a handler without restart, so each
 // cuts its pause short) neither end a wait nor make it take the engine for
-// stalled: a slow engine is still waited for, in both forms of the wait.
+// stalled: a slow engine is still waited for, in both forms of the wait. The
+// engine is stopped and runs one command per signal, each signal sent once
+// the wait has looked at the engine and handled before the command runs: all
+// of them land while the wait is in progress, however busy the machine.
 TEST_F(SeEngine, SignalsDuringAWaitDoNotEndIt)
 {
     struct sigaction action = {}, saved;
-    action.sa_handler = [](int) {};
+    action.sa_handler = [](int) { ++signalsHandled; };
     sigemptyset(&action.sa_mask);
     ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+    struct Restore {
+        sim::SeEngineModel& engine;
+        struct sigaction saved;
+        ~Restore()
+        {
+            engine.SetRunning(true);
+            sigaction(SIGUSR1, &saved, nullptr);
+        }
+    } restore{engine, saved};
     Open();
     const struct {
         const char* name;
         unsigned pauseUs;
     } cases[] = {{"pausing between looks", 1000}, {"spinning between looks", 0}};
+    const int kCommands = 20, kInstructions = 7; // each SE_SetConstColor
+    // Far beyond the time of all the looks and signals, however busy the machine.
+    const auto bound = std::chrono::seconds(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        engine.SetPace(std::chrono::microseconds(500));
+        engine.SetRunning(false);
         const uint64_t before = engine.Completed();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < kCommands; ++i)
             SE_SetConstColor(0, i);
         SE_Flush(0);
-        std::atomic<bool> waiting{true};
+        const int handledBefore = signalsHandled;
         const pthread_t waiter = pthread_self();
-        int sent = 0;
+        std::atomic<bool> ended{false};
+        std::string missed; // read once the signaller is joined
         std::thread signaller([&] {
-            while (waiting) {
+            const auto end = std::chrono::steady_clock::now() + bound;
+            for (int i = 0; i < kCommands && missed.empty() && !ended; ++i) {
+                engine.MarkLooks();
+                while (!engine.WaitForALook(std::chrono::milliseconds(10)) && !ended)
+                    if (std::chrono::steady_clock::now() > end) {
+                        missed = "no look at the engine before command " + std::to_string(i);
+                        break;
+                    }
+                if (!missed.empty() || ended)
+                    break;
+                const int seen = signalsHandled;
                 pthread_kill(waiter, SIGUSR1);
-                ++sent;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                while (signalsHandled == seen && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                if (signalsHandled == seen)
+                    missed = "signal " + std::to_string(i) + " was not handled";
+                engine.RunPending(kInstructions);
             }
+            engine.RunPending(); // the rest, so that the wait ends after a miss too
         });
         testing::internal::CaptureStdout();
         const bool done = se_waitFor("signalled wait", queueZeroDone, nullptr, c.pauseUs);
-        waiting = false;
+        ended = true;
         signaller.join();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(done);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(engine.Completed(), before + 20 * 7);
-        EXPECT_GT(sent, 0);
+        ASSERT_EQ(missed, "");
+        EXPECT_EQ(signalsHandled - handledBefore, kCommands);
+        EXPECT_EQ(engine.Completed(), before + kCommands * kInstructions);
     }
-    engine.SetPace(std::chrono::microseconds(0));
-    sigaction(SIGUSR1, &saved, nullptr);
 }
 
 } // namespace

@@ -131,16 +131,29 @@ const int kMoves[] = {CMD_HOME,   CMD_END,     CMD_PAGE_UP, CMD_PAGE_DOWN, CMD_R
                       CMD_SELECT, CMD_DIGIT_1, CMD_DIGIT_2, CMD_DIGIT_0,   CMD_STOP, CMD_BACKSPACE,
                       54,         CMD_UPDATE};
 
+// The sessions in parts (one a session by default), one case each, so
+// shards share them out.
+const int kKeyboardBlinkBarSessionsParts = 16;
+
+class KeyboardBlinkBarSessions : public KeyboardBlinkBarTest,
+                                 public testing::WithParamInterface<int>
+{
+};
+
 // Random sessions (the same on every run; KBD_BLINK_SESSIONS asks for more)
 // in the styles 0, 3, 4, 5 and 6, each input method first and length limits
 // from none to long, typing long runs and moving through them: after every
 // press the blink and the bar are as the viewer must see them.
-TEST_F(KeyboardBlinkBarTest, EveryPressBlinksInsideAndBarsAsDrawnAfresh)
+TEST_P(KeyboardBlinkBarSessions, EveryPressBlinksInsideAndBarsAsDrawnAfresh)
 {
     const char* sessions = getenv("KBD_BLINK_SESSIONS");
     const int seeds = sessions ? atoi(sessions) : 16;
+    const int first = seeds * GetParam() / kKeyboardBlinkBarSessionsParts,
+              end = seeds * (GetParam() + 1) / kKeyboardBlinkBarSessionsParts;
+    if (first == end)
+        GTEST_SKIP() << "no session in this part";
     int checked = 0;
-    for (int seed = 0; seed < seeds; ++seed) {
+    for (int seed = first; seed < end; ++seed) {
         std::mt19937 rng(seed);
         const int styles[] = {0, 0, 3, 4, 5, 6};
         const int style = styles[rng() % 6];
@@ -200,9 +213,12 @@ TEST_F(KeyboardBlinkBarTest, EveryPressBlinksInsideAndBarsAsDrawnAfresh)
         }
         closeKeyboard(true);
     }
-    printf("%d presses checked in %d sessions\n", checked, seeds);
-    EXPECT_GT(checked, seeds * 100);
+    printf("%d presses checked in %d sessions\n", checked, end - first);
+    EXPECT_GT(checked, (end - first) * 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, KeyboardBlinkBarSessions,
+                         testing::Range(0, kKeyboardBlinkBarSessionsParts));
 
 // A spelling typed before a chosen character, then every remote key that
 // moves the cursor away from it: the spelling ends, the bar shows no

@@ -215,15 +215,23 @@ bool Show(const Scene& s)
     return Press(s.keys) && Layout() == s.layout;
 }
 
-TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
+// The scenes the arrows are walked in, one case each (so shards share them
+// out).
+const Scene kArrowScenes[] = {
+    {0, -1, {}, 0}, {0, -1, {54}, 1}, {0, -1, {CMD_RED}, 2}, {0, 1, {}, 3},  {0, 2, {}, 4},
+    {0, 3, {}, 5},  {3, -1, {}, 0},   {3, -1, {54}, 1},      {4, -1, {}, 0}, {4, -1, {54}, 1},
+    {5, -1, {}, 0}, {5, -1, {54}, 1}, {5, 1, {}, 3},         {5, 2, {}, 4},  {5, 3, {}, 5},
+};
+
+class KeyboardArrows : public KeyboardKeys, public testing::WithParamInterface<int>
 {
-    const Scene scenes[] = {
-        {0, -1, {}, 0}, {0, -1, {54}, 1}, {0, -1, {CMD_RED}, 2}, {0, 1, {}, 3},  {0, 2, {}, 4},
-        {0, 3, {}, 5},  {3, -1, {}, 0},   {3, -1, {54}, 1},      {4, -1, {}, 0}, {4, -1, {54}, 1},
-        {5, -1, {}, 0}, {5, -1, {54}, 1}, {5, 1, {}, 3},         {5, 2, {}, 4},  {5, 3, {}, 5},
-    };
+};
+
+TEST_P(KeyboardArrows, ReachEveryKeyTheStyleShowsAndNoHint)
+{
     const int kDirections[] = {CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT};
-    for (const Scene& scene : scenes) {
+    const Scene& scene = kArrowScenes[GetParam()];
+    {
         SCOPED_TRACE(testing::Message() << "style " << scene.style << ", layout " << scene.layout);
         kbdhost::Configure();
         ASSERT_TRUE(Show(scene));
@@ -328,6 +336,14 @@ TEST_F(KeyboardKeys, ArrowsReachEveryKeyTheStyleShowsAndNoHint)
         EXPECT_EQ(extra, std::vector<int>{}) << "hints or undrawn controls the focus lands on";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, KeyboardArrows,
+                         testing::Range(0, int(sizeof kArrowScenes / sizeof kArrowScenes[0])),
+                         [](const testing::TestParamInfo<int>& info) {
+                             const Scene& s = kArrowScenes[info.param];
+                             return "style" + std::to_string(s.style) + "_layout" +
+                                    std::to_string(s.layout) + "_" + std::to_string(info.param);
+                         });
 
 // Whether the focus rests on a key the viewer sees: drawn, enabled, and showing
 // a label or an icon.

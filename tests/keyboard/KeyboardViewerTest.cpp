@@ -377,16 +377,28 @@ TEST_F(KeyboardViewerTest, MaskedBoxShowsWhereTypingGoes)
     }
 }
 
+// The sessions in ten parts (two sessions each by default), one case each,
+// so shards share them out.
+const int kKeyboardViewerSessionsParts = 10;
+
+class KeyboardViewerSessions : public KeyboardViewerTest, public testing::WithParamInterface<int>
+{
+};
+
 // Sessions of random presses (the same on every run; KBD_VIEWER_SESSIONS
 // asks for more), in every style and first input method, with and without
 // the host's suggestions and with short maximum lengths: after every press
 // the box shows the cursor and the caret where the next character goes, and
 // OK on a bar button does what the button shows.
-TEST_F(KeyboardViewerTest, RandomSessionsShowWhatTheyDo)
+TEST_P(KeyboardViewerSessions, RandomSessionsShowWhatTheyDo)
 {
     const char* sessions = getenv("KBD_VIEWER_SESSIONS");
     const int seeds = sessions ? atoi(sessions) : 20;
-    for (int seed = 0; seed < seeds; ++seed) {
+    const int first = seeds * GetParam() / kKeyboardViewerSessionsParts,
+              end = seeds * (GetParam() + 1) / kKeyboardViewerSessionsParts;
+    if (first == end)
+        GTEST_SKIP() << "no session in this part";
+    for (int seed = first; seed < end; ++seed) {
         std::mt19937 rng(seed);
         const int styles[] = {0, 0, 0, 1, 2, 3, 4, 5, 6};
         const int style = styles[rng() % 9];
@@ -453,5 +465,8 @@ TEST_F(KeyboardViewerTest, RandomSessionsShowWhatTheyDo)
         closeKeyboard(true);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, KeyboardViewerSessions,
+                         testing::Range(0, kKeyboardViewerSessionsParts));
 
 } // namespace
