@@ -52,10 +52,11 @@ endfunction()
 # with clock_gettime and pthread_cond_timedwait can run on a simulated clock
 # that only sleeps and the test advance;
 # setpriority, getpriority, getrlimit and capget can run on a simulated nice
-# value and right to raise it. DEVICES <object library>: the models from
+# value and right to raise it, readlink of the user namespace on a simulated
+# one. DEVICES <object library>: the models from
 # another build of them (sim_devices_own_clock) in place of sim_devices.
 set(VELQUIN_WRAPPED_CALLS open open64 close ioctl mmap mmap64 munmap read write fsync rename unlink malloc calloc nanosleep clock_gettime
-    pthread_cond_timedwait setpriority getpriority getrlimit getrlimit64 capget)
+    pthread_cond_timedwait setpriority getpriority getrlimit getrlimit64 capget readlink)
 function(velquin_link_simulated target)
   cmake_parse_arguments(A "" "DEVICES" "" ${ARGN})
   if(NOT A_DEVICES)

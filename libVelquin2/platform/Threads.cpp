@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <time.h>
@@ -54,6 +55,20 @@ bool ownedByCaller(pthread_mutex_t* mutex, bool* acquired)
     return rc == EDEADLK;
 }
 
+// Whether the calling thread's user namespace is known to be one below the
+// first: a privileged parent may map such a namespace's ids whole, so that
+// its map reads as the first's. The first is named by a number fixed in the
+// kernel; where there is no name (before namespaces had one), no.
+bool InNamespaceBelowTheFirst()
+{
+    char name[64];
+    const ssize_t n = readlink("/proc/self/ns/user", name, sizeof name - 1);
+    if (n <= 0)
+        return false;
+    name[n] = 0;
+    return strcmp(name, "user:[4026531837]") != 0;
+}
+
 // Whether the process lives in the first user namespace, whose
 // capabilities are the ones the kernel checks for a raise: its user ids map
 // whole onto themselves. Without the file there are no other namespaces.
@@ -73,7 +88,7 @@ bool InFirstUserNamespace()
         return true;
     unsigned long inside = 1, outside = 1, count = 0; // what a short line leaves
     (void)sscanf(text, "%lu %lu %lu", &inside, &outside, &count);
-    return inside == 0 && outside == 0 && count == 4294967295UL;
+    return inside == 0 && outside == 0 && count == 4294967295UL && !InNamespaceBelowTheFirst();
 }
 
 // The privilege to raise any priority: CAP_SYS_NICE in the effective set,

@@ -8,6 +8,7 @@
 #include <linux/capability.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,6 +21,7 @@ int __real_getrlimit(int resource, struct rlimit* limit);
 int __real_getrlimit64(int resource, struct rlimit64* limit);
 int __real_capget(cap_user_header_t header, cap_user_data_t data);
 ssize_t __real_read(int fd, void* buf, size_t count);
+ssize_t __real_readlink(const char* path, char* buf, size_t size);
 }
 
 namespace sim
@@ -33,6 +35,7 @@ thread_local rlim_t t_limit = 0;
 thread_local bool t_privileged = false;
 const char kFirstUserIdMap[] = "         0          0 4294967295\n";
 thread_local const char* t_userIdMap = kFirstUserIdMap;
+thread_local bool t_nestedNamespace = false;
 
 bool Simulated(int which, id_t who)
 {
@@ -108,6 +111,7 @@ void SimulatePriority(int start, rlim_t niceLimit, bool privileged)
     }();
     (void)map;
     t_userIdMap = kFirstUserIdMap;
+    t_nestedNamespace = false;
     t_nice = t_lowest = start;
     SetPriorityPermission(niceLimit, privileged);
     t_running = true;
@@ -116,6 +120,11 @@ void SimulatePriority(int start, rlim_t niceLimit, bool privileged)
 void SetUserIdMap(const char* text)
 {
     t_userIdMap = text;
+}
+
+void SetNestedUserNamespace(bool nested)
+{
+    t_nestedNamespace = nested;
 }
 
 void SetPriorityPermission(rlim_t niceLimit, bool privileged)
@@ -183,6 +192,18 @@ int __wrap_capget(cap_user_header_t header, cap_user_data_t data)
     if (sim::t_privileged)
         data[0].effective = data[0].permitted = 1u << CAP_SYS_NICE;
     return 0;
+}
+
+// The thread's user namespace as the kernel names it: the first one's
+// fixed number, or another's.
+ssize_t __wrap_readlink(const char* path, char* buf, size_t size)
+{
+    if (!sim::t_running || path == nullptr || std::strcmp(path, "/proc/self/ns/user") != 0)
+        return __real_readlink(path, buf, size);
+    const char* name = sim::t_nestedNamespace ? "user:[4026532189]" : "user:[4026531837]";
+    const size_t n = std::min(size, std::strlen(name));
+    std::memcpy(buf, name, n);
+    return static_cast<ssize_t>(n);
 }
 
 } // extern "C"

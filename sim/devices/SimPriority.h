@@ -5,8 +5,8 @@
 // values, and capget answers the privilege (CAP_SYS_NICE) alone. As the
 // kernel does, a raise (a lower nice value) is refused unless the thread is
 // privileged or RLIMIT_NICE allows it (nice >= 20 - limit). The thread lives
-// in the first user namespace ("/proc/self/uid_map" says so, unless the test
-// sets another map), whatever namespace the process is in.
+// in the first user namespace ("/proc/self/uid_map" and "/proc/self/ns/user"
+// say so, unless the test sets another), whatever namespace the process is in.
 // Other threads and other calls reach the real ones.
 #pragma once
 
@@ -23,6 +23,9 @@ void SetPriorityPermission(rlim_t niceLimit, bool privileged);
 // (from its start the first user namespace's); null: no such file, as
 // without user namespaces.
 void SetUserIdMap(const char* text);
+// Whether the calling thread's user namespace is one below the first
+// (whatever its map says, as a privileged parent can map all ids whole).
+void SetNestedUserNamespace(bool nested);
 // The highest nice value (the lowest priority) the calling thread ran at
 // since the stand-in started on it.
 int LowestSimulatedPriority();

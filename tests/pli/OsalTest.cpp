@@ -209,30 +209,35 @@ TEST(OsalMutex, BoostedLockInAUserNamespaceLeavesThePriority)
 // The privilege counts where the kernel honours it: in the first user
 // namespace, whose ids map whole onto themselves, or where there are no
 // namespaces; in a namespace of its own the capability is no right to
-// raise. The map is read and closed again.
+// raise. A namespace below the first whose ids a privileged parent mapped
+// whole reads like the first by its map, and is not. The map and the
+// namespace are read and closed again.
 TEST(OsalMutex, BoostedLockTrustsTheCapabilityInTheFirstUserNamespaceOnly)
 {
     struct Case {
         const char* map; // "/proc/self/uid_map"; null: none
+        bool nested;     // "/proc/self/ns/user" has a parent
         int lowest;
     };
     const Case cases[] = {
-        {"         0          0 4294967295\n", 19},
-        {nullptr, 19},
-        {"         0          0          1\n", 5},
-        {"         0     100000 4294967295\n", 5},
-        {"      1000          0 4294967295\n", 5},
-        {"         0          0\n", 5},
-        {"", 5},
+        {"         0          0 4294967295\n", false, 19},
+        {nullptr, false, 19},
+        {"         0          0 4294967295\n", true, 5},
+        {"         0          0          1\n", false, 5},
+        {"         0     100000 4294967295\n", false, 5},
+        {"      1000          0 4294967295\n", false, 5},
+        {"         0          0\n", false, 5},
+        {"", false, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.map ? c.map : "no map");
+        SCOPED_TRACE(std::string(c.map ? c.map : "no map") + (c.nested ? " nested" : ""));
         osal_mutex_t m;
         osal_MutexCreate(&m);
         int after = 0, lowest = 0;
         std::thread t([&] {
             sim::SimulatePriority(5, 0, true);
             sim::SetUserIdMap(c.map);
+            sim::SetNestedUserNamespace(c.nested);
             osal_MutexLock_BoostPriority(&m, 19);
             after = getpriority(PRIO_PROCESS, 0);
             lowest = sim::LowestSimulatedPriority();
@@ -242,7 +247,7 @@ TEST(OsalMutex, BoostedLockTrustsTheCapabilityInTheFirstUserNamespaceOnly)
         t.join();
         EXPECT_EQ(after, 5);
         EXPECT_EQ(lowest, c.lowest);
-        EXPECT_EQ(sim::OpenDeviceCount(), 0) << "the map left open";
+        EXPECT_EQ(sim::OpenDeviceCount(), 0) << "the map or the namespace left open";
         osal_MutexDestroy(&m);
     }
 }
