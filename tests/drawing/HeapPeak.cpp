@@ -37,6 +37,18 @@ std::atomic<size_t> g_refuseFrom{0};
 std::atomic<size_t> g_passing{0};
 std::atomic<size_t> g_watchFrom{0};
 std::atomic<size_t> g_watched{0};
+// Blocks made while recording (WatchBlocksMade), each slot emptied when its
+// block is freed; g_slotsUsed counts the slots filled since the last start.
+const size_t kSlots = 512;
+thread_local bool t_recording = false;
+// Bytes of the blocks the thread frees while counting (FreesOnThisThread).
+thread_local bool t_countingFrees = false;
+thread_local size_t t_freed = 0;
+std::atomic<size_t> g_slotsUsed{0};
+std::atomic<size_t> g_slotsHeld{0}; // filled and not freed yet
+std::atomic<void*> g_slots[kSlots];
+std::atomic<size_t> g_slotBytes[kSlots];
+std::atomic<bool> g_slotsOverflowed{false};
 
 void Added(ptrdiff_t bytes)
 {
@@ -59,6 +71,36 @@ void Freed(size_t bytes)
         g_watched.fetch_add(1);
 }
 
+void Made(void* p, size_t bytes)
+{
+    if (!p || !t_recording)
+        return;
+    const size_t i = g_slotsUsed.fetch_add(1);
+    if (i >= kSlots) {
+        g_slotsOverflowed = true;
+        return;
+    }
+    g_slotBytes[i] = bytes;
+    g_slots[i] = p;
+    g_slotsHeld.fetch_add(1);
+}
+
+void Unmade(void* p, size_t bytes)
+{
+    if (t_countingFrees)
+        t_freed += bytes;
+    if (g_slotsHeld.load(std::memory_order_relaxed) == 0)
+        return;
+    const size_t used = g_slotsUsed.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < used && i < kSlots; ++i) {
+        void* expected = p;
+        if (g_slots[i].compare_exchange_strong(expected, nullptr)) {
+            g_slotsHeld.fetch_sub(1);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 #ifdef VELQUIN_SANITIZED_HEAP
@@ -68,6 +110,7 @@ namespace
 
 void MallocHook(const volatile void* p, size_t size)
 {
+    Made(const_cast<void*>(p), size);
     if (p && g_on.load(std::memory_order_relaxed))
         Added((ptrdiff_t)size);
 }
@@ -78,6 +121,7 @@ void FreeHook(const volatile void* p)
         return;
     const size_t bytes = __sanitizer_get_allocated_size(p);
     Freed(bytes);
+    Unmade(const_cast<void*>(p), bytes);
     if (g_on.load(std::memory_order_relaxed))
         Removed((ptrdiff_t)bytes);
 }
@@ -135,6 +179,8 @@ namespace
 
 void* Counted(void* p)
 {
+    if (p)
+        Made(p, malloc_usable_size(p));
     if (p && g_on.load(std::memory_order_relaxed))
         Added((ptrdiff_t)malloc_usable_size(p));
     return p;
@@ -154,9 +200,14 @@ bool Refused(size_t n)
 
 void Uncounted(void* p)
 {
+    if (p) // the allocator's block: the bytes usable and its word of header
+        Unmade(p, malloc_usable_size(p) + sizeof(size_t));
     if (p && g_on.load(std::memory_order_relaxed))
         Removed((ptrdiff_t)malloc_usable_size(p));
 }
+
+// The program's own functions count without hooks.
+void InstallHooks() {}
 
 void Watched(void* p)
 {
@@ -263,6 +314,45 @@ namespace heappeak
 size_t WatchedFrees()
 {
     return g_watched.load();
+}
+
+void WatchBlocksMade(bool on)
+{
+    if (on) {
+        InstallHooks();
+        for (size_t i = 0; i < kSlots; ++i)
+            g_slots[i] = nullptr;
+        g_slotsOverflowed = false;
+        g_slotsHeld = 0;
+        g_slotsUsed = 0;
+    }
+    t_recording = on;
+}
+
+void CountFreesOnThisThread(bool on)
+{
+    InstallHooks();
+    t_freed = 0;
+    t_countingFrees = on;
+}
+
+size_t FreedOnThisThread()
+{
+    return t_freed;
+}
+
+bool BlocksMadeHeld(size_t* bytes)
+{
+    size_t n = 0, held = 0;
+    const size_t used = g_slotsUsed.load();
+    for (size_t i = 0; i < used && i < kSlots; ++i)
+        if (g_slots[i].load()) {
+            ++n;
+            held += g_slotBytes[i].load();
+        }
+    if (bytes)
+        *bytes = held;
+    return n != 0 || g_slotsOverflowed.load();
 }
 
 void RefuseFrom(size_t bytes, size_t passing)
