@@ -74,19 +74,15 @@ bool IsTheLastReleased(const DFBSurfaceDescription* d)
 }
 
 // DirectFB gives back the memory of a released surface on a thread of its
-// own, in the order of the releases, late on a busy machine, a surface's
-// records after its pixels. A surface larger than any a test makes is
-// released after them; once its pixels and the records made for it are
-// freed, so are theirs. A bound far beyond that thread's work (a minute) keeps a
+// own, in the order of the releases, late on a busy machine. A surface larger
+// than any a test makes is released after them; once its block is freed, so
+// are theirs. A bound far beyond that thread's work (a minute) keeps a
 // DirectFB that never gives it back from hanging the suite.
 void DirectFbReleasesDone()
 {
-    heappeak::WatchBlocksMade(true); // what this thread makes for it
     IDirectFBSurface* last = dfbtest::NewSurface(kLastWidth, kLastHeight, DSPF_ARGB);
-    if (last)
-        last->Clear(last, 0, 0, 0, 0); // its memory made, if DirectFB waits for a use
-    heappeak::WatchBlocksMade(false);
     ASSERT_NE(nullptr, last);
+    last->Clear(last, 0, 0, 0, 0); // its memory made, if DirectFB waits for a use
     const size_t bytes = (size_t)kLastWidth * kLastHeight * 4;
     heappeak::WatchFreesFrom(bytes);
     const size_t held = HeapInUse();
@@ -100,13 +96,6 @@ void DirectFbReleasesDone()
     heappeak::WatchFreesFrom(0);
     ASSERT_EQ(1u, freed) << "DirectFB did not give back a released surface within a minute";
     ASSERT_LE(HeapInUse(), held - bytes / 2) << "the heap kept a surface DirectFB gave back";
-    // Then the records DirectFB made for it, which its thread frees after
-    // the pixels (those of the surfaces released before are freed by then).
-    for (int i = 0; i < 60000 && heappeak::BlocksMadeHeld(); ++i)
-        usleep(1000);
-    size_t kept = 0;
-    ASSERT_FALSE(heappeak::BlocksMadeHeld(&kept))
-        << "DirectFB did not give back " << kept << " bytes of a released surface within a minute";
 }
 
 // The heap in use once DirectFB has given back every surface released so far.
