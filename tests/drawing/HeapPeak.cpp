@@ -37,10 +37,6 @@ std::atomic<size_t> g_refuseFrom{0};
 std::atomic<size_t> g_passing{0};
 std::atomic<size_t> g_watchFrom{0};
 std::atomic<size_t> g_watched{0};
-// Blocks made while recording (WatchBlocksMade), each slot emptied when its
-// block is freed; g_slotsUsed counts the slots filled since the last start.
-const size_t kSlots = 512;
-thread_local bool t_recording = false;
 // Bytes of the blocks the thread frees while counting (FreesOnThisThread).
 thread_local bool t_countingFrees = false;
 thread_local size_t t_freed = 0;
@@ -58,11 +54,6 @@ size_t Least(size_t n)
     const size_t b = (n + sizeof(size_t) + 15) & ~(size_t)15;
     return b < 32 ? 32 : b;
 }
-std::atomic<size_t> g_slotsUsed{0};
-std::atomic<size_t> g_slotsHeld{0}; // filled and not freed yet
-std::atomic<void*> g_slots[kSlots];
-std::atomic<size_t> g_slotBytes[kSlots];
-std::atomic<bool> g_slotsOverflowed{false};
 
 void Added(ptrdiff_t bytes)
 {
@@ -85,34 +76,11 @@ void Freed(size_t bytes)
         g_watched.fetch_add(1);
 }
 
-void Made(void* p, size_t bytes)
-{
-    if (!p || !t_recording)
-        return;
-    const size_t i = g_slotsUsed.fetch_add(1);
-    if (i >= kSlots) {
-        g_slotsOverflowed = true;
-        return;
-    }
-    g_slotBytes[i] = bytes;
-    g_slots[i] = p;
-    g_slotsHeld.fetch_add(1);
-}
-
 void Unmade(void* p, size_t bytes)
 {
+    (void)p;
     if (t_countingFrees)
         t_freed += bytes;
-    if (g_slotsHeld.load(std::memory_order_relaxed) == 0)
-        return;
-    const size_t used = g_slotsUsed.load(std::memory_order_relaxed);
-    for (size_t i = 0; i < used && i < kSlots; ++i) {
-        void* expected = p;
-        if (g_slots[i].compare_exchange_strong(expected, nullptr)) {
-            g_slotsHeld.fetch_sub(1);
-            return;
-        }
-    }
 }
 
 } // namespace
@@ -124,7 +92,6 @@ namespace
 
 void MallocHook(const volatile void* p, size_t size)
 {
-    Made(const_cast<void*>(p), size);
     if (p && g_on.load(std::memory_order_relaxed))
         Added((ptrdiff_t)size);
 }
@@ -241,8 +208,6 @@ size_t BytesAsked(void* p)
 
 void* Counted(void* p)
 {
-    if (p)
-        Made(p, malloc_usable_size(p));
     if (p && g_on.load(std::memory_order_relaxed))
         Added((ptrdiff_t)malloc_usable_size(p));
     return p;
@@ -398,19 +363,6 @@ size_t WatchedFrees()
     return g_watched.load();
 }
 
-void WatchBlocksMade(bool on)
-{
-    if (on) {
-        InstallHooks();
-        for (size_t i = 0; i < kSlots; ++i)
-            g_slots[i] = nullptr;
-        g_slotsOverflowed = false;
-        g_slotsHeld = 0;
-        g_slotsUsed = 0;
-    }
-    t_recording = on;
-}
-
 void KeepSizesAsked(bool on)
 {
     if (on)
@@ -433,20 +385,6 @@ void CountFreesOnThisThread(bool on)
 size_t FreedOnThisThread()
 {
     return g_askedOverflowed.load() ? (size_t)-1 : t_freed;
-}
-
-bool BlocksMadeHeld(size_t* bytes)
-{
-    size_t n = 0, held = 0;
-    const size_t used = g_slotsUsed.load();
-    for (size_t i = 0; i < used && i < kSlots; ++i)
-        if (g_slots[i].load()) {
-            ++n;
-            held += g_slotBytes[i].load();
-        }
-    if (bytes)
-        *bytes = held;
-    return n != 0 || g_slotsOverflowed.load();
 }
 
 void RefuseFrom(size_t bytes, size_t passing)

@@ -35,13 +35,6 @@ void RefuseFrom(size_t bytes, size_t passing = 0);
 void WatchFreesFrom(size_t bytes);
 size_t WatchedFrees();
 
-// Records, from true to false, every block this thread makes; starting
-// anew forgets those recorded before. BlocksMadeHeld: whether any of them
-// is not freed yet (or more were made than are recorded), and their bytes.
-// A test sees so when a library has given back all it made for something.
-void WatchBlocksMade(bool on);
-bool BlocksMadeHeld(size_t* bytes = nullptr);
-
 // Counts, from true to false, the bytes of the blocks this thread frees:
 // what a call gave back, whatever other threads free meanwhile. A block
 // whose size asked for was kept (KeepSizesAsked, from true until counting
