@@ -662,7 +662,7 @@ PROGRAM
 program flashpane tests/fpapp/flashpane_sim <<'PROGRAM'
 cat >/dev/null
 test -f /tmp/font.ttf
-echo screen >"$2"; echo "0 1 0" >"$4"; echo text >"$6"
+echo screen >"$2"; echo "23664 led 1 1" >"$4"; echo text >"$6"
 PROGRAM
 program keyboard sim/app/kbdhost <<'PROGRAM'
 styled=""
