@@ -37,23 +37,6 @@ std::atomic<size_t> g_refuseFrom{0};
 std::atomic<size_t> g_passing{0};
 std::atomic<size_t> g_watchFrom{0};
 std::atomic<size_t> g_watched{0};
-// Bytes of the blocks the thread frees while counting (FreesOnThisThread).
-thread_local bool t_countingFrees = false;
-thread_local size_t t_freed = 0;
-thread_local bool t_askedKept = false; // the sizes this thread asks for are kept
-std::atomic<bool> g_askedInUse{false}; // some are kept (until counting ends)
-std::atomic<bool> g_askedOverflowed{false};
-
-// A block of n bytes asked for, as the allocator cuts its least: a word of
-// header, rounded to 16 bytes. It may hand out 16 bytes more where what it
-// cuts from would leave less than a block, which depends on the order of
-// earlier frees (other threads' too): counted at the least, a block's
-// bytes do not depend on that.
-size_t Least(size_t n)
-{
-    const size_t b = (n + sizeof(size_t) + 15) & ~(size_t)15;
-    return b < 32 ? 32 : b;
-}
 
 void Added(ptrdiff_t bytes)
 {
@@ -76,13 +59,6 @@ void Freed(size_t bytes)
         g_watched.fetch_add(1);
 }
 
-void Unmade(void* p, size_t bytes)
-{
-    (void)p;
-    if (t_countingFrees)
-        t_freed += bytes;
-}
-
 } // namespace
 
 #ifdef VELQUIN_SANITIZED_HEAP
@@ -102,13 +78,9 @@ void FreeHook(const volatile void* p)
         return;
     const size_t bytes = __sanitizer_get_allocated_size(p);
     Freed(bytes);
-    Unmade(const_cast<void*>(p), Least(bytes)); // the sanitizer's: the size asked for
     if (g_on.load(std::memory_order_relaxed))
         Removed((ptrdiff_t)bytes);
 }
-
-// The sanitizer's hooks tell the size asked for: none are kept.
-void ForgetSizesAsked() {}
 
 void InstallHooks()
 {
@@ -161,51 +133,6 @@ void* __libc_pvalloc(size_t);
 namespace
 {
 
-// The sizes asked for of the blocks this thread makes while they are kept
-// (CountFreesOnThisThread), by address; a freed block's slot is left to a
-// later one (kGone). Static: the hooks make no block of their own.
-const size_t kAsked = 1u << 17;
-void* const kGone = reinterpret_cast<void*>(1);
-std::atomic<void*> g_askedAt[kAsked];
-size_t g_asked[kAsked];
-
-size_t SlotOf(void* p)
-{
-    return (reinterpret_cast<uintptr_t>(p) >> 4) * 2654435761u % kAsked;
-}
-
-void Asked(void* p, size_t n)
-{
-    if (!p || !t_askedKept)
-        return;
-    for (size_t i = SlotOf(p), tries = 0; tries < kAsked; ++tries, i = (i + 1) % kAsked) {
-        void* at = g_askedAt[i].load();
-        if ((at == nullptr || at == kGone) && g_askedAt[i].compare_exchange_strong(at, kGone)) {
-            g_asked[i] = n; // the slot is this thread's own (kGone) until p is in it
-            g_askedAt[i] = p;
-            return;
-        }
-    }
-    g_askedOverflowed = true;
-}
-
-// The block's bytes as Least counts them where its size asked for is kept
-// (forgotten now), else as the allocator holds it.
-size_t BytesAsked(void* p)
-{
-    for (size_t i = SlotOf(p), tries = 0; tries < kAsked; ++tries, i = (i + 1) % kAsked) {
-        void* at = g_askedAt[i].load();
-        if (at == nullptr)
-            break;
-        if (at == p) {
-            const size_t n = g_asked[i];
-            if (g_askedAt[i].compare_exchange_strong(at, kGone))
-                return Least(n);
-        }
-    }
-    return malloc_usable_size(p) + sizeof(size_t);
-}
-
 void* Counted(void* p)
 {
     if (p && g_on.load(std::memory_order_relaxed))
@@ -227,24 +154,8 @@ bool Refused(size_t n)
 
 void Uncounted(void* p)
 {
-    if (p) {
-        // Its slot freed whichever thread frees it.
-        Unmade(p, g_askedInUse.load(std::memory_order_relaxed)
-                      ? BytesAsked(p)
-                      : malloc_usable_size(p) + sizeof(size_t));
-    }
     if (p && g_on.load(std::memory_order_relaxed))
         Removed((ptrdiff_t)malloc_usable_size(p));
-}
-
-// The program's own functions count without hooks.
-void InstallHooks() {}
-
-void ForgetSizesAsked()
-{
-    for (size_t i = 0; i < kAsked; ++i)
-        g_askedAt[i] = nullptr;
-    g_askedOverflowed = false;
 }
 
 void Watched(void* p)
@@ -259,20 +170,12 @@ extern "C" {
 
 void* malloc(size_t n)
 {
-    if (Refused(n))
-        return nullptr;
-    void* p = Counted(__libc_malloc(n));
-    Asked(p, n);
-    return p;
+    return Refused(n) ? nullptr : Counted(__libc_malloc(n));
 }
 
 void* calloc(size_t n, size_t size)
 {
-    if (size != 0 && Refused(n * size))
-        return nullptr;
-    void* p = Counted(__libc_calloc(n, size));
-    Asked(p, n * size);
-    return p;
+    return size != 0 && Refused(n * size) ? nullptr : Counted(__libc_calloc(n, size));
 }
 
 void* realloc(void* p, size_t n)
@@ -285,7 +188,6 @@ void* realloc(void* p, size_t n)
         Counted(p); // still held
         return nullptr;
     }
-    Asked(q, n);
     return Counted(q);
 }
 
@@ -361,30 +263,6 @@ namespace heappeak
 size_t WatchedFrees()
 {
     return g_watched.load();
-}
-
-void KeepSizesAsked(bool on)
-{
-    if (on)
-        g_askedInUse = true;
-    t_askedKept = on;
-}
-
-void CountFreesOnThisThread(bool on)
-{
-    InstallHooks();
-    t_askedKept = false;
-    t_freed = 0;
-    t_countingFrees = on;
-    if (!on) {
-        g_askedInUse = false;
-        ForgetSizesAsked();
-    }
-}
-
-size_t FreedOnThisThread()
-{
-    return g_askedOverflowed.load() ? (size_t)-1 : t_freed;
 }
 
 void RefuseFrom(size_t bytes, size_t passing)

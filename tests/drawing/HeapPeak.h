@@ -35,16 +35,4 @@ void RefuseFrom(size_t bytes, size_t passing = 0);
 void WatchFreesFrom(size_t bytes);
 size_t WatchedFrees();
 
-// Counts, from true to false, the bytes of the blocks this thread frees:
-// what a call gave back, whatever other threads free meanwhile. A block
-// whose size asked for was kept (KeepSizesAsked, from true until counting
-// ends) is counted at the least the allocator cuts for it (a word of header,
-// 16-byte granules), not at what it handed out: those may be 16 bytes more
-// as the order of earlier frees (other threads' too) has it. Others are
-// counted as the allocator holds them. FreedOnThisThread is SIZE_MAX where
-// more sizes were asked for than are kept.
-void KeepSizesAsked(bool on);
-void CountFreesOnThisThread(bool on);
-size_t FreedOnThisThread();
-
 } // namespace heappeak

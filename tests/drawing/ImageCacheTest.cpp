@@ -118,7 +118,6 @@ protected:
     void TearDown() override
     {
         dfbtest::UnblockFileReads();
-        heappeak::CountFreesOnThisThread(false);
         dfbtest::WholeSecondFileTimes(false);
         dfbtest::ResetClock();
         for (DGIMAGEHDR* h : headers)
@@ -596,11 +595,11 @@ TEST_F(ImageCacheTest, ScaledDrawKeepsItsStretchedPixelsOnly)
 }
 
 // Icons of many files, each stretched into a box (surfaces not kept): what
-// clearing the cache frees, each block at the least the allocator cuts for
-// what was asked (what it hands out beyond that depends on the order of
-// earlier frees, DirectFB's thread's too), is within 8 bytes per file of
-// what it counted: each box is counted with its key, its record and its
-// index as with its pixels, each over 8 bytes.
+// clearing the cache gives back to the heap, the bytes it really held, is
+// within 8 bytes per file of what it counted (the allocator's overhead is
+// estimated; the heap's count has some slack of its own): each
+// box is counted with its key, its record and its index as with its
+// pixels, each over 8 bytes.
 TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
 {
     const std::string bytes =
@@ -614,7 +613,6 @@ TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
     IDirectFBSurface* s = MakeSurface(32, 32, DSPF_ARGB, "target");
     DG_ImageCacheLimit(64 << 20);
     DG_ImageCacheClear();
-    heappeak::KeepSizesAsked(true);
     for (const std::string& p : paths) {
         DGIMAGEHDR* h = ReadHeader(p);
         ASSERT_NE(nullptr, h) << p;
@@ -624,13 +622,9 @@ TEST_F(ImageCacheTest, StretchedBoxesAreCountedAtWhatTheyHold)
         DG_FreePngHeader(hd);
     headers.clear();
     const size_t counted = DG_ImageCacheBytes();
-    // Surfaces are not kept: the cache frees all it holds on this thread,
-    // in the call (what DirectFB's thread frees meanwhile is not counted).
-    heappeak::CountFreesOnThisThread(true);
+    const size_t full = SettledHeapInUse();
     DG_ImageCacheClear();
-    const size_t held = heappeak::FreedOnThisThread();
-    heappeak::CountFreesOnThisThread(false);
-    ASSERT_NE((size_t)-1, held) << "more blocks made than their sizes kept";
+    const size_t held = full - SettledHeapInUse();
     EXPECT_GE(counted + 8 * paths.size(), held);
 #if __SIZEOF_POINTER__ == 8 && !defined(VELQUIN_ASAN)
     // The allocator the estimate is modelled on (the sanitizer's reports the
