@@ -348,8 +348,8 @@ TEST(SetupThreads, AForkWaitsForTheSaveInProgressAndTheChildSaves)
             fflush(stdout);
             const pid_t child = fork();
             if (child == 0) {
-                // Alone here, the clock no longer moves: a save that waited
-                // would wait for good, and the parent would end it.
+                // Nothing in the child moves the simulated clock: a save that
+                // waited would wait for good, and the parent would end it.
                 store.SetVolume(77);
                 testing::internal::CaptureStdout();
                 HRESULT r = store.Sync();
